@@ -1,0 +1,53 @@
+#include "main/korvalt_app.h"
+
+#include <QApplication>
+#include <QColor>
+
+#include "main/main_window.h"
+
+namespace korvalt {
+
+namespace {
+
+// Mixes `color` toward white; t = 0 keeps the colour, t = 1 gives white.
+QColor tint(const QColor& color, double t) {
+    const auto mix = [t](int c) { return static_cast<int>(c + (255 - c) * t + 0.5); };
+    return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
+}
+
+}  // namespace
+
+QPalette KorvaltApp::palette() {
+    const QColor seed = QColor::fromRgba(kSeedColor);
+    const QColor onSurface(0x1A, 0x1C, 0x1A);
+    QPalette p;
+    p.setColor(QPalette::Window, tint(seed, 0.96));
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, tint(seed, 0.92));
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::Button, tint(seed, 0.88));
+    p.setColor(QPalette::ButtonText, seed.darker(130));
+    p.setColor(QPalette::Highlight, seed);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, seed);
+    p.setColor(QPalette::ToolTipBase, tint(seed, 0.9));
+    p.setColor(QPalette::ToolTipText, onSurface);
+    p.setColor(QPalette::PlaceholderText, QColor(0x70, 0x79, 0x73));
+    return p;
+}
+
+void KorvaltApp::applyTo(QApplication& app) {
+    QLocale::setDefault(locale());
+    app.setApplicationName(title());
+    app.setApplicationDisplayName(title());
+    app.setOrganizationName(title());
+    app.setStyle(QStringLiteral("Fusion"));
+    app.setPalette(palette());
+}
+
+std::unique_ptr<MainWindow> KorvaltApp::createMainWindow() {
+    return std::make_unique<MainWindow>();
+}
+
+}  // namespace korvalt

@@ -1,0 +1,271 @@
+#include "base/json.h"
+
+#include "base/iso8601.h"
+
+namespace korvalt {
+
+namespace {
+
+void checkFinite(const Json& value, std::string& path) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>())) {
+            throw JsonValueError("JSON cannot hold a non-finite number at " +
+                                 (path.empty() ? std::string("the top level") : path));
+        }
+        return;
+    }
+    if (value.is_object()) {
+        for (const auto& [key, child] : value.items()) {
+            const std::size_t mark = path.size();
+            path += path.empty() ? key : "." + key;
+            checkFinite(child, path);
+            path.resize(mark);
+        }
+    } else if (value.is_array()) {
+        std::size_t i = 0;
+        for (const auto& child : value) {
+            const std::size_t mark = path.size();
+            path += "[" + std::to_string(i++) + "]";
+            checkFinite(child, path);
+            path.resize(mark);
+        }
+    }
+}
+
+}  // namespace
+
+void ensureFinite(const Json& value) {
+    std::string path;
+    checkFinite(value, path);
+}
+
+std::string dumpJson(const Json& value, int indent) {
+    ensureFinite(value);
+    return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+}
+
+std::string dumpJsonLine(const Json& value) {
+    ensureFinite(value);
+    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+std::optional<Json> tryParseJson(std::string_view text) {
+    Json out = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (out.is_discarded()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+Json parseJson(std::string_view text) {
+    if (auto j = tryParseJson(text)) {
+        return std::move(*j);
+    }
+    throw FormatError("Invalid JSON");
+}
+
+namespace json {
+
+void throwTypeError(std::string_view key, std::string_view expected) {
+    throw TypeError("Expected " + std::string(expected) + " at \"" + std::string(key) + "\"");
+}
+
+void requireObject(const Json& value, std::string_view what) {
+    if (!value.is_object()) {
+        throw TypeError("Expected a JSON object for " + std::string(what));
+    }
+}
+
+const Json* find(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        throw TypeError("Expected a JSON object holding \"" + std::string(key) + "\"");
+    }
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return nullptr;
+    }
+    return &*it;
+}
+
+const Json& require(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) {
+        throw TypeError("Missing required key \"" + std::string(key) + "\"");
+    }
+    return *v;
+}
+
+std::optional<double> optionalDouble(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (!v->is_number()) {
+        throwTypeError(key, "a number");
+    }
+    return v->get<double>();
+}
+
+double requireDouble(const Json& object, std::string_view key) {
+    const Json& v = require(object, key);
+    if (!v.is_number()) {
+        throwTypeError(key, "a number");
+    }
+    return v.get<double>();
+}
+
+std::optional<std::string> optionalString(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (!v->is_string()) {
+        throwTypeError(key, "text");
+    }
+    return v->get<std::string>();
+}
+
+std::string requireString(const Json& object, std::string_view key) {
+    const Json& v = require(object, key);
+    if (!v.is_string()) {
+        throwTypeError(key, "text");
+    }
+    return v.get<std::string>();
+}
+
+std::optional<bool> optionalBool(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (!v->is_boolean()) {
+        throwTypeError(key, "a boolean");
+    }
+    return v->get<bool>();
+}
+
+bool requireBool(const Json& object, std::string_view key) {
+    const Json& v = require(object, key);
+    if (!v.is_boolean()) {
+        throwTypeError(key, "a boolean");
+    }
+    return v.get<bool>();
+}
+
+const Json* optionalArray(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v != nullptr && !v->is_array()) {
+        throwTypeError(key, "a list");
+    }
+    return v;
+}
+
+const Json* optionalObject(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v != nullptr && !v->is_object()) {
+        throwTypeError(key, "an object");
+    }
+    return v;
+}
+
+std::optional<Instant> optionalInstant(const Json& object, std::string_view key,
+                                       const LocalZone& zone) {
+    const auto text = optionalString(object, key);
+    if (!text) {
+        return std::nullopt;
+    }
+    return parseIsoInstant(*text, zone);
+}
+
+Instant requireInstant(const Json& object, std::string_view key, const LocalZone& zone) {
+    return parseIsoInstant(requireString(object, key), zone);
+}
+
+std::optional<Duration> optionalSeconds(const Json& object, std::string_view key) {
+    const auto seconds = optionalDouble(object, key);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    auto d = durationFromSeconds(*seconds);
+    if (!d) {
+        throwTypeError(key, "seconds in range");
+    }
+    return d;
+}
+
+Duration requireSeconds(const Json& object, std::string_view key) {
+    require(object, key);
+    return *optionalSeconds(object, key);
+}
+
+namespace {
+const Json* lenientFind(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+}  // namespace
+
+std::optional<double> lenientOptionalDouble(const Json& object, std::string_view key) {
+    const Json* v = lenientFind(object, key);
+    if (v == nullptr || !v->is_number()) {
+        return std::nullopt;
+    }
+    return v->get<double>();
+}
+
+double lenientDouble(const Json& object, std::string_view key, double fallback) {
+    return lenientOptionalDouble(object, key).value_or(fallback);
+}
+
+std::optional<std::string> lenientOptionalString(const Json& object, std::string_view key) {
+    const Json* v = lenientFind(object, key);
+    if (v == nullptr || !v->is_string()) {
+        return std::nullopt;
+    }
+    return v->get<std::string>();
+}
+
+std::string lenientString(const Json& object, std::string_view key, std::string_view fallback) {
+    auto s = lenientOptionalString(object, key);
+    return s ? std::move(*s) : std::string(fallback);
+}
+
+bool lenientBool(const Json& object, std::string_view key, bool fallback) {
+    const Json* v = lenientFind(object, key);
+    if (v == nullptr || !v->is_boolean()) {
+        return fallback;
+    }
+    return v->get<bool>();
+}
+
+std::optional<std::int64_t> lenientOptionalInt(const Json& object, std::string_view key) {
+    const Json* v = lenientFind(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    return truncatedValue<std::int64_t>(*v);
+}
+
+std::int64_t lenientInt(const Json& object, std::string_view key, std::int64_t fallback) {
+    return lenientOptionalInt(object, key).value_or(fallback);
+}
+
+std::vector<std::string> lenientStringList(const Json& object, std::string_view key) {
+    std::vector<std::string> out;
+    const Json* v = lenientFind(object, key);
+    if (v == nullptr || !v->is_array()) {
+        return out;
+    }
+    for (const Json& item : *v) {
+        if (item.is_string()) {
+            out.push_back(item.get<std::string>());
+        }
+    }
+    return out;
+}
+
+}  // namespace json
+}  // namespace korvalt

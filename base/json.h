@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/errors.h"
+#include "base/local_zone.h"
+#include "base/time.h"
+
+namespace korvalt {
+
+// Keys come out in the order they were inserted, so writers follow their format's key order.
+using Json = nlohmann::ordered_json;
+
+// Two-space indented text. Throws JsonValueError naming the path of the first NaN or infinity:
+// JSON cannot carry them, and writing null in their place would make the file unreadable.
+std::string dumpJson(const Json& value, int indent = 2);
+
+// One line, for JSON Lines files and request bodies. Same refusal of NaN and infinity.
+std::string dumpJsonLine(const Json& value);
+
+// Throws JsonValueError when the value holds a NaN or infinity anywhere.
+void ensureFinite(const Json& value);
+
+// Parses UTF-8 JSON text; throws FormatError("Invalid JSON") on anything else.
+Json parseJson(std::string_view text);
+std::optional<Json> tryParseJson(std::string_view text);
+
+// Readers of stored records. "Strict" accessors fail with TypeError when a key holds a value of
+// the wrong JSON type or a required key is missing (null counts as missing); "optional" ones give
+// none for a missing or null key. "lenient" accessors never fail: a missing or mistyped key gives
+// the default.
+namespace json {
+
+// The value under `key`, or nullptr when the key is missing or null. TypeError when `object` is
+// not an object.
+const Json* find(const Json& object, std::string_view key);
+
+// Fails with TypeError unless `value` is an object.
+void requireObject(const Json& value, std::string_view what);
+
+const Json& require(const Json& object, std::string_view key);
+
+double requireDouble(const Json& object, std::string_view key);
+std::optional<double> optionalDouble(const Json& object, std::string_view key);
+
+std::string requireString(const Json& object, std::string_view key);
+std::optional<std::string> optionalString(const Json& object, std::string_view key);
+
+bool requireBool(const Json& object, std::string_view key);
+std::optional<bool> optionalBool(const Json& object, std::string_view key);
+
+// An array or object under `key`; nullptr when missing or null; TypeError for another type.
+const Json* optionalArray(const Json& object, std::string_view key);
+const Json* optionalObject(const Json& object, std::string_view key);
+
+// An ISO-8601 instant (zone-less text in `zone`); TypeError when not text, FormatError when
+// unreadable.
+Instant requireInstant(const Json& object, std::string_view key, const LocalZone& zone);
+std::optional<Instant> optionalInstant(const Json& object, std::string_view key,
+                                       const LocalZone& zone);
+
+// A JSON integer (no fraction) that fits T; TypeError otherwise.
+template <class T>
+std::optional<T> integerValue(const Json& v);
+template <class T>
+T requireInteger(const Json& object, std::string_view key);
+template <class T>
+std::optional<T> optionalInteger(const Json& object, std::string_view key);
+
+// Any JSON number truncated toward zero, which must fit T; TypeError otherwise.
+template <class T>
+std::optional<T> truncatedValue(const Json& v);
+template <class T>
+T requireTruncated(const Json& object, std::string_view key);
+template <class T>
+std::optional<T> optionalTruncated(const Json& object, std::string_view key);
+
+// Duration from a number of seconds (rounded to milliseconds); TypeError when not a number or
+// out of range.
+std::optional<Duration> optionalSeconds(const Json& object, std::string_view key);
+Duration requireSeconds(const Json& object, std::string_view key);
+
+// Never fail.
+double lenientDouble(const Json& object, std::string_view key, double fallback);
+std::optional<double> lenientOptionalDouble(const Json& object, std::string_view key);
+std::string lenientString(const Json& object, std::string_view key, std::string_view fallback);
+std::optional<std::string> lenientOptionalString(const Json& object, std::string_view key);
+bool lenientBool(const Json& object, std::string_view key, bool fallback);
+std::int64_t lenientInt(const Json& object, std::string_view key, std::int64_t fallback);
+std::optional<std::int64_t> lenientOptionalInt(const Json& object, std::string_view key);
+std::vector<std::string> lenientStringList(const Json& object, std::string_view key);
+
+[[noreturn]] void throwTypeError(std::string_view key, std::string_view expected);
+
+// ---- templates ----
+
+template <class T>
+std::optional<T> integerValue(const Json& v) {
+    static_assert(std::is_integral_v<T>);
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<T>(u);
+    }
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if constexpr (std::is_signed_v<T>) {
+            if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                i > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
+                return std::nullopt;
+            }
+        } else {
+            if (i < 0 || static_cast<std::uint64_t>(i) >
+                             static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+                return std::nullopt;
+            }
+        }
+        return static_cast<T>(i);
+    }
+    return std::nullopt;
+}
+
+template <class T>
+std::optional<T> truncatedValue(const Json& v) {
+    static_assert(std::is_integral_v<T>);
+    if (v.is_number_integer() || v.is_number_unsigned()) {
+        return integerValue<T>(v);
+    }
+    if (!v.is_number_float()) {
+        return std::nullopt;
+    }
+    const double d = std::trunc(v.get<double>());
+    // Compare against limits as doubles; the upper bound is exclusive because max() rounds up.
+    if (!std::isfinite(d) || d < static_cast<double>(std::numeric_limits<T>::min()) ||
+        d >= static_cast<double>(std::numeric_limits<T>::max()) + 1.0) {
+        return std::nullopt;
+    }
+    return static_cast<T>(d);
+}
+
+template <class T>
+std::optional<T> optionalInteger(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    auto out = integerValue<T>(*v);
+    if (!out) {
+        throwTypeError(key, "an integer in range");
+    }
+    return out;
+}
+
+template <class T>
+T requireInteger(const Json& object, std::string_view key) {
+    auto out = optionalInteger<T>(object, key);
+    if (!out) {
+        throwTypeError(key, "an integer");
+    }
+    return *out;
+}
+
+template <class T>
+std::optional<T> optionalTruncated(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    auto out = truncatedValue<T>(*v);
+    if (!out) {
+        throwTypeError(key, "a number in range");
+    }
+    return out;
+}
+
+template <class T>
+T requireTruncated(const Json& object, std::string_view key) {
+    auto out = optionalTruncated<T>(object, key);
+    if (!out) {
+        throwTypeError(key, "a number");
+    }
+    return *out;
+}
+
+}  // namespace json
+}  // namespace korvalt

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvalt {
+
+// The key-value preferences store. A getter gives none when the key is missing or holds a value
+// of another type. Setters and remove report whether the store accepted the change.
+class PreferencesStore {
+  public:
+    virtual ~PreferencesStore() = default;
+
+    virtual std::optional<std::string> getString(std::string_view key) const = 0;
+    virtual std::optional<std::int64_t> getInt(std::string_view key) const = 0;
+    virtual std::optional<double> getDouble(std::string_view key) const = 0;
+    virtual std::optional<bool> getBool(std::string_view key) const = 0;
+    virtual std::optional<std::vector<std::string>> getStringList(std::string_view key) const = 0;
+
+    virtual bool setString(std::string_view key, std::string_view value) = 0;
+    virtual bool setInt(std::string_view key, std::int64_t value) = 0;
+    virtual bool setDouble(std::string_view key, double value) = 0;
+    virtual bool setBool(std::string_view key, bool value) = 0;
+    virtual bool setStringList(std::string_view key, const std::vector<std::string>& value) = 0;
+
+    virtual bool remove(std::string_view key) = 0;
+    virtual bool contains(std::string_view key) const = 0;
+};
+
+// In-memory store for tests and for running without a settings file.
+class MemoryPreferencesStore final : public PreferencesStore {
+  public:
+    using Value = std::variant<std::string, std::int64_t, double, bool, std::vector<std::string>>;
+
+    std::optional<std::string> getString(std::string_view key) const override;
+    std::optional<std::int64_t> getInt(std::string_view key) const override;
+    std::optional<double> getDouble(std::string_view key) const override;
+    std::optional<bool> getBool(std::string_view key) const override;
+    std::optional<std::vector<std::string>> getStringList(std::string_view key) const override;
+
+    bool setString(std::string_view key, std::string_view value) override;
+    bool setInt(std::string_view key, std::int64_t value) override;
+    bool setDouble(std::string_view key, double value) override;
+    bool setBool(std::string_view key, bool value) override;
+    bool setStringList(std::string_view key, const std::vector<std::string>& value) override;
+
+    bool remove(std::string_view key) override;
+    bool contains(std::string_view key) const override;
+
+    // Every later write and remove fails while set (a full disk, a locked registry).
+    void setFailWrites(bool fail) { failWrites_ = fail; }
+    // Fails writes of this one key only.
+    void failWritesOf(std::string key) { failingKeys_.push_back(std::move(key)); }
+    const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+
+  private:
+    template <class T>
+    std::optional<T> get(std::string_view key) const;
+    bool put(std::string_view key, Value value);
+
+    std::map<std::string, Value, std::less<>> values_;
+    std::vector<std::string> failingKeys_;
+    bool failWrites_ = false;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,85 @@
+#include "base/iso8601.h"
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+
+namespace korvalt {
+namespace {
+
+using namespace std::chrono;
+
+Instant at(int y, unsigned m, unsigned d, int hh, int mm, int ss, std::int64_t us = 0) {
+    return Instant{sys_days{year{y} / month{m} / day{d}}.time_since_epoch() + hours{hh} +
+                   minutes{mm} + seconds{ss} + microseconds{us}};
+}
+
+TEST(Iso8601Test, WritesMillisecondsAndMicrosecondsOnlyWhenNotZero) {
+    struct Case {
+        Instant t;
+        const char* text;
+    };
+    const Case cases[] = {
+        {at(2024, 5, 1, 10, 0, 0, 123456), "2024-05-01T10:00:00.123456Z"},
+        {at(2024, 5, 1, 10, 0, 0, 123000), "2024-05-01T10:00:00.123Z"},
+        {at(2024, 5, 1, 10, 0, 0), "2024-05-01T10:00:00.000Z"},
+        {at(1969, 12, 31, 23, 59, 59, 999999), "1969-12-31T23:59:59.999999Z"},
+        {at(2026, 8, 18, 12, 1, 30, 500000), "2026-08-18T12:01:30.500Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatIsoUtc(c.t), c.text);
+        EXPECT_EQ(parseIsoInstant(c.text, FixedOffsetZone{hours{5}}), c.t) << c.text;
+    }
+}
+
+TEST(Iso8601Test, ReadsZoneOffsetsAndZonelessTextInTheGivenZone) {
+    const FixedOffsetZone plus3{hours{3}};
+    const Instant tenUtc = at(2024, 5, 1, 10, 0, 0);
+    struct Case {
+        const char* text;
+        Instant expected;
+    };
+    const Case cases[] = {
+        {"2024-05-01T13:00:00.000+03:00", tenUtc},
+        {"2024-05-01T10:00:00.000Z", tenUtc},
+        {"2024-05-01T10:00:00Z", tenUtc},
+        {"2024-05-01T07:30:00-0230", tenUtc},
+        {"2024-05-01T13:00:00", tenUtc},  // zone-less: local time UTC+3
+        {"2024-05-01T13:00", tenUtc},
+        {"2024-05-01T10:00:00.1234567Z", tenUtc + microseconds{123456}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseIsoInstant(c.text, plus3), c.expected) << c.text;
+    }
+}
+
+TEST(Iso8601Test, RefusesImpossibleOrMalformedText) {
+    const FixedOffsetZone utc{seconds{0}};
+    for (const char* text : {"2024-02-30T00:00:00Z", "x", "", "2024-05-01", "2024-05-01T25:00:00Z",
+                             "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00Zjunk",
+                             "2024-13-01T00:00:00Z", "2024-05-01T10:00:00+3"}) {
+        EXPECT_THROW(parseIsoInstant(text, utc), FormatError) << text;
+        EXPECT_FALSE(tryParseIsoInstant(text, utc).has_value()) << text;
+    }
+    EXPECT_TRUE(tryParseIsoInstant("2024-02-29T00:00:00Z", utc).has_value());
+}
+
+TEST(Iso8601Test, AssumeUtcReadsZonelessTextAsUtc) {
+    EXPECT_EQ(tryParseIsoInstantAssumeUtc("2024-05-01T10:00:00"), at(2024, 5, 1, 10, 0, 0));
+}
+
+TEST(LocalZoneTest, GapTakesItsEndAndOverlapTakesTheEarlierInstant) {
+    // UTC+1 that becomes UTC+2 at 01:00Z on 31 March, and back to UTC+1 at 01:00Z on 27 Oct.
+    const TransitionZone zone{
+        hours{1}, {{at(2024, 3, 31, 1, 0, 0), hours{2}}, {at(2024, 10, 27, 1, 0, 0), hours{1}}}};
+    // 02:30 local does not exist on 31 March; the gap ends at 03:00 local = 01:00Z.
+    EXPECT_EQ(parseIsoInstant("2024-03-31T02:30:00", zone), at(2024, 3, 31, 1, 0, 0));
+    // 02:30 local happens twice on 27 October: 00:30Z and 01:30Z.
+    EXPECT_EQ(parseIsoInstant("2024-10-27T02:30:00", zone), at(2024, 10, 27, 0, 30, 0));
+    EXPECT_EQ(parseIsoInstant("2024-07-01T12:00:00", zone), at(2024, 7, 1, 10, 0, 0));
+    EXPECT_EQ(zone.toLocal(at(2024, 7, 1, 10, 0, 0)).time_since_epoch(),
+              at(2024, 7, 1, 12, 0, 0).time_since_epoch());
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,90 @@
+#include "base/json.h"
+
+#include "base/iso8601.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace korvalt {
+namespace {
+
+const FixedOffsetZone kUtc{std::chrono::seconds{0}};
+
+TEST(JsonTest, StrictAccessorsFailOnWrongTypesAndMissingRequiredKeys) {
+    const Json j = parseJson(R"({"n": 1.5, "s": "x", "b": true, "nul": null, "i": 7})");
+    EXPECT_DOUBLE_EQ(json::requireDouble(j, "n"), 1.5);
+    EXPECT_DOUBLE_EQ(json::requireDouble(j, "i"), 7.0);
+    EXPECT_EQ(json::requireString(j, "s"), "x");
+    EXPECT_TRUE(json::requireBool(j, "b"));
+    EXPECT_FALSE(json::optionalDouble(j, "nul").has_value());
+    EXPECT_FALSE(json::optionalString(j, "missing").has_value());
+
+    EXPECT_THROW(json::requireDouble(j, "s"), TypeError);
+    EXPECT_THROW(json::optionalString(j, "n"), TypeError);
+    EXPECT_THROW(json::requireBool(j, "nul"), TypeError);
+    EXPECT_THROW(json::requireString(j, "missing"), TypeError);
+    EXPECT_THROW(json::optionalArray(j, "s"), TypeError);
+    EXPECT_THROW(json::requireDouble(Json::array(), "n"), TypeError);
+}
+
+TEST(JsonTest, IntegersMustFitTheirType) {
+    const Json j = parseJson(R"({"a": 5, "big": 99999999999999999999, "f": 2.9, "neg": -3.7,
+                                 "huge": 1e300, "u": 4294967296})");
+    EXPECT_EQ(json::requireInteger<int>(j, "a"), 5);
+    EXPECT_THROW(json::requireInteger<int>(j, "f"), TypeError);
+    EXPECT_THROW(json::requireInteger<int>(j, "big"), TypeError);
+    EXPECT_THROW(json::requireInteger<int>(j, "u"), TypeError);
+    EXPECT_EQ(json::requireInteger<std::int64_t>(j, "u"), 4294967296LL);
+    EXPECT_EQ(json::requireTruncated<int>(j, "f"), 2);
+    EXPECT_EQ(json::requireTruncated<int>(j, "neg"), -3);
+    EXPECT_THROW(json::requireTruncated<int>(j, "huge"), TypeError);
+    EXPECT_THROW(json::optionalTruncated<int>(j, "big"), TypeError);
+}
+
+TEST(JsonTest, InstantsAndSecondsReadWithTheirOwnErrors) {
+    const Json j = parseJson(R"({"t": "2024-05-01T10:00:00Z", "bad": "yesterday", "n": 5,
+                                 "sec": 1.0625, "inf": 1e300})");
+    EXPECT_EQ(formatIsoUtc(json::requireInstant(j, "t", kUtc)), "2024-05-01T10:00:00.000Z");
+    EXPECT_THROW(json::requireInstant(j, "bad", kUtc), FormatError);
+    EXPECT_THROW(json::requireInstant(j, "n", kUtc), TypeError);
+    EXPECT_EQ(json::requireSeconds(j, "sec"), std::chrono::milliseconds{1063});
+    EXPECT_THROW(json::requireSeconds(j, "inf"), TypeError);
+}
+
+TEST(JsonTest, LenientAccessorsFallBack) {
+    const Json j = parseJson(R"({"n": "1", "s": 3, "b": 1, "list": ["a", 2, "b"], "i": 4.8})");
+    EXPECT_DOUBLE_EQ(json::lenientDouble(j, "n", 9.0), 9.0);
+    EXPECT_EQ(json::lenientString(j, "s", "d"), "d");
+    EXPECT_TRUE(json::lenientBool(j, "b", true));
+    EXPECT_EQ(json::lenientInt(j, "i", 0), 4);
+    EXPECT_EQ(json::lenientStringList(j, "list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(json::lenientString(Json::array(), "s", "d"), "d");
+}
+
+TEST(JsonTest, WriterUsesTwoSpacesKeepsKeyOrderAndRefusesNonFiniteNumbers) {
+    Json j;
+    j["z"] = 1;
+    j["a"] = Json::array({1.5});
+    EXPECT_EQ(dumpJson(j), "{\n  \"z\": 1,\n  \"a\": [\n    1.5\n  ]\n}");
+    EXPECT_EQ(dumpJsonLine(j), R"({"z":1,"a":[1.5]})");
+
+    j["nested"]["value"] = std::numeric_limits<double>::quiet_NaN();
+    try {
+        dumpJson(j);
+        FAIL() << "NaN was written";
+    } catch (const JsonValueError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested.value"), std::string::npos);
+    }
+    EXPECT_THROW(dumpJsonLine(Json::array({std::numeric_limits<double>::infinity()})),
+                 JsonValueError);
+}
+
+TEST(JsonTest, ParseRefusesBrokenText) {
+    EXPECT_THROW(parseJson("{"), FormatError);
+    EXPECT_FALSE(tryParseJson("").has_value());
+    EXPECT_EQ(parseJson("[1]").size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvalt

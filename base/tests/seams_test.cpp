@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "base/seams/asset_source.h"
+#include "base/seams/clock.h"
+#include "base/seams/preferences_store.h"
+#include "base/seams/random_source.h"
+#include "base/seams/secret_store.h"
+
+namespace korvalt {
+namespace {
+
+TEST(SeamsTest, PreferencesAreTypedAndCanRefuseWrites) {
+    MemoryPreferencesStore prefs;
+    EXPECT_TRUE(prefs.setString("lang", "ru"));
+    EXPECT_TRUE(prefs.setInt("radius", 40));
+    EXPECT_EQ(prefs.getString("lang"), "ru");
+    EXPECT_FALSE(prefs.getDouble("radius").has_value());  // stored as an integer
+    EXPECT_FALSE(prefs.getInt("lang").has_value());
+    prefs.failWritesOf("lang");
+    EXPECT_FALSE(prefs.setString("lang", "en"));
+    EXPECT_EQ(prefs.getString("lang"), "ru");
+    EXPECT_TRUE(prefs.remove("radius"));
+    EXPECT_FALSE(prefs.contains("radius"));
+}
+
+TEST(SeamsTest, SecretsCanFail) {
+    MemorySecretStore secrets;
+    EXPECT_TRUE(secrets.set("token", "abc"));
+    secrets.setFailWrites(true);
+    EXPECT_FALSE(secrets.set("token", "def"));
+    EXPECT_EQ(secrets.get("token"), "abc");
+}
+
+TEST(SeamsTest, UuidsAreVersionFourAndFixedSourcesRepeat) {
+    FixedRandomSource a(7), b(7);
+    const std::string id = a.uuidV4();
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << id;
+    EXPECT_EQ(id, b.uuidV4());
+    SystemRandomSource system;
+    EXPECT_NE(system.uuidV4(), system.uuidV4());
+}
+
+TEST(SeamsTest, FakeClockMovesOnlyWhenTold) {
+    FakeClock clock(instantFromEpochMicros(1'000'000));
+    clock.advance(std::chrono::seconds{2});
+    EXPECT_EQ(toEpochMicros(clock.nowUtc()), 3'000'000);
+    EXPECT_EQ(clock.monotonicNow(), std::chrono::seconds{2});
+    EXPECT_EQ(clock.localZone().offsetAt(clock.nowUtc()), std::chrono::seconds{0});
+}
+
+TEST(SeamsTest, FolderAssetsStayInsideTheirFolder) {
+    const FolderAssetSource assets(KORVALT_SOURCE_DIR);
+    EXPECT_TRUE(assets.read("base/CMakeLists.txt").has_value());
+    EXPECT_FALSE(assets.read("../main/base/CMakeLists.txt").has_value());
+    EXPECT_FALSE(assets.read("/etc/passwd").has_value());
+    EXPECT_FALSE(assets.read("").has_value());
+}
+
+}  // namespace
+}  // namespace korvalt
