@@ -5,11 +5,17 @@ set_property(GLOBAL PROPERTY KORVALT_QT_FREE_TARGETS "")
 set(KORVALT_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
 # korvalt_add_library(NAME SOURCES_DIR <dir> INCLUDE_DIR <dir> [QT_FREE] [DEPS ...])
-# Every .cpp below SOURCES_DIR, except those under a tests folder, becomes part of the target.
+# Every .cpp below the SOURCES_DIR folders, except those under a tests or qt folder, becomes part
+# of the target.
 function(korvalt_add_library name)
   cmake_parse_arguments(ARG "QT_FREE" "" "SOURCES_DIR;INCLUDE_DIR;DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  set(sources "")
+  foreach(dir IN LISTS ARG_SOURCES_DIR)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  # Tests and Qt adapters have targets of their own.
+  list(FILTER sources EXCLUDE REGEX "/(tests|qt)/")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${ARG_INCLUDE_DIR})
