@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "base/enum_names.h"
+
+namespace korvalt {
+
+// mapPlan: a route planned or drawn on the map; gpsFact: a run recorded by GPS.
+enum class WorkMode { mapPlan, gpsFact };
+
+template <>
+struct EnumTraits<WorkMode> {
+    static constexpr std::string_view typeName = "WorkMode";
+    static constexpr std::array<std::string_view, 2> names{"mapPlan", "gpsFact"};
+};
+
+}  // namespace korvalt
