@@ -16,4 +16,7 @@ struct EnumTraits<WorkMode> {
     static constexpr std::array<std::string_view, 2> names{"mapPlan", "gpsFact"};
 };
 
+// Both modes in declaration order: the order in which per-mode containers are walked.
+inline constexpr std::array<WorkMode, 2> kWorkModes{WorkMode::mapPlan, WorkMode::gpsFact};
+
 }  // namespace korvalt
