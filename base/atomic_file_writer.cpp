@@ -43,8 +43,8 @@ IoError ioError(const std::string& what, const fs::path& path, int err) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(fs::path target)
-    : target_(std::move(target)), pathLock_(lockFor(target_)), lock_(*pathLock_) {
+AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
+    : target_(std::move(target)), pathLock_(lockFor(target_)), lock_(*pathLock_), access_(access) {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -99,8 +99,11 @@ void AtomicFileWriter::commit() {
     if (::fsync(fd_) != 0) {
         throw ioError("Cannot flush", tempPath_, errno);
     }
-    // mkstemp creates 0600 files; a replaced file keeps ordinary permissions.
-    ::fchmod(fd_, 0644);
+    // mkstemp creates 0600 files, so an owner-only file is never readable by others, not even
+    // for a moment; an ordinary file is opened up only now, once its bytes are complete.
+    if (access_ == FileAccess::ordinary) {
+        ::fchmod(fd_, 0644);
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -112,8 +115,8 @@ void AtomicFileWriter::commit() {
     committed_ = true;
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes) {
-    AtomicFileWriter writer(target);
+void writeFileAtomically(const fs::path& target, std::string_view bytes, FileAccess access) {
+    AtomicFileWriter writer(target, access);
     writer.write(bytes);
     writer.commit();
 }

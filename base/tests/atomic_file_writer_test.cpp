@@ -1,6 +1,7 @@
 #include "base/atomic_file_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -52,6 +53,30 @@ TEST(AtomicFileWriterTest, AFailedRenameKeepsTheTargetAndCleansUp) {
     EXPECT_THROW(writeFileAtomically(target, "bytes"), IoError);
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(filesIn(folders.documents()), 1u);
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+}
+
+TEST(AtomicFileWriterTest, OwnerOnlyFilesAreNeverReadableByOthers) {
+    TempFolders folders;
+    const fs::path secret = folders.documents() / "tokens.json";
+    {
+        AtomicFileWriter writer(secret, FileAccess::ownerOnly);
+        EXPECT_EQ(modeOf(writer.temporaryPath()), 0600u);  // before any byte is written
+        writer.write("{}");
+        writer.commit();
+    }
+    EXPECT_EQ(modeOf(secret), 0600u);
+    writeFileAtomically(secret, "{\"a\":1}", FileAccess::ownerOnly);
+    EXPECT_EQ(modeOf(secret), 0600u);
+
+    const fs::path plain = folders.documents() / "plain.json";
+    writeFileAtomically(plain, "{}");
+    EXPECT_EQ(modeOf(plain), 0644u);
 }
 
 TEST(AtomicFileWriterTest, MissingFileReadsAsNone) {

@@ -1,0 +1,57 @@
+#include "services/preference_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvalt::preference_values {
+
+double loadDouble(const PreferencesStore& store, std::string_view key, double fallback) {
+    const std::optional<double> stored = store.getDouble(key);
+    return stored && std::isfinite(*stored) ? *stored : fallback;
+}
+
+double loadClampedDouble(const PreferencesStore& store, std::string_view key, double fallback,
+                         double low, double high) {
+    return std::clamp(loadDouble(store, key, fallback), low, high);
+}
+
+bool saveDouble(PreferencesStore& store, std::string_view key, double value, double fallback) {
+    return store.setDouble(key, std::isfinite(value) ? value : fallback);
+}
+
+bool saveClampedDouble(PreferencesStore& store, std::string_view key, double value, double fallback,
+                       double low, double high) {
+    return store.setDouble(key, std::isfinite(value) ? std::clamp(value, low, high) : fallback);
+}
+
+bool loadBool(const PreferencesStore& store, std::string_view key, bool fallback) {
+    return store.getBool(key).value_or(fallback);
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(kSpace);
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> splitCommaSet(std::string_view text) {
+    std::vector<std::string> out;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = trimmed(text.substr(0, comma));
+        if (!piece.empty() && std::find(out.begin(), out.end(), piece) == out.end()) {
+            out.emplace_back(piece);
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+}  // namespace korvalt::preference_values
