@@ -2,10 +2,14 @@
 
 #include "main/korvalt_app.h"
 #include "main/main_window.h"
+#include "services/qt/qt_services.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     korvalt::KorvaltApp::applyTo(app);
+    // The platform services and the run-wide state live exactly as long as the run; they need
+    // the application's name, set just above.
+    korvalt::QtServices services;
     auto window = korvalt::KorvaltApp::createMainWindow();
     window->show();
     return QApplication::exec();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "base/seams/clock.h"
+#include "services/app_services.h"
+#include "services/assignment_work_context.h"
+#include "services/fallback_secret_store.h"
+#include "services/qt/keychain_secret_store.h"
+#include "services/qt/qt_folders.h"
+#include "services/qt/qt_preferences_store.h"
+#include "services/qt/qt_random_source.h"
+
+namespace korvalt {
+
+// The platform services of one program run and the run-wide state, owned by the application
+// from start to exit. Needs the application's organisation and name set first: they name the
+// settings file, the keychain entries and the data folder.
+class QtServices {
+  public:
+    QtServices();
+    QtServices(const QtServices&) = delete;
+    QtServices& operator=(const QtServices&) = delete;
+
+    AppServices services();
+
+    QtPreferencesStore& preferences() { return preferences_; }
+    FallbackSecretStore& secrets() { return secrets_; }
+    QtFolders& folders() { return folders_; }
+    AssignmentWorkContext& assignmentContext() { return assignmentContext_; }
+
+  private:
+    QtPreferencesStore preferences_;
+    KeychainSecretStore keychain_;
+    QtFolders folders_;
+    FallbackSecretStore secrets_;
+    SystemClock clock_;
+    QtRandomSource random_;
+    AssignmentWorkContext assignmentContext_;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,180 @@
+#include "services/qt/qt_preferences_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <limits>
+
+#include "services/baseline_pace_prefs.h"
+#include "services/compass_prefs.h"
+#include "services/cq01_mastery_record.h"
+#include "services/exchange_folder_prefs.h"
+#include "services/georef_prefs.h"
+#include "services/hub_catalog_prefs.h"
+#include "services/landmark_hunt_prefs.h"
+#include "services/rg_viz_prefs.h"
+#include "services/settings_keys.h"
+#include "services/stretch_prefs.h"
+#include "services/track_color_prefs.h"
+#include "services/track_tail_prefs.h"
+#include "services/window_radius_prefs.h"
+
+namespace korvalt {
+namespace {
+
+namespace keys = settings_keys;
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Calls every load of the services layer's settings.
+void loadEverySetting(const PreferencesStore& store) {
+    (void)loadWindowRadiusM(store);
+    (void)loadViewRadiusM(store);
+    (void)loadLandmarkHuntOrderOverride(store);
+    (void)loadUseRobustGeorefFit(store);
+    (void)loadGeorefMaxOrder(store);
+    (void)loadTrackTailSeconds(store);
+    (void)loadCompassNavEnabled(store);
+    (void)loadCompassUseTrueNorth(store);
+    (void)loadCompassDeviationThresholdDeg(store);
+    (void)loadStretchLpPercent(store);
+    (void)loadBaselinePaceMinPerKm(store);
+    (void)loadRgVizPrefs(store);
+    (void)loadModeTrackColors(store);
+    (void)loadHubCatalogMode(store);
+    (void)loadExchangeFolderPath(store);
+    (void)loadCq01MasteryScores(store);
+    (void)loadCq01MasterySkipped(store);
+    for (const std::string_view key : keys::kAllKeys) {
+        (void)store.contains(key);
+        (void)store.getString(key);
+        (void)store.getStringList(key);
+    }
+}
+
+TEST(QtPreferencesStoreTest, ValuesRoundTripThroughTheIniFileInAFreshStore) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    {
+        QtPreferencesStore store(ini);
+        ASSERT_TRUE(store.setInt(keys::kTrackColorMapPlan, 0xFFEF6C00));
+        ASSERT_TRUE(store.setDouble(keys::kRgVizGreenPace, 0.1));
+        ASSERT_TRUE(store.setDouble(keys::kRgVizRedPace, 1.0 / 3.0));
+        ASSERT_TRUE(store.setBool(keys::kRgVizSpeedColors, false));
+        ASSERT_TRUE(store.setStringList("list_empty", {}));
+        ASSERT_TRUE(store.setStringList("list_one", {"87.5"}));
+        ASSERT_TRUE(store.setStringList("list_commas", {"a,b", "c"}));
+        ASSERT_TRUE(store.setString(keys::kHubFilterQualities, "P, ,V ,,"));
+        ASSERT_TRUE(store.setString(keys::kExchangeFolderPath, "@home/Карты \"x\""));
+    }
+    // A new QSettings of a new process sees only the file's text: check both this process's
+    // store and the bytes on disk read afresh.
+    const QByteArray bytes = fileBytes(ini);
+    EXPECT_TRUE(bytes.contains("track_color_map_plan=4293880832")) << bytes.toStdString();
+    QTemporaryDir other;
+    const QString copy = other.filePath("copy.ini");
+    writeFile(copy, bytes);
+
+    for (const QString& path : {ini, copy}) {
+        SCOPED_TRACE(path.toStdString());
+        const QtPreferencesStore store(path);
+        EXPECT_EQ(store.getInt(keys::kTrackColorMapPlan), 0xFFEF6C00);
+        EXPECT_EQ(store.getDouble(keys::kRgVizGreenPace), 0.1);
+        EXPECT_EQ(store.getDouble(keys::kRgVizRedPace), 1.0 / 3.0);
+        EXPECT_EQ(store.getBool(keys::kRgVizSpeedColors), false);
+        EXPECT_EQ(store.getStringList("list_empty"), std::vector<std::string>{});
+        EXPECT_TRUE(store.contains("list_empty"));
+        EXPECT_EQ(store.getStringList("list_one"), std::vector<std::string>{"87.5"});
+        EXPECT_EQ(store.getStringList("list_commas"), (std::vector<std::string>{"a,b", "c"}));
+        EXPECT_EQ(store.getString(keys::kHubFilterQualities), "P, ,V ,,");
+        EXPECT_EQ(store.getString(keys::kExchangeFolderPath), "@home/Карты \"x\"");
+        // A value of another type reads as absent.
+        EXPECT_EQ(store.getInt(keys::kRgVizGreenPace), std::nullopt);
+        EXPECT_EQ(store.getBool(keys::kTrackColorMapPlan), std::nullopt);
+        EXPECT_EQ(store.getDouble(keys::kRgVizSpeedColors), std::nullopt);
+        EXPECT_EQ(store.getString("list_commas"), std::nullopt);
+        EXPECT_FALSE(store.contains("missing"));
+        EXPECT_EQ(store.getStringList("missing"), std::nullopt);
+    }
+
+    QtPreferencesStore store(ini);
+    ASSERT_TRUE(store.remove(keys::kTrackColorMapPlan));
+    EXPECT_FALSE(QtPreferencesStore(copy).contains("nothing"));
+    EXPECT_FALSE(store.contains(keys::kTrackColorMapPlan));
+    EXPECT_FALSE(fileBytes(ini).contains("track_color_map_plan"));
+}
+
+TEST(QtPreferencesStoreTest, LoadingEverySettingLeavesTheFileByteIdentical) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    {
+        QtPreferencesStore store(ini);
+        saveWindowRadiusM(store, 250);
+        saveModeTrackColors(store, ModeTrackColors::fromArgb(0xFF112233, 0xFF445566));
+        recordCq01MasteryScore(store, 87.5);
+        saveHubCatalogMode(store, HubCatalogMode::cubeBrowser);
+    }
+    const QByteArray before = fileBytes(ini);
+    loadEverySetting(QtPreferencesStore(ini));
+    EXPECT_EQ(fileBytes(ini), before);
+
+    // Nor does loading from a store whose file does not exist create it.
+    const QString absent = dir.filePath("absent.ini");
+    loadEverySetting(QtPreferencesStore(absent));
+    EXPECT_FALSE(QFile::exists(absent));
+}
+
+TEST(QtPreferencesStoreTest, AHandEditedFileReadsDefaultsAndClampsWithoutACrash) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    writeFile(ini,
+              "[General]\n"
+              "georef_max_order=abc\n"
+              "kvt_window_radius_m=inf\n"
+              "\x01\xff garbage line ===\n"
+              "kvt_view_radius_m=99999\n"
+              "track_tail_seconds=nan\n"
+              "georef_robust_fit=maybe\n"
+              "kvt_hub_catalog_mode=cubeBrowser\n"
+              "cq01_mastery_scores_v1=abc, 95.0\n"
+              "[broken\n");
+    QtPreferencesStore store(ini);
+    EXPECT_EQ(loadGeorefMaxOrder(store), 5);
+    EXPECT_EQ(loadWindowRadiusM(store), 100);
+    EXPECT_EQ(loadViewRadiusM(store), 5000);
+    EXPECT_EQ(loadTrackTailSeconds(store), 60);
+    EXPECT_TRUE(loadUseRobustGeorefFit(store));
+    EXPECT_EQ(loadHubCatalogMode(store), HubCatalogMode::cubeBrowser);
+    EXPECT_EQ(loadCq01MasteryScores(store), std::vector<double>{95});
+
+    // Saving still works on such a file, and "abc" is gone after the next record.
+    EXPECT_TRUE(saveGeorefMaxOrder(store, 3));
+    EXPECT_EQ(loadGeorefMaxOrder(QtPreferencesStore(ini)), 3);
+    ASSERT_TRUE(recordCq01MasteryScore(store, 90));
+    EXPECT_EQ(store.getStringList(keys::kCq01MasteryScores),
+              (std::vector<std::string>{"95.0", "90.0"}));
+}
+
+TEST(QtPreferencesStoreTest, ASaveThatCannotReachTheFileReportsFailure) {
+    QTemporaryDir dir;
+    // A plain file where the settings folder should be: nothing can be created below it.
+    writeFile(dir.filePath("blocked"), "not a folder");
+    QtPreferencesStore store(dir.filePath("blocked/korvalt.ini"));
+    EXPECT_FALSE(saveViewRadiusM(store, 50));
+    EXPECT_EQ(loadViewRadiusM(store), 30);
+}
+
+}  // namespace
+}  // namespace korvalt
