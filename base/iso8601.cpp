@@ -1,8 +1,10 @@
 #include "base/iso8601.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace korvalt {
 
@@ -10,35 +12,21 @@ namespace {
 
 using namespace std::chrono;
 
-struct ParsedText {
-    sys_days date;
-    Duration timeOfDay;
-    std::optional<seconds> offset;  // none: no zone designator
-};
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads exactly `count` digits at `pos`.
-bool readDigits(std::string_view s, std::size_t& pos, int count, int& out) {
-    if (pos + static_cast<std::size_t>(count) > s.size()) {
+// Reads exactly two digits at `pos`.
+bool readTwoDigits(std::string_view s, std::size_t& pos, int& out) {
+    if (pos + 2 > s.size() || !isDigit(s[pos]) || !isDigit(s[pos + 1])) {
         return false;
     }
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char c = s[pos + static_cast<std::size_t>(i)];
-        if (!isDigit(c)) {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    pos += static_cast<std::size_t>(count);
-    out = value;
+    out = (s[pos] - '0') * 10 + (s[pos + 1] - '0');
+    pos += 2;
     return true;
 }
 
-bool expect(std::string_view s, std::size_t& pos, char c) {
+bool accept(std::string_view s, std::size_t& pos, char c) {
     if (pos < s.size() && s[pos] == c) {
         ++pos;
         return true;
@@ -46,90 +34,198 @@ bool expect(std::string_view s, std::size_t& pos, char c) {
     return false;
 }
 
-std::optional<ParsedText> parseText(std::string_view s) {
-    std::size_t pos = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(s, pos, 4, year) || !expect(s, pos, '-') || !readDigits(s, pos, 2, month) ||
-        !expect(s, pos, '-') || !readDigits(s, pos, 2, day)) {
-        return std::nullopt;
+// Days from 1970-01-01 of a proleptic Gregorian date, for years far beyond std::chrono::year.
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isLeapYear(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(std::int64_t y, int m) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Everything after the year: month, day, optional time and zone. Returns false unless the rest
+// of the text matches.
+bool scanAfterYear(std::string_view s, std::size_t pos, IsoDateTimeFields& f) {
+    accept(s, pos, '-');
+    if (!readTwoDigits(s, pos, f.month)) {
+        return false;
     }
-    if (pos >= s.size() || (s[pos] != 'T' && s[pos] != 't' && s[pos] != ' ')) {
-        return std::nullopt;
+    accept(s, pos, '-');
+    if (!readTwoDigits(s, pos, f.day)) {
+        return false;
+    }
+    if (pos == s.size()) {
+        return true;
+    }
+    if (s[pos] != 'T' && s[pos] != ' ') {
+        return false;
     }
     ++pos;
-    if (!readDigits(s, pos, 2, hour) || !expect(s, pos, ':') || !readDigits(s, pos, 2, minute)) {
-        return std::nullopt;
+    if (!readTwoDigits(s, pos, f.hour)) {
+        return false;
     }
-    std::int64_t micros = 0;
-    if (expect(s, pos, ':')) {
-        if (!readDigits(s, pos, 2, second)) {
-            return std::nullopt;
+    f.hasTime = true;
+    // Minutes and seconds, each optionally after ":"; a ":" can start nothing else.
+    const auto optionalField = [&](int& out, bool& present) {
+        const bool colon = accept(s, pos, ':');
+        if (readTwoDigits(s, pos, out)) {
+            present = true;
+            return true;
         }
-        if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+        return !colon;
+    };
+    bool hasMinute = false;
+    bool hasSecond = false;
+    if (!optionalField(f.minute, hasMinute)) {
+        return false;
+    }
+    if (hasMinute && !optionalField(f.second, hasSecond)) {
+        return false;
+    }
+    if (hasSecond && pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+        ++pos;
+        int digits = 0;
+        std::int64_t micros = 0;
+        while (pos < s.size() && isDigit(s[pos])) {
+            // Digits after the sixth are cut, not rounded.
+            if (digits < 6) {
+                micros = micros * 10 + (s[pos] - '0');
+            }
+            ++digits;
             ++pos;
-            int digits = 0;
-            while (pos < s.size() && isDigit(s[pos])) {
-                if (digits < 6) {
-                    micros = micros * 10 + (s[pos] - '0');
-                }
-                ++digits;
-                ++pos;
-            }
-            if (digits == 0) {
-                return std::nullopt;
-            }
-            for (int i = digits; i < 6; ++i) {
-                micros *= 10;
-            }
         }
+        if (digits == 0) {
+            return false;
+        }
+        for (int i = digits; i < 6; ++i) {
+            micros *= 10;
+        }
+        f.micros = micros;
     }
-    if (!isValidCivilDate(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) ||
-        hour > 23 || minute > 59 || second > 59) {
-        return std::nullopt;
+    if (pos == s.size()) {
+        return true;
     }
-    std::optional<seconds> offset;
+    accept(s, pos, ' ');
+    if (pos < s.size() && (s[pos] == 'Z' || s[pos] == 'z')) {
+        f.offsetSeconds = 0;
+        return pos + 1 == s.size();
+    }
+    if (pos >= s.size() || (s[pos] != '+' && s[pos] != '-')) {
+        return false;
+    }
+    const int sign = s[pos] == '-' ? -1 : 1;
+    ++pos;
+    int zoneHours = 0;
+    int zoneMinutes = 0;
+    if (!readTwoDigits(s, pos, zoneHours)) {
+        return false;
+    }
     if (pos < s.size()) {
-        const char c = s[pos];
-        if (c == 'Z' || c == 'z') {
-            ++pos;
-            offset = seconds{0};
-        } else if (c == '+' || c == '-') {
-            ++pos;
-            int oh = 0, om = 0;
-            if (!readDigits(s, pos, 2, oh)) {
-                return std::nullopt;
-            }
-            if (pos < s.size()) {
-                expect(s, pos, ':');
-                if (!readDigits(s, pos, 2, om)) {
-                    return std::nullopt;
-                }
-            }
-            if (oh > 23 || om > 59) {
-                return std::nullopt;
-            }
-            const seconds magnitude = hours{oh} + minutes{om};
-            offset = c == '+' ? magnitude : -magnitude;
-        } else {
-            return std::nullopt;
+        accept(s, pos, ':');
+        if (!readTwoDigits(s, pos, zoneMinutes) || pos != s.size()) {
+            return false;
         }
     }
-    if (pos != s.size()) {
-        return std::nullopt;
-    }
-    const sys_days date{year_month_day{std::chrono::year{year},
-                                       std::chrono::month{static_cast<unsigned>(month)},
-                                       std::chrono::day{static_cast<unsigned>(day)}}};
-    const Duration tod = hours{hour} + minutes{minute} + seconds{second} + Duration{micros};
-    return ParsedText{date, tod, offset};
+    f.zoneHours = zoneHours;
+    f.zoneMinutes = zoneMinutes;
+    f.offsetSeconds = sign * (zoneHours * 3600 + zoneMinutes * 60);
+    return true;
 }
+
+// Instants beyond 100,000,000 days either side of 1970 are not instants.
+constexpr std::int64_t kMaxDays = 100'000'000;
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
 }  // namespace
 
+std::optional<IsoDateTimeFields> scanIsoDateTime(std::string_view s) {
+    std::size_t pos = 0;
+    int sign = 1;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+        sign = s[pos] == '-' ? -1 : 1;
+        ++pos;
+    }
+    std::size_t run = 0;
+    while (pos + run < s.size() && run < 7 && isDigit(s[pos + run])) {
+        ++run;
+    }
+    // The year takes four to six digits; the longest reading that lets the rest match wins.
+    for (std::size_t yearDigits = std::min<std::size_t>(run, 6); yearDigits >= 4; --yearDigits) {
+        IsoDateTimeFields f;
+        std::int64_t year = 0;
+        for (std::size_t i = 0; i < yearDigits; ++i) {
+            year = year * 10 + (s[pos + i] - '0');
+        }
+        f.year = sign * year;
+        if (scanAfterYear(s, pos + yearDigits, f)) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Instant> instantFromIsoFields(const IsoDateTimeFields& f,
+                                            const LocalZone* zonelessZone) {
+    if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month) ||
+        f.hour > 23 || f.minute > 59 || f.second > 60 || f.zoneHours > 23 || f.zoneMinutes > 59) {
+        return std::nullopt;
+    }
+    const std::int64_t days = daysFromCivil(f.year, f.month, f.day);
+    // Checked in days first, so a six-digit year cannot overflow the microsecond count.
+    if (days > kMaxDays + 1 || days < -kMaxDays - 1) {
+        return std::nullopt;
+    }
+    // A leap second (60) carries into the next minute.
+    const std::int64_t wall = days * kMicrosPerDay +
+                              ((f.hour * 60LL + f.minute) * 60LL + f.second) * 1'000'000LL +
+                              f.micros;
+    std::int64_t utc = 0;
+    if (f.offsetSeconds) {
+        utc = wall - *f.offsetSeconds * 1'000'000LL;
+    } else if (zonelessZone != nullptr) {
+        if (wall > kMaxDays * kMicrosPerDay || wall < -kMaxDays * kMicrosPerDay) {
+            return std::nullopt;
+        }
+        utc = toEpochMicros(zonelessZone->toUtc(LocalTime{Duration{wall}}));
+    } else {
+        utc = wall;
+    }
+    if (utc > kMaxDays * kMicrosPerDay || utc < -kMaxDays * kMicrosPerDay) {
+        return std::nullopt;
+    }
+    return instantFromEpochMicros(utc);
+}
+
+bool endsWithZoneDesignator(std::string_view s) {
+    if (s.empty()) {
+        return false;
+    }
+    if (s.back() == 'Z' || s.back() == 'z') {
+        return true;
+    }
+    // A sign, two digits, an optional ":" and two digits.
+    const auto digitsAt = [&](std::size_t i) { return isDigit(s[i]) && isDigit(s[i + 1]); };
+    const std::size_t n = s.size();
+    if (n >= 5 && (s[n - 5] == '+' || s[n - 5] == '-') && digitsAt(n - 4) && digitsAt(n - 2)) {
+        return true;
+    }
+    return n >= 6 && (s[n - 6] == '+' || s[n - 6] == '-') && digitsAt(n - 5) && s[n - 3] == ':' &&
+           digitsAt(n - 2);
+}
+
 bool isValidCivilDate(int year, unsigned month, unsigned day) {
-    const year_month_day ymd{std::chrono::year{year}, std::chrono::month{month},
-                             std::chrono::day{day}};
-    return ymd.ok();
+    return month >= 1 && month <= 12 && day >= 1 &&
+           day <= static_cast<unsigned>(daysInMonth(year, static_cast<int>(month)));
 }
 
 std::string formatIsoUtc(Instant t) {
@@ -156,19 +252,28 @@ std::string formatIsoUtc(Instant t) {
 }
 
 std::optional<Instant> tryParseIsoInstant(std::string_view text, const LocalZone& zone) {
-    const auto parsed = parseText(text);
-    if (!parsed) {
+    const auto fields = scanIsoDateTime(text);
+    // A stored instant needs a time of day; a date alone is not one.
+    if (!fields || !fields->hasTime) {
         return std::nullopt;
     }
-    if (parsed->offset) {
-        return Instant{parsed->date.time_since_epoch() + parsed->timeOfDay - *parsed->offset};
-    }
-    return zone.toUtc(LocalTime{parsed->date.time_since_epoch() + parsed->timeOfDay});
+    return instantFromIsoFields(*fields, &zone);
 }
 
 std::optional<Instant> tryParseIsoInstantAssumeUtc(std::string_view text) {
-    static const FixedOffsetZone utc{seconds{0}};
-    return tryParseIsoInstant(text, utc);
+    const std::string_view trimmed = trimBlanks(text);
+    const auto fields = scanIsoDateTime(trimmed);
+    if (!fields) {
+        return std::nullopt;
+    }
+    if (!endsWithZoneDesignator(trimmed)) {
+        // Such a text is read as if "Z" followed it, and a zone needs a time before it and
+        // cannot follow another zone ("+02" then "Z").
+        if (!fields->hasTime || fields->offsetSeconds) {
+            return std::nullopt;
+        }
+    }
+    return instantFromIsoFields(*fields, nullptr);
 }
 
 Instant parseIsoInstant(std::string_view text, const LocalZone& zone) {

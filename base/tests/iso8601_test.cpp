@@ -47,6 +47,9 @@ TEST(Iso8601Test, ReadsZoneOffsetsAndZonelessTextInTheGivenZone) {
         {"2024-05-01T13:00:00", tenUtc},  // zone-less: local time UTC+3
         {"2024-05-01T13:00", tenUtc},
         {"2024-05-01T10:00:00.1234567Z", tenUtc + microseconds{123456}},
+        {"20240501T1000Z", tenUtc},
+        {"2024-05-01 13", tenUtc},
+        {"2024-05-01T09:59:60Z", tenUtc},  // a leap second carries into the next minute
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseIsoInstant(c.text, plus3), c.expected) << c.text;
@@ -55,9 +58,10 @@ TEST(Iso8601Test, ReadsZoneOffsetsAndZonelessTextInTheGivenZone) {
 
 TEST(Iso8601Test, RefusesImpossibleOrMalformedText) {
     const FixedOffsetZone utc{seconds{0}};
-    for (const char* text : {"2024-02-30T00:00:00Z", "x", "", "2024-05-01", "2024-05-01T25:00:00Z",
-                             "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00Zjunk",
-                             "2024-13-01T00:00:00Z", "2024-05-01T10:00:00+3"}) {
+    for (const char* text :
+         {"2024-02-30T00:00:00Z", "x", "", "2024-05-01", "2024-05-01T25:00:00Z",
+          "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00Zjunk", "2024-13-01T00:00:00Z",
+          "2024-05-01T10:00:00+3", "2024-05-01t10:00:00Z", "+999999-01-01T00:00:00Z"}) {
         EXPECT_THROW(parseIsoInstant(text, utc), FormatError) << text;
         EXPECT_FALSE(tryParseIsoInstant(text, utc).has_value()) << text;
     }
