@@ -52,6 +52,7 @@ TEST(GeoValuesTest, DistancesAndTheLocalPlane) {
     EXPECT_TRUE(std::isfinite(antipodal));
     EXPECT_NEAR(antipodal, 20015086.8, 1.0);
     EXPECT_EQ(gpsPathLengthM(std::span<const GpsPoint>{}), 0.0);
+    EXPECT_EQ(gpsPathLengthM(std::span<const GpsPoint>{&a, 1}), 0.0);
 
     const GpsPoint reference{60, 25};
     const GpsPoint point{60.01, 25.03};
