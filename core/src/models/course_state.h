@@ -24,7 +24,7 @@ struct MapEntity {
 
 // One control of the course. A control is always placed on the map, so it is made with a pixel.
 struct ControlEntity : MapEntity {
-    ControlEntity(int seq, const Pixel& pixel) : seq(seq) { this->pixel = pixel; }
+    ControlEntity(int sequence, const Pixel& at) : seq(sequence) { pixel = at; }
 
     // 1-based position in the course.
     int seq;
