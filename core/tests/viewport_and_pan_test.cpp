@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geo/haversine.h"
 #include "geo/image_viewport.h"
 #include "geo/map_pan.h"
 #include "geo/off_map_hint.h"
@@ -127,6 +128,35 @@ TEST(OffMapHintTest, HintDirectionFallbacksAndArrowLength) {
     const auto d = buildOffMapPixelHint(zero, {10 + 1e-8, 10}, dot, 2);
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->tip, (Pixel{12, 10}));
+}
+
+TEST(OffMapHintTest, GpsRunnerMeasuresOnTheGround) {
+    // 1 px per metre, north up, the origin at pixel (300, 150).
+    const GpsPoint origin{60, 25};
+    const SimilarityTransform transform{origin, {300, 150}, 1.0, 0.0, origin};
+
+    const GpsPoint inView = fromEnu({50, 20}, origin);
+    const GpsRunnerOverlay in = gpsRunnerOverlay(inView, transform, kViewport, 30);
+    ASSERT_TRUE(in.pixel.has_value());
+    EXPECT_NEAR(in.pixel->x, 350, 1e-6);
+    EXPECT_NEAR(in.pixel->y, 130, 1e-6);
+
+    // 900 m east: 700 m beyond the right border at pixel (500, 150).
+    const GpsPoint east = fromEnu({900, 0}, origin);
+    const GpsRunnerOverlay out = gpsRunnerOverlay(east, transform, kViewport, 30);
+    ASSERT_TRUE(out.edgeHint.has_value());
+    EXPECT_NEAR(out.edgeHint->edge.x, 500, 1e-6);
+    EXPECT_NEAR(out.edgeHint->edge.y, 150, 1e-6);
+    EXPECT_NEAR(out.edgeHint->tip.x, 470, 1e-6);
+    EXPECT_NEAR(out.edgeHint->distanceM, 700, 0.5);
+    EXPECT_NEAR(out.edgeHint->distanceM, haversineM(east, transform.pixelToGps(out.edgeHint->edge)),
+                1e-9);
+
+    // A fraction of a metre beyond the border: a marker on the border.
+    const GpsPoint justOut = fromEnu({200.3, 0}, origin);
+    const GpsRunnerOverlay border = gpsRunnerOverlay(justOut, transform, kViewport, 30);
+    ASSERT_TRUE(border.pixel.has_value());
+    EXPECT_NEAR(border.pixel->x, 500, 1e-6);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geo/haversine.h"
+
 namespace korvalt {
 
 namespace {
@@ -76,6 +78,14 @@ GpsRunnerOverlay gpsPixelRunnerOverlay(const DistanceAtPixel& distanceAt, const 
     }
     // Less than half a metre beyond the border: draw the runner on the border.
     return {nearestViewportEdge(pixel, viewport), std::nullopt};
+}
+
+GpsRunnerOverlay gpsRunnerOverlay(const GpsPoint& position, const SimilarityTransform& transform,
+                                  const ImageViewport& viewport, double arrowLength) {
+    const auto distanceAt = [&](const Pixel& p) {
+        return haversineM(position, transform.pixelToGps(p));
+    };
+    return gpsPixelRunnerOverlay(distanceAt, transform.gpsToPixel(position), viewport, arrowLength);
 }
 
 }  // namespace korvalt

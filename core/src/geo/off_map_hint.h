@@ -6,6 +6,7 @@
 #include "geo/gps_point.h"
 #include "geo/image_viewport.h"
 #include "geo/pixel.h"
+#include "geo/similarity.h"
 
 namespace korvalt {
 
@@ -42,5 +43,10 @@ std::optional<OffMapEdgeHint> buildOffMapPixelHint(const DistanceAtPixel& distan
 // otherwise a marker on the border.
 GpsRunnerOverlay gpsPixelRunnerOverlay(const DistanceAtPixel& distanceAt, const Pixel& pixel,
                                        const ImageViewport& viewport, double arrowLength);
+
+// gpsPixelRunnerOverlay for a GPS position: the runner is drawn at its projection, and the
+// distance to a border point is the great-circle distance between the two GPS positions.
+GpsRunnerOverlay gpsRunnerOverlay(const GpsPoint& position, const SimilarityTransform& transform,
+                                  const ImageViewport& viewport, double arrowLength);
 
 }  // namespace korvalt
