@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "base/seams/preferences_store.h"
+#include "services/settings_keys.h"
 
 namespace korvalt {
 
 // The personal-account server's base address, setting "api_base_url".
 class ApiConfig {
   public:
-    static constexpr std::string_view kKey = "api_base_url";
+    static constexpr std::string_view kKey = settings_keys::kApiBaseUrl;
     // The server on this machine, as a development install runs it.
     static constexpr std::string_view kDefaultBaseUrl = "http://127.0.0.1:8000";
 

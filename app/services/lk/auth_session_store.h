@@ -6,6 +6,7 @@
 
 #include "base/seams/preferences_store.h"
 #include "base/seams/secret_store.h"
+#include "services/settings_keys.h"
 
 namespace korvalt {
 
@@ -24,10 +25,10 @@ struct AuthSession {
 // in the secret store only.
 class AuthSessionStore {
   public:
-    static constexpr std::string_view kDeviceIdKey = "lk_bound_device_id";
-    static constexpr std::string_view kEmailKey = "lk_user_email";
-    static constexpr std::string_view kRefreshTokenKey = "lk_refresh_token";
-    static constexpr std::string_view kAccessTokenKey = "lk_access_token";
+    static constexpr std::string_view kDeviceIdKey = settings_keys::kLkBoundDeviceId;
+    static constexpr std::string_view kEmailKey = settings_keys::kLkUserEmail;
+    static constexpr std::string_view kRefreshTokenKey = settings_keys::kLkRefreshToken;
+    static constexpr std::string_view kAccessTokenKey = settings_keys::kLkAccessToken;
 
     AuthSessionStore(PreferencesStore& prefs, SecretStore& secrets)
         : prefs_(prefs), secrets_(secrets) {}

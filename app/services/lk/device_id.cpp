@@ -6,7 +6,8 @@
 namespace korvalt {
 
 std::string loadOrCreateDeviceId(PreferencesStore& prefs, RandomSource& random) {
-    if (auto stored = prefs.getString(kDeviceIdKey); stored && utf8Length(*stored) >= 8) {
+    if (auto stored = prefs.getString(settings_keys::kAuthDeviceId);
+        stored && utf8Length(*stored) >= 8) {
         return *stored;
     }
     const std::vector<std::uint8_t> bytes = random.secureBytes(16);
@@ -20,7 +21,7 @@ std::string loadOrCreateDeviceId(PreferencesStore& prefs, RandomSource& random) 
         id.push_back(kHex[bytes[i] >> 4]);
         id.push_back(kHex[bytes[i] & 0x0F]);
     }
-    if (!prefs.setString(kDeviceIdKey, id)) {
+    if (!prefs.setString(settings_keys::kAuthDeviceId, id)) {
         throw IoError("Could not store the device id");
     }
     return id;

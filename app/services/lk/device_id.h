@@ -5,10 +5,9 @@
 
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
+#include "services/settings_keys.h"
 
 namespace korvalt {
-
-inline constexpr std::string_view kDeviceIdKey = "kvt_auth_device_id";
 
 // This installation's device id: the stored one when it has at least 8 characters, else a new
 // one of 16 secure random bytes written as 8-4-4-4-12 lower-case hex (no UUID version bits),
