@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,24 @@ constexpr bool isAsciiBlank(char c) {
 
 // The text without surrounding ASCII white space.
 std::string_view trimBlanks(std::string_view text);
+inline std::string_view trimView(std::string_view text) {
+    return trimBlanks(text);
+}
+inline std::string trimmed(std::string_view text) {
+    return std::string(trimBlanks(text));
+}
+inline bool isBlank(std::string_view text) {
+    return trimBlanks(text).empty();
+}
 
 // A-Z lowered, every other byte kept.
 std::string toLowerAscii(std::string_view text);
+
+// Number of Unicode code points of UTF-8 text; a stray byte counts as one.
+std::size_t utf8Length(std::string_view text);
+
+// Percent-encodes everything but the unreserved characters (letters, digits, "-", ".", "_",
+// "~"), so the text can stand as one segment of a URL path: "x/y?z" gives "x%2Fy%3Fz".
+std::string percentEncodeComponent(std::string_view text);
 
 }  // namespace korvalt

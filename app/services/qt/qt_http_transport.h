@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include "base/seams/http_transport.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace korvalt {
+
+// The HTTP seam over Qt's network stack, on the thread's event loop. Every request gets a timer
+// for its whole deadline; TLS certificates are always verified; redirects are followed only to
+// the same scheme, host and port, so credentials never travel to another origin.
+class QtHttpTransport final : public QObject, public HttpTransport {
+    Q_OBJECT
+
+  public:
+    // Uses `manager` when given (it must outlive the transport), else the program's shared one.
+    explicit QtHttpTransport(QNetworkAccessManager* manager = nullptr, QObject* parent = nullptr);
+    // Requests still in flight are aborted; their callbacks are never called.
+    ~QtHttpTransport() override;
+
+    void send(HttpRequest request, HttpCallback done) override;
+    void post(std::function<void()> task) override;
+
+    // The one manager every transport shares by default, owned by the application object.
+    static QNetworkAccessManager& sharedManager();
+
+  private:
+    struct Pending {
+        HttpCallback done;
+        QTimer* timer = nullptr;
+        bool timedOut = false;
+    };
+
+    void finish(QNetworkReply* reply);
+
+    QPointer<QNetworkAccessManager> manager_;
+    QHash<QNetworkReply*, Pending> pending_;
+};
+
+}  // namespace korvalt

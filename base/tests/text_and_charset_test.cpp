@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "base/charset.h"
+#include "base/errors.h"
+#include "base/result.h"
+#include "base/text.h"
+
+namespace korvalt {
+namespace {
+
+TEST(TextTest, TrimAndPercentEncoding) {
+    EXPECT_EQ(trimmed(" \t a b \r\n"), "a b");
+    EXPECT_TRUE(isBlank("  \t"));
+    EXPECT_EQ(percentEncodeComponent("x/y?z"), "x%2Fy%3Fz");
+    EXPECT_EQ(percentEncodeComponent("a-b.c_d~e 1%"), "a-b.c_d~e%201%25");
+    EXPECT_EQ(percentEncodeComponent("я"), "%D1%8F");
+    EXPECT_EQ(utf8Length("1234567"), 7u);
+    EXPECT_EQ(utf8Length("яяяя"), 4u);
+}
+
+TEST(CharsetTest, DecodesKnownCharsetsAndRefusesTheRest) {
+    EXPECT_EQ(decodeCharsetToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2", "windows-1251"), "Привет");
+    EXPECT_EQ(decodeCharsetToUtf8("\xF0\xD2\xC9\xD7\xC5\xD4", "KOI8-R"), "Привет");
+    EXPECT_EQ(decodeCharsetToUtf8("caf\xE9", "ISO-8859-1"), "café");
+    EXPECT_EQ(decodeCharsetToUtf8("ok", "\"us-ascii\""), "ok");
+    EXPECT_THROW(decodeCharsetToUtf8("caf\xE9", "us-ascii"), FormatError);
+    EXPECT_THROW(decodeCharsetToUtf8("\x98", "windows-1251"), FormatError);  // undefined byte
+    EXPECT_THROW(decodeCharsetToUtf8("{}", "x-martian"), FormatError);
+    EXPECT_THROW(decodeCharsetToUtf8("\xC3", "utf-8"), FormatError);  // cut short
+}
+
+TEST(CharsetTest, Utf8ValidationRejectsOverlongSurrogatesAndOutOfRange) {
+    EXPECT_TRUE(isValidUtf8("aé€😀"));
+    for (const char* bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"}) {
+        EXPECT_FALSE(isValidUtf8(bad)) << bad;
+    }
+}
+
+TEST(ResultTest, CarriesValueOrFailure) {
+    const auto ok = Result<int>::success(3);
+    EXPECT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value(), 3);
+    EXPECT_EQ(ok.errorText(), "");
+    const auto bad = Result<int>::failure(FormatError("broken"));
+    EXPECT_FALSE(bad.ok());
+    EXPECT_THROW((void)bad.value(), FormatError);
+    EXPECT_EQ(bad.errorText(), "broken");
+    EXPECT_TRUE(bad.errorAs<KorvaltError>());
+    EXPECT_FALSE(bad.errorAs<TypeError>());
+}
+
+}  // namespace
+}  // namespace korvalt
