@@ -168,6 +168,28 @@ const Json* optionalObject(const Json& object, std::string_view key) {
     return v;
 }
 
+std::optional<std::vector<std::string>> optionalStringList(const Json& object,
+                                                           std::string_view key) {
+    const Json* v = optionalArray(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> out;
+    out.reserve(v->size());
+    for (const Json& item : *v) {
+        if (!item.is_string()) {
+            throwTypeError(key, "a list of text");
+        }
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+std::vector<std::string> requireStringList(const Json& object, std::string_view key) {
+    require(object, key);
+    return *optionalStringList(object, key);
+}
+
 std::optional<Instant> optionalInstant(const Json& object, std::string_view key,
                                        const LocalZone& zone) {
     const auto text = optionalString(object, key);

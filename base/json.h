@@ -62,6 +62,11 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key);
 const Json* optionalArray(const Json& object, std::string_view key);
 const Json* optionalObject(const Json& object, std::string_view key);
 
+// A list whose every element is text; TypeError for another type or a non-text element.
+std::optional<std::vector<std::string>> optionalStringList(const Json& object,
+                                                           std::string_view key);
+std::vector<std::string> requireStringList(const Json& object, std::string_view key);
+
 // An ISO-8601 instant (zone-less text in `zone`); TypeError when not text, FormatError when
 // unreadable.
 Instant requireInstant(const Json& object, std::string_view key, const LocalZone& zone);

@@ -16,18 +16,25 @@ class AssetSource {
     virtual std::optional<std::string> read(std::string_view name) const = 0;
 };
 
+// The bytes of an asset the program cannot do without; IoError naming the asset when missing.
+std::string readRequiredAsset(const AssetSource& assets, std::string_view name);
+
+// In-memory assets for tests. Counts every read, found or not, so a test can tell whether a
+// loader went back to its file.
 class MemoryAssetSource final : public AssetSource {
   public:
-    std::optional<std::string> read(std::string_view name) const override {
-        const auto it = files_.find(name);
-        return it == files_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
+    std::optional<std::string> read(std::string_view name) const override;
     void put(std::string name, std::string bytes) {
         files_.insert_or_assign(std::move(name), std::move(bytes));
     }
+    void remove(std::string_view name);
+    int readCount(std::string_view name) const;
+    int totalReads() const { return totalReads_; }
 
   private:
     std::map<std::string, std::string, std::less<>> files_;
+    mutable std::map<std::string, int, std::less<>> reads_;
+    mutable int totalReads_ = 0;
 };
 
 // Assets read from a folder. Names are relative paths inside it; a name that is absolute or

@@ -28,6 +28,16 @@ TEST(JsonTest, StrictAccessorsFailOnWrongTypesAndMissingRequiredKeys) {
     EXPECT_THROW(json::requireDouble(Json::array(), "n"), TypeError);
 }
 
+TEST(JsonTest, StringListsMustHoldTextOnly) {
+    const Json j = parseJson(R"({"os": ["windows", "android"], "bad": ["windows", 1],
+                                 "text": "windows", "nul": null})");
+    EXPECT_EQ(json::requireStringList(j, "os"), (std::vector<std::string>{"windows", "android"}));
+    EXPECT_FALSE(json::optionalStringList(j, "nul").has_value());
+    EXPECT_THROW(json::requireStringList(j, "bad"), TypeError);
+    EXPECT_THROW(json::optionalStringList(j, "text"), TypeError);
+    EXPECT_THROW(json::requireStringList(j, "missing"), TypeError);
+}
+
 TEST(JsonTest, IntegersMustFitTheirType) {
     const Json j = parseJson(R"({"a": 5, "big": 99999999999999999999, "f": 2.9, "neg": -3.7,
                                  "huge": 1e300, "u": 4294967296})");

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "base/errors.h"
 #include "base/seams/asset_source.h"
 #include "base/seams/clock.h"
 #include "base/seams/preferences_store.h"
@@ -58,6 +59,24 @@ TEST(SeamsTest, FolderAssetsStayInsideTheirFolder) {
     EXPECT_FALSE(assets.read("../main/base/CMakeLists.txt").has_value());
     EXPECT_FALSE(assets.read("/etc/passwd").has_value());
     EXPECT_FALSE(assets.read("").has_value());
+}
+
+TEST(SeamsTest, MemoryAssetsCountReadsAndRequiredAssetsNameWhatIsMissing) {
+    MemoryAssetSource assets;
+    assets.put("assets/a.json", "{}");
+    EXPECT_EQ(readRequiredAsset(assets, "assets/a.json"), "{}");
+    EXPECT_FALSE(assets.read("assets/b.json").has_value());
+    try {
+        readRequiredAsset(assets, "assets/b.json");
+        FAIL() << "a missing asset must fail";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Missing asset: assets/b.json");
+    }
+    EXPECT_EQ(assets.readCount("assets/a.json"), 1);
+    EXPECT_EQ(assets.readCount("assets/b.json"), 2);
+    EXPECT_EQ(assets.totalReads(), 3);
+    assets.remove("assets/a.json");
+    EXPECT_FALSE(assets.read("assets/a.json").has_value());
 }
 
 }  // namespace

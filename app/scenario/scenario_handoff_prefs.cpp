@@ -1,0 +1,20 @@
+#include "scenario/scenario_handoff_prefs.h"
+
+#include "base/errors.h"
+#include "scenario/scenario_setting_keys.h"
+
+namespace korvalt {
+
+std::optional<ScenarioHandoff> ScenarioHandoffPrefs::load(const PreferencesStore& store) {
+    const auto text = store.getString(kScenarioHandoffKey);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        return ScenarioHandoff::fromJson(parseJson(*text));
+    } catch (const KorvaltError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace korvalt

@@ -1,0 +1,36 @@
+#include "scenario/scenario_prefs.h"
+
+#include "base/errors.h"
+#include "scenario/scenario_setting_keys.h"
+
+namespace korvalt {
+
+void ScenarioPrefs::saveProgress(const std::optional<ScenarioProgress>& progress) {
+    if (!progress) {
+        store_.remove(kScenarioProgressKey);
+        return;
+    }
+    store_.setString(kScenarioProgressKey, dumpJsonLine(progress->toJson()));
+}
+
+std::optional<ScenarioProgress> ScenarioPrefs::loadProgress() const {
+    const auto text = store_.getString(kScenarioProgressKey);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        return ScenarioProgress::fromJson(parseJson(*text));
+    } catch (const KorvaltError&) {
+        return std::nullopt;
+    }
+}
+
+void ScenarioPrefs::saveHelpLangCode(std::string_view code) {
+    store_.setString(kScenarioHelpLangKey, code);
+}
+
+std::optional<std::string> ScenarioPrefs::loadHelpLangCode() const {
+    return store_.getString(kScenarioHelpLangKey);
+}
+
+}  // namespace korvalt

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace korvalt {
+
+// The preferences keys owned by the scenario layer. The settings layer's key list refers to
+// these constants instead of spelling the names again.
+inline constexpr std::string_view kScenarioProgressKey = "scenario_progress_v1";
+inline constexpr std::string_view kScenarioHelpLangKey = "scenario_help_lang";
+inline constexpr std::string_view kScenarioHandoffKey = "scenario_handoff_v1";
+inline constexpr std::string_view kMemoryRecallRadiusPxKey = "memory_recall_radius_px";
+
+}  // namespace korvalt
