@@ -3,7 +3,10 @@
 #include <string>
 
 #include "base/errors.h"
+#include "parse/csv_parser.h"
+#include "parse/geojson_parser.h"
 #include "parse/gpx_parser.h"
+#include "parse/tcx_parser.h"
 #include "parse/text_decoding.h"
 
 namespace korvalt {
@@ -23,13 +26,19 @@ ActivityParseResult parseFitBytes(std::span<const std::uint8_t> /*bytes*/) {
 
 const ActivityFormatParser* ActivityParser::readerFor(ActivityFileFormat format) {
     static const GpxParser gpx;
+    static const TcxParser tcx;
+    static const CsvParser csv;
+    static const GeojsonParser geojson;
     switch (format) {
         case ActivityFileFormat::gpx:
             return &gpx;
         case ActivityFileFormat::tcx:
-        case ActivityFileFormat::fit:
+            return &tcx;
         case ActivityFileFormat::csv:
+            return &csv;
         case ActivityFileFormat::geojson:
+            return &geojson;
+        case ActivityFileFormat::fit:
             return nullptr;
     }
     return nullptr;
