@@ -85,18 +85,18 @@ constexpr std::array<StageHelp, kStageCount> kEnglish{{
         .back = "Track / Map / Course during Record (Stop R stays armed). Mode / Play need Stop R "
                 "first."},
     // play
-    StageHelp{
-        .title = "Play",
-        .now = "Show and play back track(s); share the result.",
-        .youCan = "Show offers only complete options (no map → no map view; no GPS points → no "
+    StageHelp{.title = "Play",
+              .now = "Show and play back track(s); share the result.",
+              .youCan =
+                  "Show offers only complete options (no map → no map view; no GPS points → no "
                   "distance; no compass log → no compass). Play animation needs a map track. "
                   "Off-screen runner (GPS and Demo) → border vector + meters. Settings: T_play + "
                   "speed colours, N-sec dots, runner disks. Scrubber seeks time; Start-from picks "
                   "S/KP. Compare (after protocol): group athletes alongside you — GPS or straight "
                   "legs by splits; optional speed equalize (handicap%). Tap a leg for loss vs best "
                   "+ comment. GPS fit (opt-in) locks punches. Draw (no GPS) opens Own Path.",
-        .next = "This is the last stage.",
-        .back = "Tap Track or any green chip."},
+              .next = "This is the last stage.",
+              .back = "Tap Track or any green chip."},
 }};
 
 // Stage names are translated except Play, which stays as on the toolbar chip.
@@ -171,18 +171,18 @@ constexpr std::array<StageHelp, kStageCount> kRussian{{
                 "карта + S/F + Length.",
         .back = "Track / Map / Course во время Record (Stop R). Mode / Play — сначала Stop R."},
     // play
-    StageHelp{
-        .title = "Play",
-        .now = "Показ и воспроизведение трек(ов); Share.",
-        .youCan = "Show только полные варианты (нет карты — нет вида на карте; нет GPS-точек — нет "
+    StageHelp{.title = "Play",
+              .now = "Показ и воспроизведение трек(ов); Share.",
+              .youCan =
+                  "Show только полные варианты (нет карты — нет вида на карте; нет GPS-точек — нет "
                   "дистанции; нет лога компаса — нет компаса). Анимация Play нужна карта с треком. "
                   "Уход за край (GPS и Demo) → вектор и метры. Settings: T_play + цвет скорости, "
                   "точки каждые N с, диски бегунов. Ползунок ищет время; «Старт с» — S/КП. Compare "
                   "(после протокола): участники рядом — GPS или прямые по сплитам; опция уравнять "
                   "скорость (handicap%). Tap по перегону — потеря vs лучший + комментарий. "
                   "Подгонка GPS (opt-in) — lock на КП. Нарисовать (без GPS) открывает Own Path.",
-        .next = "Это последний этап.",
-        .back = "Track или любой зелёный чип."},
+              .next = "Это последний этап.",
+              .back = "Track или любой зелёный чип."},
 }};
 
 }  // namespace
