@@ -30,6 +30,13 @@ class ArgumentError : public KorvaltError {
     using KorvaltError::KorvaltError;
 };
 
+// An operation could not be carried out with what it was given, though each argument on its
+// own was acceptable (two anchors that give no transform, a store in the wrong state).
+class StateError : public KorvaltError {
+  public:
+    using KorvaltError::KorvaltError;
+};
+
 // A file could not be read or written.
 class IoError : public KorvaltError {
   public:
