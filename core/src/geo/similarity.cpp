@@ -11,6 +11,7 @@ namespace korvalt {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr double kDegToRad = kPi / 180.0;
 // Anchors closer than this in metres cannot fix a direction.
 constexpr double kMinSpreadM = 0.001;
 constexpr double kMinSpan = 1e-6;
@@ -400,6 +401,54 @@ std::optional<RobustSimilarityResult> SimilarityTransform::tryCreateRobustWeight
         (containsKey(inliers, a.key) ? result.inlierKeys : result.outlierKeys).push_back(a.key);
     }
     return result;
+}
+
+namespace {
+
+// The same arithmetic as toEnu followed by gpsToPixel, in the same order, so that projecting a
+// whole track gives exactly the pixels of projecting it fix by fix.
+class BatchProjector {
+  public:
+    explicit BatchProjector(const SimilarityTransform& t)
+        : t_(t),
+          cosLat_(std::cos(t.originGps.lat * kDegToRad)),
+          c_(std::cos(t.rotation)),
+          s_(std::sin(t.rotation)) {}
+
+    Pixel operator()(double lat, double lon) const {
+        const double east = (lon - t_.originGps.lon) * kDegToRad * cosLat_ * kEarthRadiusM;
+        const double north = (lat - t_.originGps.lat) * kDegToRad * kEarthRadiusM;
+        return {t_.originPixel.x + t_.scale * (east * c_ - north * s_),
+                t_.originPixel.y - t_.scale * (east * s_ + north * c_)};
+    }
+
+  private:
+    const SimilarityTransform& t_;
+    double cosLat_;
+    double c_;
+    double s_;
+};
+
+}  // namespace
+
+std::vector<Pixel> SimilarityTransform::gpsToPixels(std::span<const GpsPoint> points) const {
+    const BatchProjector project(*this);
+    std::vector<Pixel> out;
+    out.reserve(points.size());
+    for (const GpsPoint& p : points) {
+        out.push_back(project(p.lat, p.lon));
+    }
+    return out;
+}
+
+std::vector<Pixel> SimilarityTransform::gpsToPixels(std::span<const TrackPoint> fixes) const {
+    const BatchProjector project(*this);
+    std::vector<Pixel> out;
+    out.reserve(fixes.size());
+    for (const TrackPoint& p : fixes) {
+        out.push_back(project(p.lat, p.lon));
+    }
+    return out;
 }
 
 }  // namespace korvalt

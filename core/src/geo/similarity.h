@@ -8,6 +8,7 @@
 #include "geo/gps_point.h"
 #include "geo/pixel.h"
 #include "models/gps_trust_level.h"
+#include "models/track_point.h"
 
 namespace korvalt {
 
@@ -49,6 +50,10 @@ struct SimilarityTransform {
 
     Pixel gpsToPixel(const GpsPoint& gps) const;
     GpsPoint pixelToGps(const Pixel& pixel) const;
+    // gpsToPixel over many positions at once, with the cosine of the origin's latitude and the
+    // rotation's sine and cosine taken once; every pixel equals gpsToPixel's exactly.
+    std::vector<Pixel> gpsToPixels(std::span<const GpsPoint> points) const;
+    std::vector<Pixel> gpsToPixels(std::span<const TrackPoint> fixes) const;
     // Metres between `gps` and the position of `pixel`: the anchor's residual.
     double gpsPixelResidualM(const GpsPoint& gps, const Pixel& pixel) const;
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/time.h"
+#include "models/track_point.h"
+
+namespace korvalt {
+
+// One competitor of a competition's compare pack, as the personal-account server reports it.
+// The comparison on the map reads only the track, the start clock, the splits and the finish.
+struct CompareParticipant {
+    std::string id;
+    std::string athleteName;
+    bool isMe = false;
+    std::optional<int> groupPlace;
+    // Finish time measured from the start.
+    std::optional<Duration> finishAt;
+    // Time from the start at each control, in course order; a control without a time is zero.
+    std::vector<Duration> splits;
+    std::vector<TrackPoint> trackPoints;
+    // Time of day of the start.
+    std::optional<Duration> startClock;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "geo/gps_t0.h"
+#include "geo/pixel_track_resample.h"
+#include "geo/track_lookup.h"
+
+namespace korvalt {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const Instant kT0 = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
+
+TEST(StartPunchTest, FindsTheFirstLocalMinimumInsideTheRadius) {
+    struct Case {
+        std::vector<double> distances;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {{50, 30, 10, 10, 20}, 3},  // flat on the left is allowed, rising on the right is not
+        {{50, 10, 12}, 1},
+        {{5, 8, 12}, std::nullopt},    // the first pixel never counts
+        {{50, 20, 30}, std::nullopt},  // outside the radius
+        {{50, 10}, std::nullopt},
+    };
+    const Pixel start{100, 100};
+    for (const auto& c : cases) {
+        std::vector<Pixel> pixels;
+        for (double d : c.distances) {
+            pixels.push_back({start.x, start.y - d});
+        }
+        EXPECT_EQ(findStartPunchIndex(pixels, start, 15.0), c.expected) << c.distances.size();
+    }
+    // Distances are octile: (9, 9) from the start is 12.73, inside 15; (12, 12) is 16.97.
+    EXPECT_EQ(findStartPunchIndex(std::vector<Pixel>{{40, 0}, {9, 9}, {20, 0}}, {0, 0}, 15.0), 1u);
+    EXPECT_FALSE(findStartPunchIndex(std::vector<Pixel>{{40, 0}, {12, 12}, {20, 0}}, {0, 0}, 15.0));
+}
+
+TEST(PixelTrackResampleTest, ResamplesAtWholeSeconds) {
+    struct Expected {
+        double x, tSec;
+    };
+    struct Case {
+        std::vector<PixelTrackPoint> points;
+        std::vector<Expected> expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {{{0, 0, 0.5}, {8, 0, 2.5}}, {{0, 0}, {2, 1}, {6, 2}, {8, 2.5}}},
+        // Within 1e-6 of a whole second: no extra end point.
+        {{{0, 0, 0}, {3, 0, 3.0000001}}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        // Unsorted input is sorted; a point without a finite time is dropped.
+        {{{2, 0, 2}, {5, 0, nan}, {0, 0, 0}}, {{0, 0}, {1, 1}, {2, 2}}},
+        {{{7, 0, 4.2}}, {{7, 0}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto out = resamplePixelTrack1s(c.points);
+        ASSERT_EQ(out.size(), c.expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i].x, c.expected[i].x, 1e-6) << i;
+            EXPECT_DOUBLE_EQ(out[i].tSec, c.expected[i].tSec) << i;
+        }
+    }
+}
+
+TEST(PixelTrackResampleTest, BogusTimestampsProduceNoPointBeyondTwoDays) {
+    const std::vector<PixelTrackPoint> points{{0, 0, 0}, {10, 0, 5}, {20, 0, 1e9}};
+    const auto out = resamplePixelTrack1s(points);
+    ASSERT_EQ(out.size(), 172801u);
+    EXPECT_EQ(out.back().tSec, 172800.0);
+    EXPECT_DOUBLE_EQ(out[5].x, 10.0);
+}
+
+TEST(PixelTrackResampleTest, ReadsAndClipsByTime) {
+    const std::vector<PixelTrackPoint> points{{0, 0, 1}, {10, 20, 3}, {10, 30, 4}};
+    const auto p = interpolatePixelTrackAt(points, 2.5);
+    EXPECT_DOUBLE_EQ(p.x, 7.5);
+    EXPECT_DOUBLE_EQ(p.y, 15.0);
+    EXPECT_EQ(p.tSec, 2.5);
+    EXPECT_DOUBLE_EQ(interpolatePixelTrackAt(points, -5).x, 0.0);
+    EXPECT_DOUBLE_EQ(interpolatePixelTrackAt(points, 9).y, 30.0);
+    EXPECT_DOUBLE_EQ(interpolatePixelTrackAt({}, 9).x, 0.0);
+
+    EXPECT_EQ(pixelTrackUntilTSec(points, 0.5), (std::vector<Pixel>{{0, 0}}));
+    EXPECT_EQ(pixelTrackUntilTSec(points, 2.0), (std::vector<Pixel>{{0, 0}, {5, 10}}));
+    // At a point's own time the interpolated end repeats it and is left out.
+    EXPECT_EQ(pixelTrackUntilTSec(points, 3.0), (std::vector<Pixel>{{0, 0}, {10, 20}}));
+    EXPECT_TRUE(pixelTrackUntilTSec({}, 3.0).empty());
+}
+
+TEST(TrackLookupTest, ReadsGpsTracksByTime) {
+    const std::vector<TrackPoint> track{
+        {60.0, 25.0, kT0, std::nullopt, std::nullopt},
+        {60.0, 25.0, kT0 + seconds{2}, std::nullopt, std::nullopt},
+        {61.0, 26.0, kT0 + seconds{12}, std::nullopt, std::nullopt},
+    };
+    const auto mid =
+        interpolateGpsTrackAt(track, kT0 + seconds{4} + std::chrono::microseconds{999});
+    ASSERT_TRUE(mid.has_value());
+    // Whole milliseconds: 2.000 s of a 10 s span.
+    EXPECT_DOUBLE_EQ(mid->lat, 60.2);
+    EXPECT_EQ(interpolateGpsTrackAt(track, kT0 - seconds{5}), (GpsPoint{60.0, 25.0}));
+    EXPECT_EQ(interpolateGpsTrackAt(track, kT0 + seconds{50}), (GpsPoint{61.0, 26.0}));
+    EXPECT_FALSE(interpolateGpsTrackAt({}, kT0).has_value());
+
+    EXPECT_DOUBLE_EQ(interpolateGpsTrackAtTSec(kT0, track, 7.0)->lon, 25.5);
+    EXPECT_FALSE(interpolateGpsTrackAtTSec(kT0, track, std::nan("")).has_value());
+    EXPECT_EQ(interpolateGpsTrackAtTSec(kT0, track, 1e9), (GpsPoint{61.0, 26.0}));
+
+    // Equally near fixes: the earlier one wins.
+    EXPECT_EQ(nearestTrackPoint(track, kT0 + seconds{1})->t, kT0);
+    EXPECT_EQ(nearestTrackPoint(track, kT0 + seconds{8})->t, kT0 + seconds{12});
+    // Differences are compared in whole milliseconds: 1.9 ms and 1.1 ms both count as 1 ms, so
+    // the earlier fix wins although the later one is nearer.
+    const std::vector<TrackPoint> close{
+        {1, 1, kT0, std::nullopt, std::nullopt},
+        {2, 2, kT0 + std::chrono::microseconds{3000}, std::nullopt, std::nullopt}};
+    EXPECT_EQ(nearestTrackPoint(close, kT0 + std::chrono::microseconds{1900})->lat, 1.0);
+    EXPECT_FALSE(nearestTrackPoint({}, kT0).has_value());
+}
+
+}  // namespace
+}  // namespace korvalt
