@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "parse/csv_parser.h"
+#include "parse/fit_parser.h"
 #include "parse/geojson_parser.h"
 #include "parse/gpx_parser.h"
 #include "parse/tcx_parser.h"
@@ -17,9 +18,9 @@ namespace {
     throw FormatError("No reader for " + std::string(enumName(format)) + " activity files");
 }
 
-// FIT data comes as bytes; until the FIT reader arrives no payload can be read as FIT.
-ActivityParseResult parseFitBytes(std::span<const std::uint8_t> /*bytes*/) {
-    throwNoReader(ActivityFileFormat::fit);
+const FitParser& fitReader() {
+    static const FitParser fit;
+    return fit;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ const ActivityFormatParser* ActivityParser::readerFor(ActivityFileFormat format)
         case ActivityFileFormat::geojson:
             return &geojson;
         case ActivityFileFormat::fit:
-            return nullptr;
+            return &fitReader();
     }
     return nullptr;
 }
@@ -55,7 +56,7 @@ ActivityParseResult ActivityParser::parse(std::string_view text, ActivityFileFor
 ActivityParseResult ActivityParser::parseBytes(std::span<const std::uint8_t> bytes,
                                                ActivityFileFormat format) {
     if (format == ActivityFileFormat::fit) {
-        return parseFitBytes(bytes);
+        return fitReader().parseBytes(bytes);
     }
     return parse(viewStrictUtf8(bytes), format);
 }

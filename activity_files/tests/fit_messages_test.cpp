@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "api/activity_files_facade.h"
+#include "fit/fit_epoch.h"
+#include "fit/fit_sport.h"
+#include "fit_test_builder.h"
+
+namespace korvalt {
+namespace {
+
+using testing::FitPayload;
+using testing::FitTestBuilder;
+using namespace testing::fitbase;
+
+constexpr int kRecord = 20;
+
+std::int32_t semicircles(double degrees) {
+    return static_cast<std::int32_t>(std::llround(degrees / 180.0 * 2147483648.0));
+}
+
+Instant rawTime(std::int64_t seconds) {
+    return fitEpoch() + std::chrono::seconds{seconds};
+}
+
+ActivityLoadResult load(const FitTestBuilder& b) {
+    return ActivityFiles::load(b.build(), ActivityFileFormat::fit);
+}
+
+std::vector<double> valuesOf(const RawActivity& activity, std::string_view channel) {
+    std::vector<double> out;
+    if (const auto* samples = activity.channels.find(Channel(channel))) {
+        for (const auto& s : *samples) {
+            out.push_back(s.value);
+        }
+    }
+    return out;
+}
+
+int countCode(const std::vector<ParseDiagnostic>& diagnostics, std::string_view code) {
+    int n = 0;
+    for (const auto& d : diagnostics) {
+        n += d.code == code ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(FitRecordDecodingTest, PositionsAltitudeAndSpeedFields) {
+    FitTestBuilder b;
+    // Record: timestamp, lat, lon, enhanced_altitude, speed, enhanced_speed, field 57.
+    b.define(0, kRecord,
+             {{253, 4, kUint32},
+              {0, 4, kSint32},
+              {1, 4, kSint32},
+              {78, 4, kUint32},
+              {6, 2, kUint16},
+              {73, 4, kUint32},
+              {57, 1, kUint8},
+              {3, 1, kUint8}});
+    const auto record = [](std::uint32_t ts, std::int32_t lat, std::uint32_t speed,
+                           std::uint32_t enhancedSpeed) {
+        return std::move(FitPayload()
+                             .u32(ts)
+                             .s32(lat)
+                             .s32(semicircles(30.0))
+                             .u32(12500)
+                             .u16(speed)
+                             .u32(enhancedSpeed)
+                             .u8(12)
+                             .u8(130));
+    };
+    b.data(0, record(1000, 1073741824, 0xFFFF, 3500));        // lat 90, enhanced speed 3.5
+    b.data(0, record(1001, semicircles(120.0), 2000, 3500));  // no point, speed 2.0
+    b.data(0, record(1002, 0x7FFFFFFF, 0xFFFF, 0xFFFFFFFF));  // no position, no speed
+    const auto result = load(b);
+    EXPECT_TRUE(result.diagnostics.empty());
+    const auto& a = result.activity;
+    ASSERT_EQ(a.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(a.points[0].lat, 90.0);
+    EXPECT_NEAR(a.points[0].lon, 30.0, 1e-6);
+    EXPECT_EQ(a.points[0].elevation, 2000.0);
+    EXPECT_EQ(valuesOf(a, "heart_rate"), (std::vector<double>{130, 130, 130}));
+    EXPECT_EQ(valuesOf(a, "speed"), (std::vector<double>{3.5, 2.0}));
+    EXPECT_EQ(valuesOf(a, "fit_field_57"), (std::vector<double>{12, 12, 12}));
+    EXPECT_EQ(a.channels.find(Channel("fit_field_73")), nullptr);
+}
+
+TEST(FitRecordDecodingTest, CompressedSpeedAndDistanceAccumulateAcrossWraps) {
+    FitTestBuilder b;
+    b.define(0, kRecord, {{253, 4, kUint32}, {8, 3, kByte}});
+    const auto packed = [](int speed12, int dist12) {
+        const int j = speed12 | dist12 << 12;
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(j),
+                                         static_cast<std::uint8_t>(j >> 8),
+                                         static_cast<std::uint8_t>(j >> 16)};
+    };
+    b.data(0, FitPayload().u32(1000).raw(packed(0xFFF, 4064)));
+    b.data(0, FitPayload().u32(1001).raw(packed(0xFFF, 4080)));
+    b.data(0, FitPayload().u32(1002).raw(packed(250, 16)));
+    const auto a = load(b).activity;
+    EXPECT_EQ(valuesOf(a, "distance"), (std::vector<double>{0, 1, 3}));
+    EXPECT_EQ(valuesOf(a, "speed"), (std::vector<double>{2.5}));
+}
+
+TEST(FitRecordDecodingTest, RecordTimestampsRecoverOrSkip) {
+    struct Case {
+        const char* what;
+        double raw;
+    };
+    for (const Case c :
+         {Case{"1e300", 1e300}, Case{"NaN", std::numeric_limits<double>::quiet_NaN()},
+          Case{"infinity", std::numeric_limits<double>::infinity()},
+          Case{"beyond the instant range", 9.0e12}}) {
+        FitTestBuilder b;
+        b.define(0, kRecord, {{253, 8, kFloat64}, {3, 1, kUint8}});
+        b.data(0, FitPayload().f64(c.raw).u8(120));
+        const auto result = load(b);
+        EXPECT_EQ(countCode(result.diagnostics, "fit.record.missing_timestamp"), 1) << c.what;
+        EXPECT_TRUE(result.activity.channels.empty()) << c.what;
+    }
+    // A record without timestamp after one with it reuses its local type's reference.
+    FitTestBuilder b;
+    b.define(0, kRecord, {{253, 4, kUint32}, {3, 1, kUint8}});
+    b.define(1, kRecord, {{3, 1, kUint8}});
+    b.data(0, FitPayload().u32(5000).u8(120));
+    for (int i = 0; i < 7; ++i) {
+        b.data(1, FitPayload().u8(121));
+    }
+    const auto result = load(b);
+    EXPECT_EQ(countCode(result.diagnostics, "fit.record.recovered_timestamp"), 5);
+    const auto* hr = result.activity.channels.find(Channel::heartRate());
+    ASSERT_NE(hr, nullptr);
+    ASSERT_EQ(hr->size(), 8u);
+    EXPECT_EQ(hr->back().time, rawTime(5000));
+}
+
+TEST(FitRecordDecodingTest, DeveloperFieldsTakeDescribedNamesScalesAndReplaceHeartRate) {
+    FitTestBuilder b;
+    b.define(1, 206,
+             {{0, 1, kUint8}, {1, 1, kUint8}, {2, 1, kUint8}, {3, 16, kString}, {6, 1, kUint8}});
+    b.data(1, FitPayload().u8(0).u8(1).u8(kUint16).text("Form Power", 16).u8(10));
+    b.data(1, FitPayload().u8(0).u8(2).u8(kUint8).text("Heart Rate", 16).u8(1));
+    b.define(0, kRecord, {{253, 4, kUint32}, {3, 1, kUint8}},
+             {{0, 2, 0}, {1, 2, 0}, {2, 1, 0}, {3, 4, 1}});
+    b.data(0, FitPayload().u32(1000).u8(120).u16(250).u16(735).u8(150).u32(77));
+    const auto result = load(b);
+    EXPECT_TRUE(result.diagnostics.empty());
+    const auto& a = result.activity;
+    std::vector<std::string> ids;
+    for (const auto& entry : a.channels) {
+        ids.push_back(entry.channel.id());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"heart_rate", "running_power", "form_power",
+                                             "fit_dev_1_3"}));
+    EXPECT_EQ(valuesOf(a, "heart_rate"), (std::vector<double>{150}));
+    EXPECT_EQ(valuesOf(a, "running_power"), (std::vector<double>{250}));
+    EXPECT_EQ(valuesOf(a, "form_power"), (std::vector<double>{73.5}));
+    EXPECT_EQ(valuesOf(a, "fit_dev_1_3"), (std::vector<double>{77}));
+}
+
+TEST(FitMessageDecodingTest, DeviceCreatorSessionsAndSkippedMessages) {
+    FitTestBuilder b;
+    b.define(0, 0, {{1, 2, kUint16}, {2, 2, kUint16}, {3, 4, kUint32}});
+    b.data(0, FitPayload().u16(1).u16(15).u32(42));
+    b.define(1, 49, {{0, 2, kUint16}});
+    b.data(1, FitPayload().u16(1234));
+    for (int global : {12, 207, 22, 12}) {
+        b.define(2, global, {{0, 1, kUint8}}).data(2, FitPayload().u8(1));
+    }
+    b.define(3, 18, {{253, 4, kUint32}, {5, 1, kEnum}, {8, 4, kUint32}});
+    b.data(3, FitPayload().u32(2000).u8(1).u32(3600000));
+    b.data(3, FitPayload().u32(3000).u8(2).u32(60000));
+    b.define(4, kRecord, {{253, 4, kUint32}, {3, 1, kUint8}}).data(4, FitPayload().u32(1).u8(99));
+    const auto result = load(b);
+    const auto& a = result.activity;
+    EXPECT_EQ(a.creator, "FIT Device Garmin p15 s42");
+    ASSERT_TRUE(a.device.has_value());
+    EXPECT_EQ(a.device->softwareVersion, "12.34");
+    EXPECT_EQ(a.device->manufacturer, "Garmin");
+    EXPECT_EQ(a.device->serialNumber, "42");
+    EXPECT_EQ(a.sport, Sport::running);
+    ASSERT_TRUE(a.summary.has_value());
+    EXPECT_EQ(a.summary->totalTimerTime, std::chrono::seconds{3600});
+    ASSERT_EQ(a.additionalSessions.size(), 1u);
+    EXPECT_EQ(a.additionalSessions[0].sport, Sport::cycling);
+
+    std::vector<std::string> codes;
+    for (const auto& d : result.diagnostics) {
+        codes.push_back(d.code);
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"fit.message.vendor_skipped", "fit.multi_session"}));
+    EXPECT_EQ(result.diagnostics[0].message,
+              "Message global ID(s) [12, 22, 207] have no generic representation in this "
+              "library and were not decoded.");
+
+    EXPECT_EQ(fitManufacturerName(41), "manufacturer_41");
+    EXPECT_EQ(fitManufacturerName(128), "iFit.com");
+    EXPECT_EQ(fitManufacturerName(5759), "Actigraphcorp");
+}
+
+TEST(FitMessageDecodingTest, AFileIdAloneYieldsNoUsableData) {
+    FitTestBuilder b;
+    b.define(0, 0, {{1, 2, kUint16}}).data(0, FitPayload().u16(1));
+    const auto result = load(b);
+    ASSERT_EQ(result.diagnostics.size(), 1u);
+    EXPECT_EQ(result.diagnostics[0].code, "fit.no_usable_data");
+    EXPECT_EQ(result.diagnostics[0].severity, ParseSeverity::error);
+    EXPECT_EQ(result.activity.creator, "FIT Device Garmin");
+
+    FitTestBuilder definitionsOnly;
+    definitionsOnly.define(0, 0, {{1, 2, kUint16}});
+    EXPECT_TRUE(load(definitionsOnly).diagnostics.empty());
+}
+
+TEST(FitPointCleanupTest, DropsShortRunsFarInTimeAndFarEndPoints) {
+    const auto file = [](const std::vector<std::pair<std::uint32_t, double>>& points) {
+        FitTestBuilder b;
+        b.define(0, kRecord, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}});
+        for (const auto& [ts, lat] : points) {
+            b.data(0, FitPayload().u32(ts).s32(semicircles(lat)).s32(semicircles(30.0)));
+        }
+        return load(b);
+    };
+    std::vector<std::pair<std::uint32_t, double>> main;
+    for (int i = 0; i < 20; ++i) {
+        main.emplace_back(200000 + i, 59.0 + i * 1e-4);
+    }
+    auto withEarly = main;
+    for (int i = 0; i < 5; ++i) {
+        withEarly.emplace_back(200000 - 30 * 3600 + i, 59.0);
+    }
+    const auto cleaned = file(withEarly);
+    EXPECT_EQ(cleaned.activity.points.size(), 20u);
+    ASSERT_EQ(cleaned.diagnostics.size(), 1u);
+    EXPECT_EQ(cleaned.diagnostics[0].message,
+              "Removed 5 outlier point(s) with invalid timestamps or coordinates.");
+
+    // Two groups of 8 two days apart: only the later one stays.
+    std::vector<std::pair<std::uint32_t, double>> groups;
+    for (int i = 0; i < 8; ++i) {
+        groups.emplace_back(400000 + 48 * 3600 + i, 59.0);
+        groups.emplace_back(400000 + i, 59.0);
+    }
+    const auto later = file(groups);
+    ASSERT_EQ(later.activity.points.size(), 8u);
+    EXPECT_EQ(later.activity.points[0].time, rawTime(400000 + 48 * 3600));
+
+    // A first point 150 km away goes; ten points over days stay as they are.
+    auto farStart = main;
+    farStart[0].second = 60.5;
+    const auto trimmed = file(farStart);
+    ASSERT_EQ(trimmed.activity.points.size(), 19u);
+    EXPECT_EQ(trimmed.activity.points[0].time, rawTime(200001));
+    std::vector<std::pair<std::uint32_t, double>> few;
+    for (int i = 0; i < 10; ++i) {
+        few.emplace_back(500000 + (9 - i) * 30000, 59.0);
+    }
+    const auto untouched = file(few);
+    ASSERT_EQ(untouched.activity.points.size(), 10u);
+    EXPECT_EQ(untouched.activity.points[0].time, rawTime(500000 + 9 * 30000));
+    EXPECT_TRUE(untouched.diagnostics.empty());
+}
+
+}  // namespace
+}  // namespace korvalt
