@@ -12,10 +12,7 @@ namespace pv = preference_values;
 
 namespace {
 
-constexpr std::string_view kFilterMode = "filter";
-constexpr std::string_view kHighlightMode = "highlight";
-
-std::string joinComma(const std::vector<std::string>& items) {
+std::string joinComma(const InsertionOrderedSet<std::string>& items) {
     std::string out;
     for (const std::string& item : items) {
         if (!out.empty()) {
@@ -28,17 +25,17 @@ std::string joinComma(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::vector<std::string> HubAnalyticsPrefs::loadMarked(const PreferencesStore& store) {
-    return pv::splitCommaSet(store.getString(keys::kHubMarkedScenarios).value_or(""));
-}
-
-StoredHubFilter HubAnalyticsPrefs::loadStoredFilter(const PreferencesStore& store) {
-    StoredHubFilter f;
-    f.qualities = pv::splitCommaSet(store.getString(keys::kHubFilterQualities).value_or(""));
+HubAnalyticsFilterState HubAnalyticsPrefs::loadFilter(const PreferencesStore& store) {
+    HubAnalyticsFilterState f;
+    const std::vector<std::string> qualities =
+        pv::splitCommaSet(store.getString(keys::kHubFilterQualities).value_or(""));
+    f.qualities = InsertionOrderedSet<std::string>(qualities.begin(), qualities.end());
     if (auto audience = store.getString(keys::kHubFilterAudience); audience && !audience->empty()) {
         f.audience = std::move(*audience);
     }
-    f.filterMode = store.getString(keys::kHubFilterMode) == kFilterMode;
+    f.mode = store.getString(keys::kHubFilterMode) == enumName(HubAnalyticsListMode::filter)
+                 ? HubAnalyticsListMode::filter
+                 : HubAnalyticsListMode::highlight;
     f.markedOnly = store.getBool(keys::kHubFilterMarkedOnly).value_or(false);
     if (const auto score = store.getInt(keys::kHubMinQualityScore);
         score && *score >= std::numeric_limits<int>::min() &&
@@ -48,16 +45,21 @@ StoredHubFilter HubAnalyticsPrefs::loadStoredFilter(const PreferencesStore& stor
     return f;
 }
 
-bool HubAnalyticsPrefs::saveStoredFilter(PreferencesStore& store, const StoredHubFilter& filter) {
+bool HubAnalyticsPrefs::saveFilter(PreferencesStore& store, const HubAnalyticsFilterState& filter) {
     bool ok = store.setString(keys::kHubFilterQualities, joinComma(filter.qualities));
     ok = store.setString(keys::kHubFilterAudience, filter.audience.value_or("")) && ok;
-    ok = store.setString(keys::kHubFilterMode, filter.filterMode ? kFilterMode : kHighlightMode) &&
-         ok;
+    ok = store.setString(keys::kHubFilterMode, enumName(filter.mode)) && ok;
     ok = store.setBool(keys::kHubFilterMarkedOnly, filter.markedOnly) && ok;
     ok = (filter.minQualityScore ? store.setInt(keys::kHubMinQualityScore, *filter.minQualityScore)
                                  : store.remove(keys::kHubMinQualityScore)) &&
          ok;
     return ok;
+}
+
+std::set<std::string> HubAnalyticsPrefs::loadMarked(const PreferencesStore& store) {
+    const std::vector<std::string> ids =
+        pv::splitCommaSet(store.getString(keys::kHubMarkedScenarios).value_or(""));
+    return std::set<std::string>(ids.begin(), ids.end());
 }
 
 }  // namespace korvalt

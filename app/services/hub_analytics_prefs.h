@@ -1,36 +1,26 @@
 #pragma once
 
-#include <optional>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "base/seams/preferences_store.h"
+#include "scenario/hub_analytics_filter_state.h"
 
 namespace korvalt {
 
-// The stored part of the hub's scenario filter: five keys. The largest difficulty and terrain
-// are not stored and start as none every time.
-struct StoredHubFilter {
-    std::vector<std::string> qualities;  // an ordered set of quality codes
-    std::optional<std::string> audience;
-    bool filterMode = false;  // false: highlight the matching scenarios; true: list only them
-    bool markedOnly = false;
-    std::optional<int> minQualityScore;
-
-    bool operator==(const StoredHubFilter&) const = default;
-};
-
+// The hub's scenario filter and the user's marked scenarios in the preferences store. Five
+// fields of the filter are stored; the largest difficulty and terrain start as none every time.
 struct HubAnalyticsPrefs {
-    // The scenario ids the user marked, an ordered set; nothing writes them.
-    static std::vector<std::string> loadMarked(const PreferencesStore& store);
-
     // Qualities split at ",", trimmed, empty pieces dropped; an empty audience is none; exactly
     // "filter" gives the filter mode, anything else highlight.
-    static StoredHubFilter loadStoredFilter(const PreferencesStore& store);
+    static HubAnalyticsFilterState loadFilter(const PreferencesStore& store);
     // Writes the qualities joined by ",", the audience (empty for none), "filter" or
-    // "highlight", the marked-only flag, and the minimum score; an unset score removes the
+    // "highlight", the marked-only flag, and the minimum score. An unset score removes the
     // stored one, so a later load does not bring back a minimum the user cleared.
-    static bool saveStoredFilter(PreferencesStore& store, const StoredHubFilter& filter);
+    static bool saveFilter(PreferencesStore& store, const HubAnalyticsFilterState& filter);
+
+    // The scenario ids the user marked, read as the qualities are; nothing writes them.
+    static std::set<std::string> loadMarked(const PreferencesStore& store);
 };
 
 }  // namespace korvalt

@@ -11,50 +11,53 @@ namespace keys = settings_keys;
 
 TEST(HubAnalyticsPrefsTest, StoredTextsReadLeniently) {
     MemoryPreferencesStore store;
-    EXPECT_EQ(HubAnalyticsPrefs::loadStoredFilter(store), StoredHubFilter{});
+    EXPECT_EQ(HubAnalyticsPrefs::loadFilter(store), HubAnalyticsFilterState{});
     EXPECT_TRUE(store.values().empty());
 
     store.setString(keys::kHubFilterQualities, "P, ,V ,,");
     store.setString(keys::kHubFilterAudience, "");
     store.setString(keys::kHubFilterMode, "Filter");
-    store.setString(keys::kHubMarkedScenarios, " S02,S07 ,S02,");
-    const StoredHubFilter f = HubAnalyticsPrefs::loadStoredFilter(store);
-    EXPECT_EQ(f.qualities, (std::vector<std::string>{"P", "V"}));
+    store.setString(keys::kHubMarkedScenarios, " S07,S02 ,S07,");
+    const HubAnalyticsFilterState f = HubAnalyticsPrefs::loadFilter(store);
+    EXPECT_EQ(f.qualities, (InsertionOrderedSet<std::string>{"P", "V"}));
     EXPECT_EQ(f.audience, std::nullopt);
-    EXPECT_FALSE(f.filterMode);  // names compare exactly
-    EXPECT_EQ(HubAnalyticsPrefs::loadMarked(store), (std::vector<std::string>{"S02", "S07"}));
+    EXPECT_EQ(f.mode, HubAnalyticsListMode::highlight);  // names compare exactly
+    EXPECT_EQ(HubAnalyticsPrefs::loadMarked(store), (std::set<std::string>{"S02", "S07"}));
 
     store.setString(keys::kHubFilterMode, "filter");
     store.setString(keys::kHubFilterAudience, "junior");
     store.setBool(keys::kHubFilterMarkedOnly, true);
     store.setInt(keys::kHubMinQualityScore, 3);
-    const StoredHubFilter g = HubAnalyticsPrefs::loadStoredFilter(store);
-    EXPECT_TRUE(g.filterMode);
+    const HubAnalyticsFilterState g = HubAnalyticsPrefs::loadFilter(store);
+    EXPECT_EQ(g.mode, HubAnalyticsListMode::filter);
     EXPECT_EQ(g.audience, "junior");
     EXPECT_TRUE(g.markedOnly);
     EXPECT_EQ(g.minQualityScore, 3);
+    EXPECT_EQ(g.maxDifficulty, std::nullopt);
 }
 
 TEST(HubAnalyticsPrefsTest, SavingWithTheScoreUnsetRemovesTheStoredScore) {
     MemoryPreferencesStore store;
-    StoredHubFilter f;
+    HubAnalyticsFilterState f;
     f.qualities = {"P", "V"};
-    f.filterMode = true;
+    f.mode = HubAnalyticsListMode::filter;
     f.minQualityScore = 3;
-    ASSERT_TRUE(HubAnalyticsPrefs::saveStoredFilter(store, f));
+    f.maxDifficulty = 4;  // not stored
+    ASSERT_TRUE(HubAnalyticsPrefs::saveFilter(store, f));
     EXPECT_EQ(store.getString(keys::kHubFilterQualities), "P,V");
     EXPECT_EQ(store.getString(keys::kHubFilterAudience), "");
     EXPECT_EQ(store.getString(keys::kHubFilterMode), "filter");
     EXPECT_EQ(store.getBool(keys::kHubFilterMarkedOnly), false);
     EXPECT_EQ(store.getInt(keys::kHubMinQualityScore), 3);
-    EXPECT_EQ(HubAnalyticsPrefs::loadStoredFilter(store), f);
+    f.maxDifficulty.reset();
+    EXPECT_EQ(HubAnalyticsPrefs::loadFilter(store), f);
 
     f.minQualityScore.reset();
-    f.filterMode = false;
-    ASSERT_TRUE(HubAnalyticsPrefs::saveStoredFilter(store, f));
+    f.mode = HubAnalyticsListMode::highlight;
+    ASSERT_TRUE(HubAnalyticsPrefs::saveFilter(store, f));
     EXPECT_FALSE(store.contains(keys::kHubMinQualityScore));
     EXPECT_EQ(store.getString(keys::kHubFilterMode), "highlight");
-    EXPECT_EQ(HubAnalyticsPrefs::loadStoredFilter(store), f);
+    EXPECT_EQ(HubAnalyticsPrefs::loadFilter(store), f);
 }
 
 }  // namespace
