@@ -3,6 +3,10 @@
 // zero-filled payloads of 16, 32 and 64 MiB, which exercise the recovery after unknown local
 // types. The activity file is written once to $KORVALT_BENCH_FIT, or to the temporary folder;
 // see bench/fit_vs_gpsbabel.sh for the comparison with gpsbabel.
+//
+// Memory is set up as the application sets it up (keepFreedMemoryForReuse), unless
+// KORVALT_BENCH_DEFAULT_MALLOC is set. BM_LoadFitFileFirst times only the first load of the
+// process, with no freed memory to reuse yet: run it in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 
 #include "api/activity_files_facade.h"
 #include "base/atomic_file_writer.h"
+#include "base/memory_reuse.h"
 #include "fit/fit_crc.h"
 
 namespace {
@@ -77,6 +82,14 @@ std::filesystem::path benchFile() {
     return std::filesystem::temp_directory_path() / "korvalt_bench_10h.fit";
 }
 
+// Set up before the first benchmark runs, as the application does before its first load.
+const bool kMemorySetUp = [] {
+    if (std::getenv("KORVALT_BENCH_DEFAULT_MALLOC") == nullptr) {
+        korvalt::keepFreedMemoryForReuse();
+    }
+    return true;
+}();
+
 void BM_LoadFitFile(benchmark::State& state) {
     const auto path = benchFile();
     if (!std::filesystem::exists(path)) {
@@ -95,6 +108,11 @@ void BM_LoadFitFile(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_LoadFitFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFitFile)
+    ->Name("BM_LoadFitFileFirst")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadZeroFilledFit(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0)) * 1024 * 1024;

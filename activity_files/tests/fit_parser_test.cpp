@@ -261,6 +261,86 @@ TEST(FitRecordLoopTest, ReadsArraysBigEndianDefinitionsAndZeroSizeFields) {
     EXPECT_EQ(std::get<std::string>(*reader.readBaseType(kString, 5, true)), "ABC");
 }
 
+// Single-element integer fields skip the general reader; both must read every integer base
+// type, width, byte order, sign and invalid value alike.
+TEST(FitValueReaderTest, SingleIntegerFieldsReadAsTheGeneralReaderReadsThem) {
+    struct Case {
+        int baseType;
+        std::vector<std::uint8_t> bytes;
+        bool littleEndian;
+    };
+    const Case cases[] = {
+        {0x00, {7}, true},                        // enum
+        {0x00, {0xFF}, true},                     // enum, invalid
+        {0x01, {0x80}, true},                     // sint8, lowest
+        {0x01, {0x7F}, true},                     // sint8, invalid
+        {0x02, {200}, true},                      // uint8
+        {0x0A, {0xFF}, true},                     // uint8z 0xFF is invalid here too
+        {0x83, {0x00, 0x80}, true},               // sint16, lowest
+        {0x83, {0xFF, 0x7F}, true},               // sint16, invalid
+        {0x83, {0xFF, 0xFE}, false},              // sint16, big-endian -2
+        {0x84, {0x34, 0x12}, true},               // uint16
+        {0x84, {0x12, 0x34}, false},              // uint16, big-endian
+        {0x84, {0xFF, 0xFF}, true},               // uint16, invalid
+        {0x8B, {0x00, 0x00}, true},               // uint16z
+        {0x85, {0x00, 0x00, 0x00, 0x80}, true},   // sint32, lowest
+        {0x85, {0xFF, 0xFF, 0xFF, 0x7F}, true},   // sint32, invalid
+        {0x85, {0xFF, 0xFF, 0xFF, 0xFE}, false},  // sint32, big-endian -2
+        {0x86, {0x78, 0x56, 0x34, 0x12}, true},   // uint32
+        {0x86, {0xFF, 0xFF, 0xFF, 0xFF}, true},   // uint32, invalid
+        {0x8C, {1, 0, 0, 0}, true},               // uint32z
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "base type " << c.baseType << ", first byte "
+                                          << static_cast<int>(c.bytes[0]));
+        const int size = static_cast<int>(c.bytes.size());
+        fit::FitByteReader general(c.bytes);
+        const auto expected = general.readBaseType(c.baseType, size, c.littleEndian);
+        fit::FitByteReader fast(c.bytes);
+        fit::FitValues values;
+        ASSERT_TRUE(fast.readSingleInteger(c.baseType, size, c.littleEndian, 3, values));
+        EXPECT_EQ(fast.offset(), general.offset());
+        const auto* actual = values.find(3);
+        ASSERT_EQ(actual != nullptr, expected.has_value());
+        if (actual != nullptr) {
+            EXPECT_EQ(*actual, *expected);
+        }
+    }
+    // Lists, texts, reals, 64-bit integers and fields cut short by the end of the data are left
+    // to the general reader, with nothing read.
+    const std::vector<std::uint8_t> four{1, 2, 3, 4};
+    fit::FitByteReader reader(four);
+    fit::FitValues values;
+    EXPECT_FALSE(reader.readSingleInteger(kUint16, 4, true, 3, values));
+    EXPECT_FALSE(reader.readSingleInteger(0x07, 4, true, 3, values));
+    EXPECT_FALSE(reader.readSingleInteger(0x88, 4, true, 3, values));
+    reader.setOffset(2);
+    EXPECT_FALSE(reader.readSingleInteger(kUint32, 4, true, 3, values));
+    EXPECT_EQ(reader.offset(), 2u);
+    EXPECT_TRUE(values.entries().empty());
+}
+
+// One FitValues serves every message of a file; what one message set must not show in the next.
+TEST(FitValueReaderTest, ClearedValuesForgetEveryField) {
+    fit::FitValues values;
+    values.setInteger(3, 150);
+    values.set(253, fit::FitValue{std::int64_t{1000}});
+    values.set(fit::developerKey(0, 1), fit::FitValue{2.5});
+    values.set(3, fit::FitValue{std::string("replaced")});
+    ASSERT_EQ(values.entries().size(), 3u);
+    EXPECT_EQ(*values.find(3), fit::FitValue{std::string("replaced")});
+    EXPECT_EQ(*values.find(fit::developerKey(0, 1)), fit::FitValue{2.5});
+
+    values.clear();
+    EXPECT_EQ(values.find(3), nullptr);
+    EXPECT_EQ(values.find(253), nullptr);
+    EXPECT_EQ(values.find(fit::developerKey(0, 1)), nullptr);
+    values.setInteger(4, 90);
+    ASSERT_EQ(values.entries().size(), 1u);
+    EXPECT_EQ(*values.find(4), fit::FitValue{std::int64_t{90}});
+    EXPECT_EQ(values.find(3), nullptr);
+}
+
 TEST(FitRecordLoopTest, UnknownLocalTypesAreCountedAndResynchronised) {
     FitTestBuilder b;
     for (int i = 0; i < 7; ++i) {

@@ -1,10 +1,12 @@
 #include <QApplication>
 
+#include "base/memory_reuse.h"
 #include "main/korvalt_app.h"
 #include "main/main_window.h"
 #include "services/qt/qt_services.h"
 
 int main(int argc, char* argv[]) {
+    korvalt::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     korvalt::KorvaltApp::applyTo(app);
     // The platform services and the run-wide state live exactly as long as the run; they need

@@ -8,16 +8,25 @@
 namespace korvalt::fit {
 
 void FitValues::set(int key, FitValue value) {
-    for (auto& entry : entries_) {
-        if (entry.first == key) {
-            entry.second = std::move(value);
+    if (isNormalField(key)) {
+        auto& slot = slotOfField_[static_cast<std::size_t>(key)];
+        if (slot != 0) {
+            entries_[slot - 1U].second = std::move(value);
             return;
+        }
+        slot = static_cast<std::uint16_t>(entries_.size() + 1);
+    } else {
+        for (auto& entry : entries_) {
+            if (entry.first == key) {
+                entry.second = std::move(value);
+                return;
+            }
         }
     }
     entries_.emplace_back(key, std::move(value));
 }
 
-const FitValue* FitValues::find(int key) const {
+const FitValue* FitValues::findDeveloper(int key) const {
     for (const auto& entry : entries_) {
         if (entry.first == key) {
             return &entry.second;
@@ -26,32 +35,13 @@ const FitValue* FitValues::find(int key) const {
     return nullptr;
 }
 
-std::optional<std::int64_t> integerPart(const FitValue* value) {
-    if (value == nullptr) {
-        return std::nullopt;
+void FitValues::clear() {
+    for (const auto& entry : entries_) {
+        if (isNormalField(entry.first)) {
+            slotOfField_[static_cast<std::size_t>(entry.first)] = 0;
+        }
     }
-    if (const auto* i = std::get_if<std::int64_t>(value)) {
-        return *i;
-    }
-    if (const auto* d = std::get_if<double>(value)) {
-        // Reals are stored finite and inside the 64-bit range, so this never overflows.
-        return static_cast<std::int64_t>(std::trunc(*d));
-    }
-    return std::nullopt;
-}
-
-std::optional<double> asNumber(const FitValue* value) {
-    const auto whole = integerPart(value);
-    if (!whole) {
-        return std::nullopt;
-    }
-    if (*whole == 0xFF || *whole == 0xFFFF || *whole == 0xFFFFFF || *whole == 0xFFFFFFFFLL) {
-        return std::nullopt;
-    }
-    if (const auto* d = std::get_if<double>(value)) {
-        return *d;
-    }
-    return static_cast<double>(std::get<std::int64_t>(*value));
+    entries_.clear();
 }
 
 std::optional<int> FitByteReader::readUint8() {
@@ -102,10 +92,44 @@ void FitByteReader::skip(long long n) {
     offset_ = std::min(bytes_.size(), offset_ + static_cast<std::size_t>(n));
 }
 
+namespace {
+
+// The unsigned word at `p`, stored in the given byte order.
+template <typename Word>
+std::uint64_t loadWord(const std::uint8_t* p, bool littleEndian) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
+    if (littleEndian != (std::endian::native == std::endian::little)) {
+        if constexpr (sizeof(Word) == 2) {
+            v = __builtin_bswap16(v);
+        } else if constexpr (sizeof(Word) == 4) {
+            v = __builtin_bswap32(v);
+        } else {
+            v = __builtin_bswap64(v);
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
 std::uint64_t FitByteReader::unsignedAt(std::size_t at, int width, bool littleEndian) const {
+    const std::uint8_t* p = bytes_.data() + at;
+    switch (width) {
+        case 1:
+            return *p;
+        case 2:
+            return loadWord<std::uint16_t>(p, littleEndian);
+        case 4:
+            return loadWord<std::uint32_t>(p, littleEndian);
+        case 8:
+            return loadWord<std::uint64_t>(p, littleEndian);
+        default:
+            break;
+    }
     std::uint64_t v = 0;
     for (int i = 0; i < width; ++i) {
-        const std::uint64_t b = bytes_[at + static_cast<std::size_t>(i)];
+        const std::uint64_t b = p[i];
         v |= littleEndian ? b << (8 * i) : b << (8 * (width - 1 - i));
     }
     return v;
@@ -285,6 +309,51 @@ std::optional<FitValue> FitByteReader::readBaseType(int baseType, int size, bool
     }
 }
 
+namespace {
+
+// Width, sign and invalid value of the integer base types; width 0 for the others.
+struct IntegerType {
+    int width = 0;
+    bool isSigned = false;
+    std::uint64_t invalid = 0;
+};
+
+constexpr std::array<IntegerType, 32> kIntegerTypes = [] {
+    std::array<IntegerType, 32> types{};
+    types[0] = types[2] = types[10] = {1, false, 0xFF};
+    types[1] = {1, true, 0x7F};
+    types[3] = {2, true, 0x7FFF};
+    types[4] = types[11] = {2, false, 0xFFFF};
+    types[5] = {4, true, 0x7FFFFFFF};
+    types[6] = types[12] = {4, false, 0xFFFFFFFF};
+    return types;
+}();
+
+}  // namespace
+
+bool FitByteReader::readSingleInteger(int baseType, int size, bool littleEndian, int key,
+                                      FitValues& values) {
+    const IntegerType& type = kIntegerTypes[static_cast<std::size_t>(baseType & 0x1F)];
+    if (type.width == 0 || size != type.width || offset_ >= bytes_.size() ||
+        bytes_.size() - offset_ < static_cast<std::size_t>(size)) {
+        return false;
+    }
+    const std::uint8_t* p = bytes_.data() + offset_;
+    offset_ += static_cast<std::size_t>(size);
+    const std::uint64_t raw = type.width == 1   ? *p
+                              : type.width == 2 ? loadWord<std::uint16_t>(p, littleEndian)
+                                                : loadWord<std::uint32_t>(p, littleEndian);
+    if (raw != type.invalid) {
+        auto v = static_cast<std::int64_t>(raw);
+        const std::uint64_t signBit = std::uint64_t{1} << (8 * type.width - 1);
+        if (type.isSigned && (raw & signBit) != 0) {
+            v -= static_cast<std::int64_t>(signBit << 1);
+        }
+        values.setInteger(key, v);
+    }
+    return true;
+}
+
 std::optional<FitValue> FitByteReader::readDeveloperValue(int size, bool littleEndian) {
     if (offset_ >= bytes_.size()) {
         offset_ = bytes_.size();
@@ -355,11 +424,16 @@ std::optional<FitMessageDefinition> FitMessageDefinition::read(FitByteReader& re
     return def;
 }
 
-FitValues FitMessageDefinition::readValues(FitByteReader& reader,
-                                           const std::map<int, int>& developerBaseTypes) const {
-    FitValues values;
+void FitMessageDefinition::readValues(FitByteReader& reader,
+                                      const std::map<int, int>& developerBaseTypes,
+                                      FitValues& values) const {
+    values.clear();
     values.reserve(fields.size() + developerFields.size());
     for (const auto& field : fields) {
+        if (reader.readSingleInteger(field.baseType, field.size, isLittleEndian, field.number,
+                                     values)) {
+            continue;
+        }
         if (auto value = reader.readBaseType(field.baseType, field.size, isLittleEndian)) {
             values.set(field.number, std::move(*value));
         }
@@ -377,7 +451,6 @@ FitValues FitMessageDefinition::readValues(FitByteReader& reader,
             values.set(key, std::move(*value));
         }
     }
-    return values;
 }
 
 std::optional<ResyncHit> findResyncDefinition(std::span<const std::uint8_t> bytes, std::size_t from,

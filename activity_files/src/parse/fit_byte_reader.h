@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,16 +20,40 @@ using ByteArray = std::vector<std::uint8_t>;
 // list of numbers.
 using FitValue = std::variant<std::int64_t, double, std::string, ByteArray, std::vector<double>>;
 
-// The values of one data message in field order; absent and invalid values are left out.
+// The values of one data message in field order; absent and invalid values are left out. The
+// record loop reuses one instance for every message, so a long activity allocates nothing per
+// message, and normal field numbers are found without a search.
 class FitValues {
   public:
     void set(int key, FitValue value);
-    const FitValue* find(int key) const;
+    void setInteger(int key, std::int64_t value) {
+        if (isNormalField(key) && slotOfField_[static_cast<std::size_t>(key)] == 0) {
+            slotOfField_[static_cast<std::size_t>(key)] =
+                static_cast<std::uint16_t>(entries_.size() + 1);
+            entries_.emplace_back(key, value);
+            return;
+        }
+        set(key, FitValue{value});
+    }
+    const FitValue* find(int key) const {
+        if (isNormalField(key)) {
+            const auto slot = slotOfField_[static_cast<std::size_t>(key)];
+            return slot == 0 ? nullptr : &entries_[slot - 1U].second;
+        }
+        return findDeveloper(key);
+    }
+    // Forgets every value but keeps the storage.
+    void clear();
     void reserve(std::size_t n) { entries_.reserve(n); }
     const std::vector<std::pair<int, FitValue>>& entries() const { return entries_; }
 
   private:
+    static bool isNormalField(int key) { return key >= 0 && key < 256; }
+    const FitValue* findDeveloper(int key) const;
+
     std::vector<std::pair<int, FitValue>> entries_{};
+    // For a normal field number (below 256): its index in entries_ plus one, or 0 when unset.
+    std::array<std::uint16_t, 256> slotOfField_{};
 };
 
 // Developer fields are keyed apart from normal fields by bit 16.
@@ -38,10 +64,33 @@ constexpr bool isDeveloperKey(int key) {
     return (key & 0x10000) != 0;
 }
 
-// A number whose integer part is none of 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, as a real.
-std::optional<double> asNumber(const FitValue* value);
 // The integer part of any number (no invalid-value test).
-std::optional<std::int64_t> integerPart(const FitValue* value);
+inline std::optional<std::int64_t> integerPart(const FitValue* value) {
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(value)) {
+        return *i;
+    }
+    if (const auto* d = std::get_if<double>(value)) {
+        // Reals are stored finite and inside the 64-bit range, so this never overflows.
+        return static_cast<std::int64_t>(std::trunc(*d));
+    }
+    return std::nullopt;
+}
+
+// A number whose integer part is none of 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, as a real.
+inline std::optional<double> asNumber(const FitValue* value) {
+    const auto whole = integerPart(value);
+    if (!whole || *whole == 0xFF || *whole == 0xFFFF || *whole == 0xFFFFFF ||
+        *whole == 0xFFFFFFFFLL) {
+        return std::nullopt;
+    }
+    if (const auto* d = std::get_if<double>(value)) {
+        return *d;
+    }
+    return static_cast<double>(*whole);
+}
 
 // A cursor over the file bytes; never copies them. Single-byte field reads may leave `offset`
 // past the end, which ends the record loop.
@@ -63,6 +112,10 @@ class FitByteReader {
 
     // One field value of a FIT base type (low 5 bits of `baseType`), or none.
     std::optional<FitValue> readBaseType(int baseType, int size, bool littleEndian);
+    // The same for a field of exactly one integer element (most fields of most messages), read
+    // straight into `values`; false, with nothing read, for every other field, which goes
+    // through readBaseType.
+    bool readSingleInteger(int baseType, int size, bool littleEndian, int key, FitValues& values);
     // A developer field whose base type no description gave.
     std::optional<FitValue> readDeveloperValue(int size, bool littleEndian);
 
@@ -99,8 +152,10 @@ struct FitMessageDefinition {
     // past the end.
     static std::optional<FitMessageDefinition> read(FitByteReader& reader, bool hasDeveloperFields);
 
-    // One data message. A normal field of size 0 reads nothing.
-    FitValues readValues(FitByteReader& reader, const std::map<int, int>& developerBaseTypes) const;
+    // One data message into `values`, which is cleared first. A normal field of size 0 reads
+    // nothing.
+    void readValues(FitByteReader& reader, const std::map<int, int>& developerBaseTypes,
+                    FitValues& values) const;
 };
 
 struct ResyncHit {

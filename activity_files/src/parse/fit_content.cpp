@@ -1,6 +1,7 @@
 #include "parse/fit_content.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -326,11 +327,17 @@ void FitContentBuilder::decodeRecord(const FitValues& values, int localType,
     addSample(kBalance, asNumber(values.find(30)), time);
     addSample(kAssist, asNumber(values.find(120)), time);
 
-    static constexpr int kTaken[] = {253, 0, 1, 2, 78, 3, 4, 5, 6, 7, 13, 8, 9, 30, 120, 73};
+    // The fields read above; every other numeric field becomes a channel of its own.
+    static constexpr auto kTaken = [] {
+        std::array<bool, 256> taken{};
+        for (int key : {253, 0, 1, 2, 78, 3, 4, 5, 6, 7, 13, 8, 9, 30, 120, 73}) {
+            taken[static_cast<std::size_t>(key)] = true;
+        }
+        return taken;
+    }();
     for (const auto& [key, value] : values.entries()) {
         const bool developer = isDeveloperKey(key);
-        if (!developer &&
-            std::find(std::begin(kTaken), std::end(kTaken), key) != std::end(kTaken)) {
+        if (!developer && key >= 0 && key < 256 && kTaken[static_cast<std::size_t>(key)]) {
             continue;
         }
         auto v = asNumber(&value);

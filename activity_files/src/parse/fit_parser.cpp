@@ -89,8 +89,10 @@ class FitReadRun {
     std::span<const std::uint8_t> bytes_;
     std::vector<ParseDiagnostic> diags_{};
     fit::FitContentBuilder content_;
-    std::map<int, FitMessageDefinition> definitions_{};
-    std::map<int, std::int64_t> references_{};
+    // By local message type (the low four bits of a record header).
+    std::array<std::optional<FitMessageDefinition>, 16> definitions_{};
+    std::array<std::optional<std::int64_t>, 16> references_{};
+    fit::FitValues values_{};
     std::optional<std::int64_t> lastTimestamp_{};
     int unknownCount_ = 0;
     int zeroSizeWarnings_ = 0;
@@ -184,7 +186,7 @@ void FitReadRun::storeDefinition(int localType, FitMessageDefinition definition)
             diags_.push_back(std::move(d));
         }
     }
-    definitions_[localType] = std::move(definition);
+    definitions_[static_cast<std::size_t>(localType)] = std::move(definition);
 }
 
 void FitReadRun::handleUnknownDefinition(FitByteReader& reader, int localType, std::size_t limit) {
@@ -262,12 +264,12 @@ ActivityParseResult FitReadRun::run() {
         if (compressed) {
             localType = (h >> 5) & 3;
             const int timeOffset = h & 0x1F;
-            const auto ref = references_.find(localType);
-            if (ref == references_.end()) {
-                references_[localType] = timeOffset;
+            auto& ref = references_[static_cast<std::size_t>(localType)];
+            if (!ref) {
+                ref = timeOffset;
                 ts = timeOffset;
             } else {
-                const std::int64_t r = ref->second;
+                const std::int64_t r = *ref;
                 std::int64_t value = (r & ~std::int64_t{0x1F}) | timeOffset;
                 if (timeOffset < (r & 0x1F)) {
                     value += 32;
@@ -283,30 +285,27 @@ ActivityParseResult FitReadRun::run() {
                 continue;
             }
         }
-        const auto found = definitions_.find(localType);
-        if (found == definitions_.end()) {
+        const auto& found = definitions_[static_cast<std::size_t>(localType)];
+        if (!found) {
             handleUnknownDefinition(reader, localType, limit);
             dataSeen_ = true;
             continue;
         }
-        const FitMessageDefinition& definition = found->second;
-        fit::FitValues values = definition.readValues(reader, content_.developerBaseTypes());
+        const FitMessageDefinition& definition = *found;
+        definition.readValues(reader, content_.developerBaseTypes(), values_);
+        auto& reference = references_[static_cast<std::size_t>(localType)];
         if (!compressed) {
-            if (const auto whole = fit::integerPart(values.find(253))) {
-                references_[localType] = *whole;
+            if (const auto whole = fit::integerPart(values_.find(253))) {
+                reference = *whole;
                 ts = *whole;
             } else {
                 ts = lastTimestamp_;
             }
         } else {
-            values.set(253, fit::FitValue{*ts});
-            references_[localType] = *ts;
+            values_.set(253, fit::FitValue{*ts});
+            reference = *ts;
         }
-        std::optional<std::int64_t> reference;
-        if (const auto ref = references_.find(localType); ref != references_.end()) {
-            reference = ref->second;
-        }
-        content_.decode(definition.globalMessageNumber, values, localType, reference, ts);
+        content_.decode(definition.globalMessageNumber, values_, localType, reference, ts);
         lastTimestamp_ = ts;
         dataSeen_ = true;
     }
