@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Times reading one 10-hour 1 Hz FIT activity (36,000 records, about 0.8 MB) with Korvalt's activity loader and with
-# gpsbabel on the same machine: warm cache, median of 5 runs each. Installs Debian's gpsbabel
-# when it is missing. Not part of the CI run.
+# Times reading one 10-hour 1 Hz FIT activity (36,000 records, about 0.8 MB) with Korvalt's
+# activity loader and with gpsbabel on the same machine, file in the page cache. Korvalt is timed
+# three ways: repeated loads in one process with memory set up as the application sets it up (the
+# main figure), the same with glibc's default allocator settings, and the first load of a fresh
+# process; gpsbabel as a whole command, median of 9 runs. Installs Debian's gpsbabel when it is
+# missing. Not part of the CI run.
 #   bench/fit_vs_gpsbabel.sh [build-dir]   (default build/bench-release, configured as Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,10 +27,22 @@ cmake --build "$build" --target fit_load_bench -j 2 >/dev/null
 "$build/bench/fit_load_bench" --benchmark_filter=BM_LoadFitFile --benchmark_min_time=0.01 >/dev/null
 echo "file: $file ($(du -h "$file" | cut -f1))"
 
-korvalt_ms=$("$build/bench/fit_load_bench" --benchmark_filter=BM_LoadFitFile \
-  --benchmark_repetitions=5 --benchmark_min_time=0.01 --benchmark_format=json |
+median_of() {  # benchmark JSON on stdin -> median real time in ms
   python3 -c 'import json,sys; d=json.load(sys.stdin)
-print([b["real_time"] for b in d["benchmarks"] if b.get("aggregate_name")=="median"][0])')
+print([b["real_time"] for b in d["benchmarks"] if b.get("aggregate_name")=="median"][0])'
+}
+korvalt_ms=$("$build/bench/fit_load_bench" --benchmark_filter='BM_LoadFitFile$' \
+  --benchmark_repetitions=5 --benchmark_min_time=0.5 --benchmark_format=json | median_of)
+default_malloc_ms=$(KORVALT_BENCH_DEFAULT_MALLOC=1 "$build/bench/fit_load_bench" \
+  --benchmark_filter='BM_LoadFitFile$' --benchmark_repetitions=5 --benchmark_min_time=0.5 \
+  --benchmark_format=json | median_of)
+first=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  first+=("$("$build/bench/fit_load_bench" --benchmark_filter=BM_LoadFitFileFirst \
+    --benchmark_format=json | python3 -c 'import json,sys
+print(json.load(sys.stdin)["benchmarks"][0]["real_time"])')")
+done
+first_ms=$(printf '%s\n' "${first[@]}" | sort -g | sed -n 5p)
 
 # Checked once: gpsbabel must read the file, or the comparison means nothing.
 if ! gpsbabel -t -i garmin_fit -f "$file" -o unicsv -F - | awk 'END { exit !(NR >= 36000) }'; then
@@ -36,18 +51,19 @@ if ! gpsbabel -t -i garmin_fit -f "$file" -o unicsv -F - | awk 'END { exit !(NR 
 fi
 gpsbabel -i garmin_fit -f "$file" >/dev/null  # warm-up
 times=()
-for _ in 1 2 3 4 5; do
+for _ in 1 2 3 4 5 6 7 8 9; do
   start=$(date +%s%N)
   gpsbabel -i garmin_fit -f "$file" >/dev/null
   end=$(date +%s%N)
   times+=($(( (end - start) / 1000000 )))
 done
-gpsbabel_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+gpsbabel_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 5p)
 
-python3 - "$korvalt_ms" "$gpsbabel_ms" <<'PY'
+python3 - "$korvalt_ms" "$default_malloc_ms" "$first_ms" "$gpsbabel_ms" <<'PY'
 import sys
-k, g = float(sys.argv[1]), float(sys.argv[2])
-print(f"korvalt ActivityFiles::load (with file read): {k:.1f} ms (median of 5)")
-print(f"gpsbabel -i garmin_fit -f FILE:                      {g:.1f} ms (median of 5)")
-print(f"ratio gpsbabel / korvalt:                     {g / k:.2f}x")
+k, d, f, g = map(float, sys.argv[1:])
+print(f"korvalt file read + ActivityFiles::load, repeated:       {k:6.1f} ms  ratio {g / k:5.2f}x")
+print(f"  the same with glibc's default allocator settings:      {d:6.1f} ms  ratio {g / d:5.2f}x")
+print(f"  first load of a fresh process (median of 9):           {f:6.1f} ms  ratio {g / f:5.2f}x")
+print(f"gpsbabel -i garmin_fit -f FILE, whole command (median of 9): {g:6.1f} ms")
 PY
