@@ -64,8 +64,12 @@ constexpr bool isDeveloperKey(int key) {
     return (key & 0x10000) != 0;
 }
 
+// These two run for nearly every field of every message. Inlined, their optional results stay in
+// registers; as calls, g++ 12 returns them through a partly written stack slot that stalls the
+// load after it.
+
 // The integer part of any number (no invalid-value test).
-inline std::optional<std::int64_t> integerPart(const FitValue* value) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> integerPart(const FitValue* value) {
     if (value == nullptr) {
         return std::nullopt;
     }
@@ -80,7 +84,7 @@ inline std::optional<std::int64_t> integerPart(const FitValue* value) {
 }
 
 // A number whose integer part is none of 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, as a real.
-inline std::optional<double> asNumber(const FitValue* value) {
+[[gnu::always_inline]] inline std::optional<double> asNumber(const FitValue* value) {
     const auto whole = integerPart(value);
     if (!whole || *whole == 0xFF || *whole == 0xFFFF || *whole == 0xFFFFFF ||
         *whole == 0xFFFFFFFFLL) {

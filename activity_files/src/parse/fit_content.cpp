@@ -33,7 +33,9 @@ ParseDiagnostic diagnostic(ParseSeverity severity, std::string code, std::string
     return d;
 }
 
-std::optional<double> scaled(const FitValue* value, double scale) {
+// scaled, semicircles and altitude run for most fields of every record: inlined, like asNumber,
+// so their optional results stay in registers.
+[[gnu::always_inline]] inline std::optional<double> scaled(const FitValue* value, double scale) {
     const auto v = asNumber(value);
     if (!v) {
         return std::nullopt;
@@ -62,7 +64,7 @@ std::optional<int> validInt(const FitValue* value) {
     return static_cast<int>(static_cast<std::int64_t>(std::trunc(*v)));
 }
 
-std::optional<double> semicircles(const FitValue* value) {
+[[gnu::always_inline]] inline std::optional<double> semicircles(const FitValue* value) {
     const auto whole = integerPart(value);
     if (!whole || *whole == 2147483647LL || *whole == 2147483648LL) {
         return std::nullopt;
@@ -74,7 +76,7 @@ std::optional<double> semicircles(const FitValue* value) {
     return degrees;
 }
 
-std::optional<double> altitude(const FitValue* value) {
+[[gnu::always_inline]] inline std::optional<double> altitude(const FitValue* value) {
     const auto whole = integerPart(value);
     if (!whole || *whole == 65535 || *whole == 4294967295LL) {
         return std::nullopt;
