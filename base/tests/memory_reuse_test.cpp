@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
@@ -24,6 +25,19 @@ TEST(MemoryReuse, ServesMegabyteBlocksFromTheHeap) {
     std::free(block);
 }
 #endif
+
+// Mapping pages ahead of a fill never changes what they hold, whatever the alignment of the range.
+TEST(MemoryReuse, PreparingForWritingKeepsTheContents) {
+    std::vector<unsigned char> buffer(3 * 4096 + 123);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = static_cast<unsigned char>(i * 7);
+    }
+    const auto before = buffer;
+    prepareForWriting(buffer.data() + 1, buffer.size() - 1);
+    prepareForWriting(buffer.data(), 10);
+    prepareForWriting(nullptr, 0);
+    EXPECT_EQ(buffer, before);
+}
 
 }  // namespace
 }  // namespace korvalt

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/memory_reuse.h"
 #include "base/text.h"
 #include "fit/fit_epoch.h"
 #include "fit/fit_sport.h"
@@ -210,12 +211,14 @@ void FitContentBuilder::expectRecords(const FitMessageDefinition& recordDefiniti
     };
     if (has(0) && has(1)) {
         points_.reserve(count);
+        prepareForWriting(points_.data(), points_.capacity() * sizeof(GeoPoint));
     }
     const std::pair<int, std::vector<Sample>*> lists[] = {
         {3, &heartRate_}, {4, &cadence_}, {5, &distance_}, {6, &speed_}};
     for (const auto& [number, list] : lists) {
         if (has(number) && list->capacity() == 0) {
             list->reserve(count);
+            prepareForWriting(list->data(), list->capacity() * sizeof(Sample));
         }
     }
 }
