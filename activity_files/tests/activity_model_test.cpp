@@ -79,6 +79,33 @@ TEST(ActivityModelTest, HaversineUsesTheMeanEarthRadius) {
                 111194.93, 0.01);
 }
 
+TEST(ActivityModelTest, GpxDetailsBehaveAsAValue) {
+    GeoPoint original{.lat = 59.0, .lon = 30.5};
+    original.gpxDetails.edit().attributes = {{"name", "Start"}};
+    original.gpxDetails.edit().extensions.push_back(GpxExtensionNode{.name = "power"});
+
+    // Copies are deep and compare by content, not by where the details live.
+    GeoPoint copy = original;
+    EXPECT_EQ(copy, original);
+    copy.gpxDetails.edit().attributes[0].second = "Finish";
+    EXPECT_EQ(*findTextAttribute(original.gpxAttributes(), "name"), "Start");
+    EXPECT_NE(copy, original);
+
+    // Assigning replaces the details, and assigning a point without details clears them.
+    copy = original;
+    EXPECT_EQ(copy.gpxAttributes(), original.gpxAttributes());
+    copy = GeoPoint{.lat = 59.0, .lon = 30.5};
+    EXPECT_TRUE(copy.gpxExtensions().empty());
+    EXPECT_TRUE(copy.gpxAttributes().empty());
+
+    // Details made but left empty equal no details at all, also after a copy.
+    GeoPoint touched{.lat = 59.0, .lon = 30.5};
+    touched.gpxDetails.edit();
+    EXPECT_EQ(touched, copy);
+    EXPECT_EQ(GeoPoint(touched), copy);
+    EXPECT_NE(original, copy);
+}
+
 TEST(MessageTextTest, NumbersReadBackAsTheSameDouble) {
     struct Case {
         double value;

@@ -149,10 +149,10 @@ TEST(GpxParserTest, TrackPointExtensionValuesBecomeChannels) {
               (std::vector<Sample>{{utc("2024-05-01T10:00:00Z"), 120}}));
     EXPECT_EQ(channels.find(Channel::power()), nullptr);
     const auto& first = r.activity.points[0];
-    ASSERT_EQ(first.gpxExtensions.size(), 1u);
-    EXPECT_EQ(first.gpxExtensions[0].name, "power");
-    EXPECT_EQ(first.gpxExtensions[0].text, "250");
-    EXPECT_TRUE(r.activity.points[1].gpxExtensions.empty());
+    ASSERT_EQ(first.gpxExtensions().size(), 1u);
+    EXPECT_EQ(first.gpxExtensions()[0].name, "power");
+    EXPECT_EQ(first.gpxExtensions()[0].text, "250");
+    EXPECT_TRUE(r.activity.points[1].gpxExtensions().empty());
 
     EXPECT_EQ(codes(r), (std::vector<std::string>{"gpx.extension.invalid_number",
                                                   "gpx.extension.invalid_number"}));
@@ -251,9 +251,9 @@ TEST(GpxParserTest, ReadsDocumentTextsWaypointsAndRoutes) {
     const auto& wpt = r.activity.gpxWaypoints[0];
     EXPECT_EQ(wpt.elevation, 5.0);
     EXPECT_EQ(wpt.time, kEpoch);
-    EXPECT_EQ(wpt.gpxAttributes, (TextAttributes{{"name", "Control 31"}, {"sym", "Pin"}}));
-    ASSERT_EQ(wpt.gpxExtensions.size(), 1u);  // no channels from waypoints
-    EXPECT_EQ(wpt.gpxExtensions[0].name, "TrackPointExtension");
+    EXPECT_EQ(wpt.gpxAttributes(), (TextAttributes{{"name", "Control 31"}, {"sym", "Pin"}}));
+    ASSERT_EQ(wpt.gpxExtensions().size(), 1u);  // no channels from waypoints
+    EXPECT_EQ(wpt.gpxExtensions()[0].name, "TrackPointExtension");
     EXPECT_TRUE(r.activity.channels.empty());
 
     ASSERT_EQ(r.activity.gpxRoutes.size(), 1u);
@@ -326,7 +326,7 @@ TEST(GpxParserTest, EntitiesAreNotExpandedAndDeepNestingIsCut) {
         parse(gpx(track(segment(trkpt("1", "2", timed(0, "<extensions>" + deep + "</extensions>"))),
                         "<name>" + deep + "</name>")));
     ASSERT_EQ(nested.activity.points.size(), 1u);
-    const GpxExtensionNode* node = &nested.activity.points[0].gpxExtensions.at(0);
+    const GpxExtensionNode* node = &nested.activity.points[0].gpxExtensions().at(0);
     int depth = 1;
     while (!node->children.empty()) {
         node = &node->children[0];
@@ -356,7 +356,7 @@ TEST(GpxParserTest, ReadsTheCommittedRunFile) {
     EXPECT_EQ(a.channels.find(Channel::heartRate())->size(), 60u);
     EXPECT_EQ(a.channels.find(Channel::cadence())->size(), 60u);
     ASSERT_EQ(a.gpxWaypoints.size(), 1u);
-    EXPECT_EQ(*findTextAttribute(a.gpxWaypoints[0].gpxAttributes, "name"), "Start");
+    EXPECT_EQ(*findTextAttribute(a.gpxWaypoints[0].gpxAttributes(), "name"), "Start");
     for (const auto& p : a.points) {
         ASSERT_TRUE(p.elevation.has_value());
     }

@@ -5,6 +5,7 @@
 
 #include "base/time.h"
 #include "models/gpx_extension_node.h"
+#include "models/gpx_point_details.h"
 
 namespace korvalt {
 
@@ -15,12 +16,18 @@ struct GeoPoint {
     double lon = 0.0;                   // degrees
     std::optional<double> elevation{};  // metres
     Instant time{};                     // UTC
+    // GPX extension elements and descriptive children; none for points from other formats.
+    GpxPointDetailsBox gpxDetails{};
+
     // Extension elements of the point that no channel took; empty when there are none.
-    std::vector<GpxExtensionNode> gpxExtensions{};
+    const std::vector<GpxExtensionNode>& gpxExtensions() const { return gpxDetails.extensions(); }
     // Descriptive GPX child elements ("name", "sym", "hdop", ...); empty when there are none.
-    TextAttributes gpxAttributes{};
+    const TextAttributes& gpxAttributes() const { return gpxDetails.attributes(); }
 
     friend bool operator==(const GeoPoint&, const GeoPoint&) = default;
 };
+
+// Long activities hold tens of thousands of points: keep the GPX-only part out of line.
+static_assert(sizeof(void*) != 8 || sizeof(GeoPoint) == 48);
 
 }  // namespace korvalt

@@ -179,12 +179,8 @@ ActivityParseResult parseTable(std::string_view text) {
                     "skipped."));
             continue;
         }
-        activity.points.push_back(GeoPoint{.lat = *lat,
-                                           .lon = *lon,
-                                           .elevation = numberAt(record, elevationAt),
-                                           .time = *time,
-                                           .gpxExtensions = {},
-                                           .gpxAttributes = {}});
+        activity.points.push_back(GeoPoint{
+            .lat = *lat, .lon = *lon, .elevation = numberAt(record, elevationAt), .time = *time});
         if (activity.sport == Sport::unknown) {
             if (const auto sport = cellAt(record, sportAt)) {
                 activity.sport = parseSport(*sport);

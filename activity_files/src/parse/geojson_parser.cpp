@@ -171,12 +171,8 @@ std::optional<GeoPoint> GeojsonReading::coordinateToGeoPoint(const Json& positio
     if (!time && resolve) {
         time = resolvePropertyTimestamp(properties);
     }
-    return GeoPoint{.lat = *lat,
-                    .lon = *lon,
-                    .elevation = elevation,
-                    .time = time.value_or(kFallbackTime),
-                    .gpxExtensions = {},
-                    .gpxAttributes = {}};
+    return GeoPoint{
+        .lat = *lat, .lon = *lon, .elevation = elevation, .time = time.value_or(kFallbackTime)};
 }
 
 void GeojsonReading::collectChannelSamples(Instant t, const Json& properties,

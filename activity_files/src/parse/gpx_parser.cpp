@@ -284,7 +284,8 @@ void GpxReading::readTrackPoint(const pugi::xml_node& trkpt, int k, TrackData& t
         } else if (isDescriptiveName(name)) {
             const std::string_view text = xmlTextBelow(child, scratch_);
             if (!text.empty()) {
-                setTextAttribute(point.gpxAttributes, std::string(name), std::string(text));
+                setTextAttribute(point.gpxDetails.edit().attributes, std::string(name),
+                                 std::string(text));
             }
         }
     }
@@ -328,7 +329,7 @@ void GpxReading::readTrackPoint(const pugi::xml_node& trkpt, int k, TrackData& t
                 continue;
             }
             if (localNameOf(element) != "TrackPointExtension") {
-                point.gpxExtensions.push_back(extensionNodeFromXml(element));
+                point.gpxDetails.edit().extensions.push_back(extensionNodeFromXml(element));
                 continue;
             }
             for (const auto& value : element.children()) {
@@ -381,11 +382,12 @@ std::optional<GeoPoint> GpxReading::readGpxPoint(const pugi::xml_node& element,
                 eleNode = child;
             }
         } else if (name == "extensions") {
-            appendExtensionChildren(child, point.gpxExtensions);
+            appendExtensionChildren(child, point.gpxDetails.edit().extensions);
         } else if (isDescriptiveName(name)) {
             const std::string_view text = xmlTextBelow(child, scratch_);
             if (!text.empty()) {
-                setTextAttribute(point.gpxAttributes, std::string(name), std::string(text));
+                setTextAttribute(point.gpxDetails.edit().attributes, std::string(name),
+                                 std::string(text));
             }
         }
     }

@@ -242,12 +242,8 @@ std::optional<Instant> TcxReading::readTrackpoint(const pugi::xml_node& trackpoi
         }
     }
     if (hasPosition) {
-        activity_.points.push_back(GeoPoint{.lat = *lat,
-                                            .lon = *lon,
-                                            .elevation = elevation,
-                                            .time = t,
-                                            .gpxExtensions = {},
-                                            .gpxAttributes = {}});
+        activity_.points.push_back(
+            GeoPoint{.lat = *lat, .lon = *lon, .elevation = elevation, .time = t});
     }
     // A value present but unreadable warns; a number becomes a sample.
     const auto readChannel = [&](std::optional<std::string> text, const char* code,
