@@ -11,6 +11,7 @@
 #include <map>
 
 #include "base/errors.h"
+#include "base/memory_reuse.h"
 
 namespace korvalt {
 
@@ -131,6 +132,7 @@ std::optional<std::string> readFileBytes(const fs::path& path) {
     std::error_code error;
     if (const auto size = fs::file_size(path, error); !error) {
         out.reserve(static_cast<std::size_t>(size));
+        prepareForWriting(out.data(), out.capacity());
     }
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
