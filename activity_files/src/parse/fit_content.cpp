@@ -21,19 +21,6 @@ constexpr std::int64_t kLatestRawTimestamp = 1'924'992'000;
 constexpr std::int64_t kInstantRangeSeconds = 100'000'000LL * 86'400;
 constexpr std::int64_t kFitEpochUnixSeconds = 631'065'600;
 
-ParseDiagnostic diagnostic(ParseSeverity severity, std::string code, std::string message,
-                           std::string path, std::optional<std::string> description = {},
-                           std::optional<std::string> hint = {}, std::optional<int> hintKind = {}) {
-    ParseDiagnostic d;
-    d.severity = severity;
-    d.code = std::move(code);
-    d.message = std::move(message);
-    d.node = ParseNodeReference{std::move(path), std::nullopt, std::move(description)};
-    d.hint = std::move(hint);
-    d.hintKind = hintKind;
-    return d;
-}
-
 // scaled, semicircles and altitude run for most fields of every record: inlined, like asNumber,
 // so their optional results stay in registers.
 [[gnu::always_inline]] inline std::optional<double> scaled(const FitValue* value, double scale) {
@@ -159,6 +146,19 @@ Instant fromRaw(std::int64_t raw) {
 
 }  // namespace
 
+ParseDiagnostic fitDiagnostic(ParseSeverity severity, std::string code, std::string message,
+                              std::string path, std::optional<std::string> description,
+                              std::optional<std::string> hint, std::optional<int> hintKind) {
+    ParseDiagnostic d;
+    d.severity = severity;
+    d.code = std::move(code);
+    d.message = std::move(message);
+    d.node = ParseNodeReference{std::move(path), std::nullopt, std::move(description)};
+    d.hint = std::move(hint);
+    d.hintKind = hintKind;
+    return d;
+}
+
 std::optional<Instant> decodeTimestamp(const FitValue* value) {
     const auto whole = integerPart(value);
     if (!whole || *whole < 1 || *whole > kLatestRawTimestamp) {
@@ -254,7 +254,7 @@ void FitContentBuilder::decodeRecord(const FitValues& values, int localType,
             t = fromRaw(*r);
             ++recoveredTimestamps_;
             if (recoveredTimestamps_ <= 5) {
-                diagnostics_.push_back(diagnostic(
+                diagnostics_.push_back(fitDiagnostic(
                     ParseSeverity::warning, "fit.record.recovered_timestamp",
                     "Record timestamp missing; reused recent timestamp context for best-effort "
                     "extraction.",
@@ -266,7 +266,7 @@ void FitContentBuilder::decodeRecord(const FitValues& values, int localType,
         }
     }
     if (!t) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(fitDiagnostic(
             ParseSeverity::warning, "fit.record.missing_timestamp",
             "Record without timestamp skipped.", "fit.record", where(),
             "This record cannot be placed on the timeline. Re-export the activity from the device "
@@ -692,10 +692,10 @@ std::vector<GeoPoint> filterContiguousPoints(std::vector<GeoPoint> points,
     }
     if (joined.size() < inputSize) {
         diagnostics.push_back(
-            diagnostic(ParseSeverity::warning, "fit.points.filtered_outliers",
-                       "Removed " + std::to_string(inputSize - joined.size()) +
-                           " outlier point(s) with invalid timestamps or coordinates.",
-                       "fit.points"));
+            fitDiagnostic(ParseSeverity::warning, "fit.points.filtered_outliers",
+                          "Removed " + std::to_string(inputSize - joined.size()) +
+                              " outlier point(s) with invalid timestamps or coordinates.",
+                          "fit.points"));
     }
     return joined;
 }
@@ -704,7 +704,7 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
     RawActivity activity;
     activity.points = filterContiguousPoints(std::move(points_), diagnostics_);
     if (inferredLaps_ > 0) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(fitDiagnostic(
             ParseSeverity::info, "fit.lap.start_time_inferred",
             std::to_string(inferredLaps_) +
                 " lap(s) had no start_time or total_elapsed_time field; start was inferred from "
@@ -712,7 +712,7 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
             "fit.lap"));
     }
     if (clampedLaps_ > 0) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(fitDiagnostic(
             ParseSeverity::warning, "fit.lap.negative_duration_clamped",
             std::to_string(clampedLaps_) +
                 " lap(s) had a start time after their end time (corrupted or reordered lap "
@@ -724,11 +724,11 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
         for (int number : skipped_) {
             list += (list.empty() ? "" : ", ") + std::to_string(number);
         }
-        diagnostics_.push_back(diagnostic(ParseSeverity::info, "fit.message.vendor_skipped",
-                                          "Message global ID(s) [" + list +
-                                              "] have no generic representation in this "
-                                              "library and were not decoded.",
-                                          "fit.message"));
+        diagnostics_.push_back(fitDiagnostic(ParseSeverity::info, "fit.message.vendor_skipped",
+                                             "Message global ID(s) [" + list +
+                                                 "] have no generic representation in this "
+                                                 "library and were not decoded.",
+                                             "fit.message"));
     }
     ChannelMap channels;
     const std::pair<Channel, std::vector<Sample>*> standard[] = {
@@ -747,7 +747,7 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
         }
     }
     if (activity.points.empty() && channels.empty() && laps_.empty() && dataSeen) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(fitDiagnostic(
             ParseSeverity::error, "fit.no_usable_data",
             "FIT file did not yield any usable activity data; the file may be corrupt or "
             "unsupported.",
@@ -757,7 +757,7 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
             0));
     }
     if (unknownDefinitionCount > 5) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(fitDiagnostic(
             ParseSeverity::warning, "fit.data.unknown_definition.summary",
             "Encountered " + std::to_string(unknownDefinitionCount - 5) +
                 " additional unknown-definition messages while resynchronizing FIT stream.",
@@ -767,7 +767,7 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
             2));
     }
     if (!additionalSessions_.empty()) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(fitDiagnostic(
             ParseSeverity::info, "fit.multi_session",
             "Multi-session FIT file (" + std::to_string(additionalSessions_.size() + 1) +
                 " sessions); additional sessions preserved in RawActivity.additionalSessions.",

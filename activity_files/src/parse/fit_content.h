@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "models/raw_activity.h"
@@ -83,6 +84,12 @@ class FitContentBuilder {
 // adds "fit.points.filtered_outliers" when something went.
 std::vector<GeoPoint> filterContiguousPoints(std::vector<GeoPoint> points,
                                              std::vector<ParseDiagnostic>& diagnostics);
+
+// A diagnostic of the FIT reader about the node at `path` ("fit.header", "fit.record", ...).
+ParseDiagnostic fitDiagnostic(ParseSeverity severity, std::string code, std::string message,
+                              std::string path, std::optional<std::string> description = {},
+                              std::optional<std::string> hint = {},
+                              std::optional<int> hintKind = {});
 
 // The instant of a raw FIT timestamp in 1 to 1,924,992,000, else none.
 std::optional<Instant> decodeTimestamp(const FitValue* value);

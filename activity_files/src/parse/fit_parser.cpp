@@ -57,19 +57,6 @@ std::string hex4(int value) {
     return text;
 }
 
-ParseDiagnostic framingDiagnostic(ParseSeverity severity, std::string code, std::string message,
-                                  std::string path, std::optional<std::string> description,
-                                  std::string hint, int hintKind) {
-    ParseDiagnostic d;
-    d.severity = severity;
-    d.code = std::move(code);
-    d.message = std::move(message);
-    d.node = ParseNodeReference{std::move(path), std::nullopt, std::move(description)};
-    d.hint = std::move(hint);
-    d.hintKind = hintKind;
-    return d;
-}
-
 int littleEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return bytes[at] | bytes[at + 1] << 8;
 }
@@ -109,7 +96,7 @@ void FitReadRun::checkFraming(const FitHeader& header) {
         const int computed = computeFitCrc(bytes_, static_cast<long long>(headerSize - 2));
         // A stored 0 means the writer left the header CRC out.
         if (stored != 0 && stored != computed) {
-            diags_.push_back(framingDiagnostic(
+            diags_.push_back(fit::fitDiagnostic(
                 ParseSeverity::error, "fit.header.crc_mismatch",
                 "FIT header CRC 0x" + hex4(stored) + " does not match computed 0x" +
                     hex4(computed) + ".",
@@ -131,7 +118,7 @@ void FitReadRun::checkFraming(const FitHeader& header) {
     }
     dataEnd_ = headerSize + header.dataSize;
     if (length < dataEnd_) {
-        diags_.push_back(framingDiagnostic(
+        diags_.push_back(fit::fitDiagnostic(
             ParseSeverity::error, "fit.header.size_mismatch",
             "FIT header advertises data larger than available payload.", "fit.header", std::nullopt,
             "The file is truncated. Re-download or re-export the activity from the device and "
@@ -139,7 +126,7 @@ void FitReadRun::checkFraming(const FitHeader& header) {
             0));
     }
     if (length < dataEnd_ + 2) {
-        diags_.push_back(framingDiagnostic(
+        diags_.push_back(fit::fitDiagnostic(
             ParseSeverity::error, "fit.trailer.truncated",
             "FIT trailer is missing or truncated; CRC validation skipped.", "fit.trailer",
             std::nullopt,
@@ -150,7 +137,7 @@ void FitReadRun::checkFraming(const FitHeader& header) {
         const int stored = littleEndian16(bytes_, dataEnd_);
         const int computed = computeFitCrc(bytes_, static_cast<long long>(dataEnd_));
         if (stored != computed) {
-            diags_.push_back(framingDiagnostic(
+            diags_.push_back(fit::fitDiagnostic(
                 ParseSeverity::error, "fit.trailer.crc_mismatch",
                 "FIT trailer CRC 0x" + hex4(stored) + " does not match computed 0x" +
                     hex4(computed) + ".",
@@ -194,7 +181,7 @@ void FitReadRun::handleUnknownDefinition(FitByteReader& reader, int localType, s
     // Only the first few unknown messages are reported; the text is built only for them.
     const auto where = [localType] { return "localType=" + std::to_string(localType); };
     if (unknownCount_ <= 5) {
-        diags_.push_back(framingDiagnostic(
+        diags_.push_back(fit::fitDiagnostic(
             ParseSeverity::warning, "fit.data.unknown_definition",
             "Data message references unknown definition #" + std::to_string(localType) +
                 "; attempting stream resynchronization.",
@@ -213,7 +200,7 @@ void FitReadRun::handleUnknownDefinition(FitByteReader& reader, int localType, s
         reader.setOffset(reader.offset() + 1);
     }
     if (unknownCount_ <= 5) {
-        diags_.push_back(framingDiagnostic(
+        diags_.push_back(fit::fitDiagnostic(
             ParseSeverity::warning, "fit.data.resync_failed",
             "Unable to resynchronize after unknown definition #" + std::to_string(localType) +
                 "; skipping one byte to continue parsing.",
