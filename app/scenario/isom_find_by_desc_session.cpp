@@ -1,7 +1,5 @@
 #include "scenario/isom_find_by_desc_session.h"
 
-#include <numeric>
-
 namespace korvalt {
 
 IsomFindByDescSession::IsomFindByDescSession(IsomQuizPack pack,
@@ -20,20 +18,9 @@ void IsomFindByDescSession::startLevel() {
     done_ = false;
     foundCells_.clear();
 
-    std::vector<IsomQuizSymbol> drawn = pack_.symbols;
-    random_->shuffle(drawn);
-    drawn.resize(count);
-
-    const std::size_t cellCount = count * count;
-    std::vector<std::size_t> indices(cellCount);
-    std::iota(indices.begin(), indices.end(), std::size_t{0});
-    random_->shuffle(indices);
-    cells_.assign(cellCount, std::nullopt);
-    for (std::size_t i = 0; i < count; ++i) {
-        cells_[indices[i]] = drawn[i].code;
-    }
-
-    prompts_ = std::move(drawn);
+    IsomGridDraw draw = drawIsomGrid(pack_, count, *random_);
+    cells_ = std::move(draw.cells);
+    prompts_ = std::move(draw.symbols);
     random_->shuffle(prompts_);
     current_ = prompts_.front();
 }

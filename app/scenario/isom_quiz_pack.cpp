@@ -1,6 +1,7 @@
 #include "scenario/isom_quiz_pack.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "base/errors.h"
 
@@ -90,6 +91,22 @@ IsomQuizPack loadIsomQuizPack(const AssetSource& assets) {
         throw FormatError("cq01 pack: expected list");
     }
     return IsomQuizPack::fromJson(topLevel);
+}
+
+IsomGridDraw drawIsomGrid(const IsomQuizPack& pack, std::size_t count, RandomGenerator& random) {
+    IsomGridDraw draw;
+    draw.symbols = pack.symbols;
+    random.shuffle(draw.symbols);
+    draw.symbols.resize(count);
+
+    std::vector<std::size_t> indices(count * count);
+    std::iota(indices.begin(), indices.end(), std::size_t{0});
+    random.shuffle(indices);
+    draw.cells.assign(indices.size(), std::nullopt);
+    for (std::size_t i = 0; i < count; ++i) {
+        draw.cells[indices[i]] = draw.symbols[i].code;
+    }
+    return draw;
 }
 
 }  // namespace korvalt

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json.h"
 #include "base/seams/asset_source.h"
+#include "base/seams/random_generator.h"
 
 namespace korvalt {
 
@@ -41,6 +44,19 @@ struct IsomQuizPack {
     bool empty() const { return symbols.empty(); }
     std::size_t size() const { return symbols.size(); }
 };
+
+// One level's board of the grid games: `count` symbols drawn from the pack and scattered over a
+// count x count grid.
+struct IsomGridDraw {
+    // In the order drawn.
+    std::vector<IsomQuizSymbol> symbols;
+    // Cell index = row x count + column; the code of the symbol in the cell, or none.
+    std::vector<std::optional<std::string>> cells;
+};
+
+// Shuffles a copy of the pack, keeps its first `count` symbols, then shuffles the cell indices
+// and puts the i-th symbol in the i-th of them. The pack must hold at least `count` symbols.
+IsomGridDraw drawIsomGrid(const IsomQuizPack& pack, std::size_t count, RandomGenerator& random);
 
 inline constexpr std::string_view kIsomQuizPackAsset = "assets/scenarios/cq01_quiz_pack_v1.json";
 

@@ -1,7 +1,6 @@
 #include "scenario/isom_set_reproduce_session.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace korvalt {
 
@@ -22,21 +21,13 @@ void IsomSetReproduceSession::startLevel() {
     done_ = false;
     selectedTrayCode_.reset();
 
-    std::vector<IsomQuizSymbol> drawn = pack_.symbols;
-    random_->shuffle(drawn);
-    drawn.resize(count);
-
-    const std::size_t cellCount = count * count;
-    std::vector<std::size_t> cells(cellCount);
-    std::iota(cells.begin(), cells.end(), std::size_t{0});
-    random_->shuffle(cells);
-    target_.assign(cellCount, std::nullopt);
+    IsomGridDraw draw = drawIsomGrid(pack_, count, *random_);
+    target_ = std::move(draw.cells);
     tray_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        target_[cells[i]] = drawn[i].code;
-        tray_.push_back(drawn[i].code);
+    for (const IsomQuizSymbol& symbol : draw.symbols) {
+        tray_.push_back(symbol.code);
     }
-    placed_.assign(cellCount, std::nullopt);
+    placed_.assign(target_.size(), std::nullopt);
     random_->shuffle(tray_);
 }
 
