@@ -149,4 +149,28 @@ std::string percentEncodeComponent(std::string_view text) {
     return out;
 }
 
+std::optional<std::string> sanitizeIdentifier(std::string_view text) {
+    std::string out;
+    bool pendingSeparator = false;
+    for (char c : trimBlanks(text)) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            // A run of other characters becomes one "_", but none at the start.
+            if (pendingSeparator && !out.empty()) {
+                out.push_back('_');
+            }
+            pendingSeparator = false;
+            out.push_back(c);
+        } else {
+            pendingSeparator = true;
+        }
+    }
+    if (out.empty() || (out.front() >= '0' && out.front() <= '9')) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 }  // namespace korvalt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,9 @@ std::size_t utf8Length(std::string_view text);
 // Percent-encodes everything but the unreserved characters (letters, digits, "-", ".", "_",
 // "~"), so the text can stand as one segment of a URL path: "x/y?z" gives "x%2Fy%3Fz".
 std::string percentEncodeComponent(std::string_view text);
+
+// The identifier form of a free name: lower case, runs outside a-z and 0-9 become one "_",
+// no "_" at either end. None when nothing is left or it begins with a digit.
+std::optional<std::string> sanitizeIdentifier(std::string_view text);
 
 }  // namespace korvalt

@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include "activity_files/parse/csv_parser.h"
+#include "activity_files/parse/tcx_parser.h"
 #include "base/iso8601.h"
-#include "parse/csv_parser.h"
-#include "parse/tcx_parser.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
+#include "activity_files/fit/fit_crc.h"
 #include "base/atomic_file_writer.h"
 #include "base/memory_reuse.h"
-#include "fit/fit_crc.h"
 
 namespace {
 

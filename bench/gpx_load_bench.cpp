@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "kvt/kvt_snapshot.h"
+#include "core/kvt/kvt_snapshot.h"
 
 namespace {
 

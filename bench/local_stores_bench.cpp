@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/services/html_track_export.h"
+#include "app/services/local_session_store.h"
+#include "app/services/track_store.h"
 #include "base/atomic_file_writer.h"
 #include "base/seams/folders.h"
-#include "kvt/kvt_snapshot.h"
-#include "services/html_track_export.h"
-#include "services/local_session_store.h"
-#include "services/track_store.h"
+#include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/scenario_engine.h"
 #include "base/json.h"
-#include "scenario/scenario_engine.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "app/scenario/scenario_session_log_store.h"
 #include "base/json.h"
 #include "base/seams/folders.h"
-#include "scenario/scenario_session_log_store.h"
 
 namespace {
 

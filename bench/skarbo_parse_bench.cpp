@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/skarbo/skarbo_map_entry.h"
+#include "app/services/map_catalog/skarbo_map_entry.h"
 
 namespace {
 

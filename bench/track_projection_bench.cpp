@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "geo/haversine.h"
-#include "geo/pixel_track_resample.h"
-#include "geo/similarity.h"
+#include "core/geo/haversine.h"
+#include "core/geo/pixel_track_resample.h"
+#include "core/geo/similarity.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "models/analysis_models.h"
-#include "scenario/corridor_session.h"
-#include "scenario/marking_session.h"
+#include "app/scenario/corridor_session.h"
+#include "app/scenario/marking_session.h"
+#include "core/models/analysis_models.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 
 set_property(GLOBAL PROPERTY KORVALT_QT_FREE_TARGETS "")
 
-# GCC 12 reports false -Wrestrict overlaps inside inlined std::string code at -O3 (Release), which
-# -Werror would turn into a failed build; the warning finds nothing real in this code base.
-set(KORVALT_WARNINGS -Wall -Wextra -Wpedantic -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+# GCC 12 reports false -Wrestrict and -Wstringop-overflow overlaps inside inlined std::string and
+# std::vector code at -O3 (Release), which -Werror would turn into a failed build; the warnings find
+# nothing real in this code base.
+set(KORVALT_WARNINGS -Wall -Wextra -Wpedantic -Werror
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow>)
 
 # korvalt_add_library(NAME SOURCES_DIR <dir> INCLUDE_DIR <dir> [QT_FREE] [DEPS ...])
 # Every .cpp below the SOURCES_DIR folders, except those under a tests or qt folder, becomes part

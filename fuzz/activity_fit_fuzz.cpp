@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
 

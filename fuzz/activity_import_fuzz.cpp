@@ -5,7 +5,7 @@
 
 #include "base/errors.h"
 #include "base/seams/clock.h"
-#include "import/activity_import.h"
+#include "core/import/activity_import.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
 
 // Any bytes handed over as a TCX, CSV or GeoJSON file: each reader must give a result, never
 // crash or throw.

@@ -5,8 +5,8 @@
 
 #include "base/errors.h"
 #include "base/local_zone.h"
-#include "kvt/kvt_exchange.h"
-#include "kvt/zip_archive.h"
+#include "core/kvt/kvt_exchange.h"
+#include "core/kvt/zip_archive.h"
 
 // Any bytes opened as a .kvt package (from disk or the server): the ZIP reader, the bounded
 // inflation and the snapshot reader must give a snapshot or their documented error, and what was

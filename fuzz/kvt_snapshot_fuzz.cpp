@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/local_zone.h"
-#include "kvt/kvt_snapshot.h"
+#include "core/kvt/kvt_snapshot.h"
 
 // Any text read as a stored session snapshot: the JSON parser and the snapshot reader must give a
 // snapshot or their TypeError/FormatError, and a snapshot read must write back out or refuse a

@@ -9,9 +9,9 @@
 #include "base/json.h"
 #include "base/local_zone.h"
 #include "base/seams/clock.h"
-#include "kvt/zip_archive.h"
-#include "models/memorial_place.h"
-#include "models/memorial_track.h"
+#include "core/kvt/zip_archive.h"
+#include "core/models/memorial_place.h"
+#include "core/models/memorial_track.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
 
 #include <gtest/gtest.h>
 
+#include "activity_files/parse/activity_parser.h"
+#include "activity_files/tests/test_bytes.h"
 #include "base/errors.h"
-#include "parse/activity_parser.h"
-#include "test_bytes.h"
 
 namespace korvalt {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "geo_math.h"
-#include "models/raw_activity.h"
-#include "parse/message_text.h"
+#include "activity_files/geo_math.h"
+#include "activity_files/models/raw_activity.h"
+#include "activity_files/parse/message_text.h"
 
 namespace korvalt {
 namespace {
@@ -25,25 +25,6 @@ TEST(ActivityModelTest, ChannelMapKeepsFirstMetOrderAndEmptyChannels) {
     EXPECT_EQ(map.entries()[0].samples.size(), 2u);
     EXPECT_TRUE(map.find(Channel::cadence())->empty());
     EXPECT_EQ(map.find(Channel::power()), nullptr);
-}
-
-TEST(ActivityModelTest, SanitizeIdentifierMakesIdentifiersOrNothing) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {"Heart Rate #2", "heart_rate_2"},
-        {"__Power__", "power"},
-        {" Left-Right  Balance ", "left_right_balance"},
-        {"2nd sensor", std::nullopt},
-        {"---", std::nullopt},
-        {"", std::nullopt},
-        {"_9lives", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sanitizeIdentifier(c.text), c.expected) << c.text;
-    }
 }
 
 TEST(ActivityModelTest, DeviceMetadataIsEmptyOnlyWithBlankTextsAndNoNumbers) {

@@ -1,4 +1,4 @@
-#include "channel_mapper.h"
+#include "activity_files/channel_mapper.h"
 
 #include <gtest/gtest.h>
 

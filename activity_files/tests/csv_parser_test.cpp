@@ -1,9 +1,9 @@
-#include "parse/csv_parser.h"
+#include "activity_files/parse/csv_parser.h"
 
 #include <gtest/gtest.h>
 
+#include "activity_files/parse/csv_table_reader.h"
 #include "base/iso8601.h"
-#include "parse/csv_table_reader.h"
 
 namespace korvalt {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 

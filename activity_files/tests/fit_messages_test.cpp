@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "api/activity_files_facade.h"
-#include "fit/fit_epoch.h"
-#include "fit/fit_sport.h"
-#include "fit_test_builder.h"
+#include "activity_files/api/activity_files_facade.h"
+#include "activity_files/fit/fit_epoch.h"
+#include "activity_files/fit/fit_sport.h"
+#include "activity_files/tests/fit_test_builder.h"
 
 namespace korvalt {
 namespace {

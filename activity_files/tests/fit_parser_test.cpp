@@ -1,17 +1,17 @@
-#include "parse/fit_parser.h"
+#include "activity_files/parse/fit_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
+#include "activity_files/fit/fit_crc.h"
+#include "activity_files/fit/fit_epoch.h"
+#include "activity_files/parse/activity_parser.h"
+#include "activity_files/parse/fit_byte_reader.h"
+#include "activity_files/tests/fit_test_builder.h"
 #include "base/errors.h"
-#include "fit/fit_crc.h"
-#include "fit/fit_epoch.h"
-#include "fit_test_builder.h"
-#include "parse/activity_parser.h"
-#include "parse/fit_byte_reader.h"
 
 namespace korvalt {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_crc.h"
+#include "activity_files/fit/fit_crc.h"
 
 namespace korvalt::testing {
 

@@ -1,4 +1,4 @@
-#include "parse/geojson_parser.h"
+#include "activity_files/parse/geojson_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "parse/gpx_parser.h"
+#include "activity_files/parse/gpx_parser.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
+#include "activity_files/tests/test_bytes.h"
 #include "base/iso8601.h"
-#include "test_bytes.h"
 
 namespace korvalt {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api/activity_files_facade.h"
+#include "activity_files/api/activity_files_facade.h"
+#include "activity_files/tests/fit_test_builder.h"
+#include "activity_files/tests/test_bytes.h"
 #include "base/errors.h"
-#include "fit_test_builder.h"
-#include "test_bytes.h"
 
 namespace korvalt {
 namespace {

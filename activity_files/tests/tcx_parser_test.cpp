@@ -1,4 +1,4 @@
-#include "parse/tcx_parser.h"
+#include "activity_files/parse/tcx_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "api/activity_files_facade.h"
-#include "test_bytes.h"
+#include "activity_files/api/activity_files_facade.h"
+#include "activity_files/tests/test_bytes.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "parse/timestamp_utils.h"
+#include "activity_files/parse/timestamp_utils.h"
 
 #include <gtest/gtest.h>
 

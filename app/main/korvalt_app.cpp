@@ -1,9 +1,9 @@
-#include "main/korvalt_app.h"
+#include "app/main/korvalt_app.h"
 
 #include <QApplication>
 #include <QColor>
 
-#include "main/main_window.h"
+#include "app/main/main_window.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
 #include <QApplication>
 
+#include "app/main/korvalt_app.h"
+#include "app/main/main_window.h"
+#include "app/services/qt/qt_services.h"
 #include "base/memory_reuse.h"
-#include "main/korvalt_app.h"
-#include "main/main_window.h"
-#include "services/qt/qt_services.h"
 
 int main(int argc, char* argv[]) {
     korvalt::keepFreedMemoryForReuse();

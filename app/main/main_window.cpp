@@ -1,8 +1,8 @@
-#include "main/main_window.h"
+#include "app/main/main_window.h"
 
 #include <QStackedWidget>
 
-#include "main/korvalt_app.h"
+#include "app/main/korvalt_app.h"
 
 namespace korvalt {
 

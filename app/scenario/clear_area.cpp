@@ -1,4 +1,4 @@
-#include "scenario/clear_area.h"
+#include "app/scenario/clear_area.h"
 
 #include <cstddef>
 

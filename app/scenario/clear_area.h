@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "geo/pixel.h"
+#include "core/geo/pixel.h"
 
 namespace korvalt {
 

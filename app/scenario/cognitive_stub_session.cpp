@@ -1,4 +1,4 @@
-#include "scenario/cognitive_stub_session.h"
+#include "app/scenario/cognitive_stub_session.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "scenario/corridor_memory_lite_session.h"
+#include "app/scenario/corridor_memory_lite_session.h"
 
 #include <algorithm>
 

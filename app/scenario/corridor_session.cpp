@@ -1,8 +1,8 @@
-#include "scenario/corridor_session.h"
+#include "app/scenario/corridor_session.h"
 
 #include <cmath>
 
-#include "scenario/home_run_session.h"
+#include "app/scenario/home_run_session.h"
 
 namespace korvalt {
 

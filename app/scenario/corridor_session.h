@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/scenario/clear_area.h"
 #include "base/json.h"
-#include "geo/pixel.h"
-#include "models/analysis_models.h"
-#include "scenario/clear_area.h"
+#include "core/geo/pixel.h"
+#include "core/models/analysis_models.h"
 
 namespace korvalt {
 

@@ -1,10 +1,10 @@
-#include "scenario/cube_browser.h"
+#include "app/scenario/cube_browser.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 
-#include "scenario/cube_eligibility.h"
+#include "app/scenario/cube_eligibility.h"
 
 namespace korvalt {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario/cube_def.h"
-#include "scenario/scenario_context.h"
-#include "scenario/scenario_progress.h"
-#include "scenario/scenario_registry.h"
+#include "app/scenario/cube_def.h"
+#include "app/scenario/scenario_context.h"
+#include "app/scenario/scenario_progress.h"
+#include "app/scenario/scenario_registry.h"
 
 namespace korvalt {
 

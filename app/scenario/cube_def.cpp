@@ -1,4 +1,4 @@
-#include "scenario/cube_def.h"
+#include "app/scenario/cube_def.h"
 
 #include <algorithm>
 

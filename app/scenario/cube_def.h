@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "models/field_stage.h"
-#include "models/work_mode.h"
+#include "core/models/field_stage.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/cube_eligibility.h"
+#include "app/scenario/cube_eligibility.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "models/work_mode.h"
-#include "scenario/cube_def.h"
-#include "scenario/scenario_context.h"
+#include "app/scenario/cube_def.h"
+#include "app/scenario/scenario_context.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/fragment_match_lite_session.h"
+#include "app/scenario/fragment_match_lite_session.h"
 
 namespace korvalt {
 

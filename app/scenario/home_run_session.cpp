@@ -1,10 +1,10 @@
-#include "scenario/home_run_session.h"
+#include "app/scenario/home_run_session.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "geo/octile.h"
+#include "core/geo/octile.h"
 
 namespace korvalt {
 

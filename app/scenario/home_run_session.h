@@ -11,9 +11,9 @@
 #include "base/json.h"
 #include "base/seams/clock.h"
 #include "base/time.h"
-#include "geo/pixel.h"
-#include "models/analysis_models.h"
-#include "models/landmark_anchor.h"
+#include "core/geo/pixel.h"
+#include "core/models/analysis_models.h"
+#include "core/models/landmark_anchor.h"
 
 namespace korvalt {
 

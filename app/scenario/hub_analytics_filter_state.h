@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scenario/scenario_analytics_catalog.h"
 #include "base/enum_names.h"
 #include "base/insertion_ordered_set.h"
-#include "scenario/scenario_analytics_catalog.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/isom_find_by_desc_session.h"
+#include "app/scenario/isom_find_by_desc_session.h"
 
 namespace korvalt {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "base/seams/random_generator.h"
-#include "scenario/isom_quiz_pack.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/isom_legend_find_session.h"
+#include "app/scenario/isom_legend_find_session.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "base/seams/random_generator.h"
-#include "scenario/isom_quiz_pack.h"
 
 namespace korvalt {
 

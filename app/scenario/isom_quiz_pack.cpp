@@ -1,4 +1,4 @@
-#include "scenario/isom_quiz_pack.h"
+#include "app/scenario/isom_quiz_pack.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "scenario/isom_quiz_session.h"
+#include "app/scenario/isom_quiz_session.h"
 
 #include <algorithm>
 

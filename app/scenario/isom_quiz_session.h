@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "base/enum_names.h"
 #include "base/seams/random_generator.h"
-#include "scenario/isom_quiz_pack.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/isom_set_reproduce_session.h"
+#include "app/scenario/isom_set_reproduce_session.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scenario/map_fragment_session.h"
+#include "app/scenario/map_fragment_session.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "scenario/map_north_align_session.h"
+#include "app/scenario/map_north_align_session.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "base/enum_names.h"
 #include "base/json.h"
-#include "geo/pixel.h"
+#include "core/geo/pixel.h"
 
 namespace korvalt {
 

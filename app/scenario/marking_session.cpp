@@ -1,10 +1,10 @@
-#include "scenario/marking_session.h"
+#include "app/scenario/marking_session.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "geo/octile.h"
+#include "core/geo/octile.h"
 
 namespace korvalt {
 

@@ -8,8 +8,8 @@
 
 #include "base/enum_names.h"
 #include "base/json.h"
-#include "geo/pixel.h"
-#include "models/analysis_models.h"
+#include "core/geo/pixel.h"
+#include "core/models/analysis_models.h"
 
 namespace korvalt {
 

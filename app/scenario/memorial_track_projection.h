@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "geo/gps_point.h"
-#include "geo/pixel.h"
+#include "core/geo/gps_point.h"
+#include "core/geo/pixel.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/memory_recall_session.h"
+#include "app/scenario/memory_recall_session.h"
 
 #include <algorithm>
 #include <limits>

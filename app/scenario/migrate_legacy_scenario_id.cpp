@@ -1,4 +1,4 @@
-#include "scenario/migrate_legacy_scenario_id.h"
+#include "app/scenario/migrate_legacy_scenario_id.h"
 
 #include <array>
 #include <utility>

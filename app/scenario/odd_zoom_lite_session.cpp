@@ -1,4 +1,4 @@
-#include "scenario/odd_zoom_lite_session.h"
+#include "app/scenario/odd_zoom_lite_session.h"
 
 #include <numeric>
 

@@ -1,6 +1,6 @@
-#include "scenario/route_node.h"
+#include "app/scenario/route_node.h"
 
-#include "pipeline/pipeline.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

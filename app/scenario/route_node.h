@@ -9,7 +9,7 @@
 
 #include "base/enum_names.h"
 #include "base/json.h"
-#include "models/work_mode.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
-#include "scenario/route_schedule.h"
+#include "app/scenario/route_schedule.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "scenario/cube_eligibility.h"
+#include "app/scenario/cube_eligibility.h"
 
 namespace korvalt {
 

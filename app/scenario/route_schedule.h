@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "models/work_mode.h"
-#include "scenario/route_node.h"
-#include "scenario/scenario_context.h"
-#include "scenario/scenario_def.h"
-#include "scenario/scenario_progress.h"
-#include "scenario/scenario_registry.h"
+#include "app/scenario/route_node.h"
+#include "app/scenario/scenario_context.h"
+#include "app/scenario/scenario_def.h"
+#include "app/scenario/scenario_progress.h"
+#include "app/scenario/scenario_registry.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/scenario_analytics_catalog.h"
+#include "app/scenario/scenario_analytics_catalog.h"
 
 #include "base/json.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "models/work_mode.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

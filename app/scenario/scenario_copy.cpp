@@ -1,4 +1,4 @@
-#include "scenario/scenario_copy.h"
+#include "app/scenario/scenario_copy.h"
 
 #include "base/json.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/seams/asset_source.h"
-#include "models/help_lang.h"
+#include "core/models/help_lang.h"
 
 namespace korvalt {
 

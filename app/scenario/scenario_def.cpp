@@ -1,6 +1,6 @@
-#include "scenario/scenario_def.h"
+#include "app/scenario/scenario_def.h"
 
-#include "scenario/cube_def.h"
+#include "app/scenario/cube_def.h"
 
 namespace korvalt {
 

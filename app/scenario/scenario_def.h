@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario/route_node.h"
+#include "app/scenario/route_node.h"
 
 namespace korvalt {
 

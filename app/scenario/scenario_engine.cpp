@@ -1,9 +1,9 @@
-#include "scenario/scenario_engine.h"
+#include "app/scenario/scenario_engine.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "scenario/cube_eligibility.h"
+#include "app/scenario/cube_eligibility.h"
 
 namespace korvalt {
 

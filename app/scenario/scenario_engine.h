@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario/cube_def.h"
-#include "scenario/route_schedule.h"
-#include "scenario/scenario_context.h"
-#include "scenario/scenario_copy.h"
-#include "scenario/scenario_def.h"
-#include "scenario/scenario_progress.h"
-#include "scenario/scenario_registry.h"
+#include "app/scenario/cube_def.h"
+#include "app/scenario/route_schedule.h"
+#include "app/scenario/scenario_context.h"
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_def.h"
+#include "app/scenario/scenario_progress.h"
+#include "app/scenario/scenario_registry.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/scenario_handoff.h"
+#include "app/scenario/scenario_handoff.h"
 
 #include "base/iso8601.h"
 #include "base/local_zone.h"

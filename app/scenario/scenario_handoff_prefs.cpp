@@ -1,7 +1,7 @@
-#include "scenario/scenario_handoff_prefs.h"
+#include "app/scenario/scenario_handoff_prefs.h"
 
+#include "app/scenario/scenario_setting_keys.h"
 #include "base/errors.h"
-#include "scenario/scenario_setting_keys.h"
 
 namespace korvalt {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "app/scenario/scenario_handoff.h"
 #include "base/seams/preferences_store.h"
-#include "scenario/scenario_handoff.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/scenario_log_event.h"
+#include "app/scenario/scenario_log_event.h"
 
 #include "base/errors.h"
 #include "base/iso8601.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "scenario/cube_eligibility.h"
-#include "scenario/scenario_engine.h"
+#include "app/scenario/cube_eligibility.h"
+#include "app/scenario/scenario_engine.h"
 
 namespace korvalt {
 

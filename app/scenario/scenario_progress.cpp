@@ -1,4 +1,4 @@
-#include "scenario/scenario_progress.h"
+#include "app/scenario/scenario_progress.h"
 
 namespace korvalt {
 

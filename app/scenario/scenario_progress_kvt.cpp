@@ -1,4 +1,4 @@
-#include "scenario/scenario_progress_kvt.h"
+#include "app/scenario/scenario_progress_kvt.h"
 
 namespace korvalt {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "models/kvt_scenario_block.h"
-#include "scenario/scenario_def.h"
-#include "scenario/scenario_progress.h"
+#include "app/scenario/scenario_def.h"
+#include "app/scenario/scenario_progress.h"
+#include "core/models/kvt_scenario_block.h"
 
 namespace korvalt {
 

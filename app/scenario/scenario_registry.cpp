@@ -1,7 +1,7 @@
-#include "scenario/scenario_registry.h"
+#include "app/scenario/scenario_registry.h"
 
 #include "base/json.h"
-#include "pipeline/pipeline.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

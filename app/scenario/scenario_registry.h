@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/scenario/cube_def.h"
+#include "app/scenario/scenario_def.h"
 #include "base/seams/asset_source.h"
-#include "scenario/cube_def.h"
-#include "scenario/scenario_def.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/scenario_session_log.h"
+#include "app/scenario/scenario_session_log.h"
 
 #include <utility>
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/scenario_log_event.h"
 #include "base/json.h"
 #include "base/local_zone.h"
 #include "base/time.h"
-#include "scenario/scenario_log_event.h"
 
 namespace korvalt {
 

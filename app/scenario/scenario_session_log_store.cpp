@@ -1,4 +1,4 @@
-#include "scenario/scenario_session_log_store.h"
+#include "app/scenario/scenario_session_log_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scenario/scenario_session_log.h"
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
-#include "scenario/scenario_session_log.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/scenario_session_logger.h"
+#include "app/scenario/scenario_session_logger.h"
 
 #include <array>
 #include <utility>

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scenario/cube_def.h"
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_session_log.h"
+#include "app/scenario/scenario_session_log_store.h"
 #include "base/seams/clock.h"
 #include "base/seams/random_source.h"
-#include "models/work_mode.h"
-#include "scenario/cube_def.h"
-#include "scenario/scenario_copy.h"
-#include "scenario/scenario_session_log.h"
-#include "scenario/scenario_session_log_store.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

@@ -1,8 +1,8 @@
-#include "scenario/scenario_step_lines.h"
+#include "app/scenario/scenario_step_lines.h"
 
 #include <algorithm>
 
-#include "scenario/route_schedule.h"
+#include "app/scenario/route_schedule.h"
 
 namespace korvalt {
 

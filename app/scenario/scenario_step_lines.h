@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_def.h"
+#include "app/scenario/scenario_registry.h"
 #include "base/enum_names.h"
-#include "scenario/scenario_copy.h"
-#include "scenario/scenario_def.h"
-#include "scenario/scenario_registry.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "scenario/session_pace_controller.h"
+#include "app/scenario/session_pace_controller.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "scenario/shipped_asset_check.h"
+#include "app/scenario/shipped_asset_check.h"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 #include <set>
 #include <string_view>
 
+#include "app/scenario/cube_action_keys.h"
+#include "app/scenario/cube_browser.h"
+#include "app/scenario/isom_quiz_pack.h"
+#include "app/scenario/scenario_analytics_catalog.h"
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_registry.h"
+#include "app/scenario/shipped_asset_contract.h"
 #include "base/json.h"
-#include "scenario/cube_action_keys.h"
-#include "scenario/cube_browser.h"
-#include "scenario/isom_quiz_pack.h"
-#include "scenario/scenario_analytics_catalog.h"
-#include "scenario/scenario_copy.h"
-#include "scenario/scenario_registry.h"
-#include "scenario/shipped_asset_contract.h"
 
 namespace korvalt {
 

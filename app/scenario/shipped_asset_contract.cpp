@@ -1,4 +1,4 @@
-#include "scenario/shipped_asset_contract.h"
+#include "app/scenario/shipped_asset_contract.h"
 
 #include <algorithm>
 #include <map>

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "models/field_stage.h"
-#include "scenario/scenario_def.h"
+#include "app/scenario/scenario_def.h"
+#include "core/models/field_stage.h"
 
 namespace korvalt::shipped {
 

@@ -1,11 +1,11 @@
-#include "scenario/support_features_session.h"
+#include "app/scenario/support_features_session.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
+#include "app/scenario/map_north_align_session.h"
 #include "base/errors.h"
-#include "scenario/map_north_align_session.h"
 
 namespace korvalt {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/services/assignment_work_context.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
-#include "services/assignment_work_context.h"
 
 namespace korvalt {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/seams/clock.h"
-#include "kvt/kvt_assignment_provenance.h"
+#include "core/kvt/kvt_assignment_provenance.h"
 
 namespace korvalt {
 

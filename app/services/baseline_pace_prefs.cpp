@@ -1,8 +1,8 @@
-#include "services/baseline_pace_prefs.h"
+#include "app/services/baseline_pace_prefs.h"
 
 #include <cmath>
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

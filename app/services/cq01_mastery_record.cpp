@@ -1,4 +1,4 @@
-#include "services/cq01_mastery_record.h"
+#include "app/services/cq01_mastery_record.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "services/number_text.h"
-#include "services/preference_values.h"
-#include "services/settings_keys.h"
+#include "app/services/preference_values.h"
+#include "app/services/settings_keys.h"
+#include "app/texts/number_text.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
-#include "services/exchange_folder_prefs.h"
+#include "app/services/exchange_folder_prefs.h"
 
 #include <string>
 
-#include "services/preference_values.h"
-#include "services/settings_keys.h"
+#include "app/services/preference_values.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

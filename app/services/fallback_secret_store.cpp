@@ -1,4 +1,4 @@
-#include "services/fallback_secret_store.h"
+#include "app/services/fallback_secret_store.h"
 
 #include <iostream>
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/services/file_secret_store.h"
 #include "base/seams/secret_store.h"
-#include "services/file_secret_store.h"
 
 namespace korvalt {
 

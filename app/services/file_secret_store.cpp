@@ -1,4 +1,4 @@
-#include "services/file_secret_store.h"
+#include "app/services/file_secret_store.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
-#include "services/georef_prefs.h"
+#include "app/services/georef_prefs.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

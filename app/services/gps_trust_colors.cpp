@@ -1,4 +1,4 @@
-#include "services/gps_trust_colors.h"
+#include "app/services/gps_trust_colors.h"
 
 namespace korvalt {
 

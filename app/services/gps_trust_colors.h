@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/time.h"
-#include "models/gps_trust_level.h"
+#include "core/models/gps_trust_level.h"
 
 namespace korvalt {
 

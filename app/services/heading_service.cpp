@@ -1,4 +1,4 @@
-#include "services/heading_service.h"
+#include "app/services/heading_service.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "services/html_track_export.h"
+#include "app/services/html_track_export.h"
 
 #include <charconv>
 #include <chrono>
@@ -7,13 +7,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/services/local_folders.h"
+#include "app/texts/number_text.h"
 #include "base/atomic_file_writer.h"
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "services/local_folders.h"
-#include "services/number_text.h"
 
 namespace korvalt {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/services/track_color_prefs.h"
 #include "base/seams/folders.h"
 #include "base/time.h"
-#include "geo/landmark_hunt.h"
-#include "geo/pixel.h"
-#include "models/analysis_models.h"
-#include "models/landmark_anchor.h"
-#include "models/landmark_find_attempt.h"
-#include "models/mode_tracks.h"
-#include "services/track_color_prefs.h"
+#include "core/geo/landmark_hunt.h"
+#include "core/geo/pixel.h"
+#include "core/models/analysis_models.h"
+#include "core/models/landmark_anchor.h"
+#include "core/models/landmark_find_attempt.h"
+#include "core/models/mode_tracks.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
-#include "services/hub_analytics_prefs.h"
+#include "app/services/hub_analytics_prefs.h"
 
 #include <limits>
 
-#include "services/preference_values.h"
-#include "services/settings_keys.h"
+#include "app/services/preference_values.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
+#include "app/scenario/hub_analytics_filter_state.h"
 #include "base/seams/preferences_store.h"
-#include "scenario/hub_analytics_filter_state.h"
 
 namespace korvalt {
 

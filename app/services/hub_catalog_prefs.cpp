@@ -1,6 +1,6 @@
-#include "services/hub_catalog_prefs.h"
+#include "app/services/hub_catalog_prefs.h"
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

@@ -1,13 +1,13 @@
-#include "services/import_kvt_at_hub.h"
+#include "app/services/import_kvt_at_hub.h"
 
 #include <optional>
 
-#include "kvt/kvt_exchange.h"
-#include "scenario/migrate_legacy_scenario_id.h"
-#include "scenario/scenario_prefs.h"
-#include "scenario/scenario_progress_kvt.h"
-#include "services/local_session_store.h"
-#include "services/track_store.h"
+#include "app/scenario/migrate_legacy_scenario_id.h"
+#include "app/scenario/scenario_prefs.h"
+#include "app/scenario/scenario_progress_kvt.h"
+#include "app/services/local_session_store.h"
+#include "app/services/track_store.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 

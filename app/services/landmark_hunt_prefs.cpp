@@ -1,8 +1,8 @@
-#include "services/landmark_hunt_prefs.h"
+#include "app/services/landmark_hunt_prefs.h"
 
 #include <string>
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

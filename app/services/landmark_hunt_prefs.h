@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "base/seams/preferences_store.h"
-#include "models/landmark_hunt_order.h"
+#include "core/models/landmark_hunt_order.h"
 
 namespace korvalt {
 

@@ -1,10 +1,10 @@
-#include "services/local_folders.h"
+#include "app/services/local_folders.h"
 
 #include <exception>
 #include <system_error>
 
+#include "app/services/exchange_folder_prefs.h"
 #include "base/iso8601.h"
-#include "services/exchange_folder_prefs.h"
 
 namespace korvalt {
 

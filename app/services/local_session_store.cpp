@@ -1,11 +1,11 @@
-#include "services/local_session_store.h"
+#include "app/services/local_session_store.h"
 
 #include <system_error>
 
+#include "app/services/local_folders.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/json.h"
-#include "services/local_folders.h"
 
 namespace korvalt {
 

@@ -7,7 +7,7 @@
 
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
-#include "kvt/kvt_snapshot.h"
+#include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
 

@@ -1,16 +1,16 @@
-#include "services/memorial_store.h"
+#include "app/services/memorial_store.h"
 
 #include <exception>
 #include <functional>
 #include <system_error>
 
+#include "app/services/preference_values.h"
+#include "app/services/settings_keys.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/insertion_ordered_map.h"
 #include "base/json.h"
-#include "kvt/memorial_pack.h"
-#include "services/preference_values.h"
-#include "services/settings_keys.h"
+#include "core/kvt/memorial_pack.h"
 
 namespace korvalt {
 

@@ -10,9 +10,9 @@
 #include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
-#include "models/memorial_place.h"
-#include "models/memorial_track.h"
-#include "models/track_point.h"
+#include "core/models/memorial_place.h"
+#include "core/models/memorial_track.h"
+#include "core/models/track_point.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "services/preference_values.h"
+#include "app/services/preference_values.h"
 
 #include <algorithm>
 #include <cmath>

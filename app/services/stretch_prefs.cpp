@@ -1,7 +1,7 @@
-#include "services/stretch_prefs.h"
+#include "app/services/stretch_prefs.h"
 
-#include "services/preference_values.h"
-#include "services/settings_keys.h"
+#include "app/services/preference_values.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

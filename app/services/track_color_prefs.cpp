@@ -1,10 +1,10 @@
-#include "services/track_color_prefs.h"
+#include "app/services/track_color_prefs.h"
 
 #include <limits>
 #include <optional>
 #include <string_view>
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/seams/preferences_store.h"
-#include "models/work_mode.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 

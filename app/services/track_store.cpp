@@ -1,13 +1,13 @@
-#include "services/track_store.h"
+#include "app/services/track_store.h"
 
 #include <exception>
 #include <system_error>
 
+#include "app/services/local_folders.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "services/local_folders.h"
 
 namespace korvalt {
 

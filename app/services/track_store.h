@@ -7,7 +7,7 @@
 
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
-#include "models/track_point.h"
+#include "core/models/track_point.h"
 
 namespace korvalt {
 

@@ -1,7 +1,7 @@
-#include "services/track_tail_prefs.h"
+#include "app/services/track_tail_prefs.h"
 
-#include "services/preference_values.h"
-#include "services/settings_keys.h"
+#include "app/services/preference_values.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 

@@ -74,4 +74,23 @@ TEST(ResultTest, CarriesValueOrFailure) {
 }
 
 }  // namespace
+TEST(TextTest, SanitizeIdentifierMakesIdentifiersOrNothing) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Heart Rate #2", "heart_rate_2"},
+        {"__Power__", "power"},
+        {" Left-Right  Balance ", "left_right_balance"},
+        {"2nd sensor", std::nullopt},
+        {"---", std::nullopt},
+        {"", std::nullopt},
+        {"_9lives", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sanitizeIdentifier(c.text), c.expected) << c.text;
+    }
+}
+
 }  // namespace korvalt

@@ -9,7 +9,7 @@
 #include "base/iso8601.h"
 #include "base/json.h"
 #include "base/seams/clock.h"
-#include "import/activity_import.h"
+#include "core/import/activity_import.h"
 
 namespace korvalt {
 namespace {

@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "geo/leg_stats.h"
-#include "models/analysis_models.h"
+#include "core/geo/leg_stats.h"
+#include "core/models/analysis_models.h"
 
 namespace korvalt {
 namespace {

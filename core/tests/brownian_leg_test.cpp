@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "geo/brownian_path.h"
-#include "geo/octile.h"
-#include "models/mode_tracks.h"
+#include "core/geo/brownian_path.h"
+#include "core/geo/octile.h"
+#include "core/models/mode_tracks.h"
 
 namespace korvalt {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/compare_participant.h"
+#include "core/models/compare_participant.h"
 
 namespace korvalt {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/iso8601.h"
-#include "geo/compare_tracks.h"
-#include "geo/haversine.h"
+#include "core/geo/compare_tracks.h"
+#include "core/geo/haversine.h"
 
 namespace korvalt {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "geo/show_chart_data.h"
-#include "models/compass_deviation.h"
+#include "core/geo/show_chart_data.h"
+#include "core/models/compass_deviation.h"
 
 namespace korvalt {
 namespace {

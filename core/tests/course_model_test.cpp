@@ -3,10 +3,10 @@
 #include <chrono>
 #include <vector>
 
-#include "models/analysis_models.h"
-#include "models/course_params.h"
-#include "models/course_state.h"
-#include "models/mode_tracks.h"
+#include "core/models/analysis_models.h"
+#include "core/models/course_params.h"
+#include "core/models/course_state.h"
+#include "core/models/mode_tracks.h"
 
 namespace korvalt {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "base/iso8601.h"
-#include "geo/demo_test_track.h"
+#include "core/geo/demo_test_track.h"
 
 namespace korvalt {
 namespace {

@@ -5,10 +5,10 @@
 #include <unordered_set>
 
 #include "base/iso8601.h"
-#include "geo/haversine.h"
-#include "geo/octile.h"
-#include "geo/pixel.h"
-#include "models/track_point.h"
+#include "core/geo/haversine.h"
+#include "core/geo/octile.h"
+#include "core/geo/pixel.h"
+#include "core/models/track_point.h"
 
 namespace korvalt {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/iso8601.h"
-#include "geo/haversine.h"
-#include "models/georef_change_event.h"
+#include "core/geo/haversine.h"
+#include "core/models/georef_change_event.h"
 
 namespace korvalt {
 namespace {

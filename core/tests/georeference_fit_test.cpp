@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "geo/georeference_active_set.h"
-#include "geo/haversine.h"
-#include "models/georef_change_event.h"
+#include "core/geo/georeference_active_set.h"
+#include "core/geo/haversine.h"
+#include "core/models/georef_change_event.h"
 
 namespace korvalt {
 namespace {

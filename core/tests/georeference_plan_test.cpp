@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "geo/georeference_active_set.h"
-#include "geo/haversine.h"
+#include "core/geo/georeference_active_set.h"
+#include "core/geo/haversine.h"
 
 namespace korvalt {
 namespace {

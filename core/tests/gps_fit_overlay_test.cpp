@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "geo/gps_fit_overlay.h"
+#include "core/geo/gps_fit_overlay.h"
 
 namespace korvalt {
 namespace {

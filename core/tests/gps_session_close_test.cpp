@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-#include "geo/gps_session_close.h"
-#include "geo/haversine.h"
+#include "core/geo/gps_session_close.h"
+#include "core/geo/haversine.h"
 
 namespace korvalt {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "geo/gps_show_selection.h"
+#include "core/geo/gps_show_selection.h"
 
 namespace korvalt {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/iso8601.h"
-#include "geo/gps_track_match.h"
+#include "core/geo/gps_track_match.h"
 
 namespace korvalt {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
-#include "kvt/kvt_course_sync.h"
-#include "kvt/kvt_entity.h"
-#include "kvt/kvt_mode_data.h"
-#include "kvt/kvt_snapshot_capture.h"
-#include "models/course_params.h"
-#include "models/course_state.h"
+#include "core/kvt/kvt_course_sync.h"
+#include "core/kvt/kvt_entity.h"
+#include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/kvt_snapshot_capture.h"
+#include "core/models/course_params.h"
+#include "core/models/course_state.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvt/kvt_exchange.h"
+#include "core/kvt/kvt_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
-#include "kvt/zip_archive.h"
-#include "zip_test_support.h"
+#include "core/kvt/zip_archive.h"
+#include "core/tests/zip_test_support.h"
 
 namespace korvalt {
 namespace {

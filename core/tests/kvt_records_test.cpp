@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/iso8601.h"
-#include "kvt/kvt_assignment_provenance.h"
-#include "kvt/kvt_cognitive_block.h"
-#include "kvt/kvt_dual_course.h"
-#include "kvt/kvt_mode_data.h"
-#include "kvt/session_kind.h"
-#include "models/kvt_scenario_block.h"
+#include "core/kvt/kvt_assignment_provenance.h"
+#include "core/kvt/kvt_cognitive_block.h"
+#include "core/kvt/kvt_dual_course.h"
+#include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/session_kind.h"
+#include "core/models/kvt_scenario_block.h"
 
 namespace korvalt {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
-#include "kvt/kvt_snapshot.h"
+#include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/iso8601.h"
-#include "geo/gps_anchor_stamp.h"
-#include "models/landmark_anchor.h"
-#include "models/landmark_find_attempt.h"
+#include "core/geo/gps_anchor_stamp.h"
+#include "core/models/landmark_anchor.h"
+#include "core/models/landmark_find_attempt.h"
 
 namespace korvalt {
 namespace {

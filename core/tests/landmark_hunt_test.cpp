@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "geo/haversine.h"
-#include "geo/landmark_hunt.h"
-#include "geo/show_chart_data.h"
+#include "core/geo/haversine.h"
+#include "core/geo/landmark_hunt.h"
+#include "core/geo/show_chart_data.h"
 
 namespace korvalt {
 namespace {

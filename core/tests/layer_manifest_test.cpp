@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "kvt/layer_manifest.h"
+#include "core/kvt/layer_manifest.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvt/memorial_pack.h"
+#include "core/kvt/memorial_pack.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
-#include "zip_test_support.h"
+#include "core/tests/zip_test_support.h"
 
 namespace korvalt {
 namespace {

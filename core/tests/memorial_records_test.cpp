@@ -9,8 +9,8 @@
 #include "base/iso8601.h"
 #include "base/local_zone.h"
 #include "base/seams/clock.h"
-#include "models/memorial_place.h"
-#include "models/memorial_track.h"
+#include "core/models/memorial_place.h"
+#include "core/models/memorial_track.h"
 
 namespace korvalt {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "import/metric_channel_catalog.h"
+#include "core/import/metric_channel_catalog.h"
 
 namespace korvalt {
 namespace {

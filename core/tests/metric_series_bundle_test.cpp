@@ -8,7 +8,7 @@
 #include "base/iso8601.h"
 #include "base/json.h"
 #include "base/local_zone.h"
-#include "import/metric_series_bundle.h"
+#include "core/import/metric_series_bundle.h"
 
 namespace korvalt {
 namespace {

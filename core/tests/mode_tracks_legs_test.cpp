@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "geo/manual_path.h"
-#include "geo/octile.h"
-#include "models/analysis_models.h"
-#include "models/mode_tracks.h"
+#include "core/geo/manual_path.h"
+#include "core/geo/octile.h"
+#include "core/models/analysis_models.h"
+#include "core/models/mode_tracks.h"
 
 namespace korvalt {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "geo/pace_along_track.h"
+#include "core/geo/pace_along_track.h"
 
 namespace korvalt {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "kvt/kvt_exchange.h"
-#include "kvt/zip_archive.h"
-#include "zip_test_support.h"
+#include "core/kvt/kvt_exchange.h"
+#include "core/kvt/zip_archive.h"
+#include "core/tests/zip_test_support.h"
 
 namespace korvalt {
 namespace {

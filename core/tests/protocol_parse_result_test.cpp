@@ -1,11 +1,11 @@
-#include "models/protocol_parse_result.h"
+#include "core/models/protocol_parse_result.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "models/course_params.h"
+#include "core/models/course_params.h"
 
 namespace korvalt {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "geo/show_chart_axis.h"
+#include "core/geo/show_chart_axis.h"
 
 namespace korvalt {
 namespace {

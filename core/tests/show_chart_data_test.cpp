@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "geo/haversine.h"
-#include "geo/show_chart_data.h"
+#include "core/geo/haversine.h"
+#include "core/geo/show_chart_data.h"
 
 namespace korvalt {
 namespace {

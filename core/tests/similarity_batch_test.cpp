@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "geo/haversine.h"
-#include "geo/similarity.h"
+#include "core/geo/haversine.h"
+#include "core/geo/similarity.h"
 
 namespace korvalt {
 namespace {

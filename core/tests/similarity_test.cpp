@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "geo/haversine.h"
-#include "geo/similarity.h"
+#include "core/geo/haversine.h"
+#include "core/geo/similarity.h"
 
 namespace korvalt {
 namespace {

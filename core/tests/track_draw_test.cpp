@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-#include "geo/haversine.h"
-#include "geo/track_draw.h"
+#include "core/geo/haversine.h"
+#include "core/geo/track_draw.h"
 
 namespace korvalt {
 namespace {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "geo/gps_t0.h"
-#include "geo/pixel_track_resample.h"
-#include "geo/track_lookup.h"
+#include "core/geo/gps_t0.h"
+#include "core/geo/pixel_track_resample.h"
+#include "core/geo/track_lookup.h"
 
 namespace korvalt {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "geo/haversine.h"
-#include "geo/image_viewport.h"
-#include "geo/map_pan.h"
-#include "geo/off_map_hint.h"
+#include "core/geo/haversine.h"
+#include "core/geo/image_viewport.h"
+#include "core/geo/map_pan.h"
+#include "core/geo/off_map_hint.h"
 
 namespace korvalt {
 namespace {

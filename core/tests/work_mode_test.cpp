@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "models/field_stage.h"
-#include "models/gps_trust_level.h"
-#include "pipeline/pipeline.h"
+#include "core/models/field_stage.h"
+#include "core/models/gps_trust_level.h"
+#include "core/models/work_mode.h"
 
 namespace korvalt {
 namespace {

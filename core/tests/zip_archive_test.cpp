@@ -1,4 +1,4 @@
-#include "kvt/zip_archive.h"
+#include "core/kvt/zip_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "zip_test_support.h"
+#include "core/tests/zip_test_support.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/qt/keychain_secret_store.h"
+#include "app/services/qt/keychain_secret_store.h"
 
 #include <qt6keychain/keychain.h>
 

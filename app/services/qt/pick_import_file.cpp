@@ -1,10 +1,10 @@
-#include "services/qt/pick_import_file.h"
+#include "app/services/qt/pick_import_file.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QString>
 
-#include "services/local_folders.h"
+#include "app/services/local_folders.h"
 
 namespace korvalt {
 

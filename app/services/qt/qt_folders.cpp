@@ -1,4 +1,4 @@
-#include "services/qt/qt_folders.h"
+#include "app/services/qt/qt_folders.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "services/qt/qt_http_transport.h"
+#include "app/services/qt/qt_http_transport.h"
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>

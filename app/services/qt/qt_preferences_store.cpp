@@ -1,4 +1,4 @@
-#include "services/qt/qt_preferences_store.h"
+#include "app/services/qt/qt_preferences_store.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "services/qt/qt_random_source.h"
+#include "app/services/qt/qt_random_source.h"
 
 #include <QRandomGenerator>
 

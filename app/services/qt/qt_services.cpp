@@ -1,4 +1,4 @@
-#include "services/qt/qt_services.h"
+#include "app/services/qt/qt_services.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,15 +2,15 @@
 
 #include <memory>
 
+#include "app/services/app_services.h"
+#include "app/services/assignment_work_context.h"
+#include "app/services/fallback_secret_store.h"
+#include "app/services/qt/keychain_secret_store.h"
+#include "app/services/qt/qt_folders.h"
+#include "app/services/qt/qt_preferences_store.h"
+#include "app/services/qt/qt_random_source.h"
 #include "base/seams/asset_source.h"
 #include "base/seams/clock.h"
-#include "services/app_services.h"
-#include "services/assignment_work_context.h"
-#include "services/fallback_secret_store.h"
-#include "services/qt/keychain_secret_store.h"
-#include "services/qt/qt_folders.h"
-#include "services/qt/qt_preferences_store.h"
-#include "services/qt/qt_random_source.h"
 
 namespace korvalt {
 

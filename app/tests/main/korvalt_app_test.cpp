@@ -1,4 +1,4 @@
-#include "main/korvalt_app.h"
+#include "app/main/korvalt_app.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QPixmap>
 
-#include "main/main_window.h"
+#include "app/main/main_window.h"
 
 namespace korvalt {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "scenario/cognitive_stub_session.h"
-#include "scenario/corridor_memory_lite_session.h"
-#include "scenario/fragment_match_lite_session.h"
-#include "scenario/odd_zoom_lite_session.h"
+#include "app/scenario/cognitive_stub_session.h"
+#include "app/scenario/corridor_memory_lite_session.h"
+#include "app/scenario/fragment_match_lite_session.h"
+#include "app/scenario/odd_zoom_lite_session.h"
 
 namespace korvalt {
 namespace {

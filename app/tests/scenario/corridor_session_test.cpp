@@ -1,4 +1,4 @@
-#include "scenario/corridor_session.h"
+#include "app/scenario/corridor_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "scenario/cube_browser.h"
+#include "app/scenario/cube_browser.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/scenario/scenario_fixture.h"
+#include "app/tests/scenario/scenario_fixture.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "scenario/home_run_session.h"
+#include "app/scenario/home_run_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenario/hub_analytics_filter_state.h"
+#include "app/scenario/hub_analytics_filter_state.h"
 
 #include <gtest/gtest.h>
 

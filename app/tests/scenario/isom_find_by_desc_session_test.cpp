@@ -1,10 +1,10 @@
-#include "scenario/isom_find_by_desc_session.h"
+#include "app/scenario/isom_find_by_desc_session.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "isom_test_pack.h"
+#include "app/tests/scenario/isom_test_pack.h"
 
 namespace korvalt {
 namespace {

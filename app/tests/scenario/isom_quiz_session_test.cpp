@@ -1,11 +1,11 @@
-#include "scenario/isom_quiz_session.h"
+#include "app/scenario/isom_quiz_session.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "isom_test_pack.h"
+#include "app/tests/scenario/isom_test_pack.h"
 
 namespace korvalt {
 namespace {

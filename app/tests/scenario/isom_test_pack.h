@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "base/seams/random_generator.h"
-#include "scenario/isom_quiz_pack.h"
 
 namespace korvalt::isomtest {
 

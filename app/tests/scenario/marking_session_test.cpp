@@ -1,4 +1,4 @@
-#include "scenario/marking_session.h"
+#include "app/scenario/marking_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenario/memorial_track_projection.h"
+#include "app/scenario/memorial_track_projection.h"
 
 #include <gtest/gtest.h>
 

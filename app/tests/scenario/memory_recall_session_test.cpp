@@ -1,9 +1,9 @@
-#include "scenario/memory_recall_session.h"
+#include "app/scenario/memory_recall_session.h"
 
 #include <gtest/gtest.h>
 
-#include "scenario/memory_recall_prefs.h"
-#include "scenario/scenario_setting_keys.h"
+#include "app/scenario/memory_recall_prefs.h"
+#include "app/scenario/scenario_setting_keys.h"
 
 namespace korvalt {
 namespace {

@@ -1,9 +1,9 @@
-#include "scenario/route_schedule.h"
+#include "app/scenario/route_schedule.h"
 
 #include <gtest/gtest.h>
 
-#include "scenario/scenario_engine.h"
-#include "tests/scenario/scenario_fixture.h"
+#include "app/scenario/scenario_engine.h"
+#include "app/tests/scenario/scenario_fixture.h"
 
 namespace korvalt {
 namespace {

@@ -1,11 +1,11 @@
-#include "tests/scenario/route_walk.h"
+#include "app/tests/scenario/route_walk.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "scenario/route_schedule.h"
-#include "scenario/scenario_step_lines.h"
+#include "app/scenario/route_schedule.h"
+#include "app/scenario/scenario_step_lines.h"
 
 namespace korvalt {
 

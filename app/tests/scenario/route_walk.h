@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "scenario/scenario_context.h"
-#include "scenario/scenario_def.h"
-#include "scenario/scenario_engine.h"
-#include "scenario/scenario_progress.h"
+#include "app/scenario/scenario_context.h"
+#include "app/scenario/scenario_def.h"
+#include "app/scenario/scenario_engine.h"
+#include "app/scenario/scenario_progress.h"
 
 namespace korvalt {
 

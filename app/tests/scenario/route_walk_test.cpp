@@ -1,9 +1,9 @@
-#include "tests/scenario/route_walk.h"
+#include "app/tests/scenario/route_walk.h"
 
 #include <gtest/gtest.h>
 
-#include "scenario/scenario_step_lines.h"
-#include "tests/scenario/scenario_fixture.h"
+#include "app/scenario/scenario_step_lines.h"
+#include "app/tests/scenario/scenario_fixture.h"
 
 namespace korvalt {
 namespace {

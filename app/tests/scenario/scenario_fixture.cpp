@@ -1,4 +1,4 @@
-#include "tests/scenario/scenario_fixture.h"
+#include "app/tests/scenario/scenario_fixture.h"
 
 namespace korvalt::fixture {
 

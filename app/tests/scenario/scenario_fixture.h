@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_registry.h"
 #include "base/json.h"
-#include "scenario/scenario_copy.h"
-#include "scenario/scenario_registry.h"
 
 namespace korvalt::fixture {
 

@@ -1,15 +1,15 @@
-#include "scenario/scenario_progress.h"
+#include "app/scenario/scenario_progress.h"
 
 #include <gtest/gtest.h>
 
+#include "app/scenario/migrate_legacy_scenario_id.h"
+#include "app/scenario/scenario_handoff_prefs.h"
+#include "app/scenario/scenario_prefs.h"
+#include "app/scenario/scenario_progress_kvt.h"
+#include "app/scenario/scenario_setting_keys.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
-#include "models/help_lang.h"
-#include "scenario/migrate_legacy_scenario_id.h"
-#include "scenario/scenario_handoff_prefs.h"
-#include "scenario/scenario_prefs.h"
-#include "scenario/scenario_progress_kvt.h"
-#include "scenario/scenario_setting_keys.h"
+#include "core/models/help_lang.h"
 
 namespace korvalt {
 namespace {

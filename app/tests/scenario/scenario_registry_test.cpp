@@ -1,4 +1,4 @@
-#include "scenario/scenario_registry.h"
+#include "app/scenario/scenario_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenario/scenario_session_logger.h"
+#include "app/scenario/scenario_session_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/scenario/session_log_fixture.h"
 #include "base/errors.h"
-#include "session_log_fixture.h"
 
 namespace korvalt {
 

@@ -1,8 +1,8 @@
-#include "scenario/scenario_step_lines.h"
+#include "app/scenario/scenario_step_lines.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/scenario/scenario_fixture.h"
+#include "app/tests/scenario/scenario_fixture.h"
 
 namespace korvalt {
 

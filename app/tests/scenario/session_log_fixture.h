@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/scenario_session_log_store.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/random_source.h"
-#include "scenario/scenario_session_log_store.h"
 
 namespace korvalt::session_log_test {
 

@@ -1,17 +1,17 @@
-#include "scenario/shipped_asset_check.h"
+#include "app/scenario/shipped_asset_check.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "app/scenario/isom_quiz_pack.h"
+#include "app/scenario/scenario_analytics_catalog.h"
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_engine.h"
+#include "app/scenario/scenario_registry.h"
+#include "app/scenario/scenario_step_lines.h"
+#include "app/tests/scenario/route_walk.h"
 #include "base/json.h"
-#include "scenario/isom_quiz_pack.h"
-#include "scenario/scenario_analytics_catalog.h"
-#include "scenario/scenario_copy.h"
-#include "scenario/scenario_engine.h"
-#include "scenario/scenario_registry.h"
-#include "scenario/scenario_step_lines.h"
-#include "tests/scenario/route_walk.h"
 
 namespace korvalt {
 namespace {

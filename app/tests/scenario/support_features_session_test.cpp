@@ -1,4 +1,4 @@
-#include "scenario/support_features_session.h"
+#include "app/scenario/support_features_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenario/visual_memory_session.h"
+#include "app/scenario/visual_memory_session.h"
 
 #include <gtest/gtest.h>
 

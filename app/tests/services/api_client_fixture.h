@@ -4,11 +4,11 @@
 
 #include <optional>
 
+#include "app/services/account/api_client.h"
 #include "base/seams/http_transport.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
-#include "services/lk/api_client.h"
 
 namespace korvalt::testing {
 

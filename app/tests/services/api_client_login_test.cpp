@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "api_client_fixture.h"
-#include "services/lk/auth_session_store.h"
-#include "services/lk/device_id.h"
+#include "app/services/account/auth_session_store.h"
+#include "app/services/account/device_id.h"
+#include "app/tests/services/api_client_fixture.h"
 
 namespace korvalt::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "api_client_fixture.h"
+#include "app/tests/services/api_client_fixture.h"
 
 namespace korvalt::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "api_client_fixture.h"
+#include "app/tests/services/api_client_fixture.h"
 
 namespace korvalt::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "api_client_fixture.h"
-#include "services/lk/api_exception.h"
+#include "app/services/account/api_exception.h"
+#include "app/tests/services/api_client_fixture.h"
 
 namespace korvalt::testing {
 namespace {

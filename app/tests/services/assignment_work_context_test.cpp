@@ -1,4 +1,4 @@
-#include "services/assignment_work_context.h"
+#include "app/services/assignment_work_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "services/cq01_mastery_record.h"
+#include "app/services/cq01_mastery_record.h"
 
 #include <gtest/gtest.h>
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 namespace {

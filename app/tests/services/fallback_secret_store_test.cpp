@@ -1,12 +1,12 @@
-#include "services/fallback_secret_store.h"
+#include "app/services/fallback_secret_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/services/settings_keys.h"
 #include "base/atomic_file_writer.h"
 #include "base/seams/folders.h"
 #include "base/seams/random_source.h"
-#include "services/settings_keys.h"
 
 namespace korvalt {
 namespace {

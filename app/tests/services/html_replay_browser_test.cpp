@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/services/html_track_export.h"
+#include "app/tests/services/png_test_support.h"
 #include "base/atomic_file_writer.h"
-#include "png_test_support.h"
-#include "services/html_track_export.h"
 
 // Opens the written replay pages in headless Chromium: the script must run without an error,
 // reach its final status and draw the course and the track over the map.

@@ -1,4 +1,4 @@
-#include "services/html_track_export.h"
+#include "app/services/html_track_export.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "services/hub_analytics_prefs.h"
+#include "app/services/hub_analytics_prefs.h"
 
 #include <gtest/gtest.h>
 
-#include "services/settings_keys.h"
+#include "app/services/settings_keys.h"
 
 namespace korvalt {
 namespace {

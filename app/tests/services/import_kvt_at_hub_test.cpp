@@ -1,4 +1,4 @@
-#include "services/import_kvt_at_hub.h"
+#include "app/services/import_kvt_at_hub.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "app/scenario/scenario_prefs.h"
+#include "app/services/local_session_store.h"
+#include "app/services/track_store.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
-#include "kvt/kvt_exchange.h"
-#include "scenario/scenario_prefs.h"
-#include "services/local_session_store.h"
-#include "services/track_store.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 namespace {

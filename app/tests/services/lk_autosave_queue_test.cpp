@@ -4,13 +4,13 @@
 #include <fstream>
 #include <thread>
 
+#include "app/services/account/lk_autosave_queue.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/json.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/random_source.h"
-#include "services/lk/lk_autosave_queue.h"
 
 namespace korvalt::testing {
 namespace {

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <memory>
 
+#include "app/scenario/scenario_session_log_store.h"
+#include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/account/lk_autosave_service.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
@@ -12,9 +15,6 @@
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
-#include "scenario/scenario_session_log_store.h"
-#include "services/lk/lk_autosave_prefs.h"
-#include "services/lk/lk_autosave_service.h"
 
 namespace korvalt::testing {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/services/account/isom_catalog_info.h"
+#include "app/services/account/lk_kvt_item.h"
 #include "base/iso8601.h"
-#include "services/lk/isom_catalog_info.h"
-#include "services/lk/lk_kvt_item.h"
 
 namespace korvalt {
 namespace {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/services/exchange_folder_prefs.h"
+#include "app/services/local_folders.h"
+#include "app/services/local_session_store.h"
+#include "app/services/track_store.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
-#include "services/exchange_folder_prefs.h"
-#include "services/local_folders.h"
-#include "services/local_session_store.h"
-#include "services/track_store.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/memorial_store.h"
+#include "app/services/memorial_store.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/services/settings_keys.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
-#include "kvt/zip_archive.h"
-#include "services/settings_keys.h"
+#include "core/kvt/zip_archive.h"
 
 namespace korvalt {
 namespace {

@@ -5,19 +5,19 @@
 #include <limits>
 #include <string>
 
+#include "app/services/baseline_pace_prefs.h"
+#include "app/services/compass_prefs.h"
+#include "app/services/exchange_folder_prefs.h"
+#include "app/services/georef_prefs.h"
+#include "app/services/hub_catalog_prefs.h"
+#include "app/services/landmark_hunt_prefs.h"
+#include "app/services/rg_viz_prefs.h"
+#include "app/services/settings_keys.h"
+#include "app/services/stretch_prefs.h"
+#include "app/services/track_color_prefs.h"
+#include "app/services/track_tail_prefs.h"
+#include "app/services/window_radius_prefs.h"
 #include "base/seams/preferences_store.h"
-#include "services/baseline_pace_prefs.h"
-#include "services/compass_prefs.h"
-#include "services/exchange_folder_prefs.h"
-#include "services/georef_prefs.h"
-#include "services/hub_catalog_prefs.h"
-#include "services/landmark_hunt_prefs.h"
-#include "services/rg_viz_prefs.h"
-#include "services/settings_keys.h"
-#include "services/stretch_prefs.h"
-#include "services/track_color_prefs.h"
-#include "services/track_tail_prefs.h"
-#include "services/window_radius_prefs.h"
 
 namespace korvalt {
 namespace {

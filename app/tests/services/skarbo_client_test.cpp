@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "app/services/map_catalog/skarbo_client.h"
 #include "base/seams/http_transport.h"
-#include "services/skarbo/skarbo_client.h"
 
 namespace korvalt::testing {
 namespace {

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/scenario/scenario_session_log_store.h"
+#include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/account/lk_autosave_service.h"
+#include "app/tests/services_qt/lk_server_fixture.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
-#include "lk_server_fixture.h"
-#include "scenario/scenario_session_log_store.h"
-#include "services/lk/lk_autosave_prefs.h"
-#include "services/lk/lk_autosave_service.h"
 
 namespace korvalt::testing {
 namespace {

@@ -11,12 +11,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/services/account/api_client.h"
+#include "app/services/qt/qt_http_transport.h"
+#include "app/tests/support/fake_lk_server.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
-#include "services/lk/api_client.h"
-#include "services/qt/qt_http_transport.h"
-#include "services/qt/testing/fake_lk_server.h"
 
 namespace korvalt::testing {
 

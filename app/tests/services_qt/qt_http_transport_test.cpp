@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "lk_server_fixture.h"
+#include "app/tests/services_qt/lk_server_fixture.h"
 
 namespace korvalt::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <regex>
 #include <set>
 
-#include "services/qt/qt_folders.h"
-#include "services/qt/qt_random_source.h"
-#include "services/qt/qt_services.h"
+#include "app/services/qt/qt_folders.h"
+#include "app/services/qt/qt_random_source.h"
+#include "app/services/qt/qt_services.h"
 
 namespace korvalt {
 namespace {

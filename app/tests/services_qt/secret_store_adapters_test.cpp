@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/services/fallback_secret_store.h"
+#include "app/services/qt/keychain_secret_store.h"
+#include "app/services/qt/qt_preferences_store.h"
+#include "app/services/settings_keys.h"
 #include "base/seams/secret_store.h"
-#include "services/fallback_secret_store.h"
-#include "services/qt/keychain_secret_store.h"
-#include "services/qt/qt_preferences_store.h"
-#include "services/settings_keys.h"
 
 namespace korvalt {
 namespace {

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "services/qt/qt_http_transport.h"
-#include "services/qt/testing/fake_lk_server.h"
-#include "services/skarbo/skarbo_client.h"
+#include "app/services/map_catalog/skarbo_client.h"
+#include "app/services/qt/qt_http_transport.h"
+#include "app/tests/support/fake_lk_server.h"
 
 namespace korvalt::testing {
 namespace {

@@ -1,0 +1,279 @@
+#include "app/services/account/api_client.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/services/account/api_client_call.h"
+#include "app/services/account/api_config.h"
+#include "app/services/account/auth_session_store.h"
+#include "app/services/account/device_id.h"
+#include "base/text.h"
+
+namespace korvalt {
+
+namespace api_call {
+
+std::string describeDeadline(Duration deadline) {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(deadline).count();
+    if (ms > 0 && ms % 60000 == 0) {
+        return std::to_string(ms / 60000) + " min";
+    }
+    if (ms > 0 && ms % 1000 == 0) {
+        return std::to_string(ms / 1000) + " s";
+    }
+    return std::to_string(ms) + " ms";
+}
+
+void expectStatus(const HttpResponse& response, std::initializer_list<int> ok, bool detailed) {
+    if (std::find(ok.begin(), ok.end(), response.status) == ok.end()) {
+        throw api_response::error(response, detailed);
+    }
+}
+
+std::vector<Json> objectList(const Json& answer, std::string_view key) {
+    return readList<Json>(answer, key, [key](const Json& element) {
+        if (!element.is_object()) {
+            json::throwTypeError(key, "a list of objects");
+        }
+        return element;
+    });
+}
+
+}  // namespace api_call
+
+namespace {
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The transports speak HTTP(S) only; anything else, or an address with no host or with blanks
+// inside, cannot be sent and fails the call before anything leaves the machine.
+void checkBaseUrl(std::string_view base) {
+    std::size_t hostStart = 0;
+    if (startsWithIgnoringCase(base, "http://")) {
+        hostStart = 7;
+    } else if (startsWithIgnoringCase(base, "https://")) {
+        hostStart = 8;
+    }
+    const bool hasHost = hostStart > 0 && hostStart < base.size() && base[hostStart] != '/' &&
+                         base[hostStart] != ':' && base[hostStart] != '?' && base[hostStart] != '#';
+    const bool clean = std::none_of(base.begin(), base.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7F || c == '?' || c == '#';
+    });
+    if (!hasHost || !clean) {
+        throw FormatError("Malformed server address: " + std::string(base));
+    }
+}
+
+const std::pair<std::string, std::string> kAcceptJson{"Accept", "application/json"};
+const std::pair<std::string, std::string> kContentTypeJson{"Content-Type", "application/json"};
+
+Json readObject(const HttpResponse& response) {
+    return api_response::object(response);
+}
+
+}  // namespace
+
+ApiClient::ApiClient(HttpTransport& transport, PreferencesStore& prefs, SecretStore& secrets,
+                     RandomSource& random, ApiDeadlines deadlines)
+    : transport_(transport),
+      prefs_(prefs),
+      secrets_(secrets),
+      random_(random),
+      deadlines_(deadlines) {}
+
+HttpRequest ApiClient::buildRequest(const Call& call) const {
+    HttpRequest request;
+    request.method = call.method;
+    const std::string base = ApiConfig::loadBaseUrl(prefs_);
+    checkBaseUrl(base);
+    request.url = base + call.path;
+    request.deadline = call.transfer ? deadlines_.transfer : deadlines_.json;
+    switch (call.credentials) {
+        case Credentials::bearer: {
+            const AuthSession session = AuthSessionStore(prefs_, secrets_).load();
+            if (!session.token || session.token->empty()) {
+                throw ApiException(401, "Not logged in");
+            }
+            request.headers.emplace_back("Authorization", "Bearer " + *session.token);
+            request.headers.push_back(kAcceptJson);
+            if (call.jsonBody) {
+                request.headers.push_back(kContentTypeJson);
+            }
+            break;
+        }
+        case Credentials::login:
+            request.headers.push_back(kContentTypeJson);
+            request.headers.push_back(kAcceptJson);
+            break;
+        case Credentials::acceptOnly:
+            request.headers.push_back(kAcceptJson);
+            break;
+        case Credentials::none:
+            break;
+    }
+    if (call.jsonBody) {
+        request.body = *call.jsonBody;
+    }
+    request.parts = call.parts;
+    return request;
+}
+
+std::string ApiClient::symbolImageUrl(std::string_view code) const {
+    return ApiConfig::loadBaseUrl(prefs_) + "/isom/symbols/" + api_call::segment(code) + "/image";
+}
+
+// ---- login ----
+
+void ApiClient::requestEmailCode(std::string_view email,
+                                 ResultCallback<std::optional<std::string>> done) {
+    Json body = Json::object();
+    body["email"] = trimmed(email);
+    run<std::optional<std::string>>(
+        {"POST", "/auth/email/request", Credentials::login, dumpJsonLine(body), {}, false},
+        [](const HttpResponse& response) -> std::optional<std::string> {
+            api_call::expectStatus(response, {200, 202}, false);
+            if (response.body.empty()) {
+                return std::nullopt;
+            }
+            return json::optionalString(readObject(response), "devToken");
+        },
+        std::move(done));
+}
+
+void ApiClient::confirmEmail(std::string_view email, std::string_view code,
+                             ResultCallback<LoginResult> done) {
+    std::string deviceId;
+    try {
+        deviceId = loadOrCreateDeviceId(prefs_, random_);
+    } catch (...) {
+        transport_.post([done = std::move(done), error = std::current_exception()] {
+            done(Result<LoginResult>::failure(error));
+        });
+        return;
+    }
+    Json body = Json::object();
+    body["email"] = trimmed(email);
+    body["token"] = trimmed(code);
+    body["deviceId"] = deviceId;
+    // The stores outlive every client, so the answer may arrive after this client is gone.
+    PreferencesStore* prefs = &prefs_;
+    SecretStore* secrets = &secrets_;
+    run<LoginResult>(
+        {"POST", "/auth/email/confirm", Credentials::login, dumpJsonLine(body), {}, false},
+        [prefs, secrets, deviceId](const HttpResponse& response) {
+            api_call::expectStatus(response, {200}, false);
+            const Json answer = readObject(response);
+            LoginResult login;
+            login.userId = json::requireString(answer, "userId");
+            login.accessToken = json::requireString(answer, "accessToken");
+            const std::string refresh = json::optionalString(answer, "refreshToken").value_or("");
+            if (!AuthSessionStore(*prefs, *secrets)
+                     .save(deviceId, login.userId, refresh, login.accessToken)) {
+                throw IoError("Could not store the login");
+            }
+            return login;
+        },
+        std::move(done));
+}
+
+// ---- packages ----
+
+void ApiClient::listKvt(ResultCallback<std::vector<LkKvtItem>> done) {
+    run<std::vector<LkKvtItem>>(
+        {"GET", "/lk/kvt", Credentials::bearer, std::nullopt, {}, false},
+        [](const HttpResponse& response) {
+            api_call::expectStatus(response, {200}, false);
+            return api_call::readList<LkKvtItem>(
+                readObject(response), "items",
+                [](const Json& item) { return LkKvtItem::fromJson(item); });
+        },
+        std::move(done));
+}
+
+void ApiClient::uploadKvt(UploadKvtRequest request, ResultCallback<LkKvtItem> done) {
+    std::vector<HttpFormPart> parts;
+    parts.push_back({"file", std::move(request.bytes), request.fileName, std::nullopt});
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"title", &request.title},
+        {"sessionLogId", &request.sessionLogId},
+        {"osId", &request.osId},
+        {"packageKind", &request.packageKind},
+        {"assignmentId", &request.assignmentId},
+    };
+    for (const auto& [name, value] : fields) {
+        if (const std::string_view v = trimView(*value); !v.empty()) {
+            parts.push_back({name, std::string(v), std::nullopt, std::nullopt});
+        }
+    }
+    run<LkKvtItem>(
+        {"POST", "/lk/kvt", Credentials::bearer, std::nullopt, std::move(parts), true},
+        [](const HttpResponse& response) {
+            api_call::expectStatus(response, {200, 201}, true);
+            return LkKvtItem::fromJson(readObject(response));
+        },
+        std::move(done));
+}
+
+void ApiClient::downloadKvt(std::string_view id, ResultCallback<std::string> done) {
+    run<std::string>(
+        {"GET",
+         "/lk/kvt/" + api_call::segment(id) + "/download",
+         Credentials::bearer,
+         std::nullopt,
+         {},
+         true},
+        [](const HttpResponse& response) {
+            api_call::expectStatus(response, {200}, false);
+            return response.body;
+        },
+        std::move(done));
+}
+
+// ---- ISOM catalogue ----
+
+void ApiClient::listIsomCategories(ResultCallback<std::vector<IsomCategoryInfo>> done) {
+    run<std::vector<IsomCategoryInfo>>(
+        {"GET", "/isom/categories", Credentials::acceptOnly, std::nullopt, {}, false},
+        [](const HttpResponse& response) {
+            api_call::expectStatus(response, {200}, false);
+            return api_call::readList<IsomCategoryInfo>(readObject(response), "categories",
+                                                        IsomCategoryInfo::fromJson);
+        },
+        std::move(done));
+}
+
+void ApiClient::listIsomSymbols(ResultCallback<std::vector<IsomSymbolInfo>> done) {
+    run<std::vector<IsomSymbolInfo>>(
+        {"GET", "/isom/symbols", Credentials::acceptOnly, std::nullopt, {}, false},
+        [](const HttpResponse& response) {
+            api_call::expectStatus(response, {200}, false);
+            return api_call::readList<IsomSymbolInfo>(readObject(response), "symbols",
+                                                      IsomSymbolInfo::fromJson);
+        },
+        std::move(done));
+}
+
+void ApiClient::symbolImage(std::string_view code, ResultCallback<std::string> done) {
+    run<std::string>(
+        {"GET",
+         "/isom/symbols/" + api_call::segment(code) + "/image",
+         Credentials::none,
+         std::nullopt,
+         {},
+         false},
+        [](const HttpResponse& response) {
+            api_call::expectStatus(response, {200}, false);
+            return response.body;
+        },
+        std::move(done));
+}
+
+}  // namespace korvalt

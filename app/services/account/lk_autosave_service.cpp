@@ -1,0 +1,230 @@
+#include "app/services/account/lk_autosave_service.h"
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/services/account/auth_session_store.h"
+#include "app/services/account/lk_autosave_prefs.h"
+
+namespace korvalt {
+
+namespace {
+
+DebugLineSink orStandardError(DebugLineSink sink) {
+    if (sink) {
+        return sink;
+    }
+    return [](const std::string& line) { std::cerr << line << '\n'; };
+}
+
+std::string uploadNameOf(const LkAutosaveQueueItem& item) {
+    return item.filename.find(".kvt") == std::string::npos ? item.filename + ".kvt" : item.filename;
+}
+
+// One flush of one queue folder, kept alive by the callbacks in flight. When the transport is
+// torn down with an upload pending, the flight goes with it and the next flush starts afresh.
+struct Flight {
+    Flight(ApiClient c, LkAutosaveQueue q, ScenarioSessionLogStore& store, DebugLineSink sink)
+        : client(std::move(c)), queue(std::move(q)), logStore(store), debug(std::move(sink)) {}
+
+    ApiClient client;
+    LkAutosaveQueue queue;
+    ScenarioSessionLogStore& logStore;
+    DebugLineSink debug;
+    std::string key;
+    std::vector<LkAutosaveQueueItem> items;
+    std::size_t next = 0;
+    int uploaded = 0;
+    std::vector<std::function<void(LkAutosaveFlushResult)>> waiters;
+};
+
+struct FlightRegistry {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<Flight>> flights;
+};
+
+FlightRegistry& registry() {
+    static FlightRegistry r;
+    return r;
+}
+
+void finish(const std::shared_ptr<Flight>& flight, int failed) {
+    const LkAutosaveFlushResult result{failed, static_cast<int>(flight->queue.pendingCount()),
+                                       flight->uploaded};
+    std::vector<std::function<void(LkAutosaveFlushResult)>> waiters;
+    {
+        auto& r = registry();
+        const std::lock_guard lock(r.lock);
+        if (const auto it = r.flights.find(flight->key);
+            it != r.flights.end() && it->second.lock() == flight) {
+            r.flights.erase(it);
+        }
+        waiters = std::move(flight->waiters);
+    }
+    for (auto& done : waiters) {
+        done(result);
+    }
+}
+
+void step(const std::shared_ptr<Flight>& flight);
+
+void onUploaded(const std::shared_ptr<Flight>& flight, const LkAutosaveQueueItem& item,
+                const Result<LkKvtItem>& result) {
+    if (!result.ok()) {
+        flight->debug("LkAutosave flush item " + item.id + ": " + result.errorText());
+        finish(flight, 1);
+        return;
+    }
+    try {
+        flight->queue.remove(item.id);
+    } catch (const std::exception& e) {
+        flight->debug("LkAutosave flush item " + item.id + ": " + e.what());
+        finish(flight, 1);
+        return;
+    }
+    // The package is on the server and out of the queue: a log that cannot be marked is only
+    // a stale flag, so the flush counts the upload and goes on.
+    if (item.sessionLogId && !item.sessionLogId->empty()) {
+        try {
+            flight->logStore.patchLkMeta(*item.sessionLogId, result.value().id, false);
+        } catch (const std::exception& e) {
+            flight->debug("LkAutosave flush item " + item.id +
+                          ": session log not marked: " + e.what());
+        }
+    }
+    ++flight->uploaded;
+    ++flight->next;
+    step(flight);
+}
+
+void step(const std::shared_ptr<Flight>& flight) {
+    while (flight->next < flight->items.size()) {
+        const LkAutosaveQueueItem item = flight->items[flight->next];
+        std::optional<std::string> bytes = flight->queue.readBytes(item);
+        if (!bytes) {
+            try {
+                flight->queue.remove(item.id);
+            } catch (const std::exception& e) {
+                flight->debug("LkAutosave flush item " + item.id + ": " + e.what());
+                finish(flight, 1);
+                return;
+            }
+            ++flight->next;
+            continue;
+        }
+        UploadKvtRequest request;
+        request.bytes = std::move(*bytes);
+        request.fileName = uploadNameOf(item);
+        request.osId = item.osId.value_or("");
+        request.title = item.title.value_or("");
+        request.sessionLogId = item.sessionLogId.value_or("");
+        flight->client.uploadKvt(std::move(request), [flight, item](Result<LkKvtItem> result) {
+            onUploaded(flight, item, result);
+        });
+        return;
+    }
+    finish(flight, 0);
+}
+
+}  // namespace
+
+LkAutosaveService::LkAutosaveService(ApiClient client, LkAutosaveQueue queue,
+                                     ScenarioSessionLogStore& logStore, PreferencesStore& prefs,
+                                     SecretStore& secrets, DebugLineSink debug)
+    : client_(std::move(client)),
+      queue_(std::move(queue)),
+      logStore_(logStore),
+      prefs_(prefs),
+      secrets_(secrets),
+      debug_(orStandardError(std::move(debug))) {}
+
+bool LkAutosaveService::readyToSend() const {
+    if (!LkAutosavePrefs::isEnabled(prefs_)) {
+        return false;
+    }
+    const auto token = AuthSessionStore(prefs_, secrets_).load().token;
+    return token && !token->empty();
+}
+
+void LkAutosaveService::saveSession(std::string fileName, std::string bytes,
+                                    std::optional<std::string> scenarioId,
+                                    std::optional<std::string> sessionLogId,
+                                    std::optional<std::string> title,
+                                    std::function<void(LkAutosaveResult)> done) {
+    const auto answerLater = [this, &done](LkAutosaveOutcome outcome) {
+        client_.transport().post([done = std::move(done), outcome] {
+            done(LkAutosaveResult{outcome, {}, {}});
+        });
+    };
+    if (!LkAutosavePrefs::isEnabled(prefs_)) {
+        answerLater(LkAutosaveOutcome::skippedDisabled);
+        return;
+    }
+    const auto token = AuthSessionStore(prefs_, secrets_).load().token;
+    if (!token || token->empty()) {
+        answerLater(LkAutosaveOutcome::skippedNoAuth);
+        return;
+    }
+
+    UploadKvtRequest request;
+    request.bytes = bytes;
+    request.fileName = fileName;
+    request.osId = std::string(LkAutosaveQueue::kOsId);
+    request.title = title.value_or("");
+    request.sessionLogId = sessionLogId.value_or("");
+    // Everything the answer needs is captured by value: the service may be gone by then.
+    client_.uploadKvt(
+        std::move(request),
+        [queue = queue_, debug = debug_, done = std::move(done), fileName = std::move(fileName),
+         bytes = std::move(bytes), scenarioId = std::move(scenarioId),
+         sessionLogId = std::move(sessionLogId),
+         title = std::move(title)](Result<LkKvtItem> result) mutable {
+            if (result.ok()) {
+                done({LkAutosaveOutcome::uploaded, result.value().id, std::nullopt});
+                return;
+            }
+            const std::string error = result.errorText();
+            debug("LkAutosave upload failed → queue: " + error);
+            try {
+                queue.enqueue(bytes, scenarioId, sessionLogId, fileName, title);
+            } catch (const std::exception& e) {
+                done({LkAutosaveOutcome::failed, std::nullopt, std::string(e.what())});
+                return;
+            }
+            done({LkAutosaveOutcome::queuedOffline, std::nullopt, error});
+        });
+}
+
+void LkAutosaveService::flushQueue(std::function<void(LkAutosaveFlushResult)> done) {
+    if (!readyToSend()) {
+        const int pending = static_cast<int>(queue_.pendingCount());
+        client_.transport().post([done = std::move(done), pending] {
+            done(LkAutosaveFlushResult{0, pending, 0});
+        });
+        return;
+    }
+    const std::string key = queue_.location().lexically_normal().string();
+    auto& r = registry();
+    std::shared_ptr<Flight> flight;
+    {
+        const std::lock_guard lock(r.lock);
+        if (auto running = r.flights[key].lock()) {
+            running->waiters.push_back(std::move(done));
+            return;
+        }
+        flight = std::make_shared<Flight>(client_, queue_, logStore_, debug_);
+        flight->key = key;
+        flight->waiters.push_back(std::move(done));
+        r.flights[key] = flight;
+    }
+    client_.transport().post([flight] {
+        flight->items = flight->queue.list();
+        step(flight);
+    });
+}
+
+}  // namespace korvalt

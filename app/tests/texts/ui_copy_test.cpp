@@ -1,0 +1,400 @@
+#include "app/texts/ui_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace korvalt {
+namespace {
+
+using Getter = std::string_view (UiCopy::*)() const;
+
+// Markers in place of a Russian text: kShared is one text for both languages; kOwn is a
+// Russian text written for this table, checked for being a translation rather than exactly.
+constexpr const char* kShared = "<shared>";
+constexpr const char* kOwn = "<own>";
+
+struct Row {
+    const char* name;
+    Getter getter;
+    const char* en;
+    const char* ru;
+};
+
+// Every getter with its English text and its Russian text where that is fixed.
+const Row kRows[] = {
+    {"showChoiceTitle", &UiCopy::showChoiceTitle, "Show — what to display", "Show — что показать"},
+    {"showChoiceMap", &UiCopy::showChoiceMap, "Track on map", "Трек на карте"},
+    {"showChoiceLandmarkFind", &UiCopy::showChoiceLandmarkFind, "Landmark hunt: accuracy / miss",
+     "Охота: точность / промах"},
+    {"showChoiceGeorefKp", &UiCopy::showChoiceGeorefKp, "Controls / finish (split times)", kOwn},
+    {"showChoiceGeorefTransform", &UiCopy::showChoiceGeorefTransform,
+     "Anchors / transform (T changes)", kOwn},
+    {"showChoiceImportedMetrics", &UiCopy::showChoiceImportedMetrics, "Imported metrics", kOwn},
+    {"showChoiceGeorefSection", &UiCopy::showChoiceGeorefSection, "Map georef", kOwn},
+    {"showChoiceCompass", &UiCopy::showChoiceCompass, "Magnetic vs map north", kOwn},
+    {"showChoiceDistance", &UiCopy::showChoiceDistance, "Distance vs time", kOwn},
+    {"showBtnMany", &UiCopy::showBtnMany, "Show…", kShared},
+    {"showBtnMap", &UiCopy::showBtnMap, "map", "карта"},
+    {"showBtnHunt", &UiCopy::showBtnHunt, "hunt", "охота"},
+    {"showBtnGeorefKp", &UiCopy::showBtnGeorefKp, "KP", "КП"},
+    {"showBtnGeorefT", &UiCopy::showBtnGeorefT, "georef", "привяз."},
+    {"showBtnCompass", &UiCopy::showBtnCompass, "compass", "компас"},
+    {"showBtnDistance", &UiCopy::showBtnDistance, "dist", "дист."},
+    {"showChartXTime", &UiCopy::showChartXTime, "time", kOwn},
+    {"showChartYCompass", &UiCopy::showChartYCompass, "degrees", kOwn},
+    {"showChartYDistance", &UiCopy::showChartYDistance, "m from start", kOwn},
+    {"showChartCompassTitle", &UiCopy::showChartCompassTitle, "Compass vs map true north",
+     "Отклонение компаса от севера карты"},
+    {"showChartDistanceTitle", &UiCopy::showChartDistanceTitle, "GPS distance", "Пробег по GPS"},
+    {"showChartLandmarkFindTitle", &UiCopy::showChartLandmarkFindTitle, "Landmark hunt",
+     "Охота за ориентирами"},
+    {"showChartLandmarkFindCountTitle", &UiCopy::showChartLandmarkFindCountTitle, "Landmarks found",
+     "Найдено ориентиров"},
+    {"showChartLandmarkFindExcess", &UiCopy::showChartLandmarkFindExcess, "excess", kShared},
+    {"showChartLandmarkFindRes", &UiCopy::showChartLandmarkFindRes, "residual", kShared},
+    {"showChartLandmarkFindAcc", &UiCopy::showChartLandmarkFindAcc, "accuracy", kShared},
+    {"showChartGeorefMeterTitle", &UiCopy::showChartGeorefMeterTitle,
+     "Georef: ±m (accuracy / residual)", "Привязка: ±м (accuracy / residual)"},
+    {"showChartGeorefMeterY", &UiCopy::showChartGeorefMeterY, "meters", kOwn},
+    {"showChartGeorefCountTitle", &UiCopy::showChartGeorefCountTitle,
+     "Georef: anchors (transform changes)", "Привязка: якоря (смена transform)"},
+    {"showChartGeorefCountY", &UiCopy::showChartGeorefCountY, "count", kOwn},
+    {"showChartGeorefKpMeterTitle", &UiCopy::showChartGeorefKpMeterTitle,
+     "Controls/finish: ±m (acc / res)", "КП/финиш: ±м (acc / res)"},
+    {"showChartGeorefKpRes", &UiCopy::showChartGeorefKpRes, "KP/F res", kOwn},
+    {"showChartGeorefKpAcc", &UiCopy::showChartGeorefKpAcc, "KP/F acc", kOwn},
+    {"showChartGeorefResAll", &UiCopy::showChartGeorefResAll, "res all", kOwn},
+    {"showChartGeorefAccAll", &UiCopy::showChartGeorefAccAll, "acc all", kOwn},
+    {"showChartGeorefResTransform", &UiCopy::showChartGeorefResTransform, "res transform", kShared},
+    {"showChartGeorefAccTransform", &UiCopy::showChartGeorefAccTransform, "acc transform", kShared},
+    {"showChartGeorefTransformAnchors", &UiCopy::showChartGeorefTransformAnchors, "in transform",
+     kOwn},
+    {"showChartGeorefTotalAnchors", &UiCopy::showChartGeorefTotalAnchors, "all S/F/L", kOwn},
+    {"showNeedGpsTrack", &UiCopy::showNeedGpsTrack, "Need a GPS track for the chart",
+     "Нужен GPS-трек для графика"},
+    {"showNeedMetric", &UiCopy::showNeedMetric, "No metric data for the chart",
+     "Нет данных показателя для графика"},
+    {"showNeedCompassLog", &UiCopy::showNeedCompassLog, "No compass deviation events",
+     "Нет записанных отклонений компаса"},
+    {"showNeedLandmarkFind", &UiCopy::showNeedLandmarkFind, "No landmark find attempts yet",
+     "Нет попыток поиска ориентиров"},
+    {"showNeedGeorefKp", &UiCopy::showNeedGeorefKp,
+     "Need control/finish split times and a GPS track", "Нужны split times КП/финиша и GPS-трек"},
+    {"showNeedGeorefTransform", &UiCopy::showNeedGeorefTransform, "No logged transform changes",
+     "Нет записанных смен transform"},
+    {"playBtnTracks", &UiCopy::playBtnTracks, "Play:track", "Play:трек"},
+    {"playBtnCancel", &UiCopy::playBtnCancel, "Cancel", kShared},
+    {"playbackNeedFinishTime", &UiCopy::playbackNeedFinishTime,
+     "Need T_finish > 0 (finish time / track)", "Нужно T_finish > 0 (время финиша / трек)"},
+    {"drawRouteLabel", &UiCopy::drawRouteLabel, "Draw", "Нарисовать"},
+    {"gpsFitLabel", &UiCopy::gpsFitLabel, "GPS fit", "Подгонка GPS"},
+    {"playFromControlLabel", &UiCopy::playFromControlLabel, "Start from", "Старт с"},
+    {"huntSummaryTitle", &UiCopy::huntSummaryTitle, "Hunt summary", "Сводка Hunt"},
+    {"huntSummaryColLm", &UiCopy::huntSummaryColLm, "LM", kShared},
+    {"huntSummaryColStatus", &UiCopy::huntSummaryColStatus, "Status", kOwn},
+    {"huntSummaryColAttempts", &UiCopy::huntSummaryColAttempts, "Att.", kOwn},
+    {"huntSummaryColMisses", &UiCopy::huntSummaryColMisses, "Miss", kOwn},
+    {"huntSummaryColOrder", &UiCopy::huntSummaryColOrder, "Order", kOwn},
+    {"huntSummaryColFoundAt", &UiCopy::huntSummaryColFoundAt, "Found, s", kShared},
+    {"huntSummaryColHitRes", &UiCopy::huntSummaryColHitRes, "Hit, m", kShared},
+    {"huntSummaryColMissExcess", &UiCopy::huntSummaryColMissExcess, "Excess, m", kShared},
+    {"huntSummaryEmpty", &UiCopy::huntSummaryEmpty, "No planned landmarks for summary",
+     "Нет planned LM для сводки"},
+    {"huntOrderSectionLabel", &UiCopy::huntOrderSectionLabel, "Landmark hunt find", kOwn},
+    {"huntOrderAnyLabel", &UiCopy::huntOrderAnyLabel, "Any order", kOwn},
+    {"huntOrderAnyHint", &UiCopy::huntOrderAnyHint,
+     "Find is evaluated for the aimed-at pending landmark.", kOwn},
+    {"huntOrderSequentialLabel", &UiCopy::huntOrderSequentialLabel, "In order (L#1 → L#2 …)", kOwn},
+    {"huntOrderSequentialHint", &UiCopy::huntOrderSequentialHint,
+     "Find counts only for the next pending landmark.", kOwn},
+    {"settingsTitle", &UiCopy::settingsTitle, "Settings", "Настройки"},
+    {"georefMaxOrderLabel", &UiCopy::georefMaxOrderLabel, "Georef anchors (max)", kOwn},
+    {"georefMaxOrderHint", &UiCopy::georefMaxOrderHint,
+     "2 — pair only; 3–5 — multi-anchor (Ok=1, Weak=0.35). At 5 — RANSAC. Weak GPS expands the "
+     "set.",
+     kOwn},
+    {"georefRobustFitLabel", &UiCopy::georefRobustFitLabel, "Robust georef fit (IRLS)", kOwn},
+    {"georefRobustFitHint", &UiCopy::georefRobustFitHint,
+     "3+ anchors: down-weight outliers; at 5 — RANSAC over pairs. Off — plain weighted fit only.",
+     kOwn},
+    {"memoryRecallRadiusLabel", &UiCopy::memoryRecallRadiusLabel, "Memory: match radius (px)",
+     kOwn},
+    {"memoryRecallRadiusHint", &UiCopy::memoryRecallRadiusHint,
+     "CP09: reference neighborhood in image pixels (default 2).", kOwn},
+    {"trackTailSecondsLabel", &UiCopy::trackTailSecondsLabel, "Track tail (sec)", kOwn},
+    {"trackTailSecondsHint", &UiCopy::trackTailSecondsHint,
+     "< 0 — full path; 0 — hide; > 0 — last N seconds", kOwn},
+    {"compassDeviationThresholdLabel", &UiCopy::compassDeviationThresholdLabel,
+     "Compass deviation threshold (°)", kOwn},
+    {"compassDeviationThresholdHint", &UiCopy::compassDeviationThresholdHint,
+     "GPS track: .kvt logs only |compass north − map north| above the threshold (default 3°). With "
+     "true-north mode, declination is removed. + clockwise, − counterclockwise.",
+     kOwn},
+    {"compassUseTrueNorthLabel", &UiCopy::compassUseTrueNorthLabel, "True north (declination)",
+     kOwn},
+    {"compassUseTrueNorthHint", &UiCopy::compassUseTrueNorthHint,
+     "Needle and deviation log: magnetic − WMM declination (needs GPS). Off = magnetic north.",
+     kOwn},
+    {"labelStretch", &UiCopy::labelStretch, "Stretch lp %", kOwn},
+    {"stretchLpHint", &UiCopy::stretchLpHint, "Single constant for Brownian (default 20)", kOwn},
+    {"playShowMapSettingsTitle", &UiCopy::playShowMapSettingsTitle, "Play / Show map",
+     "Play / Show карта"},
+    {"playbackDurationTitle", &UiCopy::playbackDurationTitle, "Play duration (min:sec)",
+     "Длительность Play (мин:сек)"},
+    {"labelMin", &UiCopy::labelMin, "min", kOwn},
+    {"labelSec", &UiCopy::labelSec, "sec", kOwn},
+    {"rgSpeedColorsLabel", &UiCopy::rgSpeedColorsLabel, "Speed colours (pace)", kOwn},
+    {"rgGreenPaceLabel", &UiCopy::rgGreenPaceLabel, "Green pace (min/km)", kOwn},
+    {"rgRedPaceLabel", &UiCopy::rgRedPaceLabel, "Red pace (min/km)", kOwn},
+    {"rgTickSecLabel", &UiCopy::rgTickSecLabel, "Dots every N s (0 = off)", kOwn},
+    {"rgRunnerDisksLabel", &UiCopy::rgRunnerDisksLabel, "RG runner disks", kOwn},
+    {"cancel", &UiCopy::cancel, "Cancel", kOwn},
+    {"apply", &UiCopy::apply, "Apply", kOwn},
+    {"exchangeFolderTitle", &UiCopy::exchangeFolderTitle, "Exchange folder (export / import)",
+     "Папка обмена (экспорт / импорт)"},
+    {"exchangeFolderDefault", &UiCopy::exchangeFolderDefault, "Downloads (default)", kOwn},
+    {"exchangeFolderHint", &UiCopy::exchangeFolderHint,
+     "If unset, Downloads is used. You can pick another folder in the file dialog.", kOwn},
+    {"exchangeFolderChoose", &UiCopy::exchangeFolderChoose, "Choose folder", kOwn},
+    {"exchangeFolderReset", &UiCopy::exchangeFolderReset, "Reset to Downloads", kOwn},
+    {"paramsTableTitle", &UiCopy::paramsTableTitle, "Course params", "Параметры курса"},
+    {"paramsColOrder", &UiCopy::paramsColOrder, "#", kOwn},
+    {"paramsColNumber", &UiCopy::paramsColNumber, "Code", kOwn},
+    {"paramsColTime", &UiCopy::paramsColTime, "Time", kOwn},
+    {"paramsGpsClockHint", &UiCopy::paramsGpsClockHint,
+     "S: absolute clock hh:mm:ss (date from GPS track). KP/F: from start, increasing. 00:00:00 = "
+     "unset",
+     kOwn},
+    {"paramsStartClockInvalid", &UiCopy::paramsStartClockInvalid,
+     "Start: clock hh:mm:ss (hours 0–23)", "Старт: часы чч:мм:сс (часы 0–23)"},
+    {"distanceKmLabel", &UiCopy::distanceKmLabel, "Distance (km)", kOwn},
+    {"scatteringHint", &UiCopy::scatteringHint, "Each athlete has their own printed-KP order",
+     kOwn},
+    {"protocolImportAction", &UiCopy::protocolImportAction, "From protocol", kOwn},
+    {"protocolImportTitle", &UiCopy::protocolImportTitle, "Split protocol", "Протокол сплитов"},
+    {"protocolUrlLabel", &UiCopy::protocolUrlLabel, "URL", kOwn},
+    {"protocolAthleteLabel", &UiCopy::protocolAthleteLabel, "Surname, name", kOwn},
+    {"protocolGroupLabel", &UiCopy::protocolGroupLabel, "Group (optional)", kOwn},
+    {"metricImportTitle", &UiCopy::metricImportTitle, "Import GPX / FIT", "Импорт GPX / FIT"},
+    {"metricImportHints", &UiCopy::metricImportHints, "File summary", kOwn},
+    {"metricImportAlways", &UiCopy::metricImportAlways, "Always (track / elevation)", kOwn},
+    {"metricImportOptional", &UiCopy::metricImportOptional, "Optional", kOwn},
+    {"metricImportEmpty", &UiCopy::metricImportEmpty, "No known channels in file",
+     "В файле нет известных каналов"},
+    {"gpsDiagnosticsTitle", &UiCopy::gpsDiagnosticsTitle, "GPS diagnostics", "Диагностика GPS"},
+    {"gpsDiagnosticsTrust", &UiCopy::gpsDiagnosticsTrust, "Trust", kOwn},
+    {"gpsTrustLevelLost", &UiCopy::gpsTrustLevelLost, "Lost", kOwn},
+    {"gpsDiagnosticsAccuracy", &UiCopy::gpsDiagnosticsAccuracy, "Accuracy", kOwn},
+    {"gpsDiagnosticsAge", &UiCopy::gpsDiagnosticsAge, "Fix age", kOwn},
+    {"gpsDiagnosticsReason", &UiCopy::gpsDiagnosticsReason, "Reason", kOwn},
+    {"gpsDiagnosticsCompassFlat", &UiCopy::gpsDiagnosticsCompassFlat, "Phone flat", kOwn},
+    {"gpsDiagnosticsMagAcc", &UiCopy::gpsDiagnosticsMagAcc, "Magnetometer accuracy", kOwn},
+    {"magAccUnknown", &UiCopy::magAccUnknown, "unknown", kOwn},
+    {"no", &UiCopy::no, "no", kOwn},
+    {"gpsDiagnosticsOpenAppSettings", &UiCopy::gpsDiagnosticsOpenAppSettings, "App settings", kOwn},
+    {"gpsDiagnosticsOpenLocationSettings", &UiCopy::gpsDiagnosticsOpenLocationSettings,
+     "Location settings", kOwn},
+    {"compassCalibrateTitle", &UiCopy::compassCalibrateTitle, "Compass calibration",
+     "Калибровка компаса"},
+    {"compassCalibrateHint", &UiCopy::compassCalibrateHint,
+     "Move the phone in a figure-8, then hold it flat for 3 seconds.", kOwn},
+    {"compassCalibrateFlatNeeded", &UiCopy::compassCalibrateFlatNeeded, "Keep the phone flat",
+     "Держите телефон горизонтально"},
+    {"compassCalibrateSkip", &UiCopy::compassCalibrateSkip, "Skip", kOwn},
+    {"compassCalibrateDoneToast", &UiCopy::compassCalibrateDoneToast, "Compass calibrated",
+     "Компас откалиброван"},
+    {"helpNow", &UiCopy::helpNow, "Now", "Сейчас"},
+    {"helpYouCan", &UiCopy::helpYouCan, "You can", "Можно"},
+    {"helpNext", &UiCopy::helpNext, "Next", "Дальше"},
+    {"helpBack", &UiCopy::helpBack, "Back", "Назад"},
+    {"helpCompass", &UiCopy::helpCompass, "Compass", "Компас"},
+    {"compassDesktopHelp", &UiCopy::compassDesktopHelp,
+     "Desktop has no magnetometer: compass border stays red; north is set approximately from "
+     "Start/Finish GPS anchors.",
+     kOwn},
+    {"sessionRestoredStatus", &UiCopy::sessionRestoredStatus, "Session restored",
+     "Сессия восстановлена"},
+    {"gpsDesktopTrackIncomplete", &UiCopy::gpsDesktopTrackIncomplete,
+     "Desktop: GPS track closed (too few points for finish)",
+     "На десктопе GPS-трек закрыт (мало точек для финиша)"},
+    {"statusNeedStartFinish", &UiCopy::statusNeedStartFinish, "Set Start and Finish",
+     "Задайте Старт и Финиш"},
+    {"statusParamsSynced", &UiCopy::statusParamsSynced, "Params synced to course",
+     "Параметры синхронизированы с курсом"},
+    {"statusStartFixed", &UiCopy::statusStartFixed, "Start fixed", "Старт зафиксирован"},
+    {"statusStartRemoved", &UiCopy::statusStartRemoved, "Start removed", "Старт удалён"},
+    {"statusFinishFixed", &UiCopy::statusFinishFixed, "Finish fixed", "Финиш зафиксирован"},
+    {"statusFinishMarked", &UiCopy::statusFinishMarked, "Finish marked", "Финиш отмечен"},
+    {"statusFinishRemoved", &UiCopy::statusFinishRemoved, "Finish removed", "Финиш удалён"},
+    {"statusControlRemoved", &UiCopy::statusControlRemoved, "Control removed", "КП удалён"},
+};
+
+// Russian texts that are symbols only and rightly have no Cyrillic letter.
+const std::set<std::string_view> kSymbolOnly{"paramsColOrder"};
+
+bool hasCyrillic(std::string_view text) {
+    // U+0400..U+04FF start with the UTF-8 lead byte 0xD0 or 0xD1.
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0xD0 || byte == 0xD1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(UiCopyTest, TableCoversEveryGetterOnce) {
+    std::set<std::string_view> names;
+    for (const Row& row : kRows) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    }
+    EXPECT_EQ(names.size(), 148u);
+}
+
+TEST(UiCopyTest, EveryGetterGivesItsTextInBothLanguages) {
+    const UiCopy en = UiCopy::of(HelpLang::en);
+    const UiCopy ru = UiCopy::of(HelpLang::ru);
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const std::string_view english = (en.*row.getter)();
+        const std::string_view russian = (ru.*row.getter)();
+        EXPECT_EQ(english, row.en);
+        EXPECT_FALSE(english.empty());
+        EXPECT_FALSE(russian.empty());
+        const std::string_view expected = row.ru;
+        if (expected == kShared) {
+            EXPECT_EQ(russian, english);
+        } else if (expected == kOwn) {
+            // An untranslated getter would hand the English text to a Russian user.
+            if (!kSymbolOnly.contains(row.name)) {
+                EXPECT_TRUE(hasCyrillic(russian)) << russian;
+            }
+        } else {
+            EXPECT_EQ(russian, expected);
+        }
+    }
+}
+
+TEST(UiCopyTest, KeepsItsLanguage) {
+    EXPECT_EQ(UiCopy::of(HelpLang::ru).lang(), HelpLang::ru);
+    EXPECT_EQ(UiCopy::of(HelpLang::en).lang(), HelpLang::en);
+    EXPECT_EQ(UiCopy::of(HelpLang::en).sessionRestoredStatus(), "Session restored");
+    EXPECT_EQ(UiCopy::of(HelpLang::ru).sessionRestoredStatus(), "Сессия восстановлена");
+}
+
+TEST(UiCopyTest, FormattersBuildTheirMessages) {
+    const UiCopy en = UiCopy::of(HelpLang::en);
+    const UiCopy ru = UiCopy::of(HelpLang::ru);
+    struct Case {
+        const char* call;
+        std::string actual;
+        const char* expected;
+    };
+    const Case cases[]{
+        {"gpsDesktopTrackClosed(false, 0) en", en.gpsDesktopTrackClosed(false, 0),
+         "Desktop: GPS track closed; finish = last point. "},
+        {"gpsDesktopTrackClosed(true, 2) en", en.gpsDesktopTrackClosed(true, 2),
+         "Desktop: GPS track closed; finish = last point. KPs without split time dropped (2). "
+         "S/F GPS taken from first and last track points. "},
+        {"gpsDesktopTrackClosed(true, 0) ru", ru.gpsDesktopTrackClosed(true, 0),
+         "На десктопе GPS-трек закрыт: финиш = последняя точка. GPS S/F взяты из первой и "
+         "последней точек трека. "},
+        {"gpsDesktopTrackClosed(false, 1) ru", ru.gpsDesktopTrackClosed(false, 1),
+         "На десктопе GPS-трек закрыт: финиш = последняя точка. КП без времени от старта "
+         "отброшены (1). "},
+        {"metricImportDone en", en.metricImportDone(5, "GPX", 1200),
+         "Imported GPX: 1200 pts, 5 channels"},
+        {"metricImportDone ru", ru.metricImportDone(5, "GPX", 1200),
+         "Импорт GPX: 1200 точек, каналов 5"},
+        {"georefOutliersExcludedStatus en", en.georefOutliersExcludedStatus(2),
+         "2 outlier(s) excluded"},
+        {"georefOutliersExcludedStatus ru", ru.georefOutliersExcludedStatus(2),
+         "Исключено выбросов: 2"},
+        {"georefExpandedStatus none en", en.georefExpandedStatus(std::nullopt), "Georef expanded"},
+        {"georefExpandedStatus L3 ru", ru.georefExpandedStatus("L3"), "Привязка расширена (L3)"},
+        {"georefUpgradedStatus none en", en.georefUpgradedStatus(std::nullopt),
+         "Georef upgraded (replaced weak anchor)"},
+        {"georefUpgradedStatus L3 en", en.georefUpgradedStatus("L3"),
+         "Georef upgraded (replaced weak anchor: L3)"},
+        {"georefUpgradedStatus L3 ru", ru.georefUpgradedStatus("L3"),
+         "Привязка улучшена (замена слабого якоря: L3)"},
+        {"gpsAnchorTrackFallbackApplied weak 12.4 en",
+         en.gpsAnchorTrackFallbackApplied("S", GpsTrustLevel::weak, 12.4, 0),
+         "S: Lost GPS → nearest track point (Weak (±12 m))"},
+        {"gpsAnchorTrackFallbackApplied ok 12.5 ru",
+         ru.gpsAnchorTrackFallbackApplied("F", GpsTrustLevel::ok, 12.5, 7),
+         "F: Lost GPS → ближайшая точка трека (Ok (±13 м), трек 7s назад)"},
+        {"gpsAnchorTrackFallbackApplied bad, no accuracy en",
+         en.gpsAnchorTrackFallbackApplied("L4", GpsTrustLevel::bad, std::nullopt, 3),
+         "L4: Lost GPS → nearest track point (Bad, track 3s ago)"},
+        {"gpsAnchorTrackFallbackApplied lost, NaN accuracy en",
+         en.gpsAnchorTrackFallbackApplied("S", GpsTrustLevel::lost, std::nan(""), 0),
+         "S: Lost GPS → nearest track point (Lost)"},
+        {"gpsAnchorLost(0) en", en.gpsAnchorLost(0), "No fresh GPS"},
+        {"gpsAnchorLost(5) ru", ru.gpsAnchorLost(5), "Нет свежего GPS (5s)"},
+        {"statusControlN en", en.statusControlN(31), "Control 31"},
+        {"statusControlN ru", ru.statusControlN(31), "КП 31"},
+        {"compassCalibrateHoldProgress(0) en", en.compassCalibrateHoldProgress(0), "Done…"},
+        {"compassCalibrateHoldProgress(3) ru", ru.compassCalibrateHoldProgress(3), "Ещё 3s…"},
+        {"compassCalibrateHoldProgress(3) en", en.compassCalibrateHoldProgress(3), "3s left…"},
+        {"compassCalibrateHoldProgress(-1) ru", ru.compassCalibrateHoldProgress(-1), "Готово…"},
+        {"compassCalibrateMagAcc ru", ru.compassCalibrateMagAcc("high"),
+         "Точность магнитометра: high"},
+        {"metricImportSummary en", en.metricImportSummary("FIT", 3600),
+         "FIT · 3600 points. Choose channels to keep."},
+        {"metricImportSummary ru", ru.metricImportSummary("FIT", 3600),
+         "FIT · 3600 точек. Выберите каналы для сохранения."},
+        {"protocolImportDone en", en.protocolImportDone("Spring Cup"),
+         "Protocol Spring Cup: KP codes and times from start. Your track will be visible to this "
+         "competition’s participants."},
+        {"protocolImportDone ru", ru.protocolImportDone("Spring Cup"),
+         "Протокол Spring Cup: коды КП и время от старта. Трек будет виден участникам этого "
+         "соревнования."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.actual, c.expected) << c.call;
+    }
+}
+
+TEST(UiCopyTest, ProtocolFailGivesOneMessagePerKind) {
+    const struct {
+        ProtocolParseFail kind;
+        const char* en;
+        const char* ru;
+    } rows[] = {
+        {ProtocolParseFail::unknownParser, "Unknown parser", "Неизвестный парсер"},
+        {ProtocolParseFail::wrongParser, "Wrong parser — page is a different format",
+         "Выбран неверный парсер — страница другого формата"},
+        {ProtocolParseFail::athleteRequired, "Enter surname and name", "Укажите «Фамилия, имя»"},
+        {ProtocolParseFail::athleteNotFound, "Athlete not found", "Участник не найден"},
+        {ProtocolParseFail::groupNotFound, "Group not found on the page",
+         "Группа не найдена на странице"},
+        {ProtocolParseFail::groupAmbiguous, "Athlete is in several groups — set the group",
+         "Участник в нескольких группах — укажите группу"},
+        {ProtocolParseFail::kpCountMismatch,
+         "KP count on the map does not match the protocol — not imported",
+         "Число КП на карте не совпадает с протоколом — не импортировано"},
+        {ProtocolParseFail::missingStartFinish, "Need Start and Finish on the map",
+         "Нужны S и F на карте"},
+        {ProtocolParseFail::emptyCourse, "No numbered controls on the map",
+         "На карте нет КП с порядковыми номерами"},
+        {ProtocolParseFail::fetchFailed, "Failed to load the page",
+         "Не удалось загрузить страницу"},
+    };
+    static_assert(std::size(rows) == enumCount<ProtocolParseFail>());
+    for (const auto& row : rows) {
+        EXPECT_EQ(UiCopy::of(HelpLang::en).protocolFail(row.kind), row.en) << enumName(row.kind);
+        EXPECT_EQ(UiCopy::of(HelpLang::ru).protocolFail(row.kind), row.ru) << enumName(row.kind);
+    }
+    EXPECT_EQ(UiCopy::of(HelpLang::en).protocolFail(static_cast<ProtocolParseFail>(42)),
+              "Failed to load the page");
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,221 @@
+#include "app/texts/time_texts.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace korvalt {
+
+namespace {
+
+constexpr std::string_view kEmptyMask = "00:00:00";
+constexpr std::int64_t kMaskLength = 8;
+constexpr std::array<std::int64_t, 6> kDigitPositions{0, 1, 3, 4, 6, 7};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigitPosition(std::int64_t position) {
+    return std::find(kDigitPositions.begin(), kDigitPositions.end(), position) !=
+           kDigitPositions.end();
+}
+
+// A whole part read as an integer: an optional sign and at least one digit, nothing else. A
+// digit run too long for the type is not an integer either, so a pasted string of digits can
+// never wrap around into range.
+std::optional<std::int64_t> readInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    if (text.empty() || (text.front() == '-' && text.size() == 1)) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string_view> splitOnColon(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t colon = text.find(':', from);
+        if (colon == std::string_view::npos) {
+            parts.push_back(text.substr(from));
+            return parts;
+        }
+        parts.push_back(text.substr(from, colon - from));
+        from = colon + 1;
+    }
+}
+
+std::string twoDigits(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
+    std::array<char, 32> buffer{};
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%02lld:%02lld:%02lld",
+                                static_cast<long long>(hours), static_cast<long long>(minutes),
+                                static_cast<long long>(seconds));
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::int64_t countDigits(std::string_view text) {
+    return std::count_if(text.begin(), text.end(), isDigit);
+}
+
+std::int64_t length(const std::string& text) {
+    return static_cast<std::int64_t>(text.size());
+}
+
+// The digits an edit added: the span just before the new cursor when the text grew, else the
+// digits beyond as many as the old text held.
+std::string insertedDigits(const TextEditingValue& oldValue, const TextEditingValue& newValue) {
+    std::string digits;
+    const std::int64_t oldLength = length(oldValue.text);
+    const std::int64_t newLength = length(newValue.text);
+    if (newLength > oldLength) {
+        const std::int64_t end =
+            std::clamp<std::int64_t>(newValue.selection.baseOffset, 0, newLength);
+        const std::int64_t start = std::clamp<std::int64_t>(end - (newLength - oldLength), 0, end);
+        for (std::int64_t i = start; i < end; ++i) {
+            if (isDigit(newValue.text[static_cast<std::size_t>(i)])) {
+                digits += newValue.text[static_cast<std::size_t>(i)];
+            }
+        }
+        return digits;
+    }
+    std::int64_t toSkip = countDigits(oldValue.text);
+    for (char c : newValue.text) {
+        if (!isDigit(c)) {
+            continue;
+        }
+        if (toSkip > 0) {
+            --toSkip;
+        } else {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+// The mask brought back into range: three integer parts, hours within [0, maxHours] and the
+// two-digit limit, minutes and seconds within [0, 59]. A part that is not an integer counts 0.
+std::string clampMask(const std::string& mask, int maxHours) {
+    const std::vector<std::string_view> parts = splitOnColon(mask);
+    if (parts.size() != 3) {
+        return std::string(kEmptyMask);
+    }
+    const auto part = [&](std::size_t i, std::int64_t limit) {
+        const std::int64_t value = readInteger(parts[i]).value_or(0);
+        return std::max<std::int64_t>(0, std::min(value, limit));
+    };
+    const std::int64_t hourLimit = std::min(maxHours, 99);
+    return twoDigits(part(0, hourLimit), part(1, 59), part(2, 59));
+}
+
+}  // namespace
+
+std::string formatHms(std::optional<Duration> duration) {
+    // Whole seconds first: a microsecond count divided by a million always fits once negated,
+    // even for the most negative duration.
+    const std::int64_t total =
+        std::chrono::duration_cast<std::chrono::seconds>(duration.value_or(Duration::zero()))
+            .count();
+    const std::int64_t magnitude = total < 0 ? -total : total;
+    return twoDigits(std::min<std::int64_t>(magnitude / 3600, 99), magnitude / 60 % 60,
+                     magnitude % 60);
+}
+
+std::optional<Duration> parseHms(std::string_view text, int maxHours) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> parts = splitOnColon(text);
+    std::array<std::optional<std::int64_t>, 3> hms{0, 0, 0};  // hours, minutes, seconds
+    if (parts.size() == 1) {
+        hms[1] = readInteger(parts[0]);
+    } else if (parts.size() == 2) {
+        hms[1] = readInteger(parts[0]);
+        hms[2] = readInteger(parts[1]);
+    } else {
+        for (std::size_t i = 0; i < 3; ++i) {
+            hms[i] = readInteger(parts[i]);
+        }
+    }
+    if (!hms[0] || !hms[1] || !hms[2]) {
+        return std::nullopt;
+    }
+    const std::int64_t hours = *hms[0];
+    const std::int64_t minutes = *hms[1];
+    const std::int64_t seconds = *hms[2];
+    if (hours < 0 || hours > maxHours || minutes < 0 || minutes > 59 || seconds < 0 ||
+        seconds > 59) {
+        return std::nullopt;
+    }
+    return std::chrono::duration_cast<Duration>(
+        std::chrono::seconds{hours * 3600 + minutes * 60 + seconds});
+}
+
+TextEditingValue HhMmSsFormatter::formatEditUpdate(const TextEditingValue& oldValue,
+                                                   const TextEditingValue& newValue) const {
+    std::string mask =
+        length(oldValue.text) == kMaskLength ? oldValue.text : std::string(kEmptyMask);
+    std::int64_t cursor = std::clamp<std::int64_t>(oldValue.selection.baseOffset, 0, kMaskLength);
+    const std::int64_t oldDigits = countDigits(oldValue.text);
+    const std::int64_t newDigits = countDigits(newValue.text);
+
+    if (newDigits > oldDigits) {
+        for (char digit : insertedDigits(oldValue, newValue)) {
+            if (cursor == 2 || cursor == 5) {
+                ++cursor;
+            } else if (cursor > 7) {
+                // Typing at the end keeps overwriting the last digit.
+                cursor = 7;
+            }
+            if (isDigitPosition(cursor)) {
+                mask[static_cast<std::size_t>(cursor)] = digit;
+            }
+            const auto next =
+                std::find_if(kDigitPositions.begin(), kDigitPositions.end(),
+                             [cursor](std::int64_t position) { return position > cursor; });
+            cursor = next == kDigitPositions.end() ? kMaskLength : *next;
+        }
+    } else if (newDigits < oldDigits) {
+        // One digit is zeroed per edit, however many were removed, so the fields never shift.
+        std::int64_t previous = 0;
+        for (std::int64_t position : kDigitPositions) {
+            if (position < cursor) {
+                previous = position;
+            }
+        }
+        cursor = previous;
+        mask[static_cast<std::size_t>(cursor)] = '0';
+    }
+    // The same number of digits: only a colon was touched, or a selection was replaced by as
+    // many characters; the edit is dropped.
+
+    return TextEditingValue{clampMask(mask, maxHours),
+                            TextSelection::collapsed(static_cast<int>(
+                                std::clamp<std::int64_t>(cursor, 0, kMaskLength)))};
+}
+
+}  // namespace korvalt

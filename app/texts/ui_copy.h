@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/models/gps_trust_level.h"
+#include "core/models/help_lang.h"
+#include "core/models/protocol_parse_result.h"
+
+namespace korvalt {
+
+// The text table of the field screen and of the charts, tables and sheets it opens. It holds
+// only the language: every getter returns the Russian text for `ru` and the English text
+// otherwise, and a few texts (column headings, chart legends) are the same in both. The texts
+// are compiled in, so a missing asset can never leave the screen without labels. Getters return
+// views of static strings; the formatting operations build a new string.
+class UiCopy {
+  public:
+    static UiCopy of(HelpLang lang) { return UiCopy(lang); }
+
+    HelpLang lang() const { return lang_; }
+
+    // The Show chooser, the Show buttons and the Show charts.
+    std::string_view showChoiceTitle() const;
+    std::string_view showChoiceMap() const;
+    std::string_view showChoiceLandmarkFind() const;
+    std::string_view showChoiceGeorefKp() const;
+    std::string_view showChoiceGeorefTransform() const;
+    std::string_view showChoiceImportedMetrics() const;
+    std::string_view showChoiceGeorefSection() const;
+    std::string_view showChoiceCompass() const;
+    std::string_view showChoiceDistance() const;
+    std::string_view showBtnMany() const;
+    std::string_view showBtnMap() const;
+    std::string_view showBtnHunt() const;
+    std::string_view showBtnGeorefKp() const;
+    std::string_view showBtnGeorefT() const;
+    std::string_view showBtnCompass() const;
+    std::string_view showBtnDistance() const;
+    std::string_view showChartXTime() const;
+    std::string_view showChartYCompass() const;
+    std::string_view showChartYDistance() const;
+    std::string_view showChartCompassTitle() const;
+    std::string_view showChartDistanceTitle() const;
+    std::string_view showChartLandmarkFindTitle() const;
+    std::string_view showChartLandmarkFindCountTitle() const;
+    std::string_view showChartLandmarkFindExcess() const;
+    std::string_view showChartLandmarkFindRes() const;
+    std::string_view showChartLandmarkFindAcc() const;
+    std::string_view showChartGeorefMeterTitle() const;
+    std::string_view showChartGeorefMeterY() const;
+    std::string_view showChartGeorefCountTitle() const;
+    std::string_view showChartGeorefCountY() const;
+    std::string_view showChartGeorefKpMeterTitle() const;
+    std::string_view showChartGeorefKpRes() const;
+    std::string_view showChartGeorefKpAcc() const;
+    std::string_view showChartGeorefResAll() const;
+    std::string_view showChartGeorefAccAll() const;
+    std::string_view showChartGeorefResTransform() const;
+    std::string_view showChartGeorefAccTransform() const;
+    std::string_view showChartGeorefTransformAnchors() const;
+    std::string_view showChartGeorefTotalAnchors() const;
+    std::string_view showNeedGpsTrack() const;
+    std::string_view showNeedMetric() const;
+    std::string_view showNeedCompassLog() const;
+    std::string_view showNeedLandmarkFind() const;
+    std::string_view showNeedGeorefKp() const;
+    std::string_view showNeedGeorefTransform() const;
+
+    // Play and the commands of the play stage.
+    std::string_view playBtnTracks() const;
+    std::string_view playBtnCancel() const;
+    std::string_view playbackNeedFinishTime() const;
+    std::string_view drawRouteLabel() const;
+    std::string_view gpsFitLabel() const;
+    std::string_view playFromControlLabel() const;
+
+    // The landmark hunt summary table and the hunt order picker.
+    std::string_view huntSummaryTitle() const;
+    std::string_view huntSummaryColLm() const;
+    std::string_view huntSummaryColStatus() const;
+    std::string_view huntSummaryColAttempts() const;
+    std::string_view huntSummaryColMisses() const;
+    std::string_view huntSummaryColOrder() const;
+    std::string_view huntSummaryColFoundAt() const;
+    std::string_view huntSummaryColHitRes() const;
+    std::string_view huntSummaryColMissExcess() const;
+    std::string_view huntSummaryEmpty() const;
+    std::string_view huntOrderSectionLabel() const;
+    std::string_view huntOrderAnyLabel() const;
+    std::string_view huntOrderAnyHint() const;
+    std::string_view huntOrderSequentialLabel() const;
+    std::string_view huntOrderSequentialHint() const;
+
+    // The settings sheets.
+    std::string_view settingsTitle() const;
+    std::string_view georefMaxOrderLabel() const;
+    std::string_view georefMaxOrderHint() const;
+    std::string_view georefRobustFitLabel() const;
+    std::string_view georefRobustFitHint() const;
+    std::string_view memoryRecallRadiusLabel() const;
+    std::string_view memoryRecallRadiusHint() const;
+    std::string_view trackTailSecondsLabel() const;
+    std::string_view trackTailSecondsHint() const;
+    std::string_view compassDeviationThresholdLabel() const;
+    std::string_view compassDeviationThresholdHint() const;
+    std::string_view compassUseTrueNorthLabel() const;
+    std::string_view compassUseTrueNorthHint() const;
+    std::string_view labelStretch() const;
+    std::string_view stretchLpHint() const;
+    std::string_view playShowMapSettingsTitle() const;
+    std::string_view playbackDurationTitle() const;
+    std::string_view labelMin() const;
+    std::string_view labelSec() const;
+    std::string_view rgSpeedColorsLabel() const;
+    std::string_view rgGreenPaceLabel() const;
+    std::string_view rgRedPaceLabel() const;
+    std::string_view rgTickSecLabel() const;
+    std::string_view rgRunnerDisksLabel() const;
+    std::string_view cancel() const;
+    std::string_view apply() const;
+    std::string_view exchangeFolderTitle() const;
+    std::string_view exchangeFolderDefault() const;
+    std::string_view exchangeFolderHint() const;
+    std::string_view exchangeFolderChoose() const;
+    std::string_view exchangeFolderReset() const;
+
+    // The course parameters editor and the split protocol import.
+    std::string_view paramsTableTitle() const;
+    std::string_view paramsColOrder() const;
+    std::string_view paramsColNumber() const;
+    std::string_view paramsColTime() const;
+    std::string_view paramsGpsClockHint() const;
+    std::string_view paramsStartClockInvalid() const;
+    std::string_view distanceKmLabel() const;
+    std::string_view scatteringHint() const;
+    std::string_view protocolImportAction() const;
+    std::string_view protocolImportTitle() const;
+    std::string_view protocolUrlLabel() const;
+    std::string_view protocolAthleteLabel() const;
+    std::string_view protocolGroupLabel() const;
+
+    // The metric import sheet.
+    std::string_view metricImportTitle() const;
+    std::string_view metricImportHints() const;
+    std::string_view metricImportAlways() const;
+    std::string_view metricImportOptional() const;
+    std::string_view metricImportEmpty() const;
+
+    // GPS diagnostics and compass calibration; kept for the mobile build, no desktop view shows
+    // them.
+    std::string_view gpsDiagnosticsTitle() const;
+    std::string_view gpsDiagnosticsTrust() const;
+    std::string_view gpsTrustLevelLost() const;
+    std::string_view gpsDiagnosticsAccuracy() const;
+    std::string_view gpsDiagnosticsAge() const;
+    std::string_view gpsDiagnosticsReason() const;
+    std::string_view gpsDiagnosticsCompassFlat() const;
+    std::string_view gpsDiagnosticsMagAcc() const;
+    std::string_view magAccUnknown() const;
+    std::string_view no() const;
+    std::string_view gpsDiagnosticsOpenAppSettings() const;
+    std::string_view gpsDiagnosticsOpenLocationSettings() const;
+    std::string_view compassCalibrateTitle() const;
+    std::string_view compassCalibrateHint() const;
+    std::string_view compassCalibrateFlatNeeded() const;
+    std::string_view compassCalibrateSkip() const;
+    std::string_view compassCalibrateDoneToast() const;
+
+    // Headings and the compass note of the stage help panel.
+    std::string_view helpNow() const;
+    std::string_view helpYouCan() const;
+    std::string_view helpNext() const;
+    std::string_view helpBack() const;
+    std::string_view helpCompass() const;
+    std::string_view compassDesktopHelp() const;
+
+    // Status messages of the field screen.
+    std::string_view sessionRestoredStatus() const;
+    std::string_view gpsDesktopTrackIncomplete() const;
+    std::string_view statusNeedStartFinish() const;
+    std::string_view statusParamsSynced() const;
+    std::string_view statusStartFixed() const;
+    std::string_view statusStartRemoved() const;
+    std::string_view statusFinishFixed() const;
+    std::string_view statusFinishMarked() const;
+    std::string_view statusFinishRemoved() const;
+    std::string_view statusControlRemoved() const;
+
+    // Formatting operations. Numbers are plain decimal integers; the seconds unit is "s" in
+    // both languages.
+
+    // After a GPS track is closed on the desktop: the closing sentence, then the count of
+    // dropped controls when there are any, then a note when start and finish were taken from
+    // the track. Every sentence ends with a space.
+    std::string gpsDesktopTrackClosed(bool startFinishFromTrack,
+                                      std::int64_t droppedControls) const;
+    std::string metricImportDone(std::int64_t channelCount, std::string_view formatName,
+                                 std::int64_t pointCount) const;
+    std::string georefOutliersExcludedStatus(std::int64_t count) const;
+    std::string georefExpandedStatus(std::optional<std::string_view> detail) const;
+    std::string georefUpgradedStatus(std::optional<std::string_view> detail) const;
+    // A lost GPS position replaced by the nearest track point. The accuracy is shown in whole
+    // metres (halves away from zero) when given and finite; the age only when 1 s or more.
+    std::string gpsAnchorTrackFallbackApplied(std::string_view anchorLabel, GpsTrustLevel level,
+                                              std::optional<double> accuracyM,
+                                              std::int64_t ageSec) const;
+    std::string gpsAnchorLost(std::int64_t ageSec) const;
+    std::string statusControlN(std::int64_t controlNumber) const;
+    std::string compassCalibrateHoldProgress(std::int64_t secondsLeft) const;
+    std::string compassCalibrateMagAcc(std::string_view accuracyText) const;
+    std::string metricImportSummary(std::string_view formatName, std::int64_t pointCount) const;
+    std::string protocolImportDone(std::string_view protocolName) const;
+    // Why a split-protocol import failed, one message per kind.
+    std::string_view protocolFail(ProtocolParseFail kind) const;
+
+  private:
+    explicit UiCopy(HelpLang lang) : lang_(lang) {}
+
+    std::string_view pick(std::string_view en, std::string_view ru) const {
+        return lang_ == HelpLang::ru ? ru : en;
+    }
+
+    HelpLang lang_;
+};
+
+}  // namespace korvalt

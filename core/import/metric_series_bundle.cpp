@@ -1,0 +1,147 @@
+#include "core/import/metric_series_bundle.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/iso8601.h"
+
+namespace korvalt {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::vector<double> readTSec(const Json& json) {
+    std::vector<double> out;
+    const Json* list = json::optionalArray(json, "tSec");
+    if (list == nullptr) {
+        return out;
+    }
+    out.reserve(list->size());
+    for (const Json& element : *list) {
+        if (!element.is_number()) {
+            json::throwTypeError("tSec", "a list of numbers");
+        }
+        out.push_back(element.get<double>());
+    }
+    return out;
+}
+
+MetricSeriesMap readSeries(const Json& json) {
+    MetricSeriesMap out;
+    const Json* object = json::optionalObject(json, "series");
+    if (object == nullptr) {
+        return out;
+    }
+    for (const auto& [key, value] : object->items()) {
+        const auto id = enumFromName<MetricChannelId>(key);
+        if (!id) {
+            continue;
+        }
+        std::vector<std::optional<double>> values;
+        if (value.is_array()) {
+            values.reserve(value.size());
+            for (const Json& element : value) {
+                if (element.is_null()) {
+                    values.emplace_back(std::nullopt);
+                } else if (element.is_number()) {
+                    values.emplace_back(element.get<double>());
+                } else {
+                    json::throwTypeError("series." + key, "a list of numbers or null");
+                }
+            }
+        }
+        out.set(*id, std::move(values));
+    }
+    return out;
+}
+
+MetricScalarMap readScalars(const Json& json) {
+    MetricScalarMap out;
+    const Json* object = json::optionalObject(json, "scalars");
+    if (object == nullptr) {
+        return out;
+    }
+    for (const auto& [key, value] : object->items()) {
+        const auto id = enumFromName<MetricChannelId>(key);
+        if (!id || value.is_null()) {
+            continue;
+        }
+        if (value.is_string()) {
+            out.set(*id, MetricScalar{value.get<std::string>()});
+        } else if (value.is_number()) {
+            out.set(*id, MetricScalar{value.get<double>()});
+        } else {
+            out.set(*id, MetricScalar{OtherJsonScalar{value}});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Json> metricScalarToJson(const MetricScalar& value) {
+    return std::visit(
+        Overloaded{
+            [](const std::string& text) -> std::optional<Json> { return Json(text); },
+            [](double number) -> std::optional<Json> {
+                if (!std::isfinite(number)) {
+                    return std::nullopt;
+                }
+                return Json(number);
+            },
+            [](Instant t) -> std::optional<Json> { return Json(formatIsoUtc(t)); },
+            [](const OtherJsonScalar& other) -> std::optional<Json> { return other.value; },
+        },
+        value);
+}
+
+MetricSeriesBundle::MetricSeriesBundle(Instant t0, std::vector<double> tSec, MetricSeriesMap series,
+                                       MetricScalarMap scalars)
+    : t0_(t0), tSec_(std::move(tSec)), series_(std::move(series)), scalars_(std::move(scalars)) {}
+
+Json MetricSeriesBundle::toJson() const {
+    Json out = Json::object();
+    out["t0"] = formatIsoUtc(t0_);
+    out["tSec"] = Json::array();
+    for (double t : tSec_) {
+        out["tSec"].push_back(t);
+    }
+    Json series = Json::object();
+    for (const auto& [id, values] : series_) {
+        Json list = Json::array();
+        for (const auto& value : values) {
+            if (value && std::isfinite(*value)) {
+                list.push_back(*value);
+            } else {
+                list.push_back(nullptr);
+            }
+        }
+        series[std::string(enumName(id))] = std::move(list);
+    }
+    out["series"] = std::move(series);
+    Json scalars = Json::object();
+    for (const auto& [id, value] : scalars_) {
+        if (auto written = metricScalarToJson(value)) {
+            scalars[std::string(enumName(id))] = std::move(*written);
+        }
+    }
+    if (!scalars.empty()) {
+        out["scalars"] = std::move(scalars);
+    }
+    return out;
+}
+
+MetricSeriesBundle MetricSeriesBundle::fromJson(const Json& json, const LocalZone& zone) {
+    json::requireObject(json, "metricSeries");
+    const Instant t0 = json::requireInstant(json, "t0", zone);
+    return MetricSeriesBundle(t0, readTSec(json), readSeries(json), readScalars(json));
+}
+
+}  // namespace korvalt

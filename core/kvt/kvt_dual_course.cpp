@@ -1,0 +1,86 @@
+#include "core/kvt/kvt_dual_course.h"
+
+#include "core/kvt/kvt_json_read.h"
+
+namespace korvalt {
+
+Json KvtCourseSide::toJson() const {
+    Json out = Json::object();
+    if (start) {
+        out["start"] = start->toJson();
+    }
+    if (finish) {
+        out["finish"] = finish->toJson();
+    }
+    if (!controls.empty()) {
+        Json list = Json::array();
+        for (const KvtControl& control : controls) {
+            list.push_back(control.toJson());
+        }
+        out["controls"] = std::move(list);
+    }
+    return out;
+}
+
+KvtCourseSide KvtCourseSide::fromJson(const Json& json, const LocalZone& zone) {
+    KvtCourseSide out;
+    if (json.is_null()) {
+        return out;
+    }
+    json::requireObject(json, "a course side");
+    if (const Json* start = json::optionalObject(json, "start")) {
+        out.start = KvtEntity::fromJson(*start);
+    }
+    if (const Json* finish = json::optionalObject(json, "finish")) {
+        out.finish = KvtEntity::fromJson(*finish);
+    }
+    if (const Json* controls = kvtjson::optionalObjectList(json, "controls")) {
+        out.controls.reserve(controls->size());
+        for (const Json& control : *controls) {
+            out.controls.push_back(KvtControl::fromJson(control, zone));
+        }
+    }
+    return out;
+}
+
+KvtDualCourse KvtDualCourse::fromFlatV1(const std::vector<KvtControl>& controls,
+                                        const std::optional<KvtEntity>& finish,
+                                        const std::optional<KvtEntity>& start) {
+    KvtDualCourse out;
+    out.gps = KvtCourseSide{start, finish, controls};
+    if (start && start->pixel) {
+        out.pixel.start = start;
+    }
+    if (finish && finish->pixel) {
+        out.pixel.finish = finish;
+    }
+    out.pixel.controls = controls;
+    return out;
+}
+
+Json KvtDualCourse::toJson() const {
+    Json out = Json::object();
+    if (!gps.isEmpty()) {
+        out["gps"] = gps.toJson();
+    }
+    if (!pixel.isEmpty()) {
+        out["pixel"] = pixel.toJson();
+    }
+    return out;
+}
+
+KvtDualCourse KvtDualCourse::fromJson(const Json& json, const LocalZone& zone) {
+    KvtDualCourse out;
+    if (!json.is_object()) {
+        return out;
+    }
+    if (const Json* gps = kvtjson::lenientObject(json, "gps")) {
+        out.gps = KvtCourseSide::fromJson(*gps, zone);
+    }
+    if (const Json* pixel = kvtjson::lenientObject(json, "pixel")) {
+        out.pixel = KvtCourseSide::fromJson(*pixel, zone);
+    }
+    return out;
+}
+
+}  // namespace korvalt

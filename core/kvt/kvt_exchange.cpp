@@ -1,0 +1,179 @@
+#include "core/kvt/kvt_exchange.h"
+
+#include <vector>
+
+#include "base/charset.h"
+#include "base/json.h"
+#include "core/kvt/zip_archive.h"
+
+namespace korvalt {
+
+namespace {
+
+// The map image is a JPEG already; harder deflating only costs time.
+constexpr int kImageDeflateLevel = 1;
+
+// The last component of an entry name, after the final "/".
+std::string_view lastComponent(std::string_view name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+bool entryIs(std::string_view name, std::string_view wanted) {
+    return name == wanted || lastComponent(name) == wanted;
+}
+
+std::string readCapped(const ZipReader& reader, std::size_t index, std::string_view what,
+                       std::uint64_t cap) {
+    auto bytes = reader.read(index, cap);
+    if (!bytes) {
+        throw FormatError(std::string(what) + " in .kvt exceeds " + std::to_string(cap) + " bytes");
+    }
+    return std::move(*bytes);
+}
+
+KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
+    return KvtDualCourse{snapshot.effectiveDualCourse().gps, KvtCourseSide{}};
+}
+
+}  // namespace
+
+KvtLayerValidationException::KvtLayerValidationException(std::string message)
+    : KorvaltError("KvtLayerValidationException: " + message), message_(std::move(message)) {}
+
+std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
+                              const KvtSnapshot& snapshot) {
+    LayerManifest layers = snapshot.layers.normalized();
+    if (snapshot.cognitive.isEmpty()) {
+        layers = layers.without(KvtLayerId::cognitive);
+    }
+    if (snapshot.rawGpsPoints.size() < 2 && !snapshot.metricSeries) {
+        layers = layers.without(KvtLayerId::gps);
+    }
+    if (!snapshot.georeferenceActiveSet || snapshot.georeferenceActiveSet->activeKeys.empty()) {
+        layers = layers.without(KvtLayerId::georef);
+    }
+    const bool imagePresent = layers.hasMap() && imageBytes && !imageBytes->empty();
+    const bool gps = layers.hasGps();
+    const bool georef = layers.hasGeoref();
+    const bool courseMetrics = layers.hasCourseMetrics();
+
+    KvtSnapshot packed = snapshot;
+    if (!imagePresent) {
+        packed.imageWidthPx = 0;
+        packed.imageHeightPx = 0;
+        packed.dualCourse = gpsSideOnly(snapshot);
+        packed.mapFingerprint = std::nullopt;
+        packed.layers = layers.without(KvtLayerId::map).without(KvtLayerId::pixel);
+    } else {
+        packed.dualCourse = snapshot.effectiveDualCourse();
+        packed.layers = layers;
+    }
+    if (!imagePresent && !courseMetrics) {
+        packed.modes = KvtModes{};
+    }
+    if (!gps) {
+        packed.rawGpsPoints.clear();
+        packed.compassDeviation = std::nullopt;
+        packed.metricSeries = std::nullopt;
+    }
+    if (!georef) {
+        packed.georeferenceActiveSet = std::nullopt;
+        packed.georefEvents.clear();
+        packed.mapRotationDeg = 0.0;
+        packed.mapRotationPivot = std::nullopt;
+        packed.gpsFitOverlay = GpsFitOverlay{};
+    }
+    if (!courseMetrics) {
+        packed.legComments.clear();
+    }
+    if (!layers.hasCognitive()) {
+        packed.cognitive = KvtCognitiveBlock{};
+    }
+
+    if (packed.layers.hasCognitive() && packed.cognitive.isEmpty()) {
+        throw KvtLayerValidationException("cognitive requires tests[] length ≥ 1");
+    }
+
+    const std::string sessionText = dumpJson(packed.toJson());
+    std::vector<ZipEntryToWrite> entries;
+    if (imagePresent) {
+        entries.push_back({kImageEntryName, *imageBytes, kImageDeflateLevel});
+    }
+    entries.push_back({kSessionEntryName, sessionText});
+    return writeZipArchive(entries);
+}
+
+KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zone) {
+    const ZipReader reader(bytes);
+    if (reader.entryCount() > kMaxEntries) {
+        throw FormatError(".kvt holds " + std::to_string(reader.entryCount()) +
+                          " entries, more than " + std::to_string(kMaxEntries));
+    }
+    std::optional<std::size_t> sessionIndex;
+    std::optional<std::size_t> imageIndex;
+    for (std::size_t i = 0; i < reader.entryCount(); ++i) {
+        const ZipReader::Entry entry = reader.entry(i);
+        if (entry.isDirectory) {
+            continue;
+        }
+        if (entryIs(entry.name, kSessionEntryName)) {
+            sessionIndex = i;
+        }
+        if (entryIs(entry.name, kImageEntryName)) {
+            imageIndex = i;
+        }
+    }
+    if (!sessionIndex) {
+        throw FormatError("Missing session.json in .kvt");
+    }
+
+    const std::string sessionText =
+        readCapped(reader, *sessionIndex, kSessionEntryName, kMaxSessionBytes);
+    if (!isValidUtf8(sessionText)) {
+        throw FormatError("session.json in .kvt is not valid UTF-8");
+    }
+    const Json root = parseJson(sessionText);
+    json::requireObject(root, "session.json");
+    std::int64_t version = 0;
+    if (const Json* v = json::find(root, "kvtVersion")) {
+        const auto read = json::integerValue<std::int64_t>(*v);
+        if (!read) {
+            json::throwTypeError("kvtVersion", "an integer");
+        }
+        version = *read;
+    }
+    if (version != 1 && version != 2) {
+        throw FormatError("Unsupported .kvt version " + std::to_string(version) +
+                          " (expected 1 or 2)");
+    }
+
+    KvtSnapshot snapshot = KvtSnapshot::fromJson(root, zone);
+    std::optional<std::string> image;
+    if (imageIndex) {
+        image = readCapped(reader, *imageIndex, kImageEntryName, kMaxImageBytes);
+    }
+
+    if (!image || image->empty()) {
+        // Without its image a package can still carry the GPS side and the timing, but nothing
+        // that is placed on the map.
+        snapshot.imageWidthPx = 0;
+        snapshot.imageHeightPx = 0;
+        // The GPS side is taken before the flat controls go, as it may be built from them.
+        snapshot.dualCourse = gpsSideOnly(snapshot);
+        snapshot.controls.clear();
+        snapshot.georeferenceActiveSet = std::nullopt;
+        snapshot.georefEvents.clear();
+        snapshot.mapRotationDeg = 0.0;
+        snapshot.mapRotationPivot = std::nullopt;
+        snapshot.gpsFitOverlay = GpsFitOverlay{};
+        snapshot.legComments.clear();
+        snapshot.mapFingerprint = std::nullopt;
+        snapshot.layers = snapshot.layers.without(KvtLayerId::map)
+                              .without(KvtLayerId::pixel)
+                              .without(KvtLayerId::georef);
+    }
+    return KvtUnpackResult{std::move(snapshot), std::move(image)};
+}
+
+}  // namespace korvalt

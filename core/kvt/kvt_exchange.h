@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/errors.h"
+#include "base/local_zone.h"
+#include "core/kvt/kvt_snapshot.h"
+
+namespace korvalt {
+
+// A packed snapshot would claim a layer it does not carry. what() is
+// "KvtLayerValidationException: " followed by the message.
+class KvtLayerValidationException : public KorvaltError {
+  public:
+    explicit KvtLayerValidationException(std::string message);
+    const std::string& message() const { return message_; }
+
+  private:
+    std::string message_;
+};
+
+struct KvtUnpackResult {
+    KvtSnapshot snapshot;
+    // A copy of the image entry: none without one, empty when the entry is empty.
+    std::optional<std::string> imageBytes;
+};
+
+// The .kvt package: a ZIP holding "map_image.jpg" (when a map travels) and "session.json".
+struct KvtExchange {
+    static constexpr const char* kImageEntryName = "map_image.jpg";
+    static constexpr const char* kSessionEntryName = "session.json";
+    // Packages come from disk and from the server, so nothing is inflated past these bounds
+    // whatever sizes the archive declares.
+    static constexpr std::uint64_t kMaxSessionBytes = 64ull << 20;
+    static constexpr std::uint64_t kMaxImageBytes = 256ull << 20;
+    static constexpr std::size_t kMaxEntries = 1000;
+
+    // Prunes the layers to what the snapshot really carries, empties what they no longer cover,
+    // and writes the image (when the map layer remains and bytes are given) then the snapshot.
+    // Throws KvtLayerValidationException, and JsonValueError for a number JSON cannot carry.
+    static std::string pack(const std::optional<std::string>& imageBytes,
+                            const KvtSnapshot& snapshot);
+
+    // Reads a package of version 1 or 2; entries are matched by the last component of their
+    // name, the last match in the archive winning. A package without image bytes loses its map,
+    // pixel and georeference content. Throws FormatError (not a ZIP, no "session.json", an
+    // unsupported version, an entry over its bound, too many entries, malformed UTF-8 or
+    // JSON), TypeError (the top level is not an object, "kvtVersion" is not an integer) and
+    // whatever KvtSnapshot::fromJson throws. A zone-less instant is wall-clock time in `zone`.
+    static KvtUnpackResult unpack(std::string_view bytes,
+                                  const LocalZone& zone = systemLocalZone());
+};
+
+}  // namespace korvalt

@@ -1,0 +1,38 @@
+#include "core/kvt/kvt_json_read.h"
+
+namespace korvalt::kvtjson {
+
+const Json& requireObjectAt(const Json& object, std::string_view key) {
+    const Json& value = json::require(object, key);
+    if (!value.is_object()) {
+        json::throwTypeError(key, "an object");
+    }
+    return value;
+}
+
+const Json* optionalObjectList(const Json& object, std::string_view key) {
+    const Json* list = json::optionalArray(object, key);
+    if (list == nullptr) {
+        return nullptr;
+    }
+    for (const Json& item : *list) {
+        if (!item.is_object()) {
+            json::throwTypeError(key, "a list of objects");
+        }
+    }
+    return list;
+}
+
+const Json* lenientObject(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto it = object.find(key);
+    return it != object.end() && it->is_object() ? &*it : nullptr;
+}
+
+std::string textForm(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : dumpJsonLine(value);
+}
+
+}  // namespace korvalt::kvtjson

@@ -1,0 +1,269 @@
+#include <charconv>
+#include <string_view>
+
+#include "base/iso8601.h"
+#include "core/kvt/kvt_json_read.h"
+#include "core/kvt/kvt_snapshot.h"
+#include "core/models/work_mode.h"
+
+namespace korvalt {
+
+namespace {
+
+const Json kNull;
+const Json kEmptyObject = Json::object();
+
+const Json& valueOrNull(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    return it == object.end() ? kNull : *it;
+}
+
+// A leg index is decimal text with an optional sign, consumed whole.
+std::optional<int> parseLegIndex(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+template <class T, class Read>
+std::vector<T> readObjectList(const Json& json, std::string_view key, Read read) {
+    std::vector<T> out;
+    if (const Json* list = kvtjson::optionalObjectList(json, key)) {
+        out.reserve(list->size());
+        for (const Json& item : *list) {
+            out.push_back(read(item));
+        }
+    }
+    return out;
+}
+
+// Later first-format keys fold into the entry already read for their mode: their params win,
+// and their track wins only when it has points, so an empty "own" never hides a "demo" run.
+KvtModes readModes(const Json& json) {
+    KvtModes modes;
+    const Json* modeJson = json::optionalObject(json, "modes");
+    if (modeJson == nullptr) {
+        return modes;
+    }
+    for (const WorkMode mode : kWorkModes) {
+        if (const Json* data = kvtjson::lenientObject(*modeJson, enumName(mode))) {
+            modes.set(mode, KvtModeData::fromJson(*data));
+        }
+    }
+    struct LegacyKey {
+        const char* key;
+        WorkMode mode;
+    };
+    constexpr LegacyKey kLegacyKeys[] = {
+        {"demo", WorkMode::mapPlan}, {"own", WorkMode::mapPlan}, {"gps", WorkMode::gpsFact}};
+    for (const LegacyKey& legacy : kLegacyKeys) {
+        const Json* data = kvtjson::lenientObject(*modeJson, legacy.key);
+        if (data == nullptr) {
+            continue;
+        }
+        KvtModeData entry = KvtModeData::fromJson(*data);
+        if (const KvtModeData* earlier = modes.find(legacy.mode);
+            earlier != nullptr && entry.track.points.empty()) {
+            entry.track = earlier->track;
+        }
+        modes.set(legacy.mode, std::move(entry));
+    }
+    return modes;
+}
+
+std::vector<Instant> readInstantList(const Json& json, std::string_view key,
+                                     const LocalZone& zone) {
+    std::vector<Instant> out;
+    if (const Json* list = json::optionalArray(json, key)) {
+        out.reserve(list->size());
+        for (const Json& item : *list) {
+            if (!item.is_string()) {
+                json::throwTypeError(key, "a list of date-time texts");
+            }
+            out.push_back(parseIsoInstant(item.get_ref<const std::string&>(), zone));
+        }
+    }
+    return out;
+}
+
+std::map<int, std::string> readLegComments(const Json& json) {
+    std::map<int, std::string> out;
+    if (const Json* comments = kvtjson::lenientObject(json, "legComments")) {
+        for (const auto& [key, value] : comments->items()) {
+            if (const auto leg = parseLegIndex(key)) {
+                out[*leg] = kvtjson::textForm(value);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+KvtSnapshot KvtSnapshot::fromJson(const Json& json, const LocalZone& zone) {
+    json::requireObject(json, "a session snapshot");
+
+    const int version = json::optionalInteger<int>(json, "kvtVersion").value_or(1);
+    const LayerManifest layers =
+        version > 1 ? LayerManifest::fromJson(valueOrNull(json, "layers")).normalized()
+                    : LayerManifest::allLayers();
+
+    const Json* map = kvtjson::lenientObject(json, "map");
+    const Json& mapJson = map != nullptr ? *map : kEmptyObject;
+
+    // The course: flat marks, then the dual form, each filling in what the other lacks.
+    std::optional<KvtEntity> start;
+    if (const Json* s = json::optionalObject(json, "start")) {
+        start = KvtEntity::fromJson(*s);
+    }
+    std::optional<KvtEntity> finish;
+    if (const Json* f = json::optionalObject(json, "finish")) {
+        finish = KvtEntity::fromJson(*f);
+    }
+    std::vector<KvtControl> controls = readObjectList<KvtControl>(
+        json, "controls", [&](const Json& c) { return KvtControl::fromJson(c, zone); });
+    KvtDualCourse dualCourse = KvtDualCourse::fromJson(valueOrNull(json, "course"), zone);
+    if (dualCourse.isEmpty()) {
+        dualCourse = KvtDualCourse::fromFlatV1(controls, finish, start);
+    }
+    if (!layers.hasPixel()) {
+        dualCourse.pixel = {};
+    }
+    if (!start) {
+        start = dualCourse.gps.start ? dualCourse.gps.start : dualCourse.pixel.start;
+    }
+    if (!finish) {
+        finish = dualCourse.gps.finish ? dualCourse.gps.finish : dualCourse.pixel.finish;
+    }
+    if (controls.empty()) {
+        controls = !dualCourse.pixel.controls.empty() ? dualCourse.pixel.controls
+                                                      : dualCourse.gps.controls;
+    }
+
+    std::optional<WorkMode> workMode;
+    if (const auto text = json::optionalString(json, "workMode")) {
+        workMode = WorkModeX::parseStored(*text);
+    }
+    std::optional<FieldStage> fieldStage;
+    if (const auto text = json::optionalString(json, "fieldStage")) {
+        fieldStage = enumFromName<FieldStage>(*text);
+    }
+    std::optional<Instant> gpsT0;
+    if (const Json& t0 = valueOrNull(json, "gpsT0"); t0.is_string()) {
+        gpsT0 = parseIsoInstant(t0.get_ref<const std::string&>(), zone);
+    }
+    std::optional<LandmarkHuntOrder> huntOrder;
+    if (const Json& order = valueOrNull(json, "landmarkHuntOrder"); order.is_string()) {
+        huntOrder = enumFromName<LandmarkHuntOrder>(order.get_ref<const std::string&>());
+    }
+
+    std::optional<CompassDeviationLog> compassDeviation;
+    if (const Json* log = kvtjson::lenientObject(json, "compassDeviation")) {
+        compassDeviation = CompassDeviationLog::fromJson(*log, zone);
+    }
+    std::optional<MetricSeriesBundle> metricSeries;
+    if (const Json* bundle = kvtjson::lenientObject(json, "metricSeries")) {
+        metricSeries = MetricSeriesBundle::fromJson(*bundle, zone);
+    }
+    std::optional<GpsShowSelection> gpsShow;
+    if (const Json* selection = kvtjson::lenientObject(json, "gpsShow")) {
+        gpsShow = gpsShowSelectionFromJson(*selection);
+    }
+
+    // A "scenario" object supersedes the first format's loose scenario keys.
+    const Json* scenarioJson = kvtjson::lenientObject(json, "scenario");
+    std::optional<KvtScenarioBlock> scenario;
+    std::optional<std::string> scenarioId;
+    std::optional<std::string> scenarioHandoffTarget;
+    if (scenarioJson != nullptr) {
+        scenario = KvtScenarioBlock::fromJson(*scenarioJson);
+    } else {
+        scenarioId = json::optionalString(json, "scenarioId");
+        scenarioHandoffTarget = json::optionalString(json, "scenarioHandoffTarget");
+    }
+    std::optional<KvtAssignmentProvenance> assignment;
+    if (const Json* a = kvtjson::lenientObject(json, "assignment")) {
+        assignment = KvtAssignmentProvenance::fromJson(*a, zone);
+    }
+    std::optional<std::string> competitionId;
+    if (const Json* competition = kvtjson::lenientObject(json, "competition")) {
+        competitionId = json::optionalString(*competition, "competitionId");
+    }
+    std::optional<GeoreferenceActiveSet> georeference;
+    if (const Json* set = kvtjson::lenientObject(json, "georeference")) {
+        georeference = GeoreferenceActiveSet::fromJson(*set);
+    }
+    double rotationDeg = 0.0;
+    std::optional<Pixel> rotationPivot;
+    if (const Json* rotation = kvtjson::lenientObject(json, "mapRotation")) {
+        rotationDeg = json::optionalDouble(*rotation, "deg").value_or(0.0);
+        if (const Json* pivot = kvtjson::lenientObject(*rotation, "pivot")) {
+            rotationPivot = Pixel::fromJson(*pivot);
+        }
+    }
+
+    return KvtSnapshot{
+        .imageWidthPx = json::optionalInteger<int>(mapJson, "imageWidthPx").value_or(0),
+        .imageHeightPx = json::optionalInteger<int>(mapJson, "imageHeightPx").value_or(0),
+        .workMode = workMode,
+        .distanceKm = json::optionalDouble(json, "distanceKm").value_or(5.0),
+        .playDuration =
+            json::optionalSeconds(json, "playDurationSec").value_or(std::chrono::seconds(60)),
+        .gpsTrackFrozen = json::optionalBool(json, "gpsTrackFrozen").value_or(false),
+        .gpsRecording = json::optionalBool(json, "gpsRecording").value_or(false),
+        .start = std::move(start),
+        .finish = std::move(finish),
+        .controls = std::move(controls),
+        .dualCourse = std::move(dualCourse),
+        .modes = readModes(json),
+        .rawGpsPoints = readObjectList<TrackPoint>(
+            json, "rawGpsPoints", [&](const Json& p) { return TrackPoint::fromJson(p, zone); }),
+        .compassDeviation = std::move(compassDeviation),
+        .fieldStage = fieldStage,
+        .gpsT0 = gpsT0,
+        .metricSeries = std::move(metricSeries),
+        .gpsShow = std::move(gpsShow),
+        .showTrackLine = json::optionalBool(json, "showTrackLine").value_or(false),
+        .playTSec = json::optionalDouble(json, "playTSec").value_or(0.0),
+        .scattering = json::optionalBool(json, "scattering").value_or(false),
+        .magneticNorthDeltaDeg = json::optionalDouble(json, "magneticNorthDeltaDeg"),
+        .sfSwitchTimesUtc = readInstantList(json, "sfSwitchTimesUtc", zone),
+        .landmarks = readObjectList<LandmarkAnchor>(
+            json, "landmarks", [&](const Json& l) { return LandmarkAnchor::fromJson(l, zone); }),
+        .landmarkFindAttempts = readObjectList<LandmarkFindAttempt>(
+            json, "landmarkFindAttempts",
+            [&](const Json& a) { return LandmarkFindAttempt::fromJson(a, zone); }),
+        .landmarkHuntOrder = huntOrder,
+        .scenarioId = std::move(scenarioId),
+        .scenarioHandoffTarget = std::move(scenarioHandoffTarget),
+        .scenario = std::move(scenario),
+        .osId = json::optionalString(json, "osId"),
+        .assignment = std::move(assignment),
+        .competitionId = std::move(competitionId),
+        .georeferenceActiveSet = std::move(georeference),
+        .georefEvents = readObjectList<GeorefChangeEvent>(
+            json, "georefEvents",
+            [&](const Json& e) { return GeorefChangeEvent::fromJson(e, zone); }),
+        .mapRotationDeg = rotationDeg,
+        .mapRotationPivot = rotationPivot,
+        .gpsFitOverlay = GpsFitOverlay::fromJson(valueOrNull(json, "gpsFitOverlay")),
+        .legComments = readLegComments(json),
+        .sessionKind = SessionKindX::tryParse(json::optionalString(json, "sessionKind")),
+        .layers = layers,
+        .mapFingerprint = json::optionalString(json, "mapFingerprint"),
+        .cognitive = KvtCognitiveBlock::fromJson(valueOrNull(json, "cognitive"), zone),
+        .exportedAt = json::requireInstant(json, "exportedAt", zone),
+    };
+}
+
+}  // namespace korvalt

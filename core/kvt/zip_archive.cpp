@@ -1,0 +1,176 @@
+#include "core/kvt/zip_archive.h"
+
+#include <zip.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "base/errors.h"
+
+namespace korvalt {
+namespace {
+
+std::string libraryReason(zip_error_t* error) {
+    return zip_error_strerror(error);
+}
+
+[[noreturn]] void failWith(std::string_view what, zip_error_t* error) {
+    std::string message(what);
+    message += ": ";
+    message += libraryReason(error);
+    throw FormatError(message);
+}
+
+struct SourceDeleter {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
+
+struct ArchiveDiscarder {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscarder>;
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// The whole content of a buffer source after the archive was written into it.
+std::string drainSource(zip_source_t* source) {
+    if (zip_source_open(source) < 0) {
+        failWith("Cannot read the written ZIP archive", zip_source_error(source));
+    }
+    std::string out;
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        const zip_int64_t n = zip_source_read(source, chunk.data(), chunk.size());
+        if (n < 0) {
+            const std::string reason = libraryReason(zip_source_error(source));
+            zip_source_close(source);
+            throw FormatError("Cannot read the written ZIP archive: " + reason);
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    zip_source_close(source);
+    return out;
+}
+
+}  // namespace
+
+std::string writeZipArchive(std::span<const ZipEntryToWrite> entries) {
+    if (entries.empty()) {
+        // libzip removes an archive left without entries instead of writing one; an empty
+        // archive is its end-of-central-directory record alone.
+        return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!target) {
+        failWith("Cannot create a ZIP archive", &error);
+    }
+    // zip_close releases the source it wrote to; keep it so the bytes can be taken out.
+    zip_source_keep(target.get());
+    ArchivePtr archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+    if (!archive) {
+        // The archive never took its reference, so drop the one kept above.
+        zip_source_free(target.get());
+        failWith("Cannot create a ZIP archive", &error);
+    }
+
+    for (const ZipEntryToWrite& entry : entries) {
+        zip_source_t* data =
+            zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
+        if (data == nullptr) {
+            failWith("Cannot add " + entry.name + " to the ZIP archive",
+                     zip_get_error(archive.get()));
+        }
+        const zip_int64_t index =
+            zip_file_add(archive.get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            failWith("Cannot add " + entry.name + " to the ZIP archive",
+                     zip_get_error(archive.get()));
+        }
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
+                                     ZIP_CM_DEFLATE,
+                                     static_cast<zip_uint32_t>(entry.deflateLevel)) < 0) {
+            failWith("Cannot compress " + entry.name, zip_get_error(archive.get()));
+        }
+    }
+
+    if (zip_close(archive.get()) < 0) {
+        failWith("Cannot write the ZIP archive", zip_get_error(archive.get()));
+    }
+    // zip_close freed the archive.
+    (void)archive.release();
+    return drainSource(target.get());
+}
+
+ZipReader::ZipReader(std::string_view bytes) {
+    // libzip opens zero bytes as a new, empty archive; as input they are no archive at all.
+    if (bytes.empty()) {
+        throw FormatError("Not a readable ZIP archive: no bytes");
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+    if (!source) {
+        failWith("Not a readable ZIP archive", &error);
+    }
+    zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        failWith("Not a readable ZIP archive", &error);
+    }
+    // The archive now owns the source.
+    (void)source.release();
+    archive_ = archive;
+    const zip_int64_t n = zip_get_num_entries(archive_, 0);
+    count_ = n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+ZipReader::~ZipReader() {
+    zip_discard(archive_);
+}
+
+ZipReader::Entry ZipReader::entry(std::size_t index) const {
+    const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_GUESS);
+    if (name == nullptr) {
+        failWith("Unreadable ZIP entry", zip_get_error(archive_));
+    }
+    Entry out;
+    out.name = name;
+    out.isDirectory = !out.name.empty() && out.name.back() == '/';
+    return out;
+}
+
+std::optional<std::string> ZipReader::read(std::size_t index, std::uint64_t maxBytes) const {
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, index, 0));
+    if (!file) {
+        failWith("Unreadable ZIP entry", zip_get_error(archive_));
+    }
+    std::string out;
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        // Ask for at most one byte past the cap, so an oversized entry stops right there.
+        const std::uint64_t room = maxBytes - out.size();
+        const std::uint64_t want = room < chunk.size() ? room + 1 : chunk.size();
+        const zip_int64_t n = zip_fread(file.get(), chunk.data(), want);
+        if (n < 0) {
+            failWith("Damaged ZIP entry", zip_file_get_error(file.get()));
+        }
+        if (n == 0) {
+            return out;
+        }
+        if (static_cast<std::uint64_t>(n) > room) {
+            return std::nullopt;
+        }
+        out.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace korvalt

@@ -1,0 +1,50 @@
+#include "core/models/track_point.h"
+
+#include "base/iso8601.h"
+#include "core/geo/haversine.h"
+
+namespace korvalt {
+
+Json TrackPoint::toJson() const {
+    Json j = Json::object();
+    j["lat"] = lat;
+    j["lon"] = lon;
+    j["t"] = formatIsoUtc(t);
+    if (trustLevel) {
+        j["trustLevel"] = enumStoredName(*trustLevel);
+    }
+    if (accuracyM) {
+        j["accuracyM"] = *accuracyM;
+    }
+    return j;
+}
+
+TrackPoint TrackPoint::fromJson(const Json& json, const LocalZone& zone) {
+    TrackPoint p;
+    p.lat = json::requireDouble(json, "lat");
+    p.lon = json::requireDouble(json, "lon");
+    p.t = json::requireInstant(json, "t", zone);
+    const auto it = json.find("trustLevel");
+    if (it != json.end()) {
+        p.trustLevel = gpsTrustLevelFromJson(*it);
+    }
+    p.accuracyM = json::optionalDouble(json, "accuracyM");
+    return p;
+}
+
+std::optional<GpsTrustLevel> gpsTrustLevelFromJson(const Json& value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    return enumFromStoredName<GpsTrustLevel>(value.get_ref<const std::string&>());
+}
+
+double gpsPathLengthM(std::span<const TrackPoint> points) {
+    double total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        total += haversineM(points[i - 1].gps(), points[i].gps());
+    }
+    return total;
+}
+
+}  // namespace korvalt
