@@ -12,7 +12,7 @@
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_def.h"
 #include "app/scenario/scenario_engine.h"
-#include "app/scenario/scenario_progress.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 
