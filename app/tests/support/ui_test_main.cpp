@@ -6,9 +6,11 @@
 
 #include <cstdio>
 
+#include "app/views/overlay_host.h"
+
 // The one main of the Qt tests: a QApplication for the whole run on the offscreen platform, at
 // scale 1 and 96 dpi, with DejaVu Sans (fonts-dejavu-core) as the font, so that layouts and
-// pictures do not depend on the machine's screen or fonts.
+// pictures do not depend on the machine's screen or fonts, and with the sheet transitions off.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "1");
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     font.setPixelSize(13);
     font.setHintingPreference(QFont::PreferNoHinting);
     QApplication::setFont(font);
+    korvalt::OverlayHost::setAnimationsEnabled(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
