@@ -52,6 +52,7 @@ void MessageBar::reposition() {
     if (host == nullptr) {
         return;
     }
+    ensurePolished();  // measure in the font the style sheet gives
     const int room = std::max(0, host->width() - 2 * kMargin);
     const int textWidth = fontMetrics().horizontalAdvance(text()) + 32 + 2;
     const int width = std::min({textWidth, kMaxWidth, room});
