@@ -31,24 +31,30 @@ QPainterPath arrow(double angleDegrees) {
 }
 
 QPainterPath gear() {
-    QPainterPath path;
+    // Eight teeth: each a trapezoid from the root circle out to the tip, with a round hole.
     constexpr int kTeeth = 8;
-    constexpr double kOuter = 9.5;
-    constexpr double kInner = 7.2;
-    for (int i = 0; i < kTeeth * 4; ++i) {
-        // Each tooth: up the flank, across the top, down the flank, across the root.
-        const double a = (i / 4.0) * (2 * M_PI / kTeeth) + (i % 4 < 2 ? -0.16 : 0.16) +
-                         (i % 4 == 0 || i % 4 == 3 ? (i % 4 == 0 ? -0.06 : 0.06) : 0);
-        const double r = (i % 4 == 1 || i % 4 == 2) ? kOuter : kInner;
-        const QPointF p(12 + r * std::cos(a), 12 + r * std::sin(a));
-        if (i == 0) {
-            path.moveTo(p);
+    constexpr double kRoot = 7.2;
+    constexpr double kTip = 10.5;
+    const auto at = [](double radius, double degrees) {
+        const double a = degrees * M_PI / 180.0;
+        return QPointF(12 + radius * std::cos(a), 12 + radius * std::sin(a));
+    };
+    QPainterPath path;
+    for (int k = 0; k < kTeeth; ++k) {
+        const double centre = k * 360.0 / kTeeth;
+        const QPointF start = at(kRoot, centre - 22.5);
+        if (k == 0) {
+            path.moveTo(start);
         } else {
-            path.lineTo(p);
+            path.lineTo(start);
         }
+        path.lineTo(at(kRoot, centre - 13));
+        path.lineTo(at(kTip, centre - 8));
+        path.lineTo(at(kTip, centre + 8));
+        path.lineTo(at(kRoot, centre + 13));
     }
     path.closeSubpath();
-    path.addEllipse(QPointF(12, 12), 3.2, 3.2);
+    path.addEllipse(QPointF(12, 12), 3.4, 3.4);
     path.setFillRule(Qt::OddEvenFill);
     return path;
 }
@@ -64,12 +70,20 @@ void paintOnGrid(QPainter& p, IconId id, const QColor& color) {
     switch (id) {
         case IconId::exitDoor: {
             QPainterPath door;
-            door.moveTo(13, 4);
-            door.lineTo(5, 4);
-            door.lineTo(5, 20);
-            door.lineTo(13, 20);
+            door.moveTo(12, 8);
+            door.lineTo(12, 4);
+            door.lineTo(4, 4);
+            door.lineTo(4, 20);
+            door.lineTo(12, 20);
+            door.lineTo(12, 16);
             strokePath(p, door);
-            strokePath(p, arrow(0).translated(2, 0));
+            QPainterPath out;
+            out.moveTo(9, 12);
+            out.lineTo(20.5, 12);
+            out.moveTo(16.5, 8);
+            out.lineTo(20.5, 12);
+            out.lineTo(16.5, 16);
+            strokePath(p, out);
             break;
         }
         case IconId::arrowBack:
