@@ -55,7 +55,8 @@ function(korvalt_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
-    KORVALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    KORVALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KORVALT_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)

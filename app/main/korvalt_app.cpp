@@ -46,8 +46,8 @@ void KorvaltApp::applyTo(QApplication& app) {
     app.setPalette(palette());
 }
 
-std::unique_ptr<MainWindow> KorvaltApp::createMainWindow() {
-    return std::make_unique<MainWindow>();
+std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {
+    return std::make_unique<MainWindow>(std::move(services));
 }
 
 }  // namespace korvalt

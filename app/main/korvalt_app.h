@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "app/services/app_services.h"
+
 class QApplication;
 
 namespace korvalt {
@@ -18,7 +20,8 @@ class MainWindow;
 class KorvaltApp {
   public:
     static constexpr QRgb kSeedColor = 0xFF1B6B4A;
-    // Theme changes fade over this many milliseconds.
+    // Theme changes would fade over this many milliseconds; the theme never changes while the
+    // program runs, so nothing uses it.
     static constexpr int kThemeAnimationMs = 200;
 
     static QString title() { return QStringLiteral("Korvalt"); }
@@ -28,7 +31,8 @@ class KorvaltApp {
     // Sets the locale, style and palette on the running application.
     static void applyTo(QApplication& app);
 
-    static std::unique_ptr<MainWindow> createMainWindow();
+    // The window over the run's services; its home screen starts after the first frame.
+    static std::unique_ptr<MainWindow> createMainWindow(AppServices services);
 };
 
 }  // namespace korvalt

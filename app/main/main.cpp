@@ -12,7 +12,9 @@ int main(int argc, char* argv[]) {
     // The platform services and the run-wide state live exactly as long as the run; they need
     // the application's name, set just above.
     korvalt::QtServices services;
-    auto window = korvalt::KorvaltApp::createMainWindow();
+    auto window = korvalt::KorvaltApp::createMainWindow(services.services());
+    services.setDialogParent(window.get());
+    // Nothing else runs before the first frame: the home screen starts after it.
     window->show();
     return QApplication::exec();
 }

@@ -1,44 +1,138 @@
 #include "app/main/main_window.h"
 
-#include <QStackedWidget>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QPointer>
+
+#include <memory>
 
 #include "app/main/korvalt_app.h"
 
 namespace korvalt {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), stack_(new QStackedWidget(this)) {
+namespace {
+
+// A function that does its work only the first time it is called.
+std::function<void()> once(std::function<void()> f) {
+    auto called = std::make_shared<bool>(false);
+    return [called, f = std::move(f)] {
+        if (!*called) {
+            *called = true;
+            f();
+        }
+    };
+}
+
+Screen* placeholderHome() {
+    auto* home = new Screen;
+    home->setObjectName(QStringLiteral("home"));
+    home->setAutoFillBackground(true);
+    return home;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppServices services, Screen* home, QWidget* parent)
+    : QMainWindow(parent),
+      services_(std::move(services)),
+      stack_(new ScreenStack(services_.timers, home != nullptr ? home : placeholderHome(), this)) {
     setWindowTitle(KorvaltApp::title());
     setLocale(KorvaltApp::locale());
     setMinimumSize(640, 480);
     resize(1280, 800);
-    auto* home = new QWidget(stack_);
-    home->setObjectName(QStringLiteral("home"));
-    home->setAutoFillBackground(true);
-    stack_->addWidget(home);
     setCentralWidget(stack_);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationSuspended && !suspended_) {
+                    suspended_ = true;
+                    stack_->deliver(ScreenLifecycle::paused);
+                } else if (state == Qt::ApplicationActive && suspended_) {
+                    suspended_ = false;
+                    stack_->deliver(ScreenLifecycle::resumed);
+                }
+            });
 }
 
-void MainWindow::pushScreen(QWidget* screen) {
-    stack_->addWidget(screen);
-    stack_->setCurrentWidget(screen);
+MainWindow::~MainWindow() {
+    services_.timers.cancel(closeTimer_);
+}
+
+void MainWindow::pushScreen(Screen* screen, std::function<void()> onPopped) {
+    stack_->push(screen, std::move(onPopped));
 }
 
 void MainWindow::popScreen() {
-    if (stack_->count() <= 1) {
-        return;
-    }
-    QWidget* top = stack_->widget(stack_->count() - 1);
-    stack_->removeWidget(top);
-    top->deleteLater();
-    stack_->setCurrentIndex(stack_->count() - 1);
+    stack_->pop();
 }
 
-QWidget* MainWindow::currentScreen() const {
-    return stack_->currentWidget();
+Screen* MainWindow::currentScreen() const {
+    return stack_->top();
 }
 
 int MainWindow::screenCount() const {
     return stack_->count();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeAllowed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    QPointer<MainWindow> self(this);
+    const auto next = once([self] {
+        if (self) {
+            self->afterTopScreenFinished();
+        }
+    });
+    closeTimer_ = services_.timers.oneShot(kCloseWait, [next] {
+        qWarning() << "The screen did not finish within" << kCloseWait.count() << "s; closing";
+        next();
+    });
+    stack_->top()->finishBeforeClose(next);
+}
+
+void MainWindow::afterTopScreenFinished() {
+    services_.timers.cancel(closeTimer_);
+    QPointer<MainWindow> self(this);
+    const auto finish = once([self] {
+        if (self) {
+            self->finishClose();
+        }
+    });
+    closeTimer_ = services_.timers.oneShot(kCloseWait, [this, finish] {
+        for (const std::string& name : services_.backgroundWork.runningNames()) {
+            qWarning() << "Closing while still running:" << name.c_str();
+        }
+        finish();
+    });
+    services_.backgroundWork.whenIdle(finish);
+}
+
+void MainWindow::finishClose() {
+    services_.timers.cancel(closeTimer_);
+    closeTimer_ = 0;
+    stack_->deliver(ScreenLifecycle::detached);
+    closeAllowed_ = true;
+    close();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    const bool minimised = isMinimized();
+    if (minimised == minimised_) {
+        return;
+    }
+    minimised_ = minimised;
+    stack_->deliver(minimised ? ScreenLifecycle::hidden : ScreenLifecycle::resumed);
 }
 
 }  // namespace korvalt

@@ -2,26 +2,56 @@
 
 #include <QMainWindow>
 
-class QStackedWidget;
+#include <chrono>
+#include <functional>
+
+#include "app/services/app_services.h"
+#include "app/views/screen.h"
+#include "app/views/screen_stack.h"
 
 namespace korvalt {
 
-// The single window. Screens are pushed onto a stack; the first one is the home page.
+// The single window: a stack of screens over the home screen. Closing it, also when the program
+// is asked to quit, first lets the top screen finish (as its Exit does) and waits for the work
+// that outlives screens, each for a limited time, before the window goes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    static constexpr std::chrono::seconds kCloseWait{10};
 
-    // Shows `screen` above the current one; the window owns it.
-    void pushScreen(QWidget* screen);
-    // Removes the top screen, never the home page.
+    // `home` becomes the bottom screen; a blank placeholder named "home" when none is given.
+    explicit MainWindow(AppServices services, Screen* home = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows `screen` above the current one; the window owns it. `onPopped` runs once when it
+    // leaves the stack.
+    void pushScreen(Screen* screen, std::function<void()> onPopped = {});
+    // Removes the top screen, never the home.
     void popScreen();
-    QWidget* currentScreen() const;
+    Screen* currentScreen() const;
     int screenCount() const;
 
+    ScreenStack& screens() const { return *stack_; }
+    const AppServices& services() const { return services_; }
+    // True from the first close request until the window has gone.
+    bool isClosing() const { return closing_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
-    QStackedWidget* stack_;
+    void afterTopScreenFinished();
+    void finishClose();
+
+    AppServices services_;
+    ScreenStack* stack_;
+    bool closing_ = false;
+    bool closeAllowed_ = false;
+    bool minimised_ = false;
+    bool suspended_ = false;
+    TimerId closeTimer_ = 0;
 };
 
 }  // namespace korvalt

@@ -1,16 +1,28 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "app/services/assignment_work_context.h"
+#include "base/seams/asset_source.h"
+#include "base/seams/background_work.h"
 #include "base/seams/clock.h"
+#include "base/seams/file_dialogs.h"
 #include "base/seams/folders.h"
+#include "base/seams/http_transport.h"
+#include "base/seams/image_decoder.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
+#include "base/seams/share.h"
+#include "base/seams/timers.h"
+#include "base/seams/url_launcher.h"
 
 namespace korvalt {
 
 // The platform services and run-wide state that the screens and controllers reach through.
-// The application owns what these refer to for the whole run; tests build one from doubles.
+// The application owns what these refer to for the whole run; tests build one from doubles
+// (FakeAppServices).
 struct AppServices {
     PreferencesStore& preferences;
     SecretStore& secrets;
@@ -18,6 +30,19 @@ struct AppServices {
     const Clock& clock;
     RandomSource& random;
     AssignmentWorkContext& assignmentContext;
+    // The shipped data files ("assets/scenarios/cubes.json", ...).
+    const AssetSource& assets;
+    FileDialogs& fileDialogs;
+    const ImageDecoder& images;
+    Share& share;
+    UrlLauncher& urlLauncher;
+    Timers& timers;
+    BackgroundWork& backgroundWork;
+    // Lives for the whole run: for work handed to `backgroundWork`, which outlives any screen.
+    HttpTransport& runHttp;
+    // A transport for one screen's own clients; destroying it drops the calls still pending, so
+    // nothing answers into a screen that has gone.
+    std::function<std::unique_ptr<HttpTransport>()> makeHttpTransport;
 };
 
 }  // namespace korvalt

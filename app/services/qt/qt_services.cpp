@@ -19,10 +19,31 @@ QtServices::QtServices()
       secrets_(keychain_, folders_.applicationData() / "login_tokens.json",
                [](const std::string& message) { qWarning().noquote() << message.c_str(); }),
       assignmentContext_(clock_),
-      assets_(executableFolder()) {}
+      assets_(executableFolder()),
+      share_(folders_) {}
 
 AppServices QtServices::services() {
-    return AppServices{preferences_, secrets_, folders_, clock_, random_, assignmentContext_};
+    return AppServices{
+        preferences_,
+        secrets_,
+        folders_,
+        clock_,
+        random_,
+        assignmentContext_,
+        assets_,
+        fileDialogs_,
+        images_,
+        share_,
+        urlLauncher_,
+        timers_,
+        backgroundWork_,
+        runHttp_,
+        []() -> std::unique_ptr<HttpTransport> { return std::make_unique<QtHttpTransport>(); }};
+}
+
+void QtServices::setDialogParent(QWidget* window) {
+    fileDialogs_.setDialogParent(window);
+    share_.setDialogParent(window);
 }
 
 }  // namespace korvalt

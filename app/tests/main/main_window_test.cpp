@@ -1,0 +1,110 @@
+#include "app/main/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/services/fake_app_services.h"
+#include "app/tests/support/ui_test_harness.h"
+
+namespace korvalt {
+namespace {
+
+using std::chrono::seconds;
+
+// A screen whose Exit path takes a while: it holds `done` until the test lets it go.
+class SlowExitScreen : public Screen {
+  public:
+    std::function<void()> pendingDone;
+    std::vector<ScreenLifecycle> heard;
+    void finishBeforeClose(std::function<void()> done) override { pendingDone = std::move(done); }
+
+  protected:
+    void onLifecycle(ScreenLifecycle state) override { heard.push_back(state); }
+};
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() : window_(run_.services()) {
+        window_.show();
+        ui_test::settle();
+    }
+
+    FakeAppServices run_;
+    MainWindow window_;
+};
+
+TEST_F(MainWindowTest, ClosingWaitsForTheTopScreenToFinish) {
+    auto* screen = new SlowExitScreen;
+    window_.pushScreen(screen);
+    window_.close();
+    ui_test::settle();
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_TRUE(window_.isClosing());
+    ASSERT_TRUE(screen->pendingDone);
+    EXPECT_TRUE(screen->heard.empty());
+
+    window_.close();  // asking again starts nothing new
+    screen->pendingDone();
+    ui_test::settle();
+    EXPECT_FALSE(window_.isVisible());
+    EXPECT_EQ(screen->heard, std::vector<ScreenLifecycle>{ScreenLifecycle::detached});
+}
+
+TEST_F(MainWindowTest, AScreenThatNeverFinishesHoldsTheWindowForTenSecondsAtMost) {
+    window_.pushScreen(new SlowExitScreen);
+    window_.close();
+    run_.timers.advance(seconds(9));
+    EXPECT_TRUE(window_.isVisible());
+    run_.timers.advance(seconds(1));
+    ui_test::settle();
+    EXPECT_FALSE(window_.isVisible());
+}
+
+TEST_F(MainWindowTest, WorkOfAPoppedScreenCompletesBeforeTheWindowGoes) {
+    auto* screen = new Screen;
+    window_.pushScreen(screen);
+    BackgroundWork::Done finishFlush;
+    bool flushed = false;
+    run_.backgroundWork.start("upload queue flush", [&](BackgroundWork::Done done) {
+        finishFlush = [&flushed, done] {
+            flushed = true;
+            done();
+        };
+    });
+    window_.popScreen();
+    window_.close();
+    run_.timers.advance(seconds(5));
+    ui_test::settle();
+    EXPECT_TRUE(window_.isVisible());
+
+    finishFlush();
+    ui_test::settle();
+    EXPECT_TRUE(flushed);
+    EXPECT_FALSE(window_.isVisible());
+}
+
+TEST_F(MainWindowTest, MinimisingTellsTheTopScreenOnceThatItIsHidden) {
+    auto* screen = new SlowExitScreen;
+    window_.pushScreen(screen);
+    window_.showMinimized();
+    window_.showMinimized();
+    ui_test::settle();
+    window_.showNormal();
+    ui_test::settle();
+    EXPECT_EQ(screen->heard,
+              (std::vector<ScreenLifecycle>{ScreenLifecycle::hidden, ScreenLifecycle::resumed}));
+}
+
+TEST_F(MainWindowTest, PushedScreensStackAndHomeStays) {
+    int popped = 0;
+    auto* screen = new Screen;
+    window_.pushScreen(screen, [&popped] { ++popped; });
+    EXPECT_EQ(window_.currentScreen(), screen);
+    window_.popScreen();
+    window_.popScreen();
+    EXPECT_EQ(popped, 1);
+    EXPECT_EQ(window_.screenCount(), 1);
+    EXPECT_EQ(window_.currentScreen()->objectName(), QStringLiteral("home"));
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QTest>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "app/services/qt/qt_file_dialogs.h"
+#include "app/services/qt/qt_image_decoder.h"
+#include "app/services/qt/qt_image_pixels.h"
+#include "app/services/qt/qt_share.h"
+#include "app/services/qt/qt_timers.h"
+#include "app/services/qt/qt_url_launcher.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "base/atomic_file_writer.h"
+#include "base/seams/folders.h"
+
+namespace korvalt {
+namespace {
+
+using ui_test::FileDialogDriver;
+
+std::string encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+QImage filled(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(30, 120, 60));
+    return image;
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    }
+}
+
+// A real small PNG whose header is rewritten to claim `width` × `height`, with a valid checksum,
+// so that only the claimed size can stop it.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+    std::string png = encode(filled(3, 2), "PNG");
+    // Signature (8), IHDR length (4), "IHDR" (4), then width and height.
+    putBigEndian(png, 16, width);
+    putBigEndian(png, 20, height);
+    putBigEndian(png, 29, crc32(png.substr(12, 17)));
+    return png;
+}
+
+TEST(QtImageDecoderTest, DecodesTheFirstFrameOfPngAndJpeg) {
+    const QtImageDecoder decoder;
+    const DecodedImage png = decoder.decode(encode(filled(3, 2), "PNG"));
+    EXPECT_EQ(png.width, 3);
+    EXPECT_EQ(png.height, 2);
+    EXPECT_EQ(qtImage(png).pixel(2, 1), qRgb(30, 120, 60));
+
+    const DecodedImage jpeg = decoder.decode(encode(filled(40, 30), "JPEG"));
+    EXPECT_EQ(jpeg.width, 40);
+    EXPECT_EQ(jpeg.height, 30);
+    EXPECT_FALSE(qtImage(jpeg).isNull());
+}
+
+TEST(QtImageDecoderTest, RefusesBrokenAndOversizedImagesWithAMessage) {
+    const QtImageDecoder decoder;
+    std::mt19937 random(5);
+    std::string noise(4096, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    const std::string png = encode(filled(64, 64), "PNG");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", "", "empty"},
+        {"random bytes", noise, "not a JPEG or PNG"},
+        {"truncated PNG", png.substr(0, png.size() / 2), "cannot be read"},
+        {"20000 x 20000 claimed", pngClaiming(20000, 20000), "too large"},
+        {"a side of 16385", pngClaiming(16385, 1), "too large"},
+    };
+    for (const Case& c : cases) {
+        try {
+            decoder.decode(c.bytes);
+            ADD_FAILURE() << c.what << " decoded";
+        } catch (const ImageDecodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+    }
+}
+
+// A folder of files for one test, removed afterwards.
+class DialogFixture : public ::testing::Test {
+  protected:
+    std::filesystem::path file(const std::string& name, const std::string& bytes) {
+        const auto path = folders_.documents() / name;
+        std::filesystem::create_directories(path.parent_path());
+        writeFileAtomically(path, bytes);
+        return path;
+    }
+
+    TempFolders folders_;
+};
+
+using QtFileDialogsTest = DialogFixture;
+
+TEST_F(QtFileDialogsTest, OpensAPickedFileWithItsBytesOrReportsACancel) {
+    const auto picked = file("track.gpx", "<gpx/>");
+    QtFileDialogs dialogs;
+    std::optional<FilePick> result;
+    dialogs.openFile(folders_.documents(), [&](FilePick pick) { result = std::move(pick); });
+    QFileDialog* dialog = FileDialogDriver::waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()),
+              folders_.documents());
+    FileDialogDriver::accept(dialog, picked);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->ok()) << result->message;
+    EXPECT_EQ(result->file.name, "track.gpx");
+    EXPECT_EQ(result->file.bytes, "<gpx/>");
+
+    result.reset();
+    dialogs.openFile(std::nullopt, [&](FilePick pick) { result = std::move(pick); });
+    FileDialogDriver::reject(FileDialogDriver::waitForDialog());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, FilePick::Status::cancelled);
+}
+
+TEST_F(QtFileDialogsTest, RefusesAFileOverTheLimitBeforeReadingIt) {
+    const auto huge = folders_.documents() / "disk.img";
+    std::filesystem::create_directories(huge.parent_path());
+    { std::ofstream create(huge); }
+    // Sparse: 513 MiB on paper, no blocks on disk; reading it would take the memory.
+    std::filesystem::resize_file(huge, std::uintmax_t{513} * 1024 * 1024);
+
+    QtFileDialogs dialogs;
+    std::optional<FilePick> result;
+    dialogs.openFile(folders_.documents(), [&](FilePick pick) { result = std::move(pick); });
+    FileDialogDriver::accept(FileDialogDriver::waitForDialog(), huge);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, FilePick::Status::failed);
+    EXPECT_NE(result->message.find("larger than 512 MB"), std::string::npos) << result->message;
+    EXPECT_TRUE(result->file.bytes.empty());
+}
+
+TEST_F(QtFileDialogsTest, ACameraPhotoIsAJpegAtMost1600PixelsWide) {
+    const auto photo = file("photo.png", encode(filled(4000, 3000), "PNG"));
+    QtFileDialogs dialogs;
+    std::optional<FilePick> result;
+    dialogs.pickImage(ImageSource::camera, [&](FilePick pick) { result = std::move(pick); });
+    FileDialogDriver::accept(FileDialogDriver::waitForDialog(), photo);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->ok()) << result->message;
+    EXPECT_EQ(result->file.name, "photo.jpg");
+    const QByteArray bytes = QByteArray::fromStdString(result->file.bytes);
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(1600, 1200));
+
+    // A gallery image comes back as it is.
+    result.reset();
+    dialogs.pickImage(ImageSource::gallery, [&](FilePick pick) { result = std::move(pick); });
+    FileDialogDriver::accept(FileDialogDriver::waitForDialog(), photo);
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(result->file.name, "photo.png");
+    EXPECT_EQ(result->file.bytes, readFileBytes(photo));
+}
+
+using QtShareTest = DialogFixture;
+
+TEST_F(QtShareTest, SavingACopyIsSharedClosingIsCancelledAndAnUnwritableFolderFails) {
+    const auto source = file("tracks_show.html", "<html>replay</html>");
+    QtShare share(folders_);
+    std::optional<ShareOutcome> outcome;
+    const auto shareIt = [&] {
+        outcome.reset();
+        share.shareFile(source, "Korvalt tracks_show.html",
+                        [&](ShareOutcome o) { outcome = std::move(o); });
+        return FileDialogDriver::waitForDialog();
+    };
+
+    const auto copy = folders_.root() / "shared" / "copy.html";
+    std::filesystem::create_directories(copy.parent_path());
+    QFileDialog* dialog = shareIt();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save a copy as…"));
+    FileDialogDriver::accept(dialog, copy);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->status, ShareOutcome::Status::shared) << outcome->message;
+    EXPECT_EQ(readFileBytes(copy), "<html>replay</html>");
+
+    FileDialogDriver::reject(shareIt());
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->status, ShareOutcome::Status::cancelled);
+
+    // A read-only folder; the superuser writes anywhere, so it gets one no one can write to.
+    auto locked = folders_.root() / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::geteuid() == 0) {
+        locked = "/proc";
+    }
+    FileDialogDriver::accept(shareIt(), locked / "copy.html");
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->status, ShareOutcome::Status::failed);
+    EXPECT_NE(outcome->message.find("copy.html"), std::string::npos) << outcome->message;
+    std::filesystem::permissions(folders_.root() / "locked", std::filesystem::perms::owner_all);
+}
+
+TEST(QtUrlLauncherTest, OnlyWebAddressesReachTheSystem) {
+    ui_test::OpenedUrls system({"http", "https", "file", "mailto", "javascript"});
+    QtUrlLauncher launcher;
+    EXPECT_TRUE(launcher.open("https://example.org/a"));
+    EXPECT_TRUE(launcher.open(" http://x.org "));
+    for (const char* refused :
+         {"javascript:alert(1)", "file:///etc/passwd", "mailto:a@b.c", "https://", ""}) {
+        EXPECT_FALSE(launcher.open(refused)) << refused;
+    }
+    ASSERT_EQ(system.urls().size(), 2);
+    EXPECT_EQ(system.urls()[0], QUrl("https://example.org/a"));
+    EXPECT_EQ(system.urls()[1], QUrl("http://x.org"));
+}
+
+TEST(QtTimersTest, RunAfterTheFrameOnceAndPeriodicallyUntilCancelled) {
+    QtTimers timers;
+    std::vector<std::string> log;
+    timers.afterFrame([&] { log.push_back("frame"); });
+    const TimerId dropped = timers.afterFrame([&] { log.push_back("dropped"); });
+    timers.cancel(dropped);
+    timers.oneShot(std::chrono::milliseconds(30), [&] { log.push_back("once"); });
+    int ticks = 0;
+    TimerId tick = 0;
+    tick = timers.periodic(std::chrono::milliseconds(5), [&] {
+        if (++ticks == 3) {
+            timers.cancel(tick);
+        }
+    });
+    EXPECT_TRUE(log.empty());  // nothing runs before the event loop does
+    QTest::qWait(80);
+    EXPECT_EQ(log, (std::vector<std::string>{"frame", "once"}));
+    EXPECT_EQ(ticks, 3);
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,145 @@
+#include "app/views/screen_stack.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/tests/views/stack_fixture.h"
+#include "app/views/dialogs.h"
+#include "app/views/field_toolbar_sheet.h"
+
+namespace korvalt {
+namespace {
+
+using std::chrono::milliseconds;
+
+class ScreenStackTest : public StackFixture {
+  protected:
+    Screen* push(const QString& name, int* popped = nullptr) {
+        auto* screen = new Screen;
+        screen->setObjectName(name);
+        stack_.push(screen, [popped] {
+            if (popped != nullptr) {
+                ++*popped;
+            }
+        });
+        ui_test::settle();
+        return screen;
+    }
+
+    void openSheet(Screen& screen, std::vector<std::optional<int>>& results) {
+        showFieldToolbarSheet<int>(
+            screen, [](const SheetCloser<int>&) { return new QLabel(QStringLiteral("sheet")); }, {},
+            [&results](std::optional<int> r) { results.push_back(r); });
+        ui_test::settle();
+    }
+
+    MessageBar& bar() { return stack_.messages(); }
+};
+
+TEST_F(ScreenStackTest, OnlyTheTopShowsAndAPoppedScreenIsDoneWith) {
+    int poppedA = 0;
+    int poppedB = 0;
+    Screen* a = push(QStringLiteral("A"), &poppedA);
+    Screen* b = push(QStringLiteral("B"), &poppedB);
+    EXPECT_EQ(stack_.top(), b);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(a->isMounted());  // beneath, but still on the stack
+
+    int resumed = 0;
+    auto continuation = b->guarded([&resumed] { ++resumed; });
+    const ScreenGuard guard = b->guard();
+    b->pop();
+    ui_test::settle();
+    continuation();  // a wait that ends after the pop
+    EXPECT_EQ(resumed, 0);
+    EXPECT_FALSE(guard);
+    EXPECT_EQ(poppedB, 1);
+    EXPECT_EQ(poppedA, 0);
+    EXPECT_EQ(stack_.top(), a);
+    EXPECT_TRUE(a->isVisible());
+
+    stack_.pop();
+    stack_.pop();
+    stack_.pop();
+    EXPECT_EQ(poppedA, 1);
+    EXPECT_EQ(stack_.count(), 1);
+    EXPECT_EQ(stack_.top(), home_);
+    EXPECT_TRUE(home_->isMounted());
+}
+
+TEST_F(ScreenStackTest, OnlyTheTopScreenHearsTheLifecycle) {
+    Screen* a = push(QStringLiteral("A"));
+    std::vector<ScreenLifecycle> homeHeard;
+    std::vector<ScreenLifecycle> aHeard;
+    QObject::connect(home_, &Screen::lifecycleChanged,
+                     [&](ScreenLifecycle s) { homeHeard.push_back(s); });
+    QObject::connect(a, &Screen::lifecycleChanged, [&](ScreenLifecycle s) { aHeard.push_back(s); });
+    stack_.deliver(ScreenLifecycle::hidden);
+    EXPECT_EQ(aHeard, std::vector<ScreenLifecycle>{ScreenLifecycle::hidden});
+    EXPECT_TRUE(homeHeard.empty());
+}
+
+TEST_F(ScreenStackTest, ANewMessageReplacesTheOldAndGoesAfterFourSeconds) {
+    home_->toast(QStringLiteral("one"));
+    timers_.advance(milliseconds(3000));
+    home_->toast(QStringLiteral("two"));
+    EXPECT_EQ(bar().message(), QStringLiteral("two"));
+    timers_.advance(milliseconds(3900));  // the first message's time is over; "two" stays
+    EXPECT_EQ(bar().message(), QStringLiteral("two"));
+    timers_.advance(milliseconds(200));
+    EXPECT_EQ(bar().message(), QString());
+    EXPECT_FALSE(bar().isVisible());
+}
+
+TEST_F(ScreenStackTest, MessagesShowLiterallyAboveAnOpenSheet) {
+    std::vector<std::optional<int>> results;
+    openSheet(*home_, results);
+    home_->toast(QStringLiteral("<b>x</b> & more"));
+    ui_test::settle();
+    EXPECT_EQ(bar().textFormat(), Qt::PlainText);
+    EXPECT_EQ(bar().message(), QStringLiteral("<b>x</b> & more"));
+    const QImage image = picture();
+    const QPoint inBar = bar().geometry().topLeft() + QPoint(4, bar().height() / 2);
+    EXPECT_TRUE(near(image.pixelColor(inBar), 0x32, 0x36, 0x32, 0));  // not darkened by the barrier
+    ui_test::screenshot(&stack_, "message_bar_over_sheet");
+}
+
+TEST_F(ScreenStackTest, APoppedScreenNeitherToastsNorCompletesItsSheet) {
+    Screen* a = push(QStringLiteral("A"));
+    std::vector<std::optional<int>> results;
+    openSheet(*a, results);
+    EXPECT_EQ(stack_.overlays().count(), 1);
+
+    stack_.pop();
+    ui_test::settle();
+    EXPECT_EQ(stack_.overlays().count(), 0);
+    EXPECT_FALSE(stack_.overlays().isVisible());
+    EXPECT_TRUE(results.empty());
+
+    auto* late = push(QStringLiteral("late"));
+    stack_.pop();
+    late->toast(QStringLiteral("too late"));  // still alive until the loop deletes it
+    EXPECT_EQ(bar().message(), QString());
+}
+
+TEST_F(ScreenStackTest, DialogsAnswerOnceAndEscapeCancels) {
+    std::vector<bool> answers;
+    showConfirmDialog(*home_, QStringLiteral("Delete the track?"),
+                      QStringLiteral("The current GPS track will be removed."),
+                      QStringLiteral("Delete"), QStringLiteral("Keep"),
+                      [&](bool yes) { answers.push_back(yes); });
+    ui_test::settle();
+    ui_test::screenshot(&stack_, "confirm_dialog");
+    ui_test::findByName<QPushButton>(&stack_.overlays(), "okButton")->click();
+    ui_test::settle();
+    showConfirmDialog(*home_, QStringLiteral("Again?"), QStringLiteral("x"), QStringLiteral("Yes"),
+                      QStringLiteral("No"), [&](bool yes) { answers.push_back(yes); });
+    ui_test::settle();
+    QTest::keyClick(stack_.overlays().top(), Qt::Key_Escape);
+    ui_test::settle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,347 @@
+#include "app/views/overlay_host.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/view_models/field_sheet_layout.h"
+#include "app/views/sheet_style.h"
+
+namespace korvalt {
+
+namespace {
+
+bool gAnimationsEnabled = true;
+
+// The soft edge that lifts a panel off the barrier.
+constexpr int kShadowDepth = 6;
+constexpr int kShadowAlpha = 60;
+// The strip at the top of a draggable bottom sheet that takes the drag.
+constexpr int kDragHandleHeight = 20;
+// Panels slide in from 4 % of their own height away.
+constexpr double kSlideShare = 0.04;
+
+}  // namespace
+
+OverlayRoute::OverlayRoute(QObject* owner, OverlayOptions options, Completion done, QWidget* host)
+    : QWidget(host),
+      owner_(owner),
+      options_(std::move(options)),
+      done_(std::move(done)),
+      panel_(new QFrame(this)) {
+    setObjectName(QStringLiteral("overlay"));
+    setFocusPolicy(Qt::StrongFocus);
+    panel_->setObjectName(QStringLiteral("sheetPanel"));
+    panel_->setProperty("placement", static_cast<int>(options_.placement));
+    panel_->setStyleSheet(options_.darkSurface ? darkSheetStyle(options_.placement)
+                                               : lightDialogStyle());
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, options_.dragRange ? kDragHandleHeight : 0, 0, 0);
+    layout->setSpacing(0);
+    if (options_.placement == OverlayPlacement::bottom) {
+        share_ = options_.heightFraction;
+    }
+    if (owner != nullptr) {
+        connect(owner, &QObject::destroyed, this, &OverlayRoute::discard);
+    }
+    setGeometry(host->rect());
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    if (OverlayHost::animationsEnabled()) {
+        progress_ = 0;
+        animateTo(1, nullptr);
+    }
+}
+
+void OverlayRoute::setContent(QWidget* content) {
+    content_ = content;
+    if (content == nullptr) {
+        return;
+    }
+    if (options_.scrollable) {
+        auto* scroll = new QScrollArea(panel_);
+        scroll->setObjectName(QStringLiteral("sheetScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(content);
+        panel_->layout()->addWidget(scroll);
+    } else {
+        panel_->layout()->addWidget(content);
+    }
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+    relayout();
+    if (QWidget* first = content->nextInFocusChain();
+        first != nullptr && content->isAncestorOf(first) && first->focusPolicy() & Qt::TabFocus) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+int OverlayRoute::contentHeight(int width) const {
+    if (content_ == nullptr) {
+        return 0;
+    }
+    // As a layout would size it: the hint, at least the minimum, within the fixed bounds.
+    const int hint = content_->hasHeightForWidth()
+                         ? content_->heightForWidth(width)
+                         : content_->sizeHint().expandedTo(content_->minimumSizeHint()).height();
+    return std::clamp(hint, content_->minimumHeight(), content_->maximumHeight());
+}
+
+void OverlayRoute::relayout() {
+    if (QWidget* host = parentWidget()) {
+        setGeometry(host->rect());
+    }
+    const int w = width();
+    const int h = height();
+    const int handle = options_.dragRange ? kDragHandleHeight : 0;
+    PanelRect r;
+    switch (options_.placement) {
+        case OverlayPlacement::underTopBar:
+            r = fieldSheetPanel(w, h, options_.heightFraction, contentHeight(w));
+            break;
+        case OverlayPlacement::bottom:
+            r = bottomSheetPanel(w, h, share_, contentHeight(w) + handle);
+            break;
+        case OverlayPlacement::centred: {
+            const int wanted = content_ != nullptr ? content_->sizeHint().width() : 0;
+            const int panelWidth = centredDialogPanel(w, h, wanted, 0).width;
+            r = centredDialogPanel(w, h, wanted, contentHeight(panelWidth));
+            break;
+        }
+    }
+    panelRect_ = QRect(r.x, r.y, r.width, r.height);
+    setProgress(progress_);
+}
+
+void OverlayRoute::setProgress(double progress) {
+    progress_ = progress;
+    const double away = (1.0 - progress) * kSlideShare * panelRect_.height();
+    const int dy = static_cast<int>(
+        std::lround(options_.placement == OverlayPlacement::bottom ? away : -away));
+    panel_->setGeometry(panelRect_.translated(0, dy));
+    if (progress < 1.0) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(panel_->graphicsEffect());
+        if (effect == nullptr) {
+            effect = new QGraphicsOpacityEffect(panel_);
+            panel_->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(progress);
+    } else if (panel_->graphicsEffect() != nullptr) {
+        panel_->setGraphicsEffect(nullptr);
+    }
+    update();
+}
+
+void OverlayRoute::animateTo(double end, std::function<void()> then) {
+    if (animation_ == nullptr) {
+        animation_ = new QVariantAnimation(this);
+        animation_->setDuration(kTransitionMs);
+        animation_->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    animation_->stop();
+    animation_->disconnect(this);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setProgress(value.toDouble()); });
+    if (then) {
+        connect(animation_, &QVariantAnimation::finished, this, std::move(then));
+    }
+    animation_->setStartValue(progress_);
+    animation_->setEndValue(end);
+    animation_->start();
+}
+
+void OverlayRoute::close(std::any result) {
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    // Clicks during the fade-out go to what lies beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    Completion done = std::move(done_);
+    done_ = nullptr;
+    if (OverlayHost::animationsEnabled()) {
+        animateTo(0, [this] { removeSelf(); });
+    } else {
+        removeSelf();
+    }
+    if (done) {
+        done(std::move(result));
+    }
+}
+
+void OverlayRoute::discard() {
+    if (closing_ && !isVisible()) {
+        return;
+    }
+    closing_ = true;
+    done_ = nullptr;
+    removeSelf();
+}
+
+void OverlayRoute::removeSelf() {
+    if (animation_ != nullptr) {
+        animation_->stop();
+    }
+    hide();
+    deleteLater();
+    Q_EMIT finished();
+}
+
+void OverlayRoute::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor barrier = QColor::fromRgba(kBarrierColor);
+    barrier.setAlphaF(barrier.alphaF() * progress_);
+    painter.fillRect(rect(), barrier);
+    const QRect panel = panel_->geometry();
+    if (panel.isEmpty()) {
+        return;
+    }
+    for (int i = 0; i < kShadowDepth; ++i) {
+        const double fade = 1.0 - static_cast<double>(i) / kShadowDepth;
+        const QColor shade(0, 0, 0, static_cast<int>(kShadowAlpha * fade * fade * progress_));
+        switch (options_.placement) {
+            case OverlayPlacement::underTopBar:
+                painter.fillRect(panel.left(), panel.bottom() + 1 + i, panel.width(), 1, shade);
+                break;
+            case OverlayPlacement::bottom:
+                painter.fillRect(panel.left(), panel.top() - 1 - i, panel.width(), 1, shade);
+                break;
+            case OverlayPlacement::centred:
+                break;
+        }
+    }
+}
+
+void OverlayRoute::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    if (options_.dragRange && panel_->geometry().contains(at) &&
+        at.y() < panel_->geometry().top() + kDragHandleHeight) {
+        dragStartY_ = at.y();
+    }
+}
+
+void OverlayRoute::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!dragStartY_ || !options_.dragRange || height() <= 0) {
+        return;
+    }
+    const double share = static_cast<double>(height() - event->position().y()) / height();
+    share_ = std::clamp(share, options_.dragRange->first, options_.dragRange->second);
+    relayout();
+}
+
+void OverlayRoute::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (dragStartY_) {
+        dragStartY_.reset();
+        return;
+    }
+    // Inside the panel a click only ever reaches the content; the barrier is the rest.
+    if (!panel_->geometry().contains(event->position().toPoint()) && options_.barrierDismissible) {
+        dismiss();
+    }
+}
+
+void OverlayRoute::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (event->key() == Qt::Key_Escape && options_.barrierDismissible) {
+        dismiss();
+    }
+}
+
+bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && !closing_) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+OverlayHost::OverlayHost(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("overlayHost"));
+    hide();
+}
+
+OverlayRoute* OverlayHost::open(QObject* owner, OverlayOptions options,
+                                OverlayRoute::Completion done) {
+    show();
+    auto* route = new OverlayRoute(owner, std::move(options), std::move(done), this);
+    connect(route, &OverlayRoute::finished, this, &OverlayHost::updateVisibility);
+    return route;
+}
+
+void OverlayHost::discardOwnedBy(const QObject* owner) {
+    for (OverlayRoute* route : findChildren<OverlayRoute*>(Qt::FindDirectChildrenOnly)) {
+        if (route->owner() == owner) {
+            route->discard();
+        }
+    }
+    updateVisibility();
+}
+
+std::vector<OverlayRoute*> OverlayHost::routes() const {
+    std::vector<OverlayRoute*> open;
+    for (OverlayRoute* route : findChildren<OverlayRoute*>(Qt::FindDirectChildrenOnly)) {
+        if (!route->isClosing()) {
+            open.push_back(route);
+        }
+    }
+    return open;
+}
+
+OverlayRoute* OverlayHost::top() const {
+    const auto open = routes();
+    return open.empty() ? nullptr : open.back();
+}
+
+void OverlayHost::setAnimationsEnabled(bool enabled) {
+    gAnimationsEnabled = enabled;
+}
+
+bool OverlayHost::animationsEnabled() {
+    return gAnimationsEnabled;
+}
+
+void OverlayHost::resizeEvent(QResizeEvent*) {
+    for (OverlayRoute* route : findChildren<OverlayRoute*>(Qt::FindDirectChildrenOnly)) {
+        route->relayout();
+    }
+}
+
+void OverlayHost::childEvent(QChildEvent* event) {
+    QWidget::childEvent(event);
+    if (event->type() == QEvent::ChildRemoved) {
+        updateVisibility();
+    }
+}
+
+void OverlayHost::updateVisibility() {
+    bool any = false;
+    for (OverlayRoute* route : findChildren<OverlayRoute*>(Qt::FindDirectChildrenOnly)) {
+        any = any || route->isVisible();
+    }
+    setVisible(any);
+    // Keys go to the sheet on top, unless the user is already typing in it.
+    OverlayRoute* route = top();
+    QWidget* focused = QApplication::focusWidget();
+    if (route != nullptr && focused != route && !route->isAncestorOf(focused)) {
+        route->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+}  // namespace korvalt

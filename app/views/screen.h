@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace korvalt {
+
+class ScreenStack;
+
+// The application's lifecycle as a screen sees it: the window minimised (`hidden`), the
+// platform suspending the application (`paused`), the window closing for good (`detached`), and
+// back to normal (`resumed`).
+enum class ScreenLifecycle { resumed, paused, hidden, detached };
+
+// True while its screen is on the stack. Code that resumes after a wait (a dialog, a network
+// answer, a timer) checks it before it touches the screen.
+class ScreenGuard {
+  public:
+    ScreenGuard() = default;
+    explicit operator bool() const { return mounted_ != nullptr && *mounted_; }
+
+  private:
+    friend class Screen;
+    explicit ScreenGuard(std::shared_ptr<const bool> mounted) : mounted_(std::move(mounted)) {}
+    std::shared_ptr<const bool> mounted_;
+};
+
+// One page of the window's screen stack. Only the top screen is shown and hears lifecycle
+// events. A screen owns the sheets it opens: they go when it leaves the stack.
+class Screen : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit Screen(QWidget* parent = nullptr);
+    ~Screen() override;
+
+    // On the stack: from its push until it is popped.
+    bool isMounted() const { return *mounted_; }
+    ScreenGuard guard() const { return ScreenGuard(mounted_); }
+    // `task` wrapped so that it does nothing once this screen has left the stack.
+    template <class F>
+    auto guarded(F task) const {
+        return [guard = guard(), task = std::move(task)](auto&&... args) mutable {
+            if (guard) {
+                task(std::forward<decltype(args)>(args)...);
+            }
+        };
+    }
+
+    // A short message in the window's message bar; nothing once the screen has left the stack.
+    void toast(const QString& message);
+    // Runs `task` after the window's next frame, if the screen is still on the stack then.
+    void postAfterFrame(std::function<void()> task);
+    // Leaves the stack when this screen is the top one (the home never leaves).
+    void pop();
+
+    // The stack the screen is on; null before its push and after its pop.
+    ScreenStack* stack() const { return stack_; }
+
+    // The window is about to close with this screen on top: finish what must not be lost, then
+    // call `done`. The window waits a limited time for it.
+    virtual void finishBeforeClose(std::function<void()> done) { done(); }
+
+  Q_SIGNALS:
+    void lifecycleChanged(korvalt::ScreenLifecycle state);
+
+  protected:
+    // Once, after the first frame the screen was painted in: where a screen starts its loading,
+    // so the window shows before any work begins.
+    virtual void started() {}
+    // The application's lifecycle, while this screen is on top.
+    virtual void onLifecycle(ScreenLifecycle state) { (void)state; }
+
+    bool event(QEvent* event) override;
+
+  private:
+    friend class ScreenStack;
+    void mount(ScreenStack* stack);
+    void unmount();
+    void deliver(ScreenLifecycle state);
+
+    ScreenStack* stack_ = nullptr;
+    std::shared_ptr<bool> mounted_;
+    bool startScheduled_ = false;
+};
+
+}  // namespace korvalt
