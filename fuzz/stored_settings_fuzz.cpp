@@ -162,7 +162,6 @@ void readTexts(MemoryPreferencesStore& store) {
     // The stored text also goes through the shared text rules.
     if (const auto text = store.getString(korvalt::settings_keys::kHubFilterQualities)) {
         (void)korvalt::preference_values::splitCommaSet(*text);
-        (void)korvalt::preference_values::trimmed(*text);
     }
 
     // These two may change the store: a login kept in plain settings moves into the secret
