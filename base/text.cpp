@@ -141,6 +141,9 @@ std::size_t utf8Length(std::string_view text) {
 
 std::string percentEncodeComponent(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    if (text == "." || text == "..") {
+        return text.size() == 1 ? "%2E" : "%2E%2E";
+    }
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -157,6 +160,33 @@ std::string percentEncodeComponent(std::string_view text) {
         }
     }
     return out;
+}
+
+bool isDotSegment(std::string_view segment) {
+    std::size_t dots = 0;
+    for (std::size_t i = 0; i < segment.size(); ++dots) {
+        if (segment[i] == '.') {
+            ++i;
+        } else if (segment.size() - i >= 3 && segment[i] == '%' && segment[i + 1] == '2' &&
+                   (segment[i + 2] == 'E' || segment[i + 2] == 'e')) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return dots == 1 || dots == 2;
+}
+
+std::string describeByteCount(std::uint64_t bytes) {
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * kKiB;
+    if (bytes > 0 && bytes % kMiB == 0) {
+        return std::to_string(bytes / kMiB) + " MiB";
+    }
+    if (bytes > 0 && bytes % kKiB == 0) {
+        return std::to_string(bytes / kKiB) + " KiB";
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::optional<std::string> sanitizeIdentifier(std::string_view text) {

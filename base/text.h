@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,19 @@ std::string toLowerUtf8(std::string_view text);
 std::size_t utf8Length(std::string_view text);
 
 // Percent-encodes everything but the unreserved characters (letters, digits, "-", ".", "_",
-// "~"), so the text can stand as one segment of a URL path: "x/y?z" gives "x%2Fy%3Fz".
+// "~"), so the text can stand as one segment of a URL path: "x/y?z" gives "x%2Fy%3Fz". The
+// whole texts "." and ".." give "%2E" and "%2E%2E", so they are never read as "this folder" or
+// "up one". (Some URL libraries decode those back and still collapse them: check
+// `isDotSegment` before sending.)
 std::string percentEncodeComponent(std::string_view text);
+
+// True for a path segment that URL handling takes as "." or "..", percent-encoded dots
+// included ("%2E", "%2e%2E").
+bool isDotSegment(std::string_view segment);
+
+// A size as people read a limit: "16 MiB", "64 KiB", or "1000 bytes" when it is not a whole
+// number of either.
+std::string describeByteCount(std::uint64_t bytes);
 
 // The identifier form of a free name: lower case, runs outside a-z and 0-9 become one "_",
 // no "_" at either end. None when nothing is left or it begins with a digit.

@@ -77,11 +77,10 @@ bool isFitIntegrityError(const ParseDiagnostic& d) {
 ActivityLoadResult ActivityFiles::load(std::span<const std::uint8_t> bytes,
                                        ActivityFileFormat format, bool strictFitIntegrity) {
     if (bytes.size() > maxPayloadBytes) {
+        // The limit is fixed, so the advice is what the user can change: the file.
         throw FormatError(
-            "Payload exceeds 67108864 bytes. Hint: use streaming APIs "
-            "(`ActivityParser.parseStream`, `convertAndExportStream`) or increase "
-            "`maxPayloadBytes` on `load`/`convert`/`export`. Pass `null` to disable the limit if "
-            "you fully trust the input size.");
+            "Payload exceeds 67108864 bytes. Export a shorter part of the activity, or split "
+            "the file, and load that instead.");
     }
     ActivityParseResult parsed;
     try {

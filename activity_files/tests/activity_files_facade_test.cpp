@@ -107,7 +107,10 @@ TEST(ActivityFilesLoadTest, RefusesPayloadsOverSixtyFourMebibytes) {
         (void)ActivityFiles::load(bytes, ActivityFileFormat::gpx);
         FAIL() << "no error";
     } catch (const FormatError& e) {
-        EXPECT_TRUE(std::string_view(e.what()).starts_with("Payload exceeds 67108864 bytes."));
+        // The advice names only what a user can do; the loader offers no other call.
+        EXPECT_STREQ(e.what(),
+                     "Payload exceeds 67108864 bytes. Export a shorter part of the activity, or "
+                     "split the file, and load that instead.");
     }
 }
 

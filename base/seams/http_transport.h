@@ -38,8 +38,9 @@ struct HttpRequest {
     std::vector<HttpFormPart> parts;
     // Total time allowed from sending to the last byte of the answer.
     Duration deadline = std::chrono::seconds(30);
-    // The longest body the caller takes (0: no limit). A longer one is not read to its end:
-    // the request fails with HttpTransportError::Kind::tooLarge.
+    // The longest body the caller takes (0: no limit), counted after content decoding. A
+    // longer one is not read to its end: the transport stops reading as soon as the limit is
+    // passed and the request fails with HttpTransportError::Kind::tooLarge.
     std::size_t maxBodyBytes = 0;
 };
 
@@ -54,11 +55,13 @@ struct HttpResponse {
     }
 };
 
-// No usable answer: the deadline passed, the connection failed or was refused, or the body
-// grew past the request's limit.
+// No usable answer: the deadline passed, the connection failed or was refused, the body grew
+// past the request's limit, the answer broke off after its status line (a body shorter than
+// its Content-Length, a body whose content encoding cannot be decoded, a connection lost
+// mid-body), or the server redirected to another origin, which the transports refuse.
 class HttpTransportError : public KorvaltError {
   public:
-    enum class Kind { timeout, network, tooLarge };
+    enum class Kind { timeout, network, tooLarge, incomplete, redirectRefused };
     HttpTransportError(Kind kind, const std::string& message)
         : KorvaltError(message), kind_(kind) {}
     Kind kind() const { return kind_; }

@@ -16,6 +16,20 @@ TEST(TextTest, TrimAndPercentEncoding) {
     EXPECT_EQ(percentEncodeComponent("x/y?z"), "x%2Fy%3Fz");
     EXPECT_EQ(percentEncodeComponent("a-b.c_d~e 1%"), "a-b.c_d~e%201%25");
     EXPECT_EQ(percentEncodeComponent("я"), "%D1%8F");
+    // Whole dot segments never stay dots; dots inside a name do.
+    EXPECT_EQ(percentEncodeComponent("."), "%2E");
+    EXPECT_EQ(percentEncodeComponent(".."), "%2E%2E");
+    EXPECT_EQ(percentEncodeComponent("..."), "...");
+    for (const char* dot : {".", "..", "%2E", "%2e%2E", ".%2E"}) {
+        EXPECT_TRUE(isDotSegment(dot)) << dot;
+    }
+    for (const char* other : {"", "...", "a.", "%2E%2E%2E", "%2", "%2F", ".x"}) {
+        EXPECT_FALSE(isDotSegment(other)) << other;
+    }
+    EXPECT_EQ(describeByteCount(std::uint64_t{16} << 20), "16 MiB");
+    EXPECT_EQ(describeByteCount(std::uint64_t{321} << 20), "321 MiB");
+    EXPECT_EQ(describeByteCount(2048), "2 KiB");
+    EXPECT_EQ(describeByteCount(1000), "1000 bytes");
     EXPECT_EQ(utf8Length("1234567"), 7u);
     EXPECT_EQ(utf8Length("яяяя"), 4u);
 }

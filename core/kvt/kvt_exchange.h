@@ -38,6 +38,10 @@ struct KvtExchange {
     static constexpr std::uint64_t kMaxSessionBytes = 64ull << 20;
     static constexpr std::uint64_t kMaxImageBytes = 256ull << 20;
     static constexpr std::size_t kMaxEntries = 1000;
+    // The largest package these bounds leave room for: both entries stored uncompressed at
+    // their bounds, plus the archive's own headers. Downloads stop past it.
+    static constexpr std::uint64_t kMaxPackageBytes =
+        kMaxSessionBytes + kMaxImageBytes + (1ull << 20);
 
     // Prunes the layers to what the snapshot really carries, empties what they no longer cover,
     // and writes the image (when the map layer remains and bytes are given) then the snapshot.

@@ -72,6 +72,26 @@ void checkBaseUrl(std::string_view base) {
     }
 }
 
+// Every id goes into the path as one encoded segment, but an id that is empty, "." or ".."
+// would still turn the address into another one: an empty segment names the parent list, and
+// URL libraries collapse dot segments even when percent-encoded (so "/lk/kvt/../download"
+// would send the bearer token to "/lk/download"). Such an id never leaves the machine.
+void checkPathSegments(std::string_view path) {
+    std::size_t pos = 1;  // after the leading "/"
+    while (pos <= path.size()) {
+        const std::size_t end = std::min(path.find('/', pos), path.size());
+        const std::string_view segment = path.substr(pos, end - pos);
+        if (segment.empty() || isDotSegment(segment)) {
+            // The id as given: each "." or "%2E" of a dot segment is one dot.
+            const auto dots = std::count_if(segment.begin(), segment.end(),
+                                            [](char c) { return c == '.' || c == '%'; });
+            const std::string id(static_cast<std::size_t>(dots), '.');
+            throw ArgumentError("The id \"" + id + "\" cannot be part of a server address");
+        }
+        pos = end + 1;
+    }
+}
+
 const std::pair<std::string, std::string> kAcceptJson{"Accept", "application/json"};
 const std::pair<std::string, std::string> kContentTypeJson{"Content-Type", "application/json"};
 
@@ -82,20 +102,33 @@ Json readObject(const HttpResponse& response) {
 }  // namespace
 
 ApiClient::ApiClient(HttpTransport& transport, PreferencesStore& prefs, SecretStore& secrets,
-                     RandomSource& random, ApiDeadlines deadlines)
+                     RandomSource& random, ApiDeadlines deadlines, ApiBodyLimits limits)
     : transport_(transport),
       prefs_(prefs),
       secrets_(secrets),
       random_(random),
-      deadlines_(deadlines) {}
+      deadlines_(deadlines),
+      limits_(limits) {}
 
 HttpRequest ApiClient::buildRequest(const Call& call) const {
     HttpRequest request;
     request.method = call.method;
     const std::string base = ApiConfig::loadBaseUrl(prefs_);
     checkBaseUrl(base);
+    checkPathSegments(call.path);
     request.url = base + call.path;
     request.deadline = call.transfer ? deadlines_.transfer : deadlines_.json;
+    switch (call.answer) {
+        case Call::Answer::json:
+            request.maxBodyBytes = limits_.json;
+            break;
+        case Call::Answer::package:
+            request.maxBodyBytes = limits_.package;
+            break;
+        case Call::Answer::image:
+            request.maxBodyBytes = limits_.image;
+            break;
+    }
     switch (call.credentials) {
         case Credentials::bearer: {
             const AuthSession session = AuthSessionStore(prefs_, secrets_).load();
@@ -229,7 +262,8 @@ void ApiClient::downloadKvt(std::string_view id, ResultCallback<std::string> don
          Credentials::bearer,
          std::nullopt,
          {},
-         true},
+         true,
+         Call::Answer::package},
         [](const HttpResponse& response) {
             api_call::expectStatus(response, {200}, false);
             return response.body;
@@ -268,7 +302,8 @@ void ApiClient::symbolImage(std::string_view code, ResultCallback<std::string> d
          Credentials::none,
          std::nullopt,
          {},
-         false},
+         false,
+         Call::Answer::image},
         [](const HttpResponse& response) {
             api_call::expectStatus(response, {200}, false);
             return response.body;

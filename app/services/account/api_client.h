@@ -18,6 +18,7 @@
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
 #include "base/time.h"
+#include "core/kvt/kvt_exchange.h"
 #include "core/models/compare_participant.h"
 #include "core/models/memorial_place.h"
 #include "core/models/protocol_parse_result.h"
@@ -83,18 +84,29 @@ struct ApiDeadlines {
     Duration transfer = std::chrono::minutes(5);
 };
 
+// The longest answer each kind of call reads; a longer one stops at the limit and fails with an
+// ApiException naming it, so a hostile or broken server cannot fill memory.
+struct ApiBodyLimits {
+    std::size_t json = std::size_t{16} << 20;
+    // A package download: the most the package reader can make use of.
+    std::size_t package = KvtExchange::kMaxPackageBytes;
+    // A symbol picture: the bound of a map image in a package.
+    std::size_t image = KvtExchange::kMaxImageBytes;
+};
+
 // The client of the personal-account server. It keeps no state of its own: the base address and
 // the login are read from the stores on every call, so a new address or login applies to the
 // next call. Every operation answers once, later, through its callback; the callback must check
 // that its owner still exists before touching it.
 //
-// Failures: `ApiException` for a refusal (and for "Not logged in" and a time-out, status 0);
-// FormatError / TypeError when an answer cannot be read; `HttpTransportError` when the server
-// could not be reached.
+// Failures: `ApiException` for a refusal (and for "Not logged in"; status 0 for a time-out and
+// for an answer over its limit); FormatError / TypeError when an answer cannot be read;
+// `HttpTransportError` when the server could not be reached, the answer broke off or the server
+// redirected to another origin.
 class ApiClient {
   public:
     ApiClient(HttpTransport& transport, PreferencesStore& prefs, SecretStore& secrets,
-              RandomSource& random, ApiDeadlines deadlines = {});
+              RandomSource& random, ApiDeadlines deadlines = {}, ApiBodyLimits limits = {});
 
     // Login: asks for a code by e-mail; gives the code itself when the server has no mail
     // delivery ("devToken").
@@ -181,6 +193,7 @@ class ApiClient {
         std::optional<std::string> jsonBody;
         std::vector<HttpFormPart> parts;
         bool transfer = false;  // uses the longer deadline
+        enum class Answer { json, package, image } answer = Answer::json;  // picks the limit
     };
 
     HttpRequest buildRequest(const Call& call) const;
@@ -195,6 +208,7 @@ class ApiClient {
     SecretStore& secrets_;
     RandomSource& random_;
     ApiDeadlines deadlines_;
+    ApiBodyLimits limits_;
 };
 
 }  // namespace korvalt

@@ -54,8 +54,9 @@ void ApiClient::run(Call call, std::function<T(const HttpResponse&)> read, Resul
         return;
     }
     const Duration deadline = request.deadline;
-    transport_.send(std::move(request), [read = std::move(read), done = std::move(done),
-                                         deadline](HttpOutcome outcome) {
+    const std::size_t limit = request.maxBodyBytes;
+    transport_.send(std::move(request), [read = std::move(read), done = std::move(done), deadline,
+                                         limit](HttpOutcome outcome) {
         std::optional<Result<T>> result;
         try {
             if (const auto* response = std::get_if<HttpResponse>(&outcome)) {
@@ -65,6 +66,10 @@ void ApiClient::run(Call call, std::function<T(const HttpResponse&)> read, Resul
                 if (failure.kind() == HttpTransportError::Kind::timeout) {
                     throw ApiException(
                         0, "No answer from server within " + api_call::describeDeadline(deadline));
+                }
+                if (failure.kind() == HttpTransportError::Kind::tooLarge) {
+                    throw ApiException(0, "Answer from server larger than the " +
+                                              describeByteCount(limit) + " limit");
                 }
                 throw failure;
             }

@@ -25,7 +25,8 @@ Json object(const HttpResponse& response);
 std::string jsonAsText(const Json& value);
 
 // The error message of a refused request: the "detail" (its "message", else "code", else the
-// whole object), else "error", else the body text, else the reason phrase.
+// whole object), else "error", else the body text (an HTML page as its plain words), else the
+// reason phrase; at most 300 characters, a longer one cut to end in "…".
 std::string errorMessage(const HttpResponse& response);
 
 // The ApiException for a refused request; `detailed` keeps a "detail" object.

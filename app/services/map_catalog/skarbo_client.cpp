@@ -103,9 +103,13 @@ void tryNext(const std::shared_ptr<Download>& d) {
         request.deadline = d->deadline;
         request.maxBodyBytes = d->maxBytes;
         d->transport->send(std::move(request), [d, address](HttpOutcome outcome) {
+            const std::string tooLarge =
+                "Image larger than the " + describeByteCount(d->maxBytes) + " limit";
             if (const auto* failure = std::get_if<HttpTransportError>(&outcome)) {
+                // A body cut short, a failed decoding or a refused redirect keeps the
+                // transport's own words.
                 d->lastFailure = failure->kind() == HttpTransportError::Kind::tooLarge
-                                     ? "Image too large"
+                                     ? tooLarge
                                      : failure->what();
             } else {
                 auto& response = std::get<HttpResponse>(outcome);
@@ -114,7 +118,7 @@ void tryNext(const std::shared_ptr<Download>& d) {
                 } else if (response.body.empty()) {
                     d->lastFailure = "Empty image";
                 } else if (response.body.size() > d->maxBytes) {
-                    d->lastFailure = "Image too large";
+                    d->lastFailure = tooLarge;
                 } else {
                     d->done(Result<SkarboDownload>::success(
                         {std::move(response.body), fileNameFromUri(address), d->entry}));

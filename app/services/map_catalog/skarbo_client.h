@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "base/seams/http_transport.h"
 #include "base/time.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 
@@ -36,7 +37,8 @@ struct SkarboClientLimits {
     Duration pageDeadline = std::chrono::seconds(8);
     Duration imageDeadline = std::chrono::seconds(60);
     std::size_t maxCatalogBytes = std::size_t{16} << 20;
-    std::size_t maxImageBytes = std::size_t{256} << 20;
+    // A map image becomes the map of a package, so it gets the package's image bound.
+    std::size_t maxImageBytes = KvtExchange::kMaxImageBytes;
     SkarboScanLimits scan;
 };
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <optional>
 
 #ifndef QT_NO_SSL
 #include <QSslConfiguration>
@@ -17,6 +18,8 @@
 namespace korvalt {
 
 namespace {
+
+constexpr qint64 kReadBufferBytes = 512 * 1024;
 
 QByteArray bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -98,6 +101,10 @@ void QtHttpTransport::send(HttpRequest request, HttpCallback done) {
     for (const auto& [name, value] : request.headers) {
         qrequest.setRawHeader(bytes(name), bytes(value));
     }
+    if (!findHttpHeader(request.headers, "Accept-Encoding")) {
+        // Named here, so Qt leaves the body encoded and HttpBodyDecoder decodes it.
+        qrequest.setRawHeader("Accept-Encoding", "gzip");
+    }
 
     QNetworkReply* reply = nullptr;
     const QByteArray method = bytes(request.method);
@@ -111,24 +118,21 @@ void QtHttpTransport::send(HttpRequest request, HttpCallback done) {
         reply = manager_->sendCustomRequest(qrequest, method, bytes(request.body));
     }
 
+    // Qt stops reading the socket while this much waits unread, so what it holds besides the
+    // body read so far stays one buffer.
+    reply->setReadBufferSize(kReadBufferBytes);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    pending_.insert(reply, Pending{std::move(done), timer, false, false, request.maxBodyBytes});
+    Pending pending;
+    pending.done = std::move(done);
+    pending.timer = timer;
+    pending.maxBodyBytes = request.maxBodyBytes;
+    pending_.insert(reply, std::move(pending));
     if (request.maxBodyBytes > 0) {
-        // Stops a body that grows past the caller's limit before it is all in memory.
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                [this, reply](qint64 received, qint64 total) {
-                    const auto it = pending_.find(reply);
-                    if (it == pending_.end() || it->tooLarge) {
-                        return;
-                    }
-                    const auto limit = static_cast<qint64>(it->maxBodyBytes);
-                    if (received > limit || total > limit) {
-                        it->tooLarge = true;
-                        reply->abort();
-                    }
-                });
+        connect(reply, &QNetworkReply::metaDataChanged, this,
+                [this, reply] { checkAnnouncedLength(reply); });
     }
+    connect(reply, &QIODevice::readyRead, this, [this, reply] { readAvailable(reply); });
     connect(timer, &QTimer::timeout, this, [this, reply] {
         if (auto it = pending_.find(reply); it != pending_.end()) {
             it->timedOut = true;
@@ -139,7 +143,86 @@ void QtHttpTransport::send(HttpRequest request, HttpCallback done) {
     timer->start(std::chrono::duration_cast<std::chrono::milliseconds>(request.deadline));
 }
 
+namespace {
+
+QByteArray contentEncoding(QNetworkReply* reply) {
+    return reply->rawHeader("Content-Encoding").trimmed();
+}
+
+// The Content-Length the server announced: the count of bytes as sent, before decoding.
+std::optional<qint64> announcedLength(QNetworkReply* reply) {
+    bool ok = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? std::optional<qint64>(length) : std::nullopt;
+}
+
+// Errors Qt derives from the status code itself: the answer is still a whole response.
+bool isStatusError(QNetworkReply::NetworkError error, int status) {
+    const int code = static_cast<int>(error);
+    if (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) {
+        return true;
+    }
+    if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) {
+        return true;
+    }
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError) {
+        return status == 407;
+    }
+    return error == QNetworkReply::ProtocolInvalidOperationError && status == 400;
+}
+
+// Statuses whose answers carry no body, whatever length they announce.
+bool hasNoBody(int status) {
+    return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
+
+}  // namespace
+
+void QtHttpTransport::checkAnnouncedLength(QNetworkReply* reply) {
+    const auto it = pending_.find(reply);
+    if (it == pending_.end() || it->tooLarge) {
+        return;
+    }
+    const QByteArray encoding = contentEncoding(reply).toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        return;  // decoded sizes are only known while decoding
+    }
+    const auto length = announcedLength(reply);
+    if (length && *length > static_cast<qint64>(it->maxBodyBytes)) {
+        it->tooLarge = true;
+        reply->abort();  // finishes the reply; `it` is gone after this
+    }
+}
+
+void QtHttpTransport::readAvailable(QNetworkReply* reply) {
+    const auto it = pending_.find(reply);
+    if (it == pending_.end() || it->tooLarge || it->timedOut || it->undecodable) {
+        return;
+    }
+    const QByteArray chunk = reply->readAll();
+    if (chunk.isEmpty()) {
+        return;
+    }
+    if (!it->decoder) {
+        it->decoder = std::make_shared<HttpBodyDecoder>(contentEncoding(reply).toStdString(),
+                                                        it->maxBodyBytes);
+    }
+    it->rawBytes += static_cast<std::size_t>(chunk.size());
+    const auto status = it->decoder->feed(
+        std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())), it->body);
+    if (status == HttpBodyDecoder::Status::ok) {
+        return;
+    }
+    if (status == HttpBodyDecoder::Status::tooLarge) {
+        it->tooLarge = true;
+    } else {
+        it->undecodable = true;
+    }
+    reply->abort();  // finishes the reply; `it` is gone after this
+}
+
 void QtHttpTransport::finish(QNetworkReply* reply) {
+    readAvailable(reply);  // what arrived with the end of the reply
     const auto it = pending_.find(reply);
     if (it == pending_.end()) {
         return;
@@ -149,23 +232,56 @@ void QtHttpTransport::finish(QNetworkReply* reply) {
     pending.timer->stop();
     reply->deleteLater();
 
+    using Kind = HttpTransportError::Kind;
+    const auto fail = [&pending](Kind kind, std::string message) {
+        pending.done(HttpTransportError(kind, std::move(message)));
+    };
     if (pending.timedOut) {
-        pending.done(HttpTransportError(HttpTransportError::Kind::timeout, "Deadline passed"));
+        fail(Kind::timeout, "Deadline passed");
         return;
     }
-    const auto tooLarge = [&pending] {
-        pending.done(HttpTransportError(
-            HttpTransportError::Kind::tooLarge,
-            "Answer larger than " + std::to_string(pending.maxBodyBytes) + " bytes"));
-    };
     if (pending.tooLarge) {
-        tooLarge();
+        fail(Kind::tooLarge,
+             "Answer larger than " + std::to_string(pending.maxBodyBytes) + " bytes");
+        return;
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::InsecureRedirectError ||
+        error == QNetworkReply::TooManyRedirectsError) {
+        const std::string target = reply->rawHeader("Location").toStdString();
+        fail(Kind::redirectRefused, error == QNetworkReply::InsecureRedirectError
+                                        ? "Redirect to another server refused: " + target
+                                        : "Redirect refused after too many redirects: " + target);
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        pending.done(HttpTransportError(HttpTransportError::Kind::network,
-                                        reply->errorString().toStdString()));
+        fail(Kind::network, reply->errorString().toStdString());
+        return;
+    }
+    const auto decodingFailed = [&] {
+        const HttpBodyDecoder& decoder = *pending.decoder;
+        fail(Kind::incomplete,
+             decoder.supported()
+                 ? "Answer could not be decoded (" + decoder.name() + "): " + decoder.problem()
+                 : "Answer in an unsupported content encoding: " + decoder.name());
+    };
+    if (pending.undecodable) {
+        decodingFailed();
+        return;
+    }
+    if (const auto length = announcedLength(reply);
+        length && !hasNoBody(status.toInt()) && static_cast<qint64>(pending.rawBytes) < *length) {
+        fail(Kind::incomplete, "Answer cut short: " + std::to_string(pending.rawBytes) + " of " +
+                                   std::to_string(*length) + " bytes arrived");
+        return;
+    }
+    if (error != QNetworkReply::NoError && !isStatusError(error, status.toInt())) {
+        fail(Kind::incomplete, "Answer broken off: " + reply->errorString().toStdString());
+        return;
+    }
+    if (pending.decoder && pending.decoder->finish() != HttpBodyDecoder::Status::ok) {
+        decodingFailed();
         return;
     }
     HttpResponse response;
@@ -175,11 +291,7 @@ void QtHttpTransport::finish(QNetworkReply* reply) {
     for (const auto& [name, value] : reply->rawHeaderPairs()) {
         response.headers.emplace_back(name.toStdString(), value.toStdString());
     }
-    response.body = reply->readAll().toStdString();
-    if (pending.maxBodyBytes > 0 && response.body.size() > pending.maxBodyBytes) {
-        tooLarge();
-        return;
-    }
+    response.body = std::move(pending.body);
     pending.done(std::move(response));
 }
 

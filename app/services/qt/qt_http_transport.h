@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
+#include "app/services/qt/http_body_decoder.h"
 #include "base/seams/http_transport.h"
 
 class QNetworkAccessManager;
@@ -14,7 +17,9 @@ namespace korvalt {
 
 // The HTTP seam over Qt's network stack, on the thread's event loop. Every request gets a timer
 // for its whole deadline; TLS certificates are always verified; redirects are followed only to
-// the same scheme, host and port, so credentials never travel to another origin.
+// the same scheme, host and port, so credentials never travel to another origin (any other
+// redirect fails as refused). Bodies are read as they arrive and stopped at the request's
+// limit; an answer that breaks off after its status line is a failure, never a short success.
 class QtHttpTransport final : public QObject, public HttpTransport {
     Q_OBJECT
 
@@ -36,9 +41,17 @@ class QtHttpTransport final : public QObject, public HttpTransport {
         QTimer* timer = nullptr;
         bool timedOut = false;
         bool tooLarge = false;
+        bool undecodable = false;
         std::size_t maxBodyBytes = 0;
+        // Read and decoded as it arrives, so Qt never holds more than one read buffer of it.
+        std::string body;
+        std::size_t rawBytes = 0;  // as sent, before decoding
+        std::shared_ptr<HttpBodyDecoder> decoder;
     };
 
+    // Stops the reply at once when the announced length is over the limit.
+    void checkAnnouncedLength(QNetworkReply* reply);
+    void readAvailable(QNetworkReply* reply);
     void finish(QNetworkReply* reply);
 
     QPointer<QNetworkAccessManager> manager_;

@@ -146,6 +146,43 @@ TEST_F(ApiClientCallTest, TimeOutBecomesApiExceptionZeroNamingTheDeadline) {
     EXPECT_EQ(r.errorText(), "Connection refused");
 }
 
+TEST_F(ApiClientCallTest, EveryCallCapsItsAnswerAndAnAnswerOverTheCapNamesIt) {
+    // JSON answers, a package at what the package reader can use, a picture at the map
+    // image's bound.
+    const struct {
+        const char* what;
+        std::function<std::string()> run;
+        std::size_t cap;
+        const char* limit;
+    } cases[] = {
+        {"listKvt",
+         [&] {
+             return call<std::vector<LkKvtItem>>([&](auto done) { client.listKvt(done); })
+                 .errorText();
+         },
+         std::size_t{16} << 20, "16 MiB"},
+        {"downloadKvt",
+         [&] {
+             return call<std::string>([&](auto done) { client.downloadKvt("p", done); })
+                 .errorText();
+         },
+         KvtExchange::kMaxPackageBytes, "321 MiB"},
+        {"symbolImage",
+         [&] {
+             return call<std::string>([&](auto done) { client.symbolImage("101", done); })
+                 .errorText();
+         },
+         KvtExchange::kMaxImageBytes, "256 MiB"},
+    };
+    for (const auto& c : cases) {
+        transport.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
+        EXPECT_EQ(c.run(), std::string("ApiException(0): Answer from server larger than the ") +
+                               c.limit + " limit")
+            << c.what;
+        EXPECT_EQ(sent().maxBodyBytes, c.cap) << c.what;
+    }
+}
+
 TEST_F(ApiClientCallTest, AnswersThatCannotBeReadAreReadingErrorsNotApiExceptions) {
     struct Case {
         HttpHeaders headers;

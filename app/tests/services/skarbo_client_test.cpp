@@ -126,7 +126,7 @@ TEST_F(SkarboClientTest, DownloadTriesTheLinkThenTheUrlAndReportsTheLastFailure)
         {"empty", {answer(404), answer(200)}, "Download failed: Empty image"},
         {"too large",
          {answer(404), answer(200, std::string(17, 'x'))},
-         "Download failed: Image too large"},
+         "Download failed: Image larger than the 16 bytes limit"},
     };
     for (const auto& c : cases) {
         transport = FakeHttpTransport();

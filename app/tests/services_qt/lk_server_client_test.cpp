@@ -156,7 +156,9 @@ TEST_F(LkServerClientTest, ErrorMessagesThroughTheWire) {
         {R"({"detail":"t"})", "application/json", "t"},
         {R"({"detail":{"x":1,"y":[1,2]}})", "application/json", "{x: 1, y: [1, 2]}"},
         {R"({"error":"e"})", "application/json", "e"},
-        {"<html>", "text/html", "<html>"},
+        {"<html><body><h1>Bad&nbsp;Gateway</h1>\n<p>nginx</p></body></html>", "text/html",
+         "Bad Gateway nginx"},
+        {"<html></html>", "text/html", "Internal Server Error"},
         {"", "", "Internal Server Error"},
     };
     for (const auto& c : cases) {

@@ -47,9 +47,9 @@ std::optional<Result<T>> awaitResult(Op op,
 // with the token "tok".
 class LkServerFixture : public ::testing::Test {
   protected:
-    explicit LkServerFixture(ApiDeadlines deadlines = {})
+    explicit LkServerFixture(ApiDeadlines deadlines = {}, ApiBodyLimits limits = {})
         : server(KORVALT_TESTDATA_DIR "/lk_server"),
-          client(transport, prefs, secrets, random, deadlines) {
+          client(transport, prefs, secrets, random, deadlines, limits) {
         manager.setProxy(QNetworkProxy::NoProxy);
         EXPECT_TRUE(server.start());
         server.addToken("tok", "user-1");

@@ -1,12 +1,15 @@
 #include "app/tests/support/fake_lk_server.h"
 
+#include <zlib.h>
 #include <QByteArray>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <algorithm>
+#include <memory>
 
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
@@ -212,6 +215,30 @@ FakeLkServer::Reply FakeLkServer::Reply::text(int status, std::string body,
     return r;
 }
 
+FakeLkServer::Reply FakeLkServer::Reply::redirect(int status, std::string location) {
+    Reply r = text(status, "");
+    r.extraHeaders = {{"Location", std::move(location)}};
+    return r;
+}
+
+std::string FakeLkServer::gzip(std::string_view plain) {
+    z_stream z{};
+    // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return {};
+    }
+    std::string out(deflateBound(&z, static_cast<uLong>(plain.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 FakeLkServer::FakeLkServer(std::string fixtureDir, QObject* parent)
     : QObject(parent), fixtureDir_(std::move(fixtureDir)), server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &FakeLkServer::onNewConnection);
@@ -380,17 +407,51 @@ void FakeLkServer::respond(QTcpSocket* socket, const Reply& reply) {
         for (const auto& [name, value] : reply.extraHeaders) {
             out += name + ": " + value + "\r\n";
         }
-        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        const bool generated = reply.endless || reply.fillBytes > 0;
+        if (!generated) {
+            out += "Content-Length: " +
+                   std::to_string(reply.declaredLength.value_or(reply.body.size())) + "\r\n";
+        }
         out += "Connection: close\r\n\r\n";
         out += reply.body;
         socket->write(out.data(), static_cast<qint64>(out.size()));
-        socket->disconnectFromHost();
+        if (generated) {
+            streamFill(socket, reply);
+        } else {
+            socket->disconnectFromHost();
+        }
     };
     if (reply.delay.count() > 0) {
         QTimer::singleShot(reply.delay, socket, send);
     } else {
         send();
     }
+}
+
+void FakeLkServer::streamFill(QTcpSocket* socket, const Reply& reply) {
+    static constexpr qint64 kChunk = 64 * 1024;
+    auto left = std::make_shared<std::size_t>(reply.fillBytes);
+    const bool endless = reply.endless;
+    auto topUp = [socket, left, endless] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+        // Keeps a few chunks queued, so the client reads at full speed while the server holds
+        // little.
+        while (socket->bytesToWrite() < 4 * kChunk && (endless || *left > 0)) {
+            const auto n = endless ? kChunk : std::min<qint64>(kChunk, qint64(*left));
+            const QByteArray chunk(n, ' ');
+            socket->write(chunk);
+            if (!endless) {
+                *left -= static_cast<std::size_t>(n);
+            }
+        }
+        if (!endless && *left == 0) {
+            socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 std::optional<FakeLkServer::Reply> FakeLkServer::checkBearer(const Request& request,
