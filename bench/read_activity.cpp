@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "activity_files/api/activity_files_facade.h"
 #include "base/atomic_file_writer.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         }
         if (loadOnly) {
             const ActivityLoadResult result =
-                ActivityFiles::load(bytes, activityFileFormatOf(*format));
+                ActivityFiles::load(std::move(*text), activityFileFormatOf(*format));
             std::size_t samples = 0;
             for (const auto& entry : result.activity.channels) {
                 samples += entry.samples.size();
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
                         result.activity.points.size(), samples, result.diagnostics.size());
             return 0;
         }
-        const ImportedActivity activity = importGpxOrFit(bytes, format);
+        const ImportedActivity activity = importGpxOrFit(std::move(*text), format);
         const auto track = activity.trackPoints();
         const MetricSeriesBundle series = activity.toSeriesBundle(activity.channels);
         std::printf("points %zu samples %zu series %zu\n", track.size(), activity.samples.size(),

@@ -9,6 +9,7 @@
 
 #include "activity_files/api/activity_files_facade.h"
 #include "activity_files/channel_mapper.h"
+#include "activity_files/parse/text_decoding.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -161,6 +162,8 @@ std::string upperAscii(std::string_view text) {
     return out;
 }
 
+ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format);
+
 }  // namespace
 
 ActivityImportException::ActivityImportException(std::string message,
@@ -193,8 +196,24 @@ std::optional<ActivityImportFormat> detectActivityImportFormat(
     // leniently decoded text would: replacement characters never form ASCII, and no other
     // character lower-cases to "<", "g", "p" or "x".
     const auto window = bytes.first(std::min(bytes.size(), kDetectWindowBytes));
-    const std::string head =
+    std::string head =
         toLowerAscii(std::string_view(reinterpret_cast<const char*>(window.data()), window.size()));
+    // A file in UTF-16 or UTF-32 is searched as the text the loader will read, decoded by its
+    // byte order mark. The window may end inside a character: a cut surrogate pair is dropped.
+    if (const auto encoding = detectByteOrderMark(window)) {
+        const std::size_t unit = encoding == MarkedEncoding::utf16LittleEndian ||
+                                         encoding == MarkedEncoding::utf16BigEndian
+                                     ? 2
+                                     : 4;
+        for (std::size_t cut = 0; cut <= 2 * unit && cut < window.size(); cut += unit) {
+            try {
+                head = toLowerAscii(decodeMarkedText(window.first(window.size() - cut), *encoding));
+                break;
+            } catch (const FormatError&) {
+                head.clear();  // a lone surrogate: try without the last unit
+            }
+        }
+    }
     if (head.find("<gpx") != std::string::npos) {
         return ActivityImportFormat::gpx;
     }
@@ -210,7 +229,25 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         throw ActivityImportException(
             "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
     }
-    const ActivityLoadResult result = ActivityFiles::load(bytes, activityFileFormatOf(*format));
+    return importLoaded(ActivityFiles::load(bytes, activityFileFormatOf(*format)), *format);
+}
+
+ImportedActivity importGpxOrFit(std::string&& bytes, std::optional<ActivityImportFormat> format) {
+    if (!format) {
+        format = detectActivityImportFormat(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+    if (!format) {
+        throw ActivityImportException(
+            "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
+    }
+    return importLoaded(ActivityFiles::load(std::move(bytes), activityFileFormatOf(*format)),
+                        *format);
+}
+
+namespace {
+
+ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format) {
     std::vector<std::string> errors;
     for (const ParseDiagnostic& d : result.diagnostics) {
         if (d.severity == ParseSeverity::error) {
@@ -218,7 +255,7 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         }
     }
     if (!errors.empty()) {
-        throw ActivityImportException("Failed to parse " + upperAscii(enumName(*format)),
+        throw ActivityImportException("Failed to parse " + upperAscii(enumName(format)),
                                       std::move(errors));
     }
     const auto imported = activityImportFormatOf(result.format);
@@ -229,6 +266,8 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
     }
     return importedActivityFromRaw(result.activity, *imported);
 }
+
+}  // namespace
 
 ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportFormat format) {
     const PointsInTimeOrder points(raw.points);
