@@ -25,35 +25,53 @@ ChannelCursor::ChannelCursor(const ChannelMap& channels) {
         if (entry.samples.empty()) {
             continue;
         }
-        Series s{&entry.channel, &entry.samples, {}, 0, std::nullopt};
-        s.times.reserve(entry.samples.size());
-        for (const auto& sample : entry.samples) {
-            s.times.push_back(toEpochMicros(sample.time));
-        }
-        series_.push_back(std::move(s));
+        series_.push_back(Series{&entry.channel, &entry.samples, 0, std::nullopt});
     }
 }
 
+ChannelCursor::ChannelCursor(const std::vector<SeriesSource>& sources) {
+    series_.reserve(sources.size());
+    for (const SeriesSource& source : sources) {
+        series_.push_back(Series{source.channel, source.samples, 0, std::nullopt});
+    }
+}
+
+std::optional<double> ChannelCursor::valueAt(std::size_t index, Instant t) {
+    if (const Sample* sample = series_[index].nearest(toEpochMicros(t))) {
+        return sample->value;
+    }
+    return std::nullopt;
+}
+
 const Sample* ChannelCursor::Series::nearest(std::int64_t t) {
-    const std::size_t n = times.size();
+    // Sample times are whole microseconds already: read in place, never copied.
+    const std::vector<Sample>& list = *samples;
+    const std::size_t n = list.size();
+    const auto timeAt = [&](std::size_t i) { return toEpochMicros(list[i].time); };
     if (n == 0) {
         return nullptr;
     }
-    const auto distance = [&](std::size_t i) { return times[i] > t ? times[i] - t : t - times[i]; };
+    const auto distance = [&](std::size_t i) {
+        const std::int64_t ti = timeAt(i);
+        return ti > t ? ti - t : t - ti;
+    };
     if (n == 1) {
-        return distance(0) <= toleranceMicros ? &(*samples)[0] : nullptr;
+        return distance(0) <= toleranceMicros ? &list[0] : nullptr;
     }
     std::size_t i = 0;
     if (!lastQuery || t < *lastQuery) {
         // First query, or time went back: search again.
-        i = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), t) -
-                                     times.begin());
+        i = static_cast<std::size_t>(std::lower_bound(list.begin(), list.end(), t,
+                                                      [](const Sample& s, std::int64_t v) {
+                                                          return toEpochMicros(s.time) < v;
+                                                      }) -
+                                     list.begin());
         if (i == n) {
             i = n - 1;
         }
     } else {
         i = cursor;
-        while (i < n && times[i] < t) {
+        while (i < n && timeAt(i) < t) {
             ++i;
         }
     }
@@ -71,7 +89,7 @@ const Sample* ChannelCursor::Series::nearest(std::int64_t t) {
         }
         const std::int64_t d = distance(candidate);
         if (d < bestDistance) {
-            best = &(*samples)[candidate];
+            best = &list[candidate];
             bestDistance = d;
         }
     }

@@ -52,11 +52,21 @@ class ChannelCursor {
 
     ChannelSnapshot snapshot(Instant t);
 
+    // One channel's samples, for a cursor over lists that are not the entries of one map.
+    struct SeriesSource {
+        const Channel* channel;
+        const std::vector<Sample>* samples;
+    };
+    // A cursor over the given lists, in their order; empty lists included, they never read.
+    explicit ChannelCursor(const std::vector<SeriesSource>& sources);
+    // The value of series `index` nearest `t` within the tolerance, as `snapshot` reads it,
+    // without building a snapshot of every channel.
+    std::optional<double> valueAt(std::size_t index, Instant t);
+
   private:
     struct Series {
         const Channel* channel;
         const std::vector<Sample>* samples;
-        std::vector<std::int64_t> times;
         std::size_t cursor = 0;
         std::optional<std::int64_t> lastQuery;
 

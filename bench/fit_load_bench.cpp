@@ -17,63 +17,14 @@
 #include <vector>
 
 #include "activity_files/api/activity_files_facade.h"
-#include "activity_files/fit/fit_crc.h"
 #include "base/atomic_file_writer.h"
 #include "base/memory_reuse.h"
+#include "bench/bench_activity_files.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void put(Bytes& out, std::uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) {
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-}
-
-// Header, data and trailer of a FIT file around `data`.
-Bytes frame(const Bytes& data) {
-    Bytes out{14, 0x20};
-    put(out, 2132, 2);
-    put(out, data.size(), 4);
-    out.insert(out.end(), {'.', 'F', 'I', 'T'});
-    put(out, static_cast<std::uint64_t>(korvalt::computeFitCrc(out)), 2);
-    out.insert(out.end(), data.begin(), data.end());
-    put(out, static_cast<std::uint64_t>(korvalt::computeFitCrc(out)), 2);
-    return out;
-}
-
-Bytes tenHourActivity() {
-    Bytes data;
-    // file_id: type, manufacturer, product, serial.
-    data.insert(data.end(), {0x40, 0, 0, 0, 0, 4, 0, 1, 0, 1, 2, 0x84, 2, 2, 0x84, 3, 4, 0x8C});
-    data.push_back(0);
-    data.push_back(4);
-    put(data, 1, 2);
-    put(data, 15, 2);
-    put(data, 42, 4);
-    // record: timestamp, lat, lon, altitude, heart rate, cadence, distance, speed.
-    data.insert(data.end(), {0x41, 0, 0,    20, 0, 8, 253, 4, 0x86, 0, 4, 0x85, 1, 4, 0x85,
-                             2,    2, 0x84, 3,  1, 2, 4,   1, 2,    5, 4, 0x86, 6, 2, 0x84});
-    const std::uint32_t start = 1083000000;
-    for (std::uint32_t i = 0; i < 36000; ++i) {
-        data.push_back(1);
-        put(data, start + i, 4);
-        put(data, static_cast<std::uint32_t>(703819000 + i * 50), 4);
-        put(data, static_cast<std::uint32_t>(361478000 + i * 90), 4);
-        put(data, 2500 + i % 300, 2);
-        data.push_back(static_cast<std::uint8_t>(120 + i % 50));
-        data.push_back(static_cast<std::uint8_t>(80 + i % 10));
-        put(data, i * 300, 4);
-        put(data, 3000 + i % 500, 2);
-    }
-    // session: timestamp, sport running.
-    data.insert(data.end(), {0x42, 0, 0, 18, 0, 2, 253, 4, 0x86, 5, 1, 0});
-    data.push_back(2);
-    put(data, start + 36000, 4);
-    data.push_back(1);
-    return frame(data);
-}
+using korvalt::bench::frameFit;
 
 std::filesystem::path benchFile() {
     if (const char* path = std::getenv("KORVALT_BENCH_FIT")) {
@@ -93,7 +44,7 @@ const bool kMemorySetUp = [] {
 void BM_LoadFitFile(benchmark::State& state) {
     const auto path = benchFile();
     if (!std::filesystem::exists(path)) {
-        const Bytes bytes = tenHourActivity();
+        const Bytes bytes = korvalt::bench::makeBenchFit(36000);
         korvalt::writeFileAtomically(path, std::string(bytes.begin(), bytes.end()));
     }
     std::size_t points = 0;
@@ -116,7 +67,7 @@ BENCHMARK(BM_LoadFitFile)
 
 void BM_LoadZeroFilledFit(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0)) * 1024 * 1024;
-    const Bytes bytes = frame(Bytes(size - 16, 0));
+    const Bytes bytes = frameFit(Bytes(size - 16, 0));
     for (auto _ : state) {
         const auto result = korvalt::ActivityFiles::load(bytes, korvalt::ActivityFileFormat::fit);
         benchmark::DoNotOptimize(result);

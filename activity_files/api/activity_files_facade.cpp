@@ -1,5 +1,6 @@
 #include "activity_files/api/activity_files_facade.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,14 +33,36 @@ ActivityParseResult failedParseResult(const FormatError& error, ActivityFileForm
     return result;
 }
 
-ActivityParseResult parsePayload(std::span<const std::uint8_t> bytes, ActivityFileFormat format) {
+// Reads a payload that the load owns. Text in another encoding is decoded into a text of its
+// own and the payload released before the read; UTF-8 is read where it lies.
+ActivityParseResult parsePayload(std::string& payload, ActivityFileFormat format) {
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(payload.data()),
+                                        payload.size());
     // A FIT payload is binary: never searched for a byte order mark.
     if (format != ActivityFileFormat::fit) {
+        std::optional<std::string> decoded;
         if (const auto encoding = detectByteOrderMark(bytes)) {
-            return ActivityParser::parse(decodeMarkedText(bytes, *encoding), format);
+            decoded = decodeMarkedText(bytes, *encoding);
+        } else if (format == ActivityFileFormat::gpx) {
+            if (const auto declared = detectDeclaredSingleByteEncoding(bytes)) {
+                decoded = decodeSingleByteText(bytes, *declared);
+            }
+        }
+        if (decoded) {
+            std::string().swap(payload);
+            return ActivityParser::parseInPlace(*decoded, format);
         }
     }
-    return ActivityParser::parseBytes(bytes, format);
+    return ActivityParser::parseOwnedBytes(bytes, format);
+}
+
+void enforcePayloadLimit(std::size_t size) {
+    if (size > ActivityFiles::maxPayloadBytes) {
+        // The limit is fixed, so the advice is what the user can change: the file.
+        throw FormatError(
+            "Payload exceeds 67108864 bytes. Export a shorter part of the activity, or split "
+            "the file, and load that instead.");
+    }
 }
 
 bool isFitIntegrityError(const ParseDiagnostic& d) {
@@ -76,18 +99,39 @@ bool isFitIntegrityError(const ParseDiagnostic& d) {
 
 ActivityLoadResult ActivityFiles::load(std::span<const std::uint8_t> bytes,
                                        ActivityFileFormat format, bool strictFitIntegrity) {
-    if (bytes.size() > maxPayloadBytes) {
-        // The limit is fixed, so the advice is what the user can change: the file.
-        throw FormatError(
-            "Payload exceeds 67108864 bytes. Export a shorter part of the activity, or split "
-            "the file, and load that instead.");
+    enforcePayloadLimit(bytes.size());
+    if (format == ActivityFileFormat::fit) {
+        // The FIT reader only reads its bytes: no copy needed.
+        ActivityParseResult parsed;
+        try {
+            parsed = ActivityParser::parseBytes(bytes, format);
+        } catch (const FormatError& e) {
+            parsed = failedParseResult(e, format);
+        }
+        return finishLoad(std::move(parsed), format, strictFitIntegrity);
     }
+    // Text is read in place, so it is read from a copy of the caller's bytes (the copy the XML
+    // parser would otherwise make itself).
+    return load(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), format,
+                strictFitIntegrity);
+}
+
+ActivityLoadResult ActivityFiles::load(std::string&& payload, ActivityFileFormat format,
+                                       bool strictFitIntegrity) {
+    enforcePayloadLimit(payload.size());
+    std::string owned = std::move(payload);
     ActivityParseResult parsed;
     try {
-        parsed = parsePayload(bytes, format);
+        parsed = parsePayload(owned, format);
     } catch (const FormatError& e) {
         parsed = failedParseResult(e, format);
     }
+    std::string().swap(owned);  // the bytes are no longer needed by anything read from them
+    return finishLoad(std::move(parsed), format, strictFitIntegrity);
+}
+
+ActivityLoadResult ActivityFiles::finishLoad(ActivityParseResult parsed, ActivityFileFormat format,
+                                             bool strictFitIntegrity) {
     if (strictFitIntegrity && format == ActivityFileFormat::fit) {
         for (const auto& d : parsed.diagnostics) {
             if (isFitIntegrityError(d)) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "activity_files/parse/parse_result.h"
 
@@ -20,6 +21,16 @@ struct ActivityFiles {
     // other error passes through. Synchronous; the bytes are only read during the call.
     static ActivityLoadResult load(std::span<const std::uint8_t> bytes, ActivityFileFormat format,
                                    bool strictFitIntegrity = false);
+    // The same on a payload the caller gives up: a text format is read inside it rather than in
+    // a copy, and it is released as soon as the reader is done, so a large file is held once.
+    // A GPX file whose XML declaration names ISO-8859-1 or windows-1252 is decoded from that
+    // encoding (both loads); every other text without a byte order mark is strict UTF-8.
+    static ActivityLoadResult load(std::string&& payload, ActivityFileFormat format,
+                                   bool strictFitIntegrity = false);
+
+  private:
+    static ActivityLoadResult finishLoad(ActivityParseResult parsed, ActivityFileFormat format,
+                                         bool strictFitIntegrity);
 };
 
 }  // namespace korvalt

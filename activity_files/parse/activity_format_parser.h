@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "activity_files/parse/parse_result.h"
@@ -12,6 +13,11 @@ class ActivityFormatParser {
   public:
     virtual ~ActivityFormatParser() = default;
     virtual ActivityParseResult parse(std::string_view text) const = 0;
+    // The same, on text the caller gives up: a reader may overwrite it while it reads, which
+    // spares it a copy of a large file. The result is what parse gives.
+    virtual ActivityParseResult parseInPlace(std::span<char> text) const {
+        return parse(std::string_view(text.data(), text.size()));
+    }
 };
 
 }  // namespace korvalt

@@ -53,6 +53,25 @@ ActivityParseResult ActivityParser::parse(std::string_view text, ActivityFileFor
     return reader->parse(text);
 }
 
+ActivityParseResult ActivityParser::parseInPlace(std::span<char> text, ActivityFileFormat format) {
+    const ActivityFormatParser* reader = readerFor(format);
+    if (reader == nullptr) {
+        throwNoReader(format);
+    }
+    return reader->parseInPlace(text);
+}
+
+ActivityParseResult ActivityParser::parseOwnedBytes(std::span<std::uint8_t> bytes,
+                                                    ActivityFileFormat format) {
+    if (format == ActivityFileFormat::fit) {
+        return fitReader().parseBytes(bytes);
+    }
+    // The checked text is the tail of the bytes: the view skips a byte order mark.
+    const std::string_view text = viewStrictUtf8(bytes);
+    char* const data = reinterpret_cast<char*>(bytes.data()) + (bytes.size() - text.size());
+    return parseInPlace(std::span<char>(data, text.size()), format);
+}
+
 ActivityParseResult ActivityParser::parseBytes(std::span<const std::uint8_t> bytes,
                                                ActivityFileFormat format) {
     if (format == ActivityFileFormat::fit) {

@@ -20,6 +20,12 @@ struct ActivityParser {
     static ActivityParseResult parseBytes(std::span<const std::uint8_t> bytes,
                                           ActivityFileFormat format);
 
+    // The same as parseBytes on a payload the caller gives up, which a reader may overwrite to
+    // spare itself a copy: UTF-8 text is checked and read where it lies.
+    static ActivityParseResult parseOwnedBytes(std::span<std::uint8_t> bytes,
+                                               ActivityFileFormat format);
+    // Decoded text the caller gives up, to the reader of `format`, which may overwrite it.
+    static ActivityParseResult parseInPlace(std::span<char> text, ActivityFileFormat format);
     // The reader behind a text format; null for a format that has none yet.
     static const ActivityFormatParser* readerFor(ActivityFileFormat format);
 };

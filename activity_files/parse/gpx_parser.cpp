@@ -521,10 +521,15 @@ ActivityParseResult GpxReading::read(const pugi::xml_node& root) {
 
 }  // namespace
 
-ActivityParseResult GpxParser::parse(std::string_view text) const {
+namespace {
+
+// Reads the document that `load` fills; the document is gone when this returns, so the tree of
+// a large file is never held beside its activity for longer than the read.
+template <class Load>
+ActivityParseResult parseGpxDocument(Load&& load) {
     pugi::xml_document document;
     try {
-        const XmlLoadOutcome outcome = loadXmlDocument(document, text);
+        const XmlLoadOutcome outcome = load(document);
         if (outcome.status == XmlLoadStatus::syntaxError) {
             return ActivityParseResult{
                 {},
@@ -549,6 +554,18 @@ ActivityParseResult GpxParser::parse(std::string_view text) const {
             {},
             {documentError("gpx.parse.format_error", "Failed to parse GPX payload: " + detail)}};
     }
+}
+
+}  // namespace
+
+ActivityParseResult GpxParser::parse(std::string_view text) const {
+    return parseGpxDocument(
+        [&](pugi::xml_document& document) { return loadXmlDocument(document, text); });
+}
+
+ActivityParseResult GpxParser::parseInPlace(std::span<char> text) const {
+    return parseGpxDocument(
+        [&](pugi::xml_document& document) { return loadXmlDocumentInPlace(document, text); });
 }
 
 }  // namespace korvalt

@@ -14,6 +14,9 @@ namespace korvalt {
 class GpxParser final : public ActivityFormatParser {
   public:
     ActivityParseResult parse(std::string_view text) const override;
+    // Parses the XML where it lies (text and names are cut out of the buffer), so a large file
+    // is held once rather than twice while it is read.
+    ActivityParseResult parseInPlace(std::span<char> text) const override;
 };
 
 }  // namespace korvalt

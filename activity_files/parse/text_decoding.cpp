@@ -1,5 +1,8 @@
 #include "activity_files/parse/text_decoding.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/charset.h"
@@ -124,6 +127,18 @@ std::string_view viewStrictUtf8(std::span<const std::uint8_t> bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = start;
     while (i < n) {
+        // Nearly every byte of an activity file is ASCII: step over eight of them at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= n) {
+            break;
+        }
         const std::uint8_t b0 = bytes[i];
         if (b0 < 0x80) {
             ++i;
@@ -154,6 +169,76 @@ std::string_view viewStrictUtf8(std::span<const std::uint8_t> bytes) {
         i += length;
     }
     return {reinterpret_cast<const char*>(bytes.data()) + start, n - start};
+}
+
+std::optional<DeclaredEncoding> detectDeclaredSingleByteEncoding(
+    std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                                std::min<std::size_t>(bytes.size(), 256));
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (!text.starts_with("<?xml") || text.size() < 6 || !isSpace(text[5])) {
+        return std::nullopt;
+    }
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    at += 8;
+    while (at < declaration.size() && isSpace(declaration[at])) {
+        ++at;
+    }
+    if (at >= declaration.size() || declaration[at] != '=') {
+        return std::nullopt;
+    }
+    ++at;
+    while (at < declaration.size() && isSpace(declaration[at])) {
+        ++at;
+    }
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) {
+        return std::nullopt;
+    }
+    const char quote = declaration[at];
+    const std::size_t end = declaration.find(quote, at + 1);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string name(declaration.substr(at + 1, end - at - 1));
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (name == "iso-8859-1") {
+        return DeclaredEncoding::iso88591;
+    }
+    if (name == "windows-1252") {
+        return DeclaredEncoding::windows1252;
+    }
+    return std::nullopt;
+}
+
+std::string decodeSingleByteText(std::span<const std::uint8_t> bytes, DeclaredEncoding encoding) {
+    // windows-1252 from 80 to 9F; 0 where the code page assigns nothing.
+    static constexpr std::uint16_t kWindows1252High[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            continue;
+        }
+        char32_t c = b;
+        if (encoding == DeclaredEncoding::windows1252 && b < 0xA0 &&
+            kWindows1252High[b - 0x80] != 0) {
+            c = kWindows1252High[b - 0x80];
+        }
+        appendUtf8(out, c);
+    }
+    return out;
 }
 
 }  // namespace korvalt

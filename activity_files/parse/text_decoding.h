@@ -26,4 +26,19 @@ std::string decodeMarkedText(std::span<const std::uint8_t> bytes, MarkedEncoding
 // naming the offset of the first bad byte.
 std::string_view viewStrictUtf8(std::span<const std::uint8_t> bytes);
 
+// Single-byte encodings an XML declaration may name that are decoded rather than refused as
+// malformed UTF-8: sites and older devices write GPX files in them.
+enum class DeclaredEncoding { iso88591, windows1252 };
+
+// The encoding named by the XML declaration at the very start of the bytes (`<?xml ...
+// encoding="..." ?>`, the name compared without regard to case) when it is ISO-8859-1 or
+// windows-1252; none for any other name, no name, or no declaration.
+std::optional<DeclaredEncoding> detectDeclaredSingleByteEncoding(
+    std::span<const std::uint8_t> bytes);
+
+// The bytes of a single-byte encoding as UTF-8 text. windows-1252 maps 80 to 9F to its printable
+// characters (80 the euro sign) and its five unassigned bytes to the C1 controls of the same
+// value, as ISO-8859-1 maps all of 80 to 9F.
+std::string decodeSingleByteText(std::span<const std::uint8_t> bytes, DeclaredEncoding encoding);
+
 }  // namespace korvalt

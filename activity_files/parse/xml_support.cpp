@@ -36,17 +36,15 @@ void fillExtensionNode(const pugi::xml_node& element, GpxExtensionNode& out, int
     out.text = std::move(text);
 }
 
-}  // namespace
+// The default flags neither read the DTD nor expand entities other than the five built-in ones
+// and character references. A white-space-only text is kept when it is an element's only child,
+// so <name> </name> reads as an empty text and not as no text. Text and declarations outside
+// the root are kept only to be refused by checkedOutcome.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single |
+                                 pugi::parse_fragment | pugi::parse_declaration;
 
-XmlLoadOutcome loadXmlDocument(pugi::xml_document& document, std::string_view text) {
-    // The default flags neither read the DTD nor expand entities other than the five built-in
-    // ones and character references. A white-space-only text is kept when it is an element's
-    // only child, so <name> </name> reads as an empty text and not as no text. Text and
-    // declarations outside the root are kept only to be refused below.
-    const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata_single |
-                           pugi::parse_fragment | pugi::parse_declaration;
-    const pugi::xml_parse_result result =
-        document.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
+XmlLoadOutcome checkedOutcome(const pugi::xml_document& document,
+                              const pugi::xml_parse_result& result) {
     XmlLoadOutcome outcome;
     if (!result) {
         outcome.message = std::string(result.description()) + " at offset " +
@@ -75,6 +73,18 @@ XmlLoadOutcome loadXmlDocument(pugi::xml_document& document, std::string_view te
         outcome.message = roots == 0 ? "No root element" : "More than one root element";
     }
     return outcome;
+}
+
+}  // namespace
+
+XmlLoadOutcome loadXmlDocument(pugi::xml_document& document, std::string_view text) {
+    return checkedOutcome(
+        document, document.load_buffer(text.data(), text.size(), kParseFlags, pugi::encoding_utf8));
+}
+
+XmlLoadOutcome loadXmlDocumentInPlace(pugi::xml_document& document, std::span<char> text) {
+    return checkedOutcome(document, document.load_buffer_inplace(text.data(), text.size(),
+                                                                 kParseFlags, pugi::encoding_utf8));
 }
 
 std::string_view xmlLocalName(std::string_view qualifiedName) {

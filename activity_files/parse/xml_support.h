@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct XmlLoadOutcome {
 // Reads UTF-8 text into `document`. External entities are never resolved and DTD entities never
 // expanded; the document type declaration is skipped.
 XmlLoadOutcome loadXmlDocument(pugi::xml_document& document, std::string_view text);
+// The same, parsing inside `text`, which the parser overwrites and which must outlive the
+// document; the outcome is the same as for a copy of the text.
+XmlLoadOutcome loadXmlDocumentInPlace(pugi::xml_document& document, std::span<char> text);
 
 // The part of a qualified name after the first ":", unless the ":" is the first character.
 std::string_view xmlLocalName(std::string_view qualifiedName);

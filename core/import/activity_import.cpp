@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "activity_files/api/activity_files_facade.h"
 #include "activity_files/channel_mapper.h"
+#include "activity_files/parse/text_decoding.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -26,70 +29,116 @@ bool hasPlaceholderTime(Instant t) {
 struct MappedChannel {
     std::string_view rawId;
     MetricChannelId id;
-    std::optional<double> ImportedSample::*field;
+    ImportedSampleField field;
 };
 const std::array<MappedChannel, 6> kMappedChannels{{
-    {"heart_rate", MetricChannelId::hr, &ImportedSample::hr},
-    {"cadence", MetricChannelId::cad, &ImportedSample::cad},
-    {"power", MetricChannelId::power, &ImportedSample::power},
-    {"temperature", MetricChannelId::temp, &ImportedSample::temp},
-    {"speed", MetricChannelId::speed, &ImportedSample::speed},
-    {"distance", MetricChannelId::distance, &ImportedSample::distance},
+    {"heart_rate", MetricChannelId::hr, ImportedSampleField::hr},
+    {"cadence", MetricChannelId::cad, ImportedSampleField::cad},
+    {"power", MetricChannelId::power, ImportedSampleField::power},
+    {"temperature", MetricChannelId::temp, ImportedSampleField::temp},
+    {"speed", MetricChannelId::speed, ImportedSampleField::speed},
+    {"distance", MetricChannelId::distance, ImportedSampleField::distance},
 }};
 
-std::vector<GeoPoint> usablePointsInTimeOrder(const std::vector<GeoPoint>& points) {
-    std::vector<GeoPoint> out;
-    out.reserve(points.size());
-    for (const GeoPoint& p : points) {
-        if (!hasPlaceholderTime(p.time)) {
-            out.push_back(p);
+template <class T>
+bool usableAndInTimeOrder(const std::vector<T>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (hasPlaceholderTime(items[i].time) || (i > 0 && items[i].time < items[i - 1].time)) {
+            return false;
         }
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const GeoPoint& a, const GeoPoint& b) { return a.time < b.time; });
-    return out;
+    return true;
 }
 
-ChannelMap usableChannelsInTimeOrder(const ChannelMap& channels) {
-    ChannelMap out;
-    for (const auto& entry : channels) {
-        std::vector<Sample>& samples = out.samplesAt(out.indexOf(entry.channel));
-        samples.reserve(entry.samples.size());
-        for (const Sample& s : entry.samples) {
-            if (!hasPlaceholderTime(s.time)) {
-                samples.push_back(s);
+// The points with a real time, in time order. Nearly every file already has them so: then they
+// are read where the reader left them, and only other files pay for a sorted list of pointers.
+class PointsInTimeOrder {
+  public:
+    explicit PointsInTimeOrder(const std::vector<GeoPoint>& points) : points_(points) {
+        if (usableAndInTimeOrder(points)) {
+            return;
+        }
+        sorted_.emplace();
+        sorted_->reserve(points.size());
+        for (const GeoPoint& p : points) {
+            if (!hasPlaceholderTime(p.time)) {
+                sorted_->push_back(&p);
             }
         }
-        std::stable_sort(samples.begin(), samples.end(),
-                         [](const Sample& a, const Sample& b) { return a.time < b.time; });
+        std::stable_sort(sorted_->begin(), sorted_->end(),
+                         [](const GeoPoint* a, const GeoPoint* b) { return a->time < b->time; });
     }
-    return out;
-}
+    std::size_t size() const { return sorted_ ? sorted_->size() : points_.size(); }
+    const GeoPoint& operator[](std::size_t i) const {
+        return sorted_ ? *(*sorted_)[i] : points_[i];
+    }
+
+  private:
+    const std::vector<GeoPoint>& points_;
+    std::optional<std::vector<const GeoPoint*>> sorted_;
+};
+
+// The samples of each raw channel with a real time, in time order: the reader's own list when it
+// already is so, else a cleaned copy kept here.
+class ChannelsInTimeOrder {
+  public:
+    explicit ChannelsInTimeOrder(const ChannelMap& channels) {
+        cleaned_.reserve(channels.size());  // no reallocation: lists_ points into it
+        for (const auto& entry : channels) {
+            if (usableAndInTimeOrder(entry.samples)) {
+                lists_.push_back({&entry.channel, &entry.samples});
+                continue;
+            }
+            std::vector<Sample>& samples = cleaned_.emplace_back();
+            samples.reserve(entry.samples.size());
+            for (const Sample& s : entry.samples) {
+                if (!hasPlaceholderTime(s.time)) {
+                    samples.push_back(s);
+                }
+            }
+            std::stable_sort(samples.begin(), samples.end(),
+                             [](const Sample& a, const Sample& b) { return a.time < b.time; });
+            lists_.push_back({&entry.channel, &samples});
+        }
+    }
+    const std::vector<ChannelCursor::SeriesSource>& lists() const { return lists_; }
+
+  private:
+    std::vector<std::vector<Sample>> cleaned_;
+    std::vector<ChannelCursor::SeriesSource> lists_;
+};
 
 // Gain adds every rise between consecutive present elevations, loss every drop; no smoothing.
-std::optional<std::pair<double, double>> ascentAndDescent(
-    const std::vector<ImportedSample>& samples) {
+std::optional<std::pair<double, double>> ascentAndDescent(const ImportedSampleList& samples) {
     std::optional<double> previous;
     double gain = 0.0;
     double loss = 0.0;
-    for (const ImportedSample& s : samples) {
-        if (!s.ele) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::optional<double> ele = samples.value(ImportedSampleField::ele, i);
+        if (!ele) {
             continue;
         }
         if (previous) {
-            const double diff = *s.ele - *previous;
+            const double diff = *ele - *previous;
             if (diff > 0) {
                 gain += diff;
             } else {
                 loss -= diff;
             }
         }
-        previous = s.ele;
+        previous = ele;
     }
     if (!previous) {
         return std::nullopt;
     }
     return std::pair{gain, loss};
+}
+
+void markMissing(std::vector<std::uint64_t>& bits, std::size_t i, std::size_t size) {
+    if (bits.empty()) {
+        bits.assign((size + 63) / 64, 0);
+    }
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
 }
 
 std::optional<std::string> sportScalar(const RawActivity& raw) {
@@ -104,6 +153,8 @@ std::optional<std::string> sportScalar(const RawActivity& raw) {
     }
     return std::nullopt;
 }
+
+ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format);
 
 }  // namespace
 
@@ -137,8 +188,24 @@ std::optional<ActivityImportFormat> detectActivityImportFormat(
     // leniently decoded text would: replacement characters never form ASCII, and no other
     // character lower-cases to "<", "g", "p" or "x".
     const auto window = bytes.first(std::min(bytes.size(), kDetectWindowBytes));
-    const std::string head =
+    std::string head =
         toLowerAscii(std::string_view(reinterpret_cast<const char*>(window.data()), window.size()));
+    // A file in UTF-16 or UTF-32 is searched as the text the loader will read, decoded by its
+    // byte order mark. The window may end inside a character: a cut surrogate pair is dropped.
+    if (const auto encoding = detectByteOrderMark(window)) {
+        const std::size_t unit = encoding == MarkedEncoding::utf16LittleEndian ||
+                                         encoding == MarkedEncoding::utf16BigEndian
+                                     ? 2
+                                     : 4;
+        for (std::size_t cut = 0; cut <= 2 * unit && cut < window.size(); cut += unit) {
+            try {
+                head = toLowerAscii(decodeMarkedText(window.first(window.size() - cut), *encoding));
+                break;
+            } catch (const FormatError&) {
+                head.clear();  // a lone surrogate: try without the last unit
+            }
+        }
+    }
     if (head.find("<gpx") != std::string::npos) {
         return ActivityImportFormat::gpx;
     }
@@ -154,7 +221,25 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         throw ActivityImportException(
             "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
     }
-    const ActivityLoadResult result = ActivityFiles::load(bytes, activityFileFormatOf(*format));
+    return importLoaded(ActivityFiles::load(bytes, activityFileFormatOf(*format)), *format);
+}
+
+ImportedActivity importGpxOrFit(std::string&& bytes, std::optional<ActivityImportFormat> format) {
+    if (!format) {
+        format = detectActivityImportFormat(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+    if (!format) {
+        throw ActivityImportException(
+            "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
+    }
+    return importLoaded(ActivityFiles::load(std::move(bytes), activityFileFormatOf(*format)),
+                        *format);
+}
+
+namespace {
+
+ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format) {
     std::vector<std::string> errors;
     for (const ParseDiagnostic& d : result.diagnostics) {
         if (d.severity == ParseSeverity::error) {
@@ -162,7 +247,7 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         }
     }
     if (!errors.empty()) {
-        throw ActivityImportException("Failed to parse " + toUpperAscii(enumName(*format)),
+        throw ActivityImportException("Failed to parse " + toUpperAscii(enumName(format)),
                                       std::move(errors));
     }
     const auto imported = activityImportFormatOf(result.format);
@@ -174,58 +259,83 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
     return importedActivityFromRaw(result.activity, *imported);
 }
 
+}  // namespace
+
 ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportFormat format) {
-    const std::vector<GeoPoint> points = usablePointsInTimeOrder(raw.points);
-    if (points.empty()) {
+    const PointsInTimeOrder points(raw.points);
+    const std::size_t n = points.size();
+    if (n == 0) {
         throw ActivityImportException("Activity has no track points");
     }
-    const ChannelMap channels = usableChannelsInTimeOrder(raw.channels);
+    const ChannelsInTimeOrder channels(raw.channels);
+
+    // The mapped channels the file has, each read through the cursor.
+    std::vector<ChannelCursor::SeriesSource> sources;
+    std::vector<const MappedChannel*> sourceChannels;
+    for (const MappedChannel& m : kMappedChannels) {
+        for (const ChannelCursor::SeriesSource& list : channels.lists()) {
+            if (list.channel->id() == m.rawId && !list.samples->empty()) {
+                sources.push_back(list);
+                sourceChannels.push_back(&m);
+                break;
+            }
+        }
+    }
+    ChannelCursor cursor(sources);
+
+    // Every series is allocated once at its full length and filled in place.
+    std::vector<Instant> times(n);
+    std::vector<double> lats(n);
+    std::vector<double> lons(n);
+    std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
+    auto& ele = columns[static_cast<std::size_t>(ImportedSampleField::ele)];
+    ele.values.resize(n);
+    for (const MappedChannel* m : sourceChannels) {
+        columns[static_cast<std::size_t>(m->field)].values.resize(n);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const GeoPoint& p = points[i];
+        times[i] = p.time;
+        lats[i] = p.lat;
+        lons[i] = p.lon;
+        if (p.elevation) {
+            ele.values[i] = *p.elevation;
+        } else {
+            markMissing(ele.missing, i, n);
+        }
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            auto& column = columns[static_cast<std::size_t>(sourceChannels[k]->field)];
+            if (const auto value = cursor.valueAt(k, p.time)) {
+                column.values[i] = *value;
+            } else {
+                markMissing(column.missing, i, n);
+            }
+        }
+    }
 
     ImportedActivity out;
     out.format = format;
-    out.samples.reserve(points.size());
-    std::optional<ChannelCursor> cursor;
-    if (!channels.empty()) {
-        cursor.emplace(ChannelMapper::cursor(channels));
-    }
-    // Channel ids are built once: every lookup compares against them.
-    std::vector<Channel> mappedChannels;
-    for (const MappedChannel& m : kMappedChannels) {
-        mappedChannels.emplace_back(m.rawId);
-    }
-    for (const GeoPoint& p : points) {
-        ImportedSample sample{.time = p.time, .lat = p.lat, .lon = p.lon, .ele = p.elevation};
-        if (cursor) {
-            const ChannelSnapshot snapshot = cursor->snapshot(p.time);
-            for (std::size_t i = 0; i < kMappedChannels.size(); ++i) {
-                sample.*(kMappedChannels[i].field) = snapshot.valueFor(mappedChannels[i]);
-            }
-        }
-        out.samples.push_back(sample);
-    }
+    out.samples =
+        ImportedSampleList(std::move(times), std::move(lats), std::move(lons), std::move(columns));
 
     out.channels.insert(MetricChannelId::time);
     out.channels.insert(MetricChannelId::lat);
     out.channels.insert(MetricChannelId::lon);
-    const auto anySample = [&](std::optional<double> ImportedSample::*field) {
-        return std::any_of(out.samples.begin(), out.samples.end(),
-                           [&](const ImportedSample& s) { return (s.*field).has_value(); });
-    };
-    if (anySample(&ImportedSample::ele)) {
+    if (out.samples.hasAny(ImportedSampleField::ele)) {
         out.channels.insert(MetricChannelId::ele);
     }
     for (const MappedChannel& m : kMappedChannels) {
-        if (anySample(m.field)) {
+        if (out.samples.hasAny(m.field)) {
             out.channels.insert(m.id);
         }
     }
     // A channel the file carries is offered even when none of its samples lies near a point.
-    for (const auto& entry : channels) {
-        if (entry.samples.empty()) {
+    for (const ChannelCursor::SeriesSource& list : channels.lists()) {
+        if (list.samples->empty()) {
             continue;
         }
         for (const MappedChannel& m : kMappedChannels) {
-            if (entry.channel.id() == m.rawId) {
+            if (list.channel->id() == m.rawId) {
                 out.channels.insert(m.id);
             }
         }
@@ -235,7 +345,7 @@ ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportF
         out.scalars.set(MetricChannelId::sport, MetricScalar{std::move(*sport)});
         out.channels.insert(MetricChannelId::sport);
     }
-    out.scalars.set(MetricChannelId::activityStart, MetricScalar{out.samples.front().time});
+    out.scalars.set(MetricChannelId::activityStart, MetricScalar{out.samples.times().front()});
     out.channels.insert(MetricChannelId::activityStart);
     if (const auto totals = ascentAndDescent(out.samples)) {
         out.scalars.set(MetricChannelId::totalAscent, MetricScalar{totals->first});

@@ -37,7 +37,8 @@ ActivityFileFormat activityFileFormatOf(ActivityImportFormat format);
 std::optional<ActivityImportFormat> activityImportFormatOf(ActivityFileFormat format);
 
 // FIT when bytes 8 to 11 read ".FIT"; else GPX when "<gpx" appears, in any case, within the
-// first 512 bytes; else none.
+// first 512 bytes, read through a UTF-16 or UTF-32 byte order mark as the loader reads them;
+// else none.
 std::optional<ActivityImportFormat> detectActivityImportFormat(std::span<const std::uint8_t> bytes);
 
 // Reads GPX or FIT bytes (detecting the format when none is given) into an imported activity.
@@ -45,6 +46,10 @@ std::optional<ActivityImportFormat> detectActivityImportFormat(std::span<const s
 // (its messages are the details) or when no point is left; the FormatError of an oversized
 // payload passes through.
 ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
+                                std::optional<ActivityImportFormat> format = std::nullopt);
+// The same on the bytes of a file the caller gives up, which the reader reads in place and
+// releases before the import: a large file is held once, not twice.
+ImportedActivity importGpxOrFit(std::string&& bytes,
                                 std::optional<ActivityImportFormat> format = std::nullopt);
 
 // Samples, channels and scalars of a read activity. Points and channel samples stamped exactly

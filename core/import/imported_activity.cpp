@@ -1,8 +1,30 @@
 #include "core/import/imported_activity.h"
 
+#include <array>
 #include <utility>
 
 namespace korvalt {
+
+std::optional<ImportedSampleField> sampleFieldOf(MetricChannelId id) {
+    switch (id) {
+        case MetricChannelId::ele:
+            return ImportedSampleField::ele;
+        case MetricChannelId::hr:
+            return ImportedSampleField::hr;
+        case MetricChannelId::cad:
+            return ImportedSampleField::cad;
+        case MetricChannelId::power:
+            return ImportedSampleField::power;
+        case MetricChannelId::temp:
+            return ImportedSampleField::temp;
+        case MetricChannelId::speed:
+            return ImportedSampleField::speed;
+        case MetricChannelId::distance:
+            return ImportedSampleField::distance;
+        default:
+            return std::nullopt;
+    }
+}
 
 std::optional<double> ImportedSample::valueOf(MetricChannelId id) const {
     switch (id) {
@@ -34,23 +56,138 @@ std::optional<double> ImportedSample::valueOf(MetricChannelId id) const {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::array<std::optional<double> ImportedSample::*, kImportedSampleFieldCount>
+    kSampleFields{&ImportedSample::ele,     &ImportedSample::hr,   &ImportedSample::cad,
+                  &ImportedSample::power,   &ImportedSample::temp, &ImportedSample::speed,
+                  &ImportedSample::distance};
+
+bool bitAt(const std::vector<std::uint64_t>& bits, std::size_t i) {
+    return i / 64 < bits.size() && ((bits[i / 64] >> (i % 64)) & 1U) != 0;
+}
+
+void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
+    if (bits.size() <= i / 64) {
+        bits.resize(i / 64 + 1, 0);
+    }
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+// One form per content, so equal lists compare equal: no values when no sample has one, no
+// bitset when every sample has one, 0 under every missing value.
+void normalize(ImportedSampleList::Column& column, std::size_t size) {
+    std::size_t missing = 0;
+    for (const std::uint64_t word : column.missing) {
+        missing += static_cast<std::size_t>(__builtin_popcountll(word));
+    }
+    if (column.values.empty() || missing >= size) {
+        column.values.clear();
+        column.missing.clear();
+        return;
+    }
+    if (missing == 0) {
+        column.missing.clear();
+        return;
+    }
+    column.missing.resize((size + 63) / 64, 0);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bitAt(column.missing, i)) {
+            column.values[i] = 0.0;
+        }
+    }
+}
+
+}  // namespace
+
+ImportedSampleList::ImportedSampleList(std::initializer_list<ImportedSample> samples) {
+    reserve(samples.size());
+    for (const ImportedSample& s : samples) {
+        push_back(s);
+    }
+}
+
+ImportedSampleList::ImportedSampleList(std::vector<Instant> times, std::vector<double> lats,
+                                       std::vector<double> lons,
+                                       std::array<Column, kImportedSampleFieldCount> columns)
+    : times_(std::move(times)),
+      lats_(std::move(lats)),
+      lons_(std::move(lons)),
+      columns_(std::move(columns)) {
+    for (Column& column : columns_) {
+        normalize(column, times_.size());
+    }
+}
+
+ImportedSample ImportedSampleList::operator[](std::size_t i) const {
+    ImportedSample s{.time = times_[i], .lat = lats_[i], .lon = lons_[i]};
+    for (std::size_t f = 0; f < kImportedSampleFieldCount; ++f) {
+        s.*kSampleFields[f] = value(static_cast<ImportedSampleField>(f), i);
+    }
+    return s;
+}
+
+std::optional<double> ImportedSampleList::value(ImportedSampleField field, std::size_t i) const {
+    const Column& c = column(field);
+    if (c.values.empty() || bitAt(c.missing, i)) {
+        return std::nullopt;
+    }
+    return c.values[i];
+}
+
+void ImportedSampleList::reserve(std::size_t n) {
+    times_.reserve(n);
+    lats_.reserve(n);
+    lons_.reserve(n);
+}
+
+void ImportedSampleList::push_back(const ImportedSample& sample) {
+    const std::size_t i = size();
+    times_.push_back(sample.time);
+    lats_.push_back(sample.lat);
+    lons_.push_back(sample.lon);
+    for (std::size_t f = 0; f < kImportedSampleFieldCount; ++f) {
+        Column& c = columns_[f];
+        const std::optional<double>& v = sample.*kSampleFields[f];
+        if (v) {
+            if (c.values.empty()) {
+                // The first value: every earlier sample had none.
+                c.values.assign(i, 0.0);
+                for (std::size_t k = 0; k < i; ++k) {
+                    setBit(c.missing, k);
+                }
+            }
+            c.values.push_back(*v);
+        } else if (!c.values.empty()) {
+            c.values.push_back(0.0);
+            setBit(c.missing, i);
+        }
+        if (!c.missing.empty()) {
+            c.missing.resize((i + 1 + 63) / 64, 0);
+        }
+    }
+}
+
 std::vector<TrackPoint> ImportedActivity::trackPoints() const {
     std::vector<TrackPoint> out;
     out.reserve(samples.size());
-    for (const ImportedSample& s : samples) {
-        out.push_back(
-            TrackPoint{.lat = s.lat, .lon = s.lon, .t = s.time, .trustLevel = {}, .accuracyM = {}});
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        out.push_back(TrackPoint{.lat = samples.lats()[i],
+                                 .lon = samples.lons()[i],
+                                 .t = samples.times()[i],
+                                 .trustLevel = {},
+                                 .accuracyM = {}});
     }
     return out;
 }
 
 MetricSeriesBundle ImportedActivity::toSeriesBundle(const MetricChannelSet& chosen,
                                                     const Clock& clock) const {
-    const Instant t0 = samples.empty() ? clock.nowUtc() : samples.front().time;
+    const Instant t0 = samples.empty() ? clock.nowUtc() : samples.times().front();
     std::vector<double> tSec;
     tSec.reserve(samples.size());
-    for (const ImportedSample& s : samples) {
-        tSec.push_back(secondsBetween(t0, s.time));
+    for (const Instant t : samples.times()) {
+        tSec.push_back(secondsBetween(t0, t));
     }
 
     MetricSeriesMap series;
@@ -66,8 +203,15 @@ MetricSeriesBundle ImportedActivity::toSeriesBundle(const MetricChannelSet& chos
         }
         std::vector<std::optional<double>> values;
         values.reserve(samples.size());
-        for (const ImportedSample& s : samples) {
-            values.push_back(s.valueOf(id));
+        if (id == MetricChannelId::lat || id == MetricChannelId::lon) {
+            const auto& column = id == MetricChannelId::lat ? samples.lats() : samples.lons();
+            values.assign(column.begin(), column.end());
+        } else if (const auto field = sampleFieldOf(id)) {
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                values.push_back(samples.value(*field, i));
+            }
+        } else {
+            values.resize(samples.size());
         }
         series.set(id, std::move(values));
     }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,11 +50,104 @@ struct ImportedSample {
 
 using MetricChannelSet = InsertionOrderedSet<MetricChannelId>;
 
+// The optional values of a sample, in the order of its fields.
+enum class ImportedSampleField { ele, hr, cad, power, temp, speed, distance };
+inline constexpr std::size_t kImportedSampleFieldCount = 7;
+
+// The sample field of a channel; none for time, lat, lon and the scalar channels.
+std::optional<ImportedSampleField> sampleFieldOf(MetricChannelId id);
+
+// The samples of an activity, kept by column: a long activity holds hundreds of thousands of
+// them, and a column of plain doubles is a sixth of the memory of optional values in a row, one
+// allocation per series, and what the series bundle copies out. A column with no value at all
+// holds nothing; one with some values missing marks them in a bitset of its own. Reads as a list
+// of ImportedSample.
+class ImportedSampleList {
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ImportedSample;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ImportedSample;
+
+        const_iterator() = default;
+        const_iterator(const ImportedSampleList* list, std::size_t index)
+            : list_(list), index_(index) {}
+        ImportedSample operator*() const { return (*list_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++index_;
+            return old;
+        }
+        difference_type operator-(const const_iterator& other) const {
+            return static_cast<difference_type>(index_) -
+                   static_cast<difference_type>(other.index_);
+        }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+      private:
+        const ImportedSampleList* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    ImportedSampleList() = default;
+    ImportedSampleList(std::initializer_list<ImportedSample> samples);
+
+    std::size_t size() const { return times_.size(); }
+    bool empty() const { return times_.empty(); }
+    ImportedSample operator[](std::size_t i) const;
+    ImportedSample front() const { return (*this)[0]; }
+    ImportedSample back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void reserve(std::size_t n);
+    void push_back(const ImportedSample& sample);
+
+    const std::vector<Instant>& times() const { return times_; }
+    const std::vector<double>& lats() const { return lats_; }
+    const std::vector<double>& lons() const { return lons_; }
+    // The field of sample i.
+    std::optional<double> value(ImportedSampleField field, std::size_t i) const;
+    // Whether any sample has the field.
+    bool hasAny(ImportedSampleField field) const { return !column(field).values.empty(); }
+
+    // One optional field of every sample. A column with values holds one per sample (0 where
+    // the sample has none).
+    struct Column {
+        std::vector<double> values{};          // empty when no sample has the field
+        std::vector<std::uint64_t> missing{};  // bit i set: sample i has none; empty when all do
+        friend bool operator==(const Column&, const Column&) = default;
+    };
+    // Builds the list from whole columns, taking them over without copying.
+    ImportedSampleList(std::vector<Instant> times, std::vector<double> lats,
+                       std::vector<double> lons,
+                       std::array<Column, kImportedSampleFieldCount> columns);
+
+    friend bool operator==(const ImportedSampleList&, const ImportedSampleList&) = default;
+
+  private:
+    const Column& column(ImportedSampleField field) const {
+        return columns_[static_cast<std::size_t>(field)];
+    }
+
+    std::vector<Instant> times_{};
+    std::vector<double> lats_{};
+    std::vector<double> lons_{};
+    std::array<Column, kImportedSampleFieldCount> columns_{};
+};
+
 // An activity file turned into metric channels: one sample per track point, the channels the
 // file offers and the whole-activity values.
 struct ImportedActivity {
     ActivityImportFormat format = ActivityImportFormat::gpx;
-    std::vector<ImportedSample> samples{};
+    ImportedSampleList samples{};
     MetricChannelSet channels{};
     MetricScalarMap scalars{};
 
