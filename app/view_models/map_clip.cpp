@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvalt {
 
@@ -103,6 +104,57 @@ std::vector<std::vector<Pixel>> clipPolyline(std::span<const Pixel> points, cons
     }
     endRun();
     return runs;
+}
+
+std::vector<Pixel> simplifyPolyline(std::span<const Pixel> points, double tolerance) {
+    if (points.size() <= 2 || !(tolerance > 0.0)) {
+        return {points.begin(), points.end()};
+    }
+    const double limit = tolerance * tolerance;
+    std::vector<char> keep(points.size(), 0);
+    keep.front() = 1;
+    keep.back() = 1;
+    // Ranges still to split, as [first, last] index pairs; a stack keeps it free of recursion.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges = {{0, points.size() - 1}};
+    while (!ranges.empty()) {
+        const auto [first, last] = ranges.back();
+        ranges.pop_back();
+        if (last <= first + 1) {
+            continue;
+        }
+        const Pixel& a = points[first];
+        const Pixel& b = points[last];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double length2 = dx * dx + dy * dy;
+        double worst = -1.0;
+        std::size_t worstAt = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const Pixel& p = points[i];
+            // Distance to the segment a–b (to its nearer end beyond either end).
+            double t = length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = a.x + t * dx - p.x;
+            const double ey = a.y + t * dy - p.y;
+            const double d2 = ex * ex + ey * ey;
+            if (d2 > worst) {
+                worst = d2;
+                worstAt = i;
+            }
+        }
+        if (worst > limit) {
+            keep[worstAt] = 1;
+            ranges.push_back({first, worstAt});
+            ranges.push_back({worstAt, last});
+        }
+    }
+    std::vector<Pixel> kept;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (keep[i] != 0) {
+            kept.push_back(points[i]);
+        }
+    }
+    return kept;
 }
 
 }  // namespace korvalt

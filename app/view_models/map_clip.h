@@ -36,4 +36,10 @@ std::optional<MapLeg> clipSegment(const Pixel& a, const Pixel& b, const MapRect&
 // Points with a coordinate that is not a finite number are left out.
 std::vector<std::vector<Pixel>> clipPolyline(std::span<const Pixel> points, const MapRect& rect);
 
+// The polyline with the points left out that lie within `tolerance` of the line through their
+// neighbours that are kept (Douglas–Peucker); the first and the last point always stay. A dense
+// GPS track drawn at a tenth of a screen pixel's tolerance looks the same with a fraction of its
+// joins, which are what a stroke costs.
+std::vector<Pixel> simplifyPolyline(std::span<const Pixel> points, double tolerance);
+
 }  // namespace korvalt

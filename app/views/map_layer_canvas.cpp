@@ -43,6 +43,10 @@ double windingArea(const std::vector<Pixel>& points) {
     return sum;
 }
 
+// How far a simplified track may stray from the given one, in screen pixels: well below what
+// anti-aliasing shows.
+constexpr double kSimplifyScreenPx = 0.1;
+
 // Texts far larger than any screen are not laid out at all.
 constexpr double kMaxTextScreenPx = 4096.0;
 
@@ -146,7 +150,8 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
     }
     // One path for all runs: a faded track that crosses itself is blended once, as one stroke.
     QPainterPath path;
-    for (const std::vector<Pixel>& run : runs) {
+    for (const std::vector<Pixel>& clipped : runs) {
+        const std::vector<Pixel> run = simplifyPolyline(clipped, kSimplifyScreenPx / zoom_);
         path.moveTo(toQt(run.front()));
         for (std::size_t i = 1; i < run.size(); ++i) {
             path.lineTo(toQt(run[i]));

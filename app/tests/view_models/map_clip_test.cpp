@@ -58,5 +58,19 @@ TEST(MapClipTest, PointsThatAreNotNumbersAreSkippedWithoutBreakingTheLine) {
     EXPECT_EQ(runs[0], (std::vector<Pixel>{{10, 10}, {20, 10}, {30, 20}}));
 }
 
+TEST(MapClipTest, SimplifyingKeepsEveryBendThatShowsAndDropsTheRest) {
+    // A straight run with a little noise, one real corner and a spike.
+    const std::vector<Pixel> line = {{0, 0},   {10, 0.05}, {20, -0.04}, {30, 0}, {30, 10},
+                                     {30, 20}, {31, 25},   {30, 30},    {30, 40}};
+    EXPECT_EQ(simplifyPolyline(line, 0.1),
+              (std::vector<Pixel>{{0, 0}, {30, 0}, {30, 20}, {31, 25}, {30, 30}, {30, 40}}));
+    EXPECT_EQ(simplifyPolyline(line, 2.0), (std::vector<Pixel>{{0, 0}, {30, 0}, {30, 40}}));
+    EXPECT_EQ(simplifyPolyline(line, 0.0).size(), line.size());  // no tolerance, no change
+
+    // A run that turns back on itself keeps its far end even though it ends where it began.
+    const std::vector<Pixel> back = {{0, 0}, {50, 0}, {0, 0}};
+    EXPECT_EQ(simplifyPolyline(back, 0.1).size(), 3u);
+}
+
 }  // namespace
 }  // namespace korvalt
