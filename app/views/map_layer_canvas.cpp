@@ -98,19 +98,23 @@ QPainterPath clearAreaPath(const ClearArea& area) {
 
 MapLayerCanvas::MapLayerCanvas(QPainter& painter, double zoom)
     : painter_(painter), zoom_(zoom), screen_(painter.worldTransform()) {
-    painter_.save();
-    painter_.scale(zoom_, zoom_);
     constexpr double kHuge = std::numeric_limits<double>::max() / 4;
     visible_ = {-kHuge, -kHuge, kHuge, kHuge};
+    // What the device shows, in device pixels, less what a clip hides.
+    std::optional<QRectF> area;
+    if (const QPaintDevice* device = painter_.device();
+        device != nullptr && device->width() > 0 && device->height() > 0) {
+        area = QRectF(0, 0, device->width(), device->height());
+        if (painter_.hasClipping()) {
+            area = area->intersected(screen_.mapRect(painter_.clipBoundingRect()));
+        }
+    }
+    painter_.save();
+    painter_.scale(zoom_, zoom_);
     bool invertible = false;
     const QTransform toImage = painter_.worldTransform().inverted(&invertible);
-    const QPaintDevice* device = painter_.device();
-    if (invertible && device != nullptr && device->width() > 0 && device->height() > 0) {
-        QRectF area(0, 0, device->width(), device->height());
-        if (painter_.hasClipping()) {
-            area = area.intersected(painter_.clipBoundingRect());
-        }
-        const QRectF seen = toImage.mapRect(area);
+    if (area && invertible) {
+        const QRectF seen = toImage.mapRect(*area);
         if (seen.isValid()) {
             // A few screen pixels of slack for anti-aliasing.
             visible_ =

@@ -66,6 +66,33 @@ TEST(AnalysisMapPainterTest, ControlsAreFilledWithFaintRedAndFogsDarkenTheMap) {
     EXPECT_TRUE(near(homeRun.pixelColor(190, 10), 0, 0, 0));
 }
 
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
+}
+
+TEST(AnalysisMapPainterTest, AClipOnThePainterShowsThatPartOfTheFrameUnchanged) {
+    const AnalysisScene scene = map_scenes::analysisOverprint(4.0);
+    const QImage full = render(scene);
+    const QRect window(60, 40, 100, 120);
+    QImage clipped(200, 200, QImage::Format_ARGB32_Premultiplied);
+    clipped.fill(Qt::transparent);
+    QPainter painter(&clipped);
+    painter.setClipRect(window);
+    map_scenes::paintScene(painter, scene, 200);
+    painter.end();
+    // Lines cut to a smaller view may land a rounding step apart on their edges.
+    EXPECT_LE(largestChannelDifference(clipped.copy(window), full.copy(window)), 4);
+}
+
 TEST(AnalysisMapPainterTest, ATurnOfNoRealSizeLeavesTheImageUnturned) {
     AnalysisScene turned = map_scenes::analysisOverlays();
     turned.input.rotationDeg = 1e-13;
