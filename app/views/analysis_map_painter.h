@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPainter>
+#include <QSizeF>
+
+#include "app/view_models/map_painter_inputs.h"
+
+namespace korvalt {
+
+// The map stage in the mapPlan mode, one frame at a time: the map image (turned about a pivot
+// when asked), the tracks with playheads, speed segments, tick dots and runners, the highlighted
+// leg, the course overprint with its selection ring, and the overlays of the training modes.
+// A pure function of its input; the field screen builds a new input for every frame.
+class AnalysisMapPainter {
+  public:
+    // Draws onto `painter` as it stands (a pan already applied is kept). `size` is the area the
+    // map image fills, normally the image size × zoom.
+    static void paint(QPainter& painter, const AnalysisMapPainterInput& input, const QSizeF& size);
+};
+
+}  // namespace korvalt

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+#include <QTransform>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/scenario/clear_area.h"
+#include "app/view_models/map_clip.h"
+#include "app/view_models/map_course_overprint.h"
+#include "app/view_models/map_paint_geometry.h"
+#include "base/seams/image_decoder.h"
+#include "core/geo/off_map_hint.h"
+#include "core/geo/pixel.h"
+
+// The drawing both map painters share: the map image, and the strokes, fills and texts of the
+// overlays on a canvas scaled by the zoom, so every position is given in map-image pixels.
+namespace korvalt {
+
+inline QColor argbColor(std::uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+inline QPointF toQt(const Pixel& p) {
+    return {p.x, p.y};
+}
+
+// The map image stretched over (0, 0)–`size` with smooth filtering; nothing for an empty image,
+// pixels from a decoder other than Qt's, or a size that is empty or not finite.
+void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size);
+
+// The union of the shapes of `area` as one path. Every shape is wound the same way before it is
+// added, so the non-zero fill rule keeps overlaps clear instead of punching holes in them.
+QPainterPath clearAreaPath(const ClearArea& area);
+
+// How a text sits on its anchor point.
+enum class MapTextAnchor {
+    center,        // centred on the point
+    bottomCenter,  // horizontally centred, bottom edge on the point
+    bottomLeft,    // left edge and bottom edge on the point
+    topLeft,       // top-left corner on the point
+    leftMiddle,    // left edge on the point, vertically centred
+};
+
+// While it lives, the painter is scaled by the zoom (saved before, restored after). Offers the
+// overlays' primitives in map-image pixels. Texts are laid out in screen space at their exact
+// size (size × zoom screen pixels, never rounded to whole image pixels) with the application's
+// font, on the text background.
+class MapLayerCanvas {
+  public:
+    MapLayerCanvas(QPainter& painter, double zoom);
+    ~MapLayerCanvas();
+    MapLayerCanvas(const MapLayerCanvas&) = delete;
+    MapLayerCanvas& operator=(const MapLayerCanvas&) = delete;
+
+    QPainter& painter() { return painter_; }
+    double zoom() const { return zoom_; }
+
+    void strokeLine(const Pixel& a, const Pixel& b, const MapStroke& stroke,
+                    Qt::PenCapStyle cap = Qt::FlatCap);
+    // Round caps and joins; points that are not finite are left out.
+    void strokePolyline(std::span<const Pixel> points, const MapStroke& stroke);
+    void fillCircle(const Pixel& center, double radius, std::uint32_t color);
+    void strokeCircle(const Pixel& center, double radius, const MapStroke& stroke);
+    void fillPath(const QPainterPath& path, std::uint32_t color);
+
+    // The arrow of runners, placement and own position: filled, then outlined in black at 87 %.
+    void drawArrow(const Pixel& tip, double lengthPx, std::optional<double> headingRad,
+                   std::uint32_t color);
+    // The outlined square of a square marker; the painters place its label themselves.
+    void drawSquareMarker(const SquareMarker& marker, std::uint32_t color);
+    void drawText(const std::string& text, const Pixel& anchor, MapTextAnchor how, double sizePx,
+                  int weight, std::uint32_t color);
+    // The line toward the runner beyond the view, the dot at the border and the distance.
+    void drawOffMapHint(const OffMapEdgeHint& hint, double referenceSizeScreenPx);
+    void drawCourse(const CourseOverprint& course, double diameterPx);
+
+  private:
+    bool near(const Pixel& p, double reach) const;
+    void strokeClosedPolygon(std::span<const Pixel> corners, std::uint32_t fill,
+                             const MapStroke& outline, Qt::PenJoinStyle join);
+    void drawFinish(const OverprintEnd& finish, double r);
+
+    QPainter& painter_;
+    double zoom_;
+    // The painter's transform before the zoom: texts are drawn in it.
+    QTransform screen_;
+    // The map-image rectangle on the device, grown so anything cut at its edge stays unseen.
+    MapRect visible_;
+};
+
+}  // namespace korvalt

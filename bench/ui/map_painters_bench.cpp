@@ -1,0 +1,213 @@
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "app/scenario/corridor_session.h"
+#include "app/services/qt/qt_image_pixels.h"
+#include "app/view_models/map_painter_inputs.h"
+#include "app/views/analysis_map_painter.h"
+#include "app/views/map_canvas_painter.h"
+#include "core/geo/compare_tracks.h"
+#include "core/geo/pace_along_track.h"
+
+// One frame of each map painter on a full-HD stage: a 4000 × 3000 map at zoom 1.5, 30 controls,
+// a 10,000-point speed-coloured run with a segment per pair of points, tick dots every 10 s and
+// the playhead at 80 %, three faded compare runs and the corridor fog. Figures are warm repeated
+// frames into the same image.
+namespace korvalt {
+namespace {
+
+constexpr int kMapWidth = 4000;
+constexpr int kMapHeight = 3000;
+constexpr double kZoom = 1.5;
+constexpr double kDiameter = 40;
+constexpr int kControls = 30;
+constexpr int kTrackPoints = 10000;
+
+DecodedImage mapImage() {
+    QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
+    image.fill(0xFFF4F1E6);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xFF8D6E63), 3));
+    for (int i = 0; i < 200; ++i) {  // contour-like lines, so the image is not one colour
+        painter.drawEllipse(QPointF(2000 + 900 * std::sin(i), 1500 + 700 * std::cos(i * 1.3)),
+                            40.0 + i, 30.0 + i / 2.0);
+    }
+    painter.end();
+    return DecodedImage{kMapWidth, kMapHeight, std::make_shared<QtImagePixels>(std::move(image))};
+}
+
+// Controls on a loop round the middle of the map, most of them in the view.
+std::vector<Pixel> coursePixels() {
+    std::vector<Pixel> pixels;
+    for (int i = 0; i <= kControls + 1; ++i) {
+        const double a = 2 * std::numbers::pi * i / (kControls + 2);
+        pixels.push_back({2000 + 750 * std::cos(a) + 120 * std::sin(5 * a),
+                          1500 + 420 * std::sin(a) + 90 * std::cos(7 * a)});
+    }
+    return pixels;
+}
+
+// A run of `count` points, one a second, weaving along the course.
+std::vector<PixelTrackPoint> runAlong(const std::vector<Pixel>& course, int count, double phase) {
+    std::vector<PixelTrackPoint> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double f = static_cast<double>(i) / (count - 1) * (course.size() - 1);
+        const std::size_t leg = std::min(static_cast<std::size_t>(f), course.size() - 2);
+        const double t = f - leg;
+        const Pixel a = course[leg];
+        const Pixel b = course[leg + 1];
+        points.push_back({a.x + (b.x - a.x) * t + 25 * std::sin(i / 40.0 + phase),
+                          a.y + (b.y - a.y) * t + 25 * std::cos(i / 55.0 + phase),
+                          static_cast<double>(i) * (1.0 + 0.1 * phase)});
+    }
+    return points;
+}
+
+std::vector<ColoredPixelSegment> segmentsOf(const std::vector<PixelTrackPoint>& points) {
+    std::vector<ColoredPixelSegment> segments;
+    for (const PaceSegment& s : paceAlongPixelTrack(points, std::nullopt, 1.2, 4.0, 8.0)) {
+        segments.push_back({s.a, s.b, s.pace ? paceColorArgb(4.0, *s.pace, 8.0) : 0xFF9E9E9E});
+    }
+    return segments;
+}
+
+PaintedModeTrack paintedTrack(std::vector<PixelTrackPoint> points, std::uint32_t color,
+                              bool dimmed) {
+    PaintedModeTrack track;
+    const double playhead = points.back().tSec * 0.8;
+    track.segments = segmentsOf(points);
+    track.tickDots = dimmed ? std::vector<Pixel>{} : tickDotsAlongTrack(points, playhead, 10.0);
+    track.points = std::move(points);
+    track.color = color;
+    track.playheadSec = playhead;
+    track.runnerPixel = Pixel{2000, 1500};
+    track.headingRad = 0.3;
+    track.label = dimmed ? "Rival" : "You";
+    track.speedSegments = true;
+    track.dimmed = dimmed;
+    track.runnerDisk = dimmed;
+    return track;
+}
+
+AnalysisMapPainterInput analysisInput(bool denseCompare) {
+    const std::vector<Pixel> pixels = coursePixels();
+    AnalysisMapPainterInput input;
+    input.image = mapImage();
+    input.imageWidthPx = kMapWidth;
+    input.imageHeightPx = kMapHeight;
+    input.circleDiameterPx = kDiameter;
+    input.zoom = kZoom;
+    input.course.start = pixels.front();
+    for (std::size_t i = 1; i + 1 < pixels.size(); ++i) {
+        AnalysisControl control;
+        control.pixel = pixels[i];
+        input.course.controls.push_back(control);
+    }
+    AnalysisControl finish;
+    finish.pixel = pixels.back();
+    finish.isFinish = true;
+    input.course.controls.push_back(finish);
+    input.selectedControlIndex = 4;
+
+    input.modeTracks.push_back(paintedTrack(runAlong(pixels, kTrackPoints, 0), 0xFFEF6C00, false));
+    for (int i = 1; i <= 3; ++i) {
+        std::vector<PixelTrackPoint> rival;
+        if (denseCompare) {
+            rival = runAlong(pixels, kTrackPoints, i);
+        } else {
+            CompareParticipant participant;
+            participant.id = std::to_string(i);
+            for (int c = 1; c <= kControls; ++c) {
+                participant.splits.push_back(std::chrono::seconds(c * (300 + 20 * i)));
+            }
+            participant.finishAt = std::chrono::seconds((kControls + 1) * (300 + 20 * i));
+            rival = comparePixelTrack(pixels, participant, std::nullopt);
+        }
+        input.modeTracks.push_back(paintedTrack(std::move(rival), 0xFF8E24AA, true));
+    }
+    input.corridorClearPath = CorridorSession(8.0, 60.0).clearPathFor(input.course);
+    input.highlightedLeg = std::pair{pixels[4], pixels[5]};
+    input.highlightedLegLabel = "+1:05";
+    return input;
+}
+
+MapCanvasPainterInput canvasInput() {
+    const std::vector<Pixel> pixels = coursePixels();
+    MapCanvasPainterInput input;
+    input.image = mapImage();
+    input.circleDiameterPx = kDiameter;
+    input.zoom = kZoom;
+    MapEntity start;
+    start.pixel = pixels.front();
+    input.course.start = start;
+    for (std::size_t i = 1; i + 1 < pixels.size(); ++i) {
+        ControlEntity control(static_cast<int>(i), pixels[i]);
+        control.kpNumber = 30 + static_cast<int>(i);
+        input.course.controls.push_back(control);
+    }
+    MapEntity finish;
+    finish.pixel = pixels.back();
+    input.course.finish = finish;
+    const std::vector<PixelTrackPoint> run = runAlong(pixels, kTrackPoints, 0);
+    for (const PixelTrackPoint& p : run) {
+        input.trackPixels.push_back({p.x, p.y});
+    }
+    input.trailSegments = segmentsOf(run);
+    input.tickDots = tickDotsAlongTrack(run, std::nullopt, 10.0);
+    input.segmentsOn = true;
+    input.showTrack = true;
+    input.runnerPixel = Pixel{2000, 1500};
+    input.showRunnerRing = true;
+    for (int i = 0; i < 10; ++i) {
+        input.landmarkSquares.push_back(
+            {{1500.0 + 100 * i, 1400}, 0xFF6D4C41, 1.0, "L" + std::to_string(i), std::nullopt});
+    }
+    input.mePixel = Pixel{2050, 1550};
+    input.headingRad = 1.0;
+    input.meColor = 0xFF00897B;
+    input.accuracyRadiusPx = 30;
+    return input;
+}
+
+// The 1920 × 1080 view over the middle of the map.
+template <class Input>
+void paintFrames(benchmark::State& state, const Input& input,
+                 void (*paint)(QPainter&, const Input&, const QSizeF&)) {
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QPointF pan(-(size.width() - frame.width()) / 2, -(size.height() - frame.height()) / 2);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        painter.translate(pan);
+        paint(painter, input, size);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+void BM_AnalysisMapFrame(benchmark::State& state) {
+    paintFrames(state, analysisInput(false), &AnalysisMapPainter::paint);
+}
+BENCHMARK(BM_AnalysisMapFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with each compare run a dense 10,000-point track of its own.
+void BM_AnalysisMapFrameDenseCompare(benchmark::State& state) {
+    paintFrames(state, analysisInput(true), &AnalysisMapPainter::paint);
+}
+BENCHMARK(BM_AnalysisMapFrameDenseCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MapCanvasFrame(benchmark::State& state) {
+    paintFrames(state, canvasInput(), &MapCanvasPainter::paint);
+}
+BENCHMARK(BM_MapCanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace korvalt
