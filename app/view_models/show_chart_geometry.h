@@ -40,16 +40,31 @@ struct ChartLine {
     bool operator==(const ChartLine&) const = default;
 };
 
-// One line of text with its top-left corner; `rotated` turns it a quarter turn counter-clockwise
-// about that corner, so it reads upward.
+// How a text stands at its point.
+enum class ChartTextAnchor {
+    topLeft,   // the point is the text's top-left corner
+    topRight,  // the point is its top-right corner: labels that end at an edge
+    // The top-left corner, beside an event line 2 px to the left of it; a text that would run
+    // past the canvas's right edge goes to the other side of that line instead.
+    beside,
+};
+
+// One line of text; `rotated` turns it a quarter turn counter-clockwise about its top-left
+// corner, so it reads upward.
 struct ChartText {
     std::string text;
     ChartPoint topLeft;
     double pixelSize = 10.0;
     Argb color = 0xFFFFFFFF;
     bool rotated = false;
+    ChartTextAnchor anchor = ChartTextAnchor::topLeft;
     bool operator==(const ChartText&) const = default;
 };
+
+// The y labels end 4 px left of the plot, so a long label never meets the axis title beside it.
+inline constexpr double kChartYLabelRight = 44;
+// The rotated y-axis title runs up the canvas's left edge, clear of the labels.
+inline constexpr double kChartYTitleX = 0;
 
 // A filled circle, with an optional ring of width 1 in `ring`.
 struct ChartDot {

@@ -105,8 +105,12 @@ std::optional<ShowStepPlotLayout> layoutShowStepPlot(const ShowStepChartInput& i
     const auto yOf = [&](double y) { return chartValueY(plot, out.axis.min, out.axis.max, y); };
 
     for (double tick : out.axis.ticks()) {
-        out.yLabels.push_back(
-            {showTickLabel(tick, out.axis.step), {4, yOf(tick) - 7}, 10, kChartAxisColor});
+        out.yLabels.push_back({showTickLabel(tick, out.axis.step),
+                               {kChartYLabelRight, yOf(tick) - 7},
+                               10,
+                               kChartAxisColor,
+                               false,
+                               ChartTextAnchor::topRight});
     }
     for (double t : input.transformEventTimesSec) {
         if (!std::isfinite(t)) {
@@ -114,7 +118,8 @@ std::optional<ShowStepPlotLayout> layoutShowStepPlot(const ShowStepChartInput& i
         }
         const double x = xOf(t);
         out.eventLines.push_back({{x, plot.top}, {x, plot.bottom}, kChartTransformColor, 1, true});
-        out.eventLabels.push_back({"T", {x + 2, 22}, 9, kChartTransformColor});
+        out.eventLabels.push_back(
+            {"T", {x + 2, 22}, 9, kChartTransformColor, false, ChartTextAnchor::beside});
     }
     for (const ShowKpMarker& kp : input.kpMarkers) {
         if (!std::isfinite(kp.tSec)) {
@@ -160,8 +165,11 @@ std::optional<ShowStepPlotLayout> layoutShowStepPlot(const ShowStepChartInput& i
 
     out.axisTitles.push_back(
         {input.xLabel, {(plot.left + plot.right) / 2 - 20, height - 14}, 10, kChartTitleColor});
-    out.axisTitles.push_back(
-        {input.yLabel, {12, (plot.top + plot.bottom) / 2 + 36}, 10, kChartTitleColor, true});
+    out.axisTitles.push_back({input.yLabel,
+                              {kChartYTitleX, (plot.top + plot.bottom) / 2 + 36},
+                              10,
+                              kChartTitleColor,
+                              true});
     return out;
 }
 

@@ -27,6 +27,7 @@ constexpr Argb kCompassGridColor = 0xFF90A4AE;
 constexpr Argb kCompassLabelColor = 0xFFB0BEC5;
 constexpr Argb kCompassSampleColor = 0xFFFFB74D;
 constexpr Argb kWhite = 0xFFFFFFFF;
+constexpr ChartTextAnchor kBeside = ChartTextAnchor::beside;
 
 // A dense threshold would draw one grid line per multiple, hundreds of thousands of them; every
 // m-th multiple keeps the grid readable.
@@ -141,7 +142,12 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
     const auto xOf = [&](double t) { return chartTimeX(plot, span, t); };
     const auto yOf = [&](double y) { return chartValueY(plot, out.yMin, out.yMax, y); };
     const auto yLabel = [&](double value, std::string text, Argb color) {
-        out.yLabels.push_back({std::move(text), {4, yOf(value) - 7}, 10, color});
+        out.yLabels.push_back({std::move(text),
+                               {kChartYLabelRight, yOf(value) - 7},
+                               10,
+                               color,
+                               false,
+                               ChartTextAnchor::topRight});
     };
 
     // The y range and its labels.
@@ -204,7 +210,7 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
         }
         const double x = xOf(t);
         out.eventLines.push_back(dashedVertical(x, plot.top, plot.bottom, kChartTransformColor));
-        out.eventLabels.push_back({"T", {x + 2, 30}, 9, kChartTransformColor});
+        out.eventLabels.push_back({"T", {x + 2, 30}, 9, kChartTransformColor, false, kBeside});
     }
     if (style == ShowChartStyle::compassDeviation) {
         for (double t : input.sfSwitchTimesSec) {
@@ -213,7 +219,7 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
             }
             const double x = xOf(t);
             out.eventLines.push_back(dashedVertical(x, plot.top, plot.bottom, kSfColor));
-            out.eventLabels.push_back({"S/F", {x + 2, height - 44}, 9, kSfColor});
+            out.eventLabels.push_back({"S/F", {x + 2, height - 44}, 9, kSfColor, false, kBeside});
         }
     }
     for (std::size_t i = 0; i < input.kpMarkers.size(); ++i) {
@@ -224,8 +230,9 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
         const double x = xOf(kp.tSec);
         const double o = i % 2 == 1 ? 14 : 0;  // neighbours' labels on two heights
         out.eventLines.push_back(dashedVertical(x, plot.top, plot.bottom, kKpLineColor));
-        out.eventLabels.push_back({kpFirstLabel(kp), {x + 2, 28 + o}, 9, kKpColor});
-        out.eventLabels.push_back({kpSecondLabel(kp), {x + 2, 38 + o}, 8, kKpColor});
+        out.eventLabels.push_back({kpFirstLabel(kp), {x + 2, 28 + o}, 9, kKpColor, false, kBeside});
+        out.eventLabels.push_back(
+            {kpSecondLabel(kp), {x + 2, 38 + o}, 8, kKpColor, false, kBeside});
     }
 
     // The series and the controls' values on it.
@@ -266,14 +273,24 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
     const ShowTimeChartTexts texts = showTimeChartTexts(input);
     out.axisTitles.push_back(
         {texts.xTitle, {(plot.left + plot.right) / 2 - 20, height - 16}, 11, kChartTitleColor});
-    out.axisTitles.push_back(
-        {texts.yTitle, {12, (plot.top + plot.bottom) / 2 + 40}, 11, kChartTitleColor, true});
-    for (int i = 0; i <= 4; ++i) {
+    out.axisTitles.push_back({texts.yTitle,
+                              {kChartYTitleX, (plot.top + plot.bottom) / 2 + 40},
+                              11,
+                              kChartTitleColor,
+                              true});
+    for (int i = 0; i < 4; ++i) {
         out.timeLabels.push_back({showChartTimeText(i * span / 4),
                                   {plot.left + i / 4.0 * plot.width() - 18, plot.bottom + 4},
                                   9,
                                   kChartAxisColor});
     }
+    // The last one ends at the canvas's right edge instead of running off it.
+    out.timeLabels.push_back({showChartTimeText(span),
+                              {width, plot.bottom + 4},
+                              9,
+                              kChartAxisColor,
+                              false,
+                              ChartTextAnchor::topRight});
     return out;
 }
 

@@ -63,7 +63,10 @@ TEST(ShowTimePlotLayout, AZeroFinishGivesAOneSecondAxis) {
         ASSERT_TRUE(layout);
         EXPECT_THAT(texts(layout->timeLabels),
                     ElementsAre("00:00:00", "00:00:00", "00:00:00", "00:00:00", "00:00:01"));
-        EXPECT_EQ(layout->timeLabels[4].topLeft, (ChartPoint{388 - 18, 276}));
+        EXPECT_EQ(layout->timeLabels[3].topLeft, (ChartPoint{48 + 255 - 18, 276}));
+        // The last label ends at the canvas's edge rather than running off it.
+        EXPECT_EQ(layout->timeLabels[4].topLeft, (ChartPoint{400, 276}));
+        EXPECT_EQ(layout->timeLabels[4].anchor, ChartTextAnchor::topRight);
     }
 }
 
