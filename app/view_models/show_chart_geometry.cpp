@@ -59,6 +59,36 @@ std::vector<ChartLine> dashSegments(const ChartLine& line) {
     return out;
 }
 
+std::vector<ChartPoint> thinToPixelColumns(const std::vector<ChartPoint>& points) {
+    std::vector<ChartPoint> out;
+    out.reserve(std::min<std::size_t>(points.size(), 4096));
+    std::size_t i = 0;
+    while (i < points.size()) {
+        const double column = std::floor(points[i].x);
+        std::size_t end = i + 1;
+        std::size_t top = i;
+        std::size_t bottom = i;
+        while (end < points.size() && std::floor(points[end].x) == column) {
+            if (points[end].y < points[top].y) {
+                top = end;
+            }
+            if (points[end].y > points[bottom].y) {
+                bottom = end;
+            }
+            ++end;
+        }
+        std::size_t keep[] = {i, top, bottom, end - 1};
+        std::sort(std::begin(keep), std::end(keep));
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (k == 0 || keep[k] != keep[k - 1]) {
+                out.push_back(points[keep[k]]);
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
 double chartTimeSpan(double tFinishSec) {
     return std::isfinite(tFinishSec) ? std::max(tFinishSec, 1.0) : 1.0;
 }

@@ -105,6 +105,11 @@ std::string showChartCaption(double tPlaySec, double tFinishSec);
 // its end.
 std::vector<ChartLine> dashSegments(const ChartLine& line);
 
+// The points of a polyline as a screen can show them: of a run of consecutive points in one
+// pixel column only the first, the highest, the lowest and the last are kept, in their order.
+// The stroke looks the same, while a long series costs a painter a few points per column.
+std::vector<ChartPoint> thinToPixelColumns(const std::vector<ChartPoint>& points);
+
 // Text widths for a layout that wraps text, from the view's fonts or a test's rule.
 struct ChartTextMeasure {
     // Width of one line of text at the legend's size.

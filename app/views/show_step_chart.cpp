@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+
 #include "app/views/show_chart_painting.h"
 #include "app/views/show_chart_panel.h"
 
@@ -80,7 +82,8 @@ QRectF showStepChartPlotArea(const ShowStepChartInput& input, const QSizeF& size
     const double inner = size.width() - 2 * kPadX;
     const double legendTop = kPadY + chartPanelHeadingHeight(headingOf(input), inner);
     const double legend = layoutShowStepLegend(input, inner, showStepLegendMeasure()).height;
-    const double top = legendTop + legend + kGapAbovePlot;
+    // On whole pixels, so the plot's hairlines and dots fall on the pixel grid.
+    const double top = std::ceil(legendTop + legend + kGapAbovePlot);
     return {kPadX, top, inner, size.height() - kPadY - top};
 }
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 #include "app/views/show_chart_painting.h"
 #include "app/views/show_chart_panel.h"
 
@@ -38,7 +40,9 @@ ChartPanelHeading headingOf(const ShowTimeChartInput& input) {
 
 QRectF showTimeChartPlotArea(const ShowTimeChartInput& input, const QSizeF& size) {
     const double inner = size.width() - 2 * kPadding;
-    const double top = kPadding + chartPanelHeadingHeight(headingOf(input), inner) + kGapAbovePlot;
+    // On whole pixels, so the plot's hairlines and dots fall on the pixel grid.
+    const double top =
+        std::ceil(kPadding + chartPanelHeadingHeight(headingOf(input), inner) + kGapAbovePlot);
     return {kPadding, top, inner, size.height() - kPadding - top};
 }
 

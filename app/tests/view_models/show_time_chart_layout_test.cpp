@@ -270,5 +270,17 @@ TEST(DashSegments, SixOnSixOffCutAtTheEnd) {
     EXPECT_TRUE(dashSegments({{48, 10}, {48, 10}, 0, 1, true}).empty());
 }
 
+TEST(ThinToPixelColumns, KeepsEachColumnsEndsAndExtremesInOrder) {
+    const std::vector<ChartPoint> dense = {{10.1, 5}, {10.3, 9}, {10.5, 1}, {10.7, 6},
+                                           {10.9, 4}, {11.2, 3}, {12.0, 2}, {12.4, 2}};
+    EXPECT_EQ(thinToPixelColumns(dense),
+              (std::vector<ChartPoint>{
+                  {10.1, 5}, {10.3, 9}, {10.5, 1}, {10.9, 4}, {11.2, 3}, {12.0, 2}, {12.4, 2}}));
+    // A vertical step within one column keeps both of its ends.
+    EXPECT_EQ(thinToPixelColumns({{48, 100}, {80, 100}, {80, 50}, {388, 50}}),
+              (std::vector<ChartPoint>{{48, 100}, {80, 100}, {80, 50}, {388, 50}}));
+    EXPECT_TRUE(thinToPixelColumns({}).empty());
+}
+
 }  // namespace
 }  // namespace korvalt
