@@ -1,0 +1,195 @@
+#include "app/views/show_chart_painting.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace korvalt {
+
+namespace {
+
+QPointF toQt(const ChartPoint& p) {
+    return {p.x, p.y};
+}
+
+QPen chartPen(Argb color, double width) {
+    QPen pen(chartColor(color), width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+// A stem as the whole-pixel columns its stroke covers at least half of: crisp, and drawn with
+// opaque whole-pixel fills, which take the rasteriser's fast path where an anti-aliased line
+// costs a span per row (a chart may hold thousands of stems).
+void paintUprightStem(QPainter& painter, const ChartLine& line) {
+    const double left = line.from.x - line.width / 2;
+    const double right = line.from.x + line.width / 2;
+    const double top = std::min(line.from.y, line.to.y);
+    const double bottom = std::max(line.from.y, line.to.y);
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) ||
+        !std::isfinite(bottom) || right - left > 64) {
+        return;
+    }
+    const int x0 = static_cast<int>(std::lround(left));
+    const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(right)));
+    const int y0 = static_cast<int>(std::lround(top));
+    const int y1 = std::max(y0 + 1, static_cast<int>(std::lround(bottom)));
+    painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), chartColor(line.color));
+}
+
+}  // namespace
+
+QFont chartFont(double pixelSize, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, qRound(pixelSize)));
+    font.setBold(bold);
+    return font;
+}
+
+void paintChartLines(QPainter& painter, const std::vector<ChartLine>& lines) {
+    // Lines of one pen go to the painter in one call: a chart has thousands of dashes.
+    std::vector<QLineF> batch;
+    const ChartLine* penOf = nullptr;
+    const auto flush = [&] {
+        if (!batch.empty() && penOf != nullptr) {
+            painter.setPen(chartPen(penOf->color, penOf->width));
+            // Hairlines stay crisp on the pixel grid; wider strokes (stems) are smoothed.
+            painter.setRenderHint(QPainter::Antialiasing, penOf->width != 1.0);
+            painter.drawLines(batch.data(), static_cast<int>(batch.size()));
+        }
+        batch.clear();
+    };
+    for (const ChartLine& line : lines) {
+        if (!line.dashed && line.width != 1.0 && line.from.x == line.to.x) {
+            flush();
+            penOf = nullptr;
+            paintUprightStem(painter, line);
+            continue;
+        }
+        if (penOf == nullptr || penOf->color != line.color || penOf->width != line.width) {
+            flush();
+            penOf = &line;
+        }
+        if (line.dashed) {
+            for (const ChartLine& dash : dashSegments(line)) {
+                batch.emplace_back(toQt(dash.from), toQt(dash.to));
+            }
+        } else {
+            batch.emplace_back(toQt(line.from), toQt(line.to));
+        }
+    }
+    flush();
+}
+
+void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts, double canvasWidth) {
+    for (const ChartText& text : texts) {
+        const QFont font = chartFont(text.pixelSize);
+        const QFontMetricsF metrics(font);
+        // The glyphs sit on a line 1.1 times the size high, ascent and descent scaled to fit.
+        const double lineHeight = kChartLineHeight * text.pixelSize;
+        const double baseline = metrics.ascent() * lineHeight / metrics.height();
+        painter.setFont(font);
+        painter.setPen(chartColor(text.color));
+        const QString label = QString::fromStdString(text.text);
+        if (text.rotated) {
+            painter.save();
+            painter.translate(toQt(text.topLeft));
+            painter.rotate(-90);
+            painter.drawText(QPointF(0, baseline), label);
+            painter.restore();
+            continue;
+        }
+        double x = text.topLeft.x;
+        const double width = metrics.horizontalAdvance(label);
+        if (text.anchor == ChartTextAnchor::topRight) {
+            x -= width;
+        } else if (text.anchor == ChartTextAnchor::beside && x + width > canvasWidth) {
+            x -= width + 4;  // mirrored about the line 2 px to its left
+        }
+        painter.drawText(QPointF(x, text.topLeft.y + baseline), label);
+    }
+}
+
+void paintChartDots(QPainter& painter, const std::vector<ChartDot>& dots) {
+    // A chart may carry thousands of equal dots: each kind is drawn once into a small picture
+    // that is then copied, its centre on the pixel nearest the dot's.
+    struct Sprite {
+        QImage image;
+        int half = 0;
+    };
+    std::map<std::tuple<Argb, double, std::optional<Argb>>, Sprite> sprites;
+    const auto spriteOf = [&](const ChartDot& dot) -> const Sprite& {
+        Sprite& sprite = sprites[{dot.fill, dot.radius, dot.ring}];
+        if (sprite.image.isNull()) {
+            sprite.half = static_cast<int>(std::ceil(dot.radius + 1));
+            const int side = 2 * sprite.half + 1;
+            sprite.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            sprite.image.fill(Qt::transparent);
+            QPainter p(&sprite.image);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setBrush(chartColor(dot.fill));
+            p.setPen(dot.ring ? QPen(chartColor(*dot.ring), 1.0) : QPen(Qt::NoPen));
+            p.drawEllipse(QPointF(side / 2.0, side / 2.0), dot.radius, dot.radius);
+        }
+        return sprite;
+    };
+    for (const ChartDot& dot : dots) {
+        if (!std::isfinite(dot.centre.x) || !std::isfinite(dot.centre.y) || !(dot.radius > 0) ||
+            dot.radius > 64) {
+            continue;
+        }
+        const Sprite& sprite = spriteOf(dot);
+        painter.drawImage(
+            QPointF(std::floor(dot.centre.x) - sprite.half, std::floor(dot.centre.y) - sprite.half),
+            sprite.image);
+    }
+}
+
+void paintChartPolyline(QPainter& painter, const ChartPolyline& line) {
+    if (line.points.size() < 2) {
+        return;
+    }
+    // As separate segments with square ends rather than one joined path: the joins of a long
+    // jagged series make the stroker's outline slow to fill. The square ends cover the corners
+    // the joins would have.
+    const std::vector<ChartPoint> points = thinToPixelColumns(line.points);
+    const QColor color = chartColor(line.color);
+    const double half = line.width / 2;
+    std::vector<QLineF> segments;
+    segments.reserve(points.size());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const ChartPoint& a = points[i - 1];
+        const ChartPoint& b = points[i];
+        if (a.x == b.x || a.y == b.y) {
+            // Level and upright runs (every run of a step series) as whole-pixel fills: crisp,
+            // and on the rasteriser's fast path.
+            const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x) - half));
+            const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x) + half));
+            const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y) - half));
+            const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y) + half));
+            painter.fillRect(QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)), color);
+        } else {
+            segments.emplace_back(toQt(a), toQt(b));
+        }
+    }
+    if (segments.empty()) {
+        return;
+    }
+    QPen pen = chartPen(line.color, line.width);
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(pen);
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+}
+
+}  // namespace korvalt

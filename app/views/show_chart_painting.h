@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include <vector>
+
+#include "app/view_models/show_chart_geometry.h"
+
+class QPainter;
+
+// The drawing steps both Show charts share: their drawing lists onto a QPainter.
+namespace korvalt {
+
+inline QColor chartColor(Argb argb) {
+    return QColor::fromRgba(argb);
+}
+
+// The charts' font at `pixelSize`, in the application's family.
+QFont chartFont(double pixelSize, bool bold = false);
+
+// Solid lines as they are; dashed ones as their 6 px dashes.
+void paintChartLines(QPainter& painter, const std::vector<ChartLine>& lines);
+// Each text as one line placed by its anchor, on a line 1.1 times its size high; `canvasWidth`
+// is the right edge that texts beside a line turn back from.
+void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts,
+                     double canvasWidth = 1e9);
+void paintChartDots(QPainter& painter, const std::vector<ChartDot>& dots);
+void paintChartPolyline(QPainter& painter, const ChartPolyline& line);
+
+}  // namespace korvalt

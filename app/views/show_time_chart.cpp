@@ -1,0 +1,78 @@
+#include "app/views/show_time_chart.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "app/views/show_chart_painting.h"
+#include "app/views/show_chart_panel.h"
+
+namespace korvalt {
+
+namespace {
+
+constexpr double kPadding = 8;
+constexpr double kGapAbovePlot = 6;
+
+void paintPlot(QPainter& painter, const ShowTimePlotLayout& layout, double width) {
+    const ChartRect& r = layout.plot;
+    painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
+    paintChartLines(painter, layout.edges);
+    paintChartLines(painter, layout.gridLines);
+    paintChartTexts(painter, layout.yLabels);
+    paintChartLines(painter, layout.eventLines);
+    paintChartTexts(painter, layout.eventLabels, width);
+    if (layout.series) {
+        paintChartPolyline(painter, *layout.series);
+    }
+    paintChartLines(painter, layout.stems);
+    paintChartDots(painter, layout.dots);
+    paintChartTexts(painter, layout.axisTitles);
+    paintChartTexts(painter, layout.timeLabels);
+}
+
+ChartPanelHeading headingOf(const ShowTimeChartInput& input) {
+    const ShowTimeChartTexts texts = showTimeChartTexts(input);
+    return {QString::fromStdString(texts.title), 15, QString::fromStdString(texts.caption), 12};
+}
+
+}  // namespace
+
+QRectF showTimeChartPlotArea(const ShowTimeChartInput& input, const QSizeF& size) {
+    const double inner = size.width() - 2 * kPadding;
+    // On whole pixels, so the plot's hairlines and dots fall on the pixel grid.
+    const double top =
+        std::ceil(kPadding + chartPanelHeadingHeight(headingOf(input), inner) + kGapAbovePlot);
+    return {kPadding, top, inner, size.height() - kPadding - top};
+}
+
+void paintShowTimeChart(QPainter& painter, const ShowTimeChartInput& input, const QSizeF& size) {
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), size), chartColor(kChartPanelColor));
+    const QRectF area = showTimeChartPlotArea(input, size);
+    paintChartPanelHeading(painter, headingOf(input), kPadding, kPadding, area.width());
+    if (const auto layout = layoutShowTimePlot(input, area.width(), area.height())) {
+        painter.translate(area.topLeft());
+        paintPlot(painter, *layout, area.width());
+    }
+    painter.restore();
+}
+
+ShowTimeChart::ShowTimeChart(ShowTimeChartInput input, QWidget* parent)
+    : QWidget(parent), input_(std::move(input)) {
+    setObjectName(QStringLiteral("showTimeChart"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ShowTimeChart::setInput(ShowTimeChartInput input) {
+    input_ = std::move(input);
+    update();
+}
+
+void ShowTimeChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintShowTimeChart(painter, input_, QSizeF(size()));
+}
+
+}  // namespace korvalt
