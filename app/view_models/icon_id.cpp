@@ -40,6 +40,8 @@ std::string_view iconName(IconId id) {
             return "folderOpen";
         case IconId::refresh:
             return "refresh";
+        case IconId::uploadFile:
+            return "uploadFile";
     }
     return "unknown";
 }

@@ -26,13 +26,15 @@ enum class IconId {
     save,
     folderOpen,
     refresh,
+    uploadFile,
 };
 
 inline constexpr std::array kAllIcons = {
-    IconId::exitDoor, IconId::arrowBack,  IconId::arrowForward, IconId::arrowUp, IconId::arrowDown,
-    IconId::gear,     IconId::help,       IconId::close,        IconId::check,   IconId::add,
-    IconId::remove,   IconId::menu,       IconId::play,         IconId::pause,   IconId::share,
-    IconId::save,     IconId::folderOpen, IconId::refresh,
+    IconId::exitDoor,   IconId::arrowBack, IconId::arrowForward, IconId::arrowUp,
+    IconId::arrowDown,  IconId::gear,      IconId::help,         IconId::close,
+    IconId::check,      IconId::add,       IconId::remove,       IconId::menu,
+    IconId::play,       IconId::pause,     IconId::share,        IconId::save,
+    IconId::folderOpen, IconId::refresh,   IconId::uploadFile,
 };
 
 // A stable name ("exitDoor"), for object names and logs.

@@ -208,6 +208,28 @@ void paintOnGrid(QPainter& p, IconId id, const QColor& color) {
             strokePath(p, head);
             break;
         }
+        case IconId::uploadFile: {
+            // A sheet with a folded corner and an arrow going up out of it.
+            QPainterPath sheet;
+            sheet.moveTo(14, 3);
+            sheet.lineTo(6, 3);
+            sheet.lineTo(6, 21);
+            sheet.lineTo(18, 21);
+            sheet.lineTo(18, 7);
+            sheet.closeSubpath();
+            sheet.moveTo(14, 3);
+            sheet.lineTo(14, 7);
+            sheet.lineTo(18, 7);
+            strokePath(p, sheet);
+            QPainterPath up;
+            up.moveTo(12, 18);
+            up.lineTo(12, 10.5);
+            up.moveTo(9, 13.5);
+            up.lineTo(12, 10.5);
+            up.lineTo(15, 13.5);
+            strokePath(p, up);
+            break;
+        }
     }
 }
 

@@ -42,7 +42,9 @@ TEST(IconsTest, EveryIconDrawsInsideItsBoxAtAnySize) {
 
 TEST(IconsTest, TheIconSheetForALook) {
     constexpr int kCell = 56;
-    QImage sheet(kCell * 6, kCell * 6, QImage::Format_ARGB32);
+    // Dark rows above, the same icons on light rows below.
+    const int rows = static_cast<int>((kAllIcons.size() + 5) / 6);
+    QImage sheet(kCell * 6, kCell * 2 * rows, QImage::Format_ARGB32);
     sheet.fill(QColor(0x1E, 0x2A, 0x24));
     QPainter painter(&sheet);
     int i = 0;
@@ -50,7 +52,7 @@ TEST(IconsTest, TheIconSheetForALook) {
         const int x = (i % 6) * kCell;
         const QRect dark(x + 12, (i / 6) * kCell + 12, 32, 32);
         paintIcon(painter, id, dark, Qt::white);
-        const QRect light(x + 12, (i / 6 + 3) * kCell + 12, 32, 32);
+        const QRect light(x + 12, (i / 6 + rows) * kCell + 12, 32, 32);
         painter.fillRect(light.adjusted(-12, -12, 12, 12), QColor(0xF3, 0xF7, 0xF4));
         paintIcon(painter, id, light, QColor(0x1B, 0x6B, 0x4A));
         ++i;
