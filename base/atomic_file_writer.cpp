@@ -1,14 +1,18 @@
 #include "base/atomic_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/memory_reuse.h"
@@ -41,19 +45,80 @@ IoError ioError(const std::string& what, const fs::path& path, int err) {
     return IoError(what + " " + path.string() + ": " + std::strerror(err));
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporarySuffixSize = kTemporaryMark.size() + 6;  // mkstemp's XXXXXX
+
+fs::path folderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// The open file is still the one at `path`: nobody removed it or put another in its place.
+bool stillNamed(int fd, const fs::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Flushes the folder itself, so that a rename in it is on disk and not only in the cache.
+// Best effort: some file systems cannot sync a folder, and by now the new content is in place.
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Removes a temporary file when no writer holds it. The lock is taken without waiting: a file
+// someone holds is being written. While this holds the lock no writer can start on the file,
+// and a writer that created it but had not locked it yet finds it gone and makes another.
+bool removeIfAbandoned(const fs::path& path) {
+    // O_NONBLOCK so that a pipe named like a temporary file cannot stall the sweep.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool removed = false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path)) {
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
     : target_(std::move(target)), pathLock_(lockFor(target_)), lock_(*pathLock_), access_(access) {
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const fs::path folder = folderOf(target_);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) {
-        throw ioError("Cannot create a temporary file for", target_, errno);
+    // A sweep can take the new file for an abandoned one in the moment between its creation
+    // and the lock; then its name is gone once the lock is ours, and a fresh one is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string pattern =
+            (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            throw ioError("Cannot create a temporary file for", target_, errno);
+        }
+        // Without flock support (some network file systems) the file goes unlocked, and sweeps,
+        // which cannot lock it either, leave it alone.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (stillNamed(fd, pattern)) {
+            fd_ = fd;
+            tempPath_ = pattern;
+            return;
+        }
+        ::close(fd);
     }
-    tempPath_ = pattern;
+    throw IoError("Cannot keep a temporary file for " + target_.string() +
+                  ": it keeps being removed");
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -63,13 +128,14 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Removed while still locked, so no sweep races this removal.
     if (!tempPath_.empty()) {
         std::error_code ec;
         fs::remove(tempPath_, ec);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -104,15 +170,55 @@ void AtomicFileWriter::commit() {
     if (access_ == FileAccess::ordinary) {
         ::fchmod(fd_, 0644);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        throw ioError("Cannot close", tempPath_, errno);
-    }
+    // The descriptor, and with it the lock, stays open through the rename: a sweep between a
+    // close and the rename would take the finished file for an abandoned one.
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         throw ioError("Cannot replace", target_, errno);
     }
     committed_ = true;
+    // The bytes are synced already, so closing can no longer lose any.
+    ::close(std::exchange(fd_, -1));
+    syncFolder(folderOf(target_));
+}
+
+bool isTemporaryFileName(std::string_view name, std::string* target) {
+    if (name.size() <= 1 + kTemporarySuffixSize || name.front() != '.') {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - kTemporarySuffixSize);
+    if (!suffix.starts_with(kTemporaryMark)) {
+        return false;
+    }
+    const bool random =
+        std::all_of(suffix.begin() + kTemporaryMark.size(), suffix.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    if (!random) {
+        return false;
+    }
+    if (target) {
+        *target = std::string(name.substr(1, name.size() - 1 - kTemporarySuffixSize));
+    }
+    return true;
+}
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder,
+                                      const std::vector<std::string>& targetNames) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string target;
+        if (!isTemporaryFileName(it->path().filename().string(), &target)) {
+            continue;
+        }
+        if (!targetNames.empty() &&
+            std::find(targetNames.begin(), targetNames.end(), target) == targetNames.end()) {
+            continue;
+        }
+        if (removeIfAbandoned(it->path())) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes, FileAccess access) {

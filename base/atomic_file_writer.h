@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvalt {
 
@@ -16,9 +17,15 @@ enum class FileAccess {
 };
 
 // Replaces a whole file so that readers see either the old content or the new, never a mix:
-// the bytes go to a temporary file in the same folder, which is flushed to disk and then
-// renamed over the target. Until commit() nothing visible changes; a writer destroyed without
-// commit() removes its temporary file. Writers of one path are serialised.
+// the bytes go to a temporary file ".<name>.tmp-XXXXXX" in the same folder, which is flushed
+// to disk and then renamed over the target, and the folder is flushed after the rename so the
+// new name survives a power cut. Until commit() nothing visible changes; a writer destroyed
+// without commit() removes its temporary file. Writers of one path are serialised.
+//
+// A writer holds an exclusive flock(2) on its temporary file from just after creating it until
+// the rename is done. A process that dies mid-write (kill -9, a crash, a power cut) leaves the
+// file behind with no lock on it, which is how removeStaleTemporaryFiles tells it from one
+// being written right now, in this process or in another.
 class AtomicFileWriter {
   public:
     // Creates the temporary file (and the target's folder when missing). Throws IoError.
@@ -47,6 +54,19 @@ class AtomicFileWriter {
     FileAccess access_;
     bool committed_ = false;
 };
+
+// Removes from `folder` (not its subfolders) the temporary files of this writer's pattern,
+// ".<name>.tmp-XXXXXX", that no writer holds any more: left behind by a process that died
+// before its commit. With `targetNames`, only the temporary files of those names are touched,
+// for stores whose folder also holds other programs' files. A file some writer holds is never
+// removed, whether that writer is in this process or another. Never throws; gives the number
+// of files removed.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder,
+                                      const std::vector<std::string>& targetNames = {});
+
+// Whether `name` has the form of a temporary file of this writer, ".<target>.tmp-XXXXXX";
+// `target` receives the name it was writing.
+bool isTemporaryFileName(std::string_view name, std::string* target = nullptr);
 
 // The whole file in one call. Throws IoError.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,

@@ -134,7 +134,7 @@ bool isValidUtf8(std::string_view bytes) {
 }
 
 std::string decodeCharsetToUtf8(std::string_view bytes, std::string_view charset) {
-    std::string name = lowerCase(trimView(charset));
+    std::string name = lowerCase(trimBlanks(charset));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
         name = name.substr(1, name.size() - 2);
     }

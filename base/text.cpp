@@ -100,6 +100,16 @@ std::string toLowerAscii(std::string_view text) {
     return out;
 }
 
+std::string toUpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
 std::string toLowerUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -12,20 +12,16 @@ constexpr bool isAsciiBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// The text without surrounding ASCII white space.
+// The text without surrounding ASCII white space, as a view into `text`.
 std::string_view trimBlanks(std::string_view text);
-inline std::string_view trimView(std::string_view text) {
-    return trimBlanks(text);
-}
-inline std::string trimmed(std::string_view text) {
-    return std::string(trimBlanks(text));
-}
 inline bool isBlank(std::string_view text) {
     return trimBlanks(text).empty();
 }
 
 // A-Z lowered, every other byte kept.
 std::string toLowerAscii(std::string_view text);
+// a-z raised, every other byte kept; unlike std::toupper it does not depend on the C locale.
+std::string toUpperAscii(std::string_view text);
 
 // Lower-cases UTF-8 text for matching typed queries against names: ASCII, Latin-1, Latin
 // Extended-A, Greek and Cyrillic capitals get their small letters; every other code point, and

@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/tests/support/bare_kvt_snapshot.h"
 
 namespace {
 
@@ -82,44 +83,26 @@ KvtSnapshot threeHourSession() {
               KvtModeData{.params = {.controls = params},
                           .track = {.source = PixelTrackSource::gps, .points = modeTrack(1)}});
 
-    return KvtSnapshot{
-        .imageWidthPx = 4000,
-        .imageHeightPx = 3000,
-        .workMode = WorkMode::gpsFact,
-        .distanceKm = 9.5,
-        .playDuration = 60s,
-        .gpsTrackFrozen = true,
-        .gpsRecording = false,
-        .start = start,
-        .finish = finish,
-        .controls = controls,
-        .dualCourse = KvtDualCourse::fromFlatV1(controls, finish, start),
-        .modes = std::move(modes),
-        .rawGpsPoints = std::move(fixes),
-        .compassDeviation = std::nullopt,
-        .fieldStage = FieldStage::play,
-        .gpsT0 = t0,
-        .metricSeries = MetricSeriesBundle(t0, std::move(tSec), std::move(series)),
-        .gpsShow = std::nullopt,
-        .showTrackLine = true,
-        .playTSec = 0.0,
-        .scattering = false,
-        .magneticNorthDeltaDeg = std::nullopt,
-        .sfSwitchTimesUtc = {},
-        .landmarks = {},
-        .landmarkFindAttempts = {},
-        .landmarkHuntOrder = std::nullopt,
-        .scenarioId = std::nullopt,
-        .scenarioHandoffTarget = std::nullopt,
-        .scenario = std::nullopt,
-        .osId = "windows",
-        .assignment = std::nullopt,
-        .competitionId = std::nullopt,
-        .sessionKind = SessionKind::solo,
-        .layers = LayerManifest::allLayers(),
-        .cognitive = {},
-        .exportedAt = t0 + 4h,
-    };
+    KvtSnapshot snapshot = testing::bareKvtSnapshot(t0 + 4h);
+    KvtSessionValues& session = snapshot.session;
+    session.imageWidthPx = 4000;
+    session.imageHeightPx = 3000;
+    session.workMode = WorkMode::gpsFact;
+    session.distanceKm = 9.5;
+    session.gpsTrackFrozen = true;
+    session.rawGpsPoints = std::move(fixes);
+    session.fieldStage = FieldStage::play;
+    session.gpsT0 = t0;
+    session.metricSeries = MetricSeriesBundle(t0, std::move(tSec), std::move(series));
+    session.showTrackLine = true;
+    session.sessionKind = SessionKind::solo;
+    snapshot.start = start;
+    snapshot.finish = finish;
+    snapshot.controls = controls;
+    snapshot.dualCourse = KvtDualCourse::fromFlatV1(controls, finish, start);
+    snapshot.modes = std::move(modes);
+    snapshot.osId = "windows";
+    return snapshot;
 }
 
 // The four steps on their own, to see where the time goes.

@@ -103,7 +103,7 @@ void BM_SaveSession(benchmark::State& state) {
     TempFolders folders;
     KvtSnapshot snapshot =
         KvtSnapshot::fromJson(Json{{"kvtVersion", 2}, {"exportedAt", "2026-03-05T07:00:00Z"}});
-    snapshot.rawGpsPoints = gpsPoints();
+    snapshot.session.rawGpsPoints = gpsPoints();
     const LocalSessionStore store(folders);
     for (auto _ : state) {
         store.saveSession(snapshot);

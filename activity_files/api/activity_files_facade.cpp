@@ -12,16 +12,6 @@ namespace korvalt {
 
 namespace {
 
-std::string upperName(ActivityFileFormat format) {
-    std::string name(enumName(format));
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return name;
-}
-
 ActivityParseResult failedParseResult(const FormatError& error, ActivityFileFormat format) {
     std::string detail(trimBlanks(error.what()));
     if (detail.empty()) {
@@ -30,7 +20,7 @@ ActivityParseResult failedParseResult(const FormatError& error, ActivityFileForm
     ParseDiagnostic d;
     d.severity = ParseSeverity::error;
     d.code = "parser.format_exception";
-    d.message = "Failed to parse " + upperName(format) + " payload: " + detail +
+    d.message = "Failed to parse " + toUpperAscii(enumName(format)) + " payload: " + detail +
                 ". Hint: For GPX/TCX/CSV/GeoJSON, ensure the text encoding matches the file "
                 "(`encoding` parameter). For FIT, pass raw bytes via `parseBytes`/`load(File)` "
                 "instead of base64 text and check integrity. If the input is ambiguous, provide "

@@ -8,8 +8,8 @@
 
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_context.h"
-#include "app/scenario/scenario_progress.h"
 #include "app/scenario/scenario_registry.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 

@@ -187,10 +187,7 @@ class ScheduleBuilder {
         if (progress_.skippedOptional.contains(node.cube)) {
             return true;
         }
-        if (cubeRequiresManualAdvance(node.cube)) {
-            return false;
-        }
-        return outputPresent(node.cube);
+        return passedOverByOutput(node.cube);
     }
 
     bool skipOptionalNode(const RouteOptionalNode& node) const {
@@ -207,7 +204,14 @@ class ScheduleBuilder {
         if (!scheduledOnOs(id)) {
             return true;
         }
-        if (cubeRequiresManualAdvance(id)) {
+        return passedOverByOutput(id);
+    }
+
+    // An optional cube whose output is already there is passed over, unless it needs Next to
+    // finish or the user went back to it: a reopened cube is offered until it is finished again,
+    // or going back to it would show nothing.
+    bool passedOverByOutput(std::string_view id) const {
+        if (cubeRequiresManualAdvance(id) || progress_.reopenedCubes.contains(id)) {
             return false;
         }
         return outputPresent(id);

@@ -8,8 +8,8 @@
 #include "app/scenario/route_node.h"
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_def.h"
-#include "app/scenario/scenario_progress.h"
 #include "app/scenario/scenario_registry.h"
+#include "core/models/scenario_progress.h"
 #include "core/models/work_mode.h"
 
 namespace korvalt {

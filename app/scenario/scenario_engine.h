@@ -11,8 +11,8 @@
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_copy.h"
 #include "app/scenario/scenario_def.h"
-#include "app/scenario/scenario_progress.h"
 #include "app/scenario/scenario_registry.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 
@@ -125,6 +125,10 @@ class ScenarioEngine {
     bool knownOnOs(std::string_view cubeId) const;
     bool canFinishFromCurrent(const ScenarioDef& scenario, const RouteSchedule& after) const;
     ScenarioNextChoice cubeChoice(const std::string& cubeId) const;
+    // Adds every cube of the route that is optional and still open to `skippedOptional`.
+    ScenarioProgress skipRemainingOptionalCubes(const ScenarioDef& scenario,
+                                                ScenarioProgress progress,
+                                                const ScenarioContext& context) const;
 
     std::shared_ptr<const ScenarioRegistry> registry_;
     std::shared_ptr<const ScenarioCopy> copy_;

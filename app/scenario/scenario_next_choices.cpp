@@ -2,6 +2,7 @@
 // to the run.
 
 #include <algorithm>
+#include <utility>
 
 #include "app/scenario/cube_eligibility.h"
 #include "app/scenario/scenario_engine.h"
@@ -234,19 +235,7 @@ ScenarioProgress ScenarioEngine::applyManualNextChoice(const ScenarioDef& scenar
 
     out = withCubeFinished(progress, current.id);
     if (!choice.cubeId) {
-        // Closing the run leaves out every optional cube still open, so that the route is
-        // complete and the close-of-run menu follows.
-        for (const RouteScheduleItem& item : schedule(scenario, out, context)) {
-            if (optionalInRoute(scenario, item.cubeId)) {
-                out.skippedOptional.insert(item.cubeId);
-            }
-            for (const std::string& id : item.choice ? item.options : std::vector<std::string>{}) {
-                if (optionalInRoute(scenario, id)) {
-                    out.skippedOptional.insert(id);
-                }
-            }
-        }
-        return out;
+        return skipRemainingOptionalCubes(scenario, std::move(out), context);
     }
 
     const std::string& chosen = *choice.cubeId;
@@ -272,6 +261,30 @@ ScenarioProgress ScenarioEngine::applyManualNextChoice(const ScenarioDef& scenar
         out = applyParallelPick(out, chosen, *after.front().parallelPath, after.front().options);
     }
     return out;
+}
+
+ScenarioProgress ScenarioEngine::skipRemainingOptionalCubes(const ScenarioDef& scenario,
+                                                            ScenarioProgress progress,
+                                                            const ScenarioContext& context) const {
+    // Closing the run leaves out every optional cube still open, so that the route is complete
+    // and the close-of-run menu follows. A sequence lists only its first step with open work, so
+    // one look at the schedule sees only the first optional group: look again after each round
+    // until no optional cube is listed. An open required cube stays and keeps the route open.
+    // Each round skips at least one more cube, so the rounds end.
+    bool skippedMore = true;
+    while (skippedMore) {
+        skippedMore = false;
+        for (const RouteScheduleItem& item : schedule(scenario, progress, context)) {
+            const std::vector<std::string> ids =
+                item.choice ? item.options : std::vector<std::string>{item.cubeId};
+            for (const std::string& id : ids) {
+                if (optionalInRoute(scenario, id) && progress.skippedOptional.insert(id)) {
+                    skippedMore = true;
+                }
+            }
+        }
+    }
+    return progress;
 }
 
 bool ScenarioEngine::shouldShowTerminalPlayExport(const ScenarioDef& scenario,

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/scenario/scenario_progress.h"
 #include "base/seams/preferences_store.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 

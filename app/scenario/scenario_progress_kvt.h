@@ -3,12 +3,14 @@
 #include <optional>
 
 #include "app/scenario/scenario_def.h"
-#include "app/scenario/scenario_progress.h"
 #include "core/models/kvt_scenario_block.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 
-// Copies between the engine's progress and the form a saved session carries; no value changes.
+// The engine's progress and the one a saved session carries are one record
+// (core/models/scenario_progress.h), so these copy it unchanged; they name the place where the
+// field screen moves a progress into or out of a snapshot.
 struct ScenarioProgressKvt {
     static KvtScenarioProgress toKvt(const ScenarioProgress& progress);
     static ScenarioProgress fromKvt(const KvtScenarioProgress& progress);

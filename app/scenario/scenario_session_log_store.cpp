@@ -85,7 +85,13 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
 
 ScenarioSessionLogStore::ScenarioSessionLogStore(const Folders& folders, BeforeCommit beforeCommit,
                                                  const LocalZone& zone)
-    : folders_(folders), beforeCommit_(std::move(beforeCommit)), zone_(zone) {}
+    : folders_(folders), beforeCommit_(std::move(beforeCommit)), zone_(zone) {
+    try {
+        removeStaleTemporaryFiles(folders_.documents() / "korvalt" / "scenario_logs");
+    } catch (const std::exception&) {
+        // A platform that cannot name its documents folder has nothing there to tidy.
+    }
+}
 
 fs::path ScenarioSessionLogStore::folder() const {
     const fs::path path = folders_.documents() / "korvalt" / "scenario_logs";

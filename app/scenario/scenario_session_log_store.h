@@ -34,6 +34,8 @@ class ScenarioSessionLogStore {
     // the change and leaves the file as it was. Lets tests cut a write short.
     using BeforeCommit = std::function<void(const std::filesystem::path& target)>;
 
+    // Removes the temporary files that writers which died mid-write left in the folder. Does
+    // not create the folder; never throws.
     explicit ScenarioSessionLogStore(const Folders& folders, BeforeCommit beforeCommit = {},
                                      const LocalZone& zone = systemLocalZone());
 

@@ -4,8 +4,8 @@
 
 namespace korvalt {
 
-// The preferences keys owned by the scenario layer. The settings layer's key list refers to
-// these constants instead of spelling the names again.
+// The preferences keys owned by the scenario layer: the only place they are spelled. The
+// services layer's list of every key (app/services/settings_keys.h) names these constants.
 inline constexpr std::string_view kScenarioProgressKey = "scenario_progress_v1";
 inline constexpr std::string_view kScenarioHelpLangKey = "scenario_help_lang";
 inline constexpr std::string_view kScenarioHandoffKey = "scenario_handoff_v1";

@@ -1,11 +1,11 @@
 #include "app/scenario/support_features_session.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "app/scenario/map_north_align_session.h"
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace korvalt {
 
@@ -19,14 +19,6 @@ double squaredDistance(const Pixel& a, const Pixel& b) {
 
 bool withinBox(const Pixel& a, const Pixel& b, double half) {
     return std::fabs(a.x - b.x) <= half && std::fabs(a.y - b.y) <= half;
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 }  // namespace
@@ -209,7 +201,7 @@ void SupportFeaturesSession::toggleCategory(std::string_view category) {
 }
 
 void SupportFeaturesSession::toggleType(std::string_view type) {
-    const std::string upper = upperAscii(type);
+    const std::string upper = toUpperAscii(type);
     if (typeFilter_ == upper) {
         typeFilter_.reset();
     } else {

@@ -9,13 +9,14 @@
 #include "app/services/preference_values.h"
 #include "app/services/settings_keys.h"
 #include "app/texts/number_text.h"
+#include "base/text.h"
 
 namespace korvalt {
 
 namespace {
 
 std::optional<double> parseScore(std::string_view text) {
-    text = preference_values::trimmed(text);
+    text = trimBlanks(text);
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {

@@ -4,6 +4,7 @@
 
 #include "app/services/preference_values.h"
 #include "app/services/settings_keys.h"
+#include "base/text.h"
 
 namespace korvalt {
 
@@ -12,7 +13,7 @@ std::optional<std::filesystem::path> loadExchangeFolderPath(const PreferencesSto
     if (!stored) {
         return std::nullopt;
     }
-    const std::string_view path = preference_values::trimmed(*stored);
+    const std::string_view path = trimBlanks(*stored);
     if (path.empty()) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
@@ -57,6 +58,11 @@ bool writeSecrets(const fs::path& file, const Secrets& secrets) {
 }
 
 }  // namespace
+
+FileSecretStore::FileSecretStore(fs::path file) : file_(std::move(file)) {
+    const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    removeStaleTemporaryFiles(folder, {file_.filename().string()});
+}
 
 std::optional<std::string> FileSecretStore::get(std::string_view key) const {
     const Secrets secrets = readSecrets(file_);

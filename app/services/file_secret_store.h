@@ -11,7 +11,9 @@ namespace korvalt {
 // cannot be read as secrets holds none; the next write replaces it.
 class FileSecretStore final : public SecretStore {
   public:
-    explicit FileSecretStore(std::filesystem::path file) : file_(std::move(file)) {}
+    // Removes the temporary files of this file that writers which died mid-write left beside
+    // it; the folder's other files are not this store's. Never throws.
+    explicit FileSecretStore(std::filesystem::path file);
 
     std::optional<std::string> get(std::string_view key) const override;
     bool set(std::string_view key, std::string_view value) override;

@@ -16,11 +16,12 @@ namespace {
 constexpr const char* kDefaultScenarioId = "S01";
 
 ScenarioProgress progressOf(const KvtSnapshot& snapshot) {
-    if (snapshot.scenario) {
-        ScenarioProgress progress = ScenarioProgressKvt::fromKvt(snapshot.scenario->progress);
+    if (snapshot.session.scenario) {
+        ScenarioProgress progress =
+            ScenarioProgressKvt::fromKvt(snapshot.session.scenario->progress);
         // An id the translation does not know is kept as stored.
-        progress.scenarioId =
-            migrateLegacyScenarioId(snapshot.scenario->id).value_or(snapshot.scenario->id);
+        progress.scenarioId = migrateLegacyScenarioId(snapshot.session.scenario->id)
+                                  .value_or(snapshot.session.scenario->id);
         progress.selectedCubeId.reset();
         return progress;
     }
@@ -38,7 +39,7 @@ KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStor
     const KvtUnpackResult unpacked = KvtExchange::unpack(packageBytes, zone);
     const ScenarioProgress progress = progressOf(unpacked.snapshot);
     const std::string sessionText = LocalSessionStore::sessionText(unpacked.snapshot);
-    const std::string trackLines = TrackStore::encodeLines(unpacked.snapshot.rawGpsPoints);
+    const std::string trackLines = TrackStore::encodeLines(unpacked.snapshot.session.rawGpsPoints);
 
     const LocalSessionStore session(folders, zone);
     if (unpacked.imageBytes && !unpacked.imageBytes->empty()) {

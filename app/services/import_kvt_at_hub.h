@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/scenario/scenario_progress.h"
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 

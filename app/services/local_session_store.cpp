@@ -1,5 +1,6 @@
 #include "app/services/local_session_store.h"
 
+#include <exception>
 #include <system_error>
 
 #include "app/services/local_folders.h"
@@ -10,6 +11,15 @@
 namespace korvalt {
 
 namespace fs = std::filesystem;
+
+LocalSessionStore::LocalSessionStore(const Folders& folders, const LocalZone& zone)
+    : folders_(folders), zone_(zone) {
+    try {
+        removeStaleTemporaryFiles(folders_.documents() / "korvalt" / "local_map");
+    } catch (const std::exception&) {
+        // A platform that cannot name its documents folder has nothing there to tidy.
+    }
+}
 
 fs::path LocalSessionStore::directory() const {
     return localMapDirectory(folders_);

@@ -16,8 +16,9 @@ namespace korvalt {
 // every call resolves its folder anew.
 class LocalSessionStore {
   public:
-    explicit LocalSessionStore(const Folders& folders, const LocalZone& zone = systemLocalZone())
-        : folders_(folders), zone_(zone) {}
+    // Removes the temporary files that writers which died mid-write left in the folder (the
+    // session, the map image, the replay pages). Does not create the folder; never throws.
+    explicit LocalSessionStore(const Folders& folders, const LocalZone& zone = systemLocalZone());
 
     // Created with its parents when missing.
     std::filesystem::path directory() const;

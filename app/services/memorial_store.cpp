@@ -136,6 +136,16 @@ std::string MemorialStore::exportPack() const {
     return MemorialPack::pack(photos, places);
 }
 
+MemorialTrackStore::MemorialTrackStore(const Folders& folders, const Clock& clock,
+                                       RandomSource& random)
+    : folders_(folders), clock_(clock), random_(random) {
+    try {
+        removeStaleTemporaryFiles(folders_.documents() / "korvalt" / "memorial_tracks");
+    } catch (const std::exception&) {
+        // A platform that cannot name its documents folder has nothing there to tidy.
+    }
+}
+
 fs::path MemorialTrackStore::directory() const {
     return ensureFolder(folders_.documents() / "korvalt" / "memorial_tracks");
 }

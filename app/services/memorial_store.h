@@ -44,8 +44,9 @@ class MemorialStore {
 // {"version": 1, "items": [...]}.
 class MemorialTrackStore {
   public:
-    MemorialTrackStore(const Folders& folders, const Clock& clock, RandomSource& random)
-        : folders_(folders), clock_(clock), random_(random) {}
+    // Removes the temporary files that writers which died mid-write left in the folder. Does
+    // not create the folder; never throws.
+    MemorialTrackStore(const Folders& folders, const Clock& clock, RandomSource& random);
 
     std::filesystem::path directory() const;
     std::filesystem::path catalogFile() const;

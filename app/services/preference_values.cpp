@@ -1,4 +1,5 @@
 #include "app/services/preference_values.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,21 +29,11 @@ bool loadBool(const PreferencesStore& store, std::string_view key, bool fallback
     return store.getBool(key).value_or(fallback);
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
-
 std::vector<std::string> splitCommaSet(std::string_view text) {
     std::vector<std::string> out;
     while (true) {
         const std::size_t comma = text.find(',');
-        const std::string_view piece = trimmed(text.substr(0, comma));
+        const std::string_view piece = trimBlanks(text.substr(0, comma));
         if (!piece.empty() && std::find(out.begin(), out.end(), piece) == out.end()) {
             out.emplace_back(piece);
         }

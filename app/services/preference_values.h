@@ -31,7 +31,4 @@ bool loadBool(const PreferencesStore& store, std::string_view key, bool fallback
 // Comma-joined text read as an ordered set: pieces trimmed, empty ones and repeats dropped.
 std::vector<std::string> splitCommaSet(std::string_view text);
 
-// `text` without leading and trailing white space.
-std::string_view trimmed(std::string_view text);
-
 }  // namespace korvalt::preference_values

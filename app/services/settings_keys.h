@@ -3,8 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "app/scenario/scenario_setting_keys.h"
+
 // Every key of the preferences store, in one place so that the code owning each setting and the
 // code reading it agree on the spelling. Keys whose layout may change carry a version suffix.
+// The scenario engine's keys are spelled by the scenario layer below and only listed here.
 namespace korvalt::settings_keys {
 
 // Training-mode radii (metres).
@@ -46,12 +49,6 @@ inline constexpr std::string_view kHubFilterMarkedOnly = "kvt_hub_filter_marked_
 inline constexpr std::string_view kHubMinQualityScore = "kvt_hub_min_quality_score";
 inline constexpr std::string_view kHubMarkedScenarios = "kvt_hub_marked_scenarios";
 
-// Scenario engine.
-inline constexpr std::string_view kScenarioProgress = "scenario_progress_v1";
-inline constexpr std::string_view kScenarioHandoff = "scenario_handoff_v1";
-inline constexpr std::string_view kScenarioHelpLang = "scenario_help_lang";
-inline constexpr std::string_view kMemoryRecallRadiusPx = "memory_recall_radius_px";
-
 inline constexpr std::string_view kMemorialRadiusM = "memorial_radius_m";
 
 // Symbol quiz mastery.
@@ -68,17 +65,27 @@ inline constexpr std::string_view kAuthDeviceId = "kvt_auth_device_id";
 inline constexpr std::string_view kLkAutosaveEnabled = "kvt_lk_autosave_enabled_v1";
 
 inline constexpr std::array<std::string_view, 42> kAllKeys{
-    kWindowRadiusM,      kViewRadiusM,         kLandmarkHuntOrder,    kGeorefRobustFit,
-    kGeorefMaxOrder,     kTrackTailSeconds,    kCompassUseTrueNorth,  kCompassDeviationThresholdDeg,
-    kCompassNavEnabled,  kStretchLpPercent,    kBaselinePaceMinPerKm, kRgVizSpeedColors,
-    kRgVizGreenPace,     kRgVizRedPace,        kRgVizTickSec,         kRgVizRunnerDisks,
-    kTrackColorMapPlan,  kTrackColorGpsFact,   kTrackColorOwnLegacy,  kTrackColorGpsLegacy,
-    kExchangeFolderPath, kHubCatalogMode,      kHubFilterQualities,   kHubFilterAudience,
-    kHubFilterMode,      kHubFilterMarkedOnly, kHubMinQualityScore,   kHubMarkedScenarios,
-    kScenarioProgress,   kScenarioHandoff,     kScenarioHelpLang,     kMemoryRecallRadiusPx,
-    kMemorialRadiusM,    kCq01MasteryScores,   kCq01MasterySkipped,   kApiBaseUrl,
-    kLkUserEmail,        kLkAccessToken,       kLkRefreshToken,       kLkBoundDeviceId,
-    kAuthDeviceId,       kLkAutosaveEnabled,
+    kWindowRadiusM,        kViewRadiusM,
+    kLandmarkHuntOrder,    kGeorefRobustFit,
+    kGeorefMaxOrder,       kTrackTailSeconds,
+    kCompassUseTrueNorth,  kCompassDeviationThresholdDeg,
+    kCompassNavEnabled,    kStretchLpPercent,
+    kBaselinePaceMinPerKm, kRgVizSpeedColors,
+    kRgVizGreenPace,       kRgVizRedPace,
+    kRgVizTickSec,         kRgVizRunnerDisks,
+    kTrackColorMapPlan,    kTrackColorGpsFact,
+    kTrackColorOwnLegacy,  kTrackColorGpsLegacy,
+    kExchangeFolderPath,   kHubCatalogMode,
+    kHubFilterQualities,   kHubFilterAudience,
+    kHubFilterMode,        kHubFilterMarkedOnly,
+    kHubMinQualityScore,   kHubMarkedScenarios,
+    kScenarioProgressKey,  kScenarioHandoffKey,
+    kScenarioHelpLangKey,  kMemoryRecallRadiusPxKey,
+    kMemorialRadiusM,      kCq01MasteryScores,
+    kCq01MasterySkipped,   kApiBaseUrl,
+    kLkUserEmail,          kLkAccessToken,
+    kLkRefreshToken,       kLkBoundDeviceId,
+    kAuthDeviceId,         kLkAutosaveEnabled,
 };
 
 }  // namespace korvalt::settings_keys

@@ -1,7 +1,9 @@
 #include "app/services/track_store.h"
 
 #include <exception>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/services/local_folders.h"
 #include "base/atomic_file_writer.h"
@@ -22,6 +24,24 @@ bool hasBytes(const fs::path& file) {
 }
 
 }  // namespace
+
+TrackStore::TrackStore(const Folders& folders, const LocalZone& zone)
+    : folders_(folders), zone_(zone) {
+    // Either folder may hold the current file: downloads, or documents when there is none.
+    const std::vector<std::string> ours{"current.jsonl"};
+    try {
+        if (const auto downloads = folders_.downloads(); downloads && !downloads->empty()) {
+            removeStaleTemporaryFiles(*downloads, ours);
+        }
+    } catch (const std::exception&) {
+        // No downloads folder: nothing to tidy there.
+    }
+    try {
+        removeStaleTemporaryFiles(folders_.documents(), ours);
+    } catch (const std::exception&) {
+        // Likewise.
+    }
+}
 
 fs::path TrackStore::legacyFile() const {
     return folders_.documents() / "korvalt" / "tracks" / "current.jsonl";

@@ -24,8 +24,9 @@ struct TrackFileContents {
 // to "current.jsonl.migrated", so that a track the user has cleared stays cleared.
 class TrackStore {
   public:
-    explicit TrackStore(const Folders& folders, const LocalZone& zone = systemLocalZone())
-        : folders_(folders), zone_(zone) {}
+    // Removes the temporary files of "current.jsonl" that writers which died mid-write left
+    // behind, and nothing else: the downloads folder is the user's. Never throws.
+    explicit TrackStore(const Folders& folders, const LocalZone& zone = systemLocalZone());
 
     // The current file, after the move of an older track (whose failures are ignored).
     std::filesystem::path currentFile() const;

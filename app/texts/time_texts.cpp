@@ -130,13 +130,16 @@ std::string clampMask(const std::string& mask, int maxHours) {
 
 std::string formatHms(std::optional<Duration> duration) {
     // Whole seconds first: a microsecond count divided by a million always fits once negated,
-    // even for the most negative duration.
+    // even for the most negative duration. Every division truncates toward zero, so a negative
+    // duration has negative hours, which show as 00, while its minutes and seconds keep their
+    // size: -3,725 s reads "00:02:05", never "01:02:05".
     const std::int64_t total =
         std::chrono::duration_cast<std::chrono::seconds>(duration.value_or(Duration::zero()))
             .count();
-    const std::int64_t magnitude = total < 0 ? -total : total;
-    return twoDigits(std::min<std::int64_t>(magnitude / 3600, 99), magnitude / 60 % 60,
-                     magnitude % 60);
+    const std::int64_t minutes = total / 60 % 60;
+    const std::int64_t seconds = total % 60;
+    return twoDigits(std::clamp<std::int64_t>(total / 3600, 0, 99),
+                     minutes < 0 ? -minutes : minutes, seconds < 0 ? -seconds : seconds);
 }
 
 std::optional<Duration> parseHms(std::string_view text, int maxHours) {

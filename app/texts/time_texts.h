@@ -12,8 +12,8 @@ namespace korvalt {
 // most 99 hours.
 
 // The duration as "HH:MM:SS"; nothing is a zero duration. Whole seconds, truncated toward zero;
-// a negative duration is written as its absolute value; hours above 99 show as 99 while the
-// minutes and seconds stay as they are.
+// hours are clamped to 0..99 (so a negative duration shows 00 hours) while the minutes and
+// seconds are shown by their size and stay as they are.
 std::string formatHms(std::optional<Duration> duration);
 
 // A typed time: one part is minutes, two are minutes and seconds, three or more are hours,

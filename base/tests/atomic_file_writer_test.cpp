@@ -1,9 +1,15 @@
 #include "base/atomic_file_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "base/errors.h"
 #include "base/seams/folders.h"
@@ -77,6 +83,135 @@ TEST(AtomicFileWriterTest, OwnerOnlyFilesAreNeverReadableByOthers) {
     const fs::path plain = folders.documents() / "plain.json";
     writeFileAtomically(plain, "{}");
     EXPECT_EQ(modeOf(plain), 0644u);
+}
+
+TEST(AtomicFileWriterTest, TemporaryFileNamesAreRecognisedByTheWritersPattern) {
+    struct Case {
+        const char* name;
+        bool temporary;
+        const char* target;
+    };
+    const Case cases[] = {
+        {".session.json.tmp-a1B2c3", true, "session.json"},
+        {".index.json.tmp-XXXXXX", true, "index.json"},
+        {"..tmp-a1B2c3", false, ""},             // no target name
+        {"session.json.tmp-a1B2c3", false, ""},  // no leading dot
+        {".session.json.tmp-a1B2c", false, ""},  // five random characters
+        {".session.json.tmp-a1B2c3.bak", false, ""},
+        {".session.json.tmp-a1B2_3", false, ""},  // not mkstemp's alphabet
+        {".session.json.tmpXa1B2c3", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string target;
+        EXPECT_EQ(isTemporaryFileName(c.name, &target), c.temporary) << c.name;
+        EXPECT_EQ(target, c.target) << c.name;
+    }
+}
+
+// A temporary file as a killed writer leaves it: the pattern's name and no lock on it.
+void leaveAbandoned(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "half of a write";
+}
+
+TEST(AtomicFileWriterTest, ASweepRemovesOnlyAbandonedTemporaryFilesOfThatFolder) {
+    TempFolders folders;
+    const fs::path dir = folders.documents() / "store";
+    const fs::path target = dir / "a.json";
+    writeFileAtomically(target, "old");
+    AtomicFileWriter live(target);
+    live.write("new");
+
+    leaveAbandoned(dir / ".a.json.tmp-Ab12Cd");
+    leaveAbandoned(dir / ".b.json.tmp-Zz9Yy8");
+    const std::vector<std::string> kept = {"notes.txt", "a.json.tmp-Ab12Cd", ".a.json.tmp-Ab12C",
+                                           ".a.json.tmp-Ab12Cd.bak"};
+    for (const auto& name : kept) {
+        leaveAbandoned(dir / name);
+    }
+    leaveAbandoned(dir / "sub" / ".a.json.tmp-Ab12Cd");
+    fs::create_directories(dir / ".d.json.tmp-Qq1Qq1");
+    leaveAbandoned(folders.documents() / "outside.json");
+    fs::create_symlink(folders.documents() / "outside.json", dir / ".l.json.tmp-Ss1Ss1");
+
+    // Restricted to one target's name, the other target's leftover stays.
+    EXPECT_EQ(removeStaleTemporaryFiles(dir, {"a.json"}), 1u);
+    EXPECT_TRUE(fs::exists(dir / ".b.json.tmp-Zz9Yy8"));
+    EXPECT_EQ(removeStaleTemporaryFiles(dir), 1u);
+    EXPECT_FALSE(fs::exists(dir / ".b.json.tmp-Zz9Yy8"));
+
+    for (const auto& name : kept) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "sub" / ".a.json.tmp-Ab12Cd"));
+    EXPECT_TRUE(fs::is_directory(dir / ".d.json.tmp-Qq1Qq1"));
+    EXPECT_TRUE(fs::is_symlink(dir / ".l.json.tmp-Ss1Ss1"));
+    EXPECT_EQ(readFileBytes(folders.documents() / "outside.json"), "half of a write");
+    // The write in progress was left alone and still lands.
+    EXPECT_TRUE(fs::exists(live.temporaryPath()));
+    live.commit();
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_EQ(removeStaleTemporaryFiles(folders.documents() / "missing"), 0u);
+}
+
+TEST(AtomicFileWriterTest, AWriteInAnotherProcessIsKeptUntilThatProcessDies) {
+    TempFolders folders;
+    const fs::path target = folders.documents() / "session.json";
+    writeFileAtomically(target, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            AtomicFileWriter writer(target);
+            writer.write("new, never committed");
+            const char one = '1';
+            [[maybe_unused]] const auto n = ::write(ready[1], &one, 1);
+            for (;;) {
+                ::pause();
+            }
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(removeStaleTemporaryFiles(folders.documents()), 0u);
+    EXPECT_EQ(filesIn(folders.documents()), 2u);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(removeStaleTemporaryFiles(folders.documents()), 1u);
+    EXPECT_EQ(filesIn(folders.documents()), 1u);
+    EXPECT_EQ(readFileBytes(target), "old");
+}
+
+TEST(AtomicFileWriterTest, SweepsRunningBesideWritersNeverBreakACommit) {
+    TempFolders folders;
+    const fs::path dir = folders.documents();
+    std::atomic<bool> writing{true};
+    std::thread sweeper([&] {
+        while (writing) {
+            removeStaleTemporaryFiles(dir);
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 60; ++i) {
+        try {
+            writeFileAtomically(dir / (i % 2 ? "a.json" : "b.json"), std::to_string(i));
+        } catch (const IoError&) {
+            ++failures;
+        }
+    }
+    writing = false;
+    sweeper.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(readFileBytes(dir / "a.json"), "59");
+    EXPECT_EQ(filesIn(dir), 2u);
 }
 
 TEST(AtomicFileWriterTest, MissingFileReadsAsNone) {

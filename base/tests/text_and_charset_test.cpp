@@ -9,8 +9,10 @@ namespace korvalt {
 namespace {
 
 TEST(TextTest, TrimAndPercentEncoding) {
-    EXPECT_EQ(trimmed(" \t a b \r\n"), "a b");
+    EXPECT_EQ(trimBlanks(" \t a b \r\n"), "a b");
+    EXPECT_EQ(trimBlanks(" \f\v "), "");
     EXPECT_TRUE(isBlank("  \t"));
+    EXPECT_EQ(toUpperAscii("gpx-1.1 \xC3\xA9"), "GPX-1.1 \xC3\xA9");
     EXPECT_EQ(percentEncodeComponent("x/y?z"), "x%2Fy%3Fz");
     EXPECT_EQ(percentEncodeComponent("a-b.c_d~e 1%"), "a-b.c_d~e%201%25");
     EXPECT_EQ(percentEncodeComponent("я"), "%D1%8F");

@@ -97,20 +97,12 @@ std::optional<std::string> sportScalar(const RawActivity& raw) {
         return std::string(enumName(raw.sport));
     }
     if (raw.gpxTrackType) {
-        std::string type = trimmed(*raw.gpxTrackType);
+        std::string type(trimBlanks(*raw.gpxTrackType));
         if (!type.empty()) {
             return type;
         }
     }
     return std::nullopt;
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return out;
 }
 
 }  // namespace
@@ -170,13 +162,13 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         }
     }
     if (!errors.empty()) {
-        throw ActivityImportException("Failed to parse " + upperAscii(enumName(*format)),
+        throw ActivityImportException("Failed to parse " + toUpperAscii(enumName(*format)),
                                       std::move(errors));
     }
     const auto imported = activityImportFormatOf(result.format);
     if (!imported) {
         throw ActivityImportException(
-            "Unsupported activity format: " + upperAscii(enumName(result.format)) +
+            "Unsupported activity format: " + toUpperAscii(enumName(result.format)) +
             " (only GPX/FIT in v1)");
     }
     return importedActivityFromRaw(result.activity, *imported);

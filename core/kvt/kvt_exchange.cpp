@@ -47,10 +47,11 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
     if (snapshot.cognitive.isEmpty()) {
         layers = layers.without(KvtLayerId::cognitive);
     }
-    if (snapshot.rawGpsPoints.size() < 2 && !snapshot.metricSeries) {
+    if (snapshot.session.rawGpsPoints.size() < 2 && !snapshot.session.metricSeries) {
         layers = layers.without(KvtLayerId::gps);
     }
-    if (!snapshot.georeferenceActiveSet || snapshot.georeferenceActiveSet->activeKeys.empty()) {
+    if (!snapshot.session.georeferenceActiveSet ||
+        snapshot.session.georeferenceActiveSet->activeKeys.empty()) {
         layers = layers.without(KvtLayerId::georef);
     }
     const bool imagePresent = layers.hasMap() && imageBytes && !imageBytes->empty();
@@ -60,8 +61,8 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
 
     KvtSnapshot packed = snapshot;
     if (!imagePresent) {
-        packed.imageWidthPx = 0;
-        packed.imageHeightPx = 0;
+        packed.session.imageWidthPx = 0;
+        packed.session.imageHeightPx = 0;
         packed.dualCourse = gpsSideOnly(snapshot);
         packed.mapFingerprint = std::nullopt;
         packed.layers = layers.without(KvtLayerId::map).without(KvtLayerId::pixel);
@@ -73,19 +74,19 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
         packed.modes = KvtModes{};
     }
     if (!gps) {
-        packed.rawGpsPoints.clear();
-        packed.compassDeviation = std::nullopt;
-        packed.metricSeries = std::nullopt;
+        packed.session.rawGpsPoints.clear();
+        packed.session.compassDeviation = std::nullopt;
+        packed.session.metricSeries = std::nullopt;
     }
     if (!georef) {
-        packed.georeferenceActiveSet = std::nullopt;
-        packed.georefEvents.clear();
-        packed.mapRotationDeg = 0.0;
-        packed.mapRotationPivot = std::nullopt;
-        packed.gpsFitOverlay = GpsFitOverlay{};
+        packed.session.georeferenceActiveSet = std::nullopt;
+        packed.session.georefEvents.clear();
+        packed.session.mapRotationDeg = 0.0;
+        packed.session.mapRotationPivot = std::nullopt;
+        packed.session.gpsFitOverlay = GpsFitOverlay{};
     }
     if (!courseMetrics) {
-        packed.legComments.clear();
+        packed.session.legComments.clear();
     }
     if (!layers.hasCognitive()) {
         packed.cognitive = KvtCognitiveBlock{};
@@ -157,17 +158,17 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
     if (!image || image->empty()) {
         // Without its image a package can still carry the GPS side and the timing, but nothing
         // that is placed on the map.
-        snapshot.imageWidthPx = 0;
-        snapshot.imageHeightPx = 0;
+        snapshot.session.imageWidthPx = 0;
+        snapshot.session.imageHeightPx = 0;
         // The GPS side is taken before the flat controls go, as it may be built from them.
         snapshot.dualCourse = gpsSideOnly(snapshot);
         snapshot.controls.clear();
-        snapshot.georeferenceActiveSet = std::nullopt;
-        snapshot.georefEvents.clear();
-        snapshot.mapRotationDeg = 0.0;
-        snapshot.mapRotationPivot = std::nullopt;
-        snapshot.gpsFitOverlay = GpsFitOverlay{};
-        snapshot.legComments.clear();
+        snapshot.session.georeferenceActiveSet = std::nullopt;
+        snapshot.session.georefEvents.clear();
+        snapshot.session.mapRotationDeg = 0.0;
+        snapshot.session.mapRotationPivot = std::nullopt;
+        snapshot.session.gpsFitOverlay = GpsFitOverlay{};
+        snapshot.session.legComments.clear();
         snapshot.mapFingerprint = std::nullopt;
         snapshot.layers = snapshot.layers.without(KvtLayerId::map)
                               .without(KvtLayerId::pixel)

@@ -44,8 +44,8 @@ Json KvtSnapshot::toJson() const {
     out["scenarioPackVersion"] = 2;
     // Always UTC: a zone-less text would move when the file is read in another time zone.
     out["exportedAt"] = formatIsoUtc(exportedAt);
-    if (sessionKind) {
-        out["sessionKind"] = std::string(enumStoredName(*sessionKind));
+    if (session.sessionKind) {
+        out["sessionKind"] = std::string(enumStoredName(*session.sessionKind));
     }
     out["layers"] = gate.toJson();
     if (mapFingerprint) {
@@ -55,8 +55,8 @@ Json KvtSnapshot::toJson() const {
     if (gate.hasMap()) {
         map["imageFileName"] = kMapImageFileName;
     }
-    map["imageWidthPx"] = imageWidthPx;
-    map["imageHeightPx"] = imageHeightPx;
+    map["imageWidthPx"] = session.imageWidthPx;
+    map["imageHeightPx"] = session.imageHeightPx;
     out["map"] = std::move(map);
     if (const KvtDualCourse course = effectiveDualCourse(); !course.isEmpty()) {
         out["course"] = course.toJson();
@@ -64,10 +64,11 @@ Json KvtSnapshot::toJson() const {
     if (!cognitive.isEmpty()) {
         out["cognitive"] = cognitive.toJson();
     }
-    out["workMode"] = workMode ? Json(std::string(enumName(*workMode))) : Json(nullptr);
-    out["distanceKm"] = distanceKm;
-    out["playDurationSec"] = toSeconds(playDuration);
-    out["gpsTrackFrozen"] = gpsTrackFrozen;
+    out["workMode"] =
+        session.workMode ? Json(std::string(enumName(*session.workMode))) : Json(nullptr);
+    out["distanceKm"] = session.distanceKm;
+    out["playDurationSec"] = toSeconds(session.playDuration);
+    out["gpsTrackFrozen"] = session.gpsTrackFrozen;
     out["gpsRecording"] = gpsRecording;
     if (start) {
         out["start"] = start->toJson();
@@ -81,48 +82,48 @@ Json KvtSnapshot::toJson() const {
         modeJson[std::string(enumName(mode))] = data.toJson();
     }
     out["modes"] = std::move(modeJson);
-    if (!rawGpsPoints.empty()) {
-        out["rawGpsPoints"] = objectList(rawGpsPoints);
+    if (!session.rawGpsPoints.empty()) {
+        out["rawGpsPoints"] = objectList(session.rawGpsPoints);
     }
-    if (compassDeviation) {
-        out["compassDeviation"] = compassDeviation->toJson();
+    if (session.compassDeviation) {
+        out["compassDeviation"] = session.compassDeviation->toJson();
     }
-    if (fieldStage) {
-        out["fieldStage"] = std::string(enumName(*fieldStage));
+    if (session.fieldStage) {
+        out["fieldStage"] = std::string(enumName(*session.fieldStage));
     }
-    if (gpsT0) {
-        out["gpsT0"] = formatIsoUtc(*gpsT0);
+    if (session.gpsT0) {
+        out["gpsT0"] = formatIsoUtc(*session.gpsT0);
     }
-    if (metricSeries) {
-        out["metricSeries"] = metricSeries->toJson();
+    if (session.metricSeries) {
+        out["metricSeries"] = session.metricSeries->toJson();
     }
-    if (gpsShow) {
-        out["gpsShow"] = gpsShowSelectionToJson(*gpsShow);
+    if (session.gpsShow) {
+        out["gpsShow"] = gpsShowSelectionToJson(*session.gpsShow);
     }
-    out["showTrackLine"] = showTrackLine;
-    out["playTSec"] = playTSec;
-    out["scattering"] = scattering;
-    if (magneticNorthDeltaDeg) {
-        out["magneticNorthDeltaDeg"] = *magneticNorthDeltaDeg;
+    out["showTrackLine"] = session.showTrackLine;
+    out["playTSec"] = session.playTSec;
+    out["scattering"] = session.scattering;
+    if (session.magneticNorthDeltaDeg) {
+        out["magneticNorthDeltaDeg"] = *session.magneticNorthDeltaDeg;
     }
-    if (!sfSwitchTimesUtc.empty()) {
+    if (!session.sfSwitchTimesUtc.empty()) {
         Json times = Json::array();
-        for (const Instant t : sfSwitchTimesUtc) {
+        for (const Instant t : session.sfSwitchTimesUtc) {
             times.push_back(formatIsoUtc(t));
         }
         out["sfSwitchTimesUtc"] = std::move(times);
     }
-    if (!landmarks.empty()) {
-        out["landmarks"] = objectList(landmarks);
+    if (!session.landmarks.empty()) {
+        out["landmarks"] = objectList(session.landmarks);
     }
-    if (!landmarkFindAttempts.empty()) {
-        out["landmarkFindAttempts"] = objectList(landmarkFindAttempts);
+    if (!session.landmarkFindAttempts.empty()) {
+        out["landmarkFindAttempts"] = objectList(session.landmarkFindAttempts);
     }
-    if (landmarkHuntOrder) {
-        out["landmarkHuntOrder"] = std::string(enumName(*landmarkHuntOrder));
+    if (session.landmarkHuntOrder) {
+        out["landmarkHuntOrder"] = std::string(enumName(*session.landmarkHuntOrder));
     }
-    if (scenario) {
-        out["scenario"] = scenario->toJson();
+    if (session.scenario) {
+        out["scenario"] = session.scenario->toJson();
     } else {
         if (scenarioId) {
             out["scenarioId"] = *scenarioId;
@@ -134,37 +135,38 @@ Json KvtSnapshot::toJson() const {
     if (osId) {
         out["osId"] = *osId;
     }
-    if (assignment) {
-        out["assignment"] = assignment->toJson();
+    if (session.assignment) {
+        out["assignment"] = session.assignment->toJson();
     }
-    if (competitionId) {
+    if (session.competitionId) {
         Json competition = Json::object();
-        competition["competitionId"] = *competitionId;
+        competition["competitionId"] = *session.competitionId;
         out["competition"] = std::move(competition);
     }
     if (gate.hasGeoref()) {
-        if (georeferenceActiveSet && !georeferenceActiveSet->activeKeys.empty()) {
-            out["georeference"] = georeferenceActiveSet->toJson();
+        if (session.georeferenceActiveSet && !session.georeferenceActiveSet->activeKeys.empty()) {
+            out["georeference"] = session.georeferenceActiveSet->toJson();
         }
-        if (!georefEvents.empty()) {
-            out["georefEvents"] = objectList(georefEvents);
+        if (!session.georefEvents.empty()) {
+            out["georefEvents"] = objectList(session.georefEvents);
         }
         // Written as a negation so that a NaN rotation reaches the finiteness check below.
-        if (!(std::abs(mapRotationDeg) <= kRotationEpsilonDeg) || mapRotationPivot) {
+        if (!(std::abs(session.mapRotationDeg) <= kRotationEpsilonDeg) ||
+            session.mapRotationPivot) {
             Json rotation = Json::object();
-            rotation["deg"] = mapRotationDeg;
-            if (mapRotationPivot) {
-                rotation["pivot"] = mapRotationPivot->toJson();
+            rotation["deg"] = session.mapRotationDeg;
+            if (session.mapRotationPivot) {
+                rotation["pivot"] = session.mapRotationPivot->toJson();
             }
             out["mapRotation"] = std::move(rotation);
         }
-        if (!gpsFitOverlay.isIdentity()) {
-            out["gpsFitOverlay"] = gpsFitOverlay.toJson();
+        if (!session.gpsFitOverlay.isIdentity()) {
+            out["gpsFitOverlay"] = session.gpsFitOverlay.toJson();
         }
     }
-    if (gate.hasCourseMetrics() && !legComments.empty()) {
+    if (gate.hasCourseMetrics() && !session.legComments.empty()) {
         Json comments = Json::object();
-        for (const auto& [leg, text] : legComments) {
+        for (const auto& [leg, text] : session.legComments) {
             comments[std::to_string(leg)] = text;
         }
         out["legComments"] = std::move(comments);

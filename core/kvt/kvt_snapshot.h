@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,26 +9,12 @@
 #include "base/local_zone.h"
 #include "base/seams/clock.h"
 #include "base/time.h"
-#include "core/geo/georeference_active_set.h"
-#include "core/geo/gps_fit_overlay.h"
-#include "core/geo/gps_show_selection.h"
-#include "core/geo/pixel.h"
-#include "core/import/metric_series_bundle.h"
-#include "core/kvt/kvt_assignment_provenance.h"
 #include "core/kvt/kvt_cognitive_block.h"
 #include "core/kvt/kvt_dual_course.h"
 #include "core/kvt/kvt_entity.h"
 #include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/kvt_session_values.h"
 #include "core/kvt/layer_manifest.h"
-#include "core/kvt/session_kind.h"
-#include "core/models/compass_deviation.h"
-#include "core/models/field_stage.h"
-#include "core/models/georef_change_event.h"
-#include "core/models/kvt_scenario_block.h"
-#include "core/models/landmark_anchor.h"
-#include "core/models/landmark_find_attempt.h"
-#include "core/models/landmark_hunt_order.h"
-#include "core/models/track_point.h"
 #include "core/models/work_mode.h"
 
 namespace korvalt {
@@ -38,7 +23,6 @@ class AnalysisCourse;
 class CourseState;
 class ModeParamsBag;
 class ModeTrackBag;
-struct KvtSessionValues;
 
 // Course timing and pixel track per work mode, in the order the entries were made.
 using KvtModes = InsertionOrderedMap<WorkMode, KvtModeData>;
@@ -49,13 +33,8 @@ using KvtModes = InsertionOrderedMap<WorkMode, KvtModeData>;
 // optional one may be given as std::nullopt); the build's -Wmissing-field-initializers turns a
 // forgotten one into an error, so a new field cannot be silently left out by a caller.
 struct KvtSnapshot {
-    // Size of the map image; 0 x 0 when there is none.
-    int imageWidthPx;
-    int imageHeightPx;
-    std::optional<WorkMode> workMode;
-    double distanceKm;
-    Duration playDuration;
-    bool gpsTrackFrozen;
+    // Everything the session gives as it is, from the map size to the session kind.
+    KvtSessionValues session;
     bool gpsRecording;
     // The course in its flat form, as the first format stored it.
     std::optional<KvtEntity> start;
@@ -64,51 +43,18 @@ struct KvtSnapshot {
     // The course with a GPS side and a pixel side; written under "course".
     KvtDualCourse dualCourse;
     KvtModes modes;
-    // The current GPS track.
-    std::vector<TrackPoint> rawGpsPoints;
-    std::optional<CompassDeviationLog> compassDeviation;
-    std::optional<FieldStage> fieldStage;
-    // Time origin of the GPS track.
-    std::optional<Instant> gpsT0;
-    std::optional<MetricSeriesBundle> metricSeries;
-    std::optional<GpsShowSelection> gpsShow;
-    bool showTrackLine;
-    // Replay position in seconds.
-    double playTSec;
-    // Every athlete runs the controls in an order of their own.
-    bool scattering;
-    // Compass heading minus the north of the georeferenced map, when measured.
-    std::optional<double> magneticNorthDeltaDeg;
-    // Start, finish and control-binding stamps made in GPS mode.
-    std::vector<Instant> sfSwitchTimesUtc;
-    std::vector<LandmarkAnchor> landmarks;
-    std::vector<LandmarkFindAttempt> landmarkFindAttempts;
-    std::optional<LandmarkHuntOrder> landmarkHuntOrder;
     // Scenario fields of first-format files, kept for the field screen to translate; new
-    // snapshots carry `scenario` instead.
+    // snapshots carry `session.scenario` instead.
     std::optional<std::string> scenarioId;
     std::optional<std::string> scenarioHandoffTarget;
-    std::optional<KvtScenarioBlock> scenario;
     // Operating system of the writer.
     std::optional<std::string> osId;
-    std::optional<KvtAssignmentProvenance> assignment;
-    // Written as "competition": {"competitionId"}.
-    std::optional<std::string> competitionId;
-    // Written as "georeference".
-    std::optional<GeoreferenceActiveSet> georeferenceActiveSet = std::nullopt;
-    std::vector<GeorefChangeEvent> georefEvents = {};
-    // Rotation of the map view; both written under "mapRotation".
-    double mapRotationDeg = 0.0;
-    std::optional<Pixel> mapRotationPivot = std::nullopt;
-    GpsFitOverlay gpsFitOverlay = {};
-    // Comment per leg index.
-    std::map<int, std::string> legComments = {};
-    std::optional<SessionKind> sessionKind;
     LayerManifest layers;
     // Identifier of the map image, carried through unchanged.
     std::optional<std::string> mapFingerprint = std::nullopt;
     KvtCognitiveBlock cognitive;
-    Instant exportedAt = SystemClock{}.nowUtc();
+    // When the snapshot was made; the caller reads it from its clock, so tests can pin it.
+    Instant exportedAt;
 
     // `dualCourse`, or the course built from the flat marks when it is empty.
     KvtDualCourse effectiveDualCourse() const;
@@ -125,7 +71,7 @@ struct KvtSnapshot {
     static KvtSnapshot fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
 
     // The whole session (kvt/kvt_snapshot_capture.h): the course, its timing and pixel tracks
-    // from the working objects, the rest from `session`, the layers inferred, made now.
+    // from the working objects, `session` as it is, the layers inferred, made at the clock's now.
     static KvtSnapshot capture(const CourseState& course, const AnalysisCourse& analysisCourse,
                                const ModeParamsBag& modeParams, const ModeTrackBag& modeTracks,
                                const KvtSessionValues& session, const Clock& clock);

@@ -107,45 +107,16 @@ KvtSnapshot KvtSnapshot::capture(const CourseState& course, const AnalysisCourse
                               hasTrackPoints(modeTracks[WorkMode::gpsFact]);
 
     return KvtSnapshot{
-        .imageWidthPx = session.imageWidthPx,
-        .imageHeightPx = session.imageHeightPx,
-        .workMode = session.workMode,
-        .distanceKm = session.distanceKm,
-        .playDuration = session.playDuration,
-        .gpsTrackFrozen = session.gpsTrackFrozen,
+        .session = session,
         .gpsRecording = false,
         .start = std::move(start),
         .finish = std::move(finish),
         .controls = std::move(controls),
         .dualCourse = std::move(dualCourse),
         .modes = std::move(modes),
-        .rawGpsPoints = session.rawGpsPoints,
-        .compassDeviation = session.compassDeviation,
-        .fieldStage = session.fieldStage,
-        .gpsT0 = session.gpsT0,
-        .metricSeries = session.metricSeries,
-        .gpsShow = session.gpsShow,
-        .showTrackLine = session.showTrackLine,
-        .playTSec = session.playTSec,
-        .scattering = session.scattering,
-        .magneticNorthDeltaDeg = session.magneticNorthDeltaDeg,
-        .sfSwitchTimesUtc = session.sfSwitchTimesUtc,
-        .landmarks = session.landmarks,
-        .landmarkFindAttempts = session.landmarkFindAttempts,
-        .landmarkHuntOrder = session.landmarkHuntOrder,
         .scenarioId = std::nullopt,
         .scenarioHandoffTarget = std::nullopt,
-        .scenario = session.scenario,
         .osId = std::string("windows"),
-        .assignment = session.assignment,
-        .competitionId = session.competitionId,
-        .georeferenceActiveSet = session.georeferenceActiveSet,
-        .georefEvents = session.georefEvents,
-        .mapRotationDeg = session.mapRotationDeg,
-        .mapRotationPivot = session.mapRotationPivot,
-        .gpsFitOverlay = session.gpsFitOverlay,
-        .legComments = session.legComments,
-        .sessionKind = session.sessionKind,
         .layers = inferLayersFromPayload(payload),
         .mapFingerprint = std::nullopt,
         .cognitive = KvtCognitiveBlock{},
@@ -185,7 +156,7 @@ void KvtSnapshot::applyTo(AnalysisCourse& analysisCourse, CourseState& course,
         a.label = c.kpNumber;
         analysisCourse.controls.push_back(a);
     }
-    const WorkMode paramsMode = modeOrMapPlan(workMode);
+    const WorkMode paramsMode = modeOrMapPlan(session.workMode);
     if (finish && finish->pixel) {
         const KvtModeData* data = modes.find(paramsMode);
         AnalysisControl a;

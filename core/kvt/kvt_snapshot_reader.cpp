@@ -212,53 +212,76 @@ KvtSnapshot KvtSnapshot::fromJson(const Json& json, const LocalZone& zone) {
         }
     }
 
+    // The remaining keys, read in the order of the first format's record so that a file with
+    // several faults reports the same one first as it always has.
+    const int imageWidthPx = json::optionalInteger<int>(mapJson, "imageWidthPx").value_or(0);
+    const int imageHeightPx = json::optionalInteger<int>(mapJson, "imageHeightPx").value_or(0);
+    const double distanceKm = json::optionalDouble(json, "distanceKm").value_or(5.0);
+    const Duration playDuration =
+        json::optionalSeconds(json, "playDurationSec").value_or(std::chrono::seconds(60));
+    const bool gpsTrackFrozen = json::optionalBool(json, "gpsTrackFrozen").value_or(false);
+    const bool gpsRecording = json::optionalBool(json, "gpsRecording").value_or(false);
+    KvtModes modes = readModes(json);
+    std::vector<TrackPoint> rawGpsPoints = readObjectList<TrackPoint>(
+        json, "rawGpsPoints", [&](const Json& p) { return TrackPoint::fromJson(p, zone); });
+    const bool showTrackLine = json::optionalBool(json, "showTrackLine").value_or(false);
+    const double playTSec = json::optionalDouble(json, "playTSec").value_or(0.0);
+    const bool scattering = json::optionalBool(json, "scattering").value_or(false);
+    const std::optional<double> magneticNorthDeltaDeg =
+        json::optionalDouble(json, "magneticNorthDeltaDeg");
+    std::vector<Instant> sfSwitchTimesUtc = readInstantList(json, "sfSwitchTimesUtc", zone);
+    std::vector<LandmarkAnchor> landmarks = readObjectList<LandmarkAnchor>(
+        json, "landmarks", [&](const Json& l) { return LandmarkAnchor::fromJson(l, zone); });
+    std::vector<LandmarkFindAttempt> landmarkFindAttempts = readObjectList<LandmarkFindAttempt>(
+        json, "landmarkFindAttempts",
+        [&](const Json& a) { return LandmarkFindAttempt::fromJson(a, zone); });
+    std::optional<std::string> osId = json::optionalString(json, "osId");
+
     return KvtSnapshot{
-        .imageWidthPx = json::optionalInteger<int>(mapJson, "imageWidthPx").value_or(0),
-        .imageHeightPx = json::optionalInteger<int>(mapJson, "imageHeightPx").value_or(0),
-        .workMode = workMode,
-        .distanceKm = json::optionalDouble(json, "distanceKm").value_or(5.0),
-        .playDuration =
-            json::optionalSeconds(json, "playDurationSec").value_or(std::chrono::seconds(60)),
-        .gpsTrackFrozen = json::optionalBool(json, "gpsTrackFrozen").value_or(false),
-        .gpsRecording = json::optionalBool(json, "gpsRecording").value_or(false),
+        .session =
+            {
+                .imageWidthPx = imageWidthPx,
+                .imageHeightPx = imageHeightPx,
+                .workMode = workMode,
+                .distanceKm = distanceKm,
+                .playDuration = playDuration,
+                .gpsTrackFrozen = gpsTrackFrozen,
+                .rawGpsPoints = std::move(rawGpsPoints),
+                .compassDeviation = std::move(compassDeviation),
+                .fieldStage = fieldStage,
+                .gpsT0 = gpsT0,
+                .metricSeries = std::move(metricSeries),
+                .gpsShow = std::move(gpsShow),
+                .showTrackLine = showTrackLine,
+                .playTSec = playTSec,
+                .scattering = scattering,
+                .magneticNorthDeltaDeg = magneticNorthDeltaDeg,
+                .sfSwitchTimesUtc = std::move(sfSwitchTimesUtc),
+                .landmarks = std::move(landmarks),
+                .landmarkFindAttempts = std::move(landmarkFindAttempts),
+                .landmarkHuntOrder = huntOrder,
+                .scenario = std::move(scenario),
+                .assignment = std::move(assignment),
+                .competitionId = std::move(competitionId),
+                .georeferenceActiveSet = std::move(georeference),
+                .georefEvents = readObjectList<GeorefChangeEvent>(
+                    json, "georefEvents",
+                    [&](const Json& e) { return GeorefChangeEvent::fromJson(e, zone); }),
+                .mapRotationDeg = rotationDeg,
+                .mapRotationPivot = rotationPivot,
+                .gpsFitOverlay = GpsFitOverlay::fromJson(valueOrNull(json, "gpsFitOverlay")),
+                .legComments = readLegComments(json),
+                .sessionKind = SessionKindX::tryParse(json::optionalString(json, "sessionKind")),
+            },
+        .gpsRecording = gpsRecording,
         .start = std::move(start),
         .finish = std::move(finish),
         .controls = std::move(controls),
         .dualCourse = std::move(dualCourse),
-        .modes = readModes(json),
-        .rawGpsPoints = readObjectList<TrackPoint>(
-            json, "rawGpsPoints", [&](const Json& p) { return TrackPoint::fromJson(p, zone); }),
-        .compassDeviation = std::move(compassDeviation),
-        .fieldStage = fieldStage,
-        .gpsT0 = gpsT0,
-        .metricSeries = std::move(metricSeries),
-        .gpsShow = std::move(gpsShow),
-        .showTrackLine = json::optionalBool(json, "showTrackLine").value_or(false),
-        .playTSec = json::optionalDouble(json, "playTSec").value_or(0.0),
-        .scattering = json::optionalBool(json, "scattering").value_or(false),
-        .magneticNorthDeltaDeg = json::optionalDouble(json, "magneticNorthDeltaDeg"),
-        .sfSwitchTimesUtc = readInstantList(json, "sfSwitchTimesUtc", zone),
-        .landmarks = readObjectList<LandmarkAnchor>(
-            json, "landmarks", [&](const Json& l) { return LandmarkAnchor::fromJson(l, zone); }),
-        .landmarkFindAttempts = readObjectList<LandmarkFindAttempt>(
-            json, "landmarkFindAttempts",
-            [&](const Json& a) { return LandmarkFindAttempt::fromJson(a, zone); }),
-        .landmarkHuntOrder = huntOrder,
+        .modes = std::move(modes),
         .scenarioId = std::move(scenarioId),
         .scenarioHandoffTarget = std::move(scenarioHandoffTarget),
-        .scenario = std::move(scenario),
-        .osId = json::optionalString(json, "osId"),
-        .assignment = std::move(assignment),
-        .competitionId = std::move(competitionId),
-        .georeferenceActiveSet = std::move(georeference),
-        .georefEvents = readObjectList<GeorefChangeEvent>(
-            json, "georefEvents",
-            [&](const Json& e) { return GeorefChangeEvent::fromJson(e, zone); }),
-        .mapRotationDeg = rotationDeg,
-        .mapRotationPivot = rotationPivot,
-        .gpsFitOverlay = GpsFitOverlay::fromJson(valueOrNull(json, "gpsFitOverlay")),
-        .legComments = readLegComments(json),
-        .sessionKind = SessionKindX::tryParse(json::optionalString(json, "sessionKind")),
+        .osId = std::move(osId),
         .layers = layers,
         .mapFingerprint = json::optionalString(json, "mapFingerprint"),
         .cognitive = KvtCognitiveBlock::fromJson(valueOrNull(json, "cognitive"), zone),

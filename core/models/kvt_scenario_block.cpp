@@ -5,7 +5,7 @@ namespace korvalt {
 Json KvtScenarioBlock::toJson() const {
     Json out = Json::object();
     out["id"] = id;
-    out["progress"] = progress.toJson();
+    out["progress"] = progress.toPackageJson();
     return out;
 }
 
@@ -15,7 +15,7 @@ KvtScenarioBlock KvtScenarioBlock::fromJson(const Json& json) {
     out.id = json::requireString(json, "id");
     const Json& progress = json::require(json, "progress");
     json::requireObject(progress, "\"progress\"");
-    out.progress = KvtScenarioProgress::fromJson(progress);
+    out.progress = ScenarioProgress::fromPackageJson(progress);
     return out;
 }
 

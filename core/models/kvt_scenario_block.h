@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "core/models/kvt_scenario_progress.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 

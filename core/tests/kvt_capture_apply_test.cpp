@@ -10,6 +10,7 @@
 #include "core/kvt/kvt_snapshot_capture.h"
 #include "core/models/course_params.h"
 #include "core/models/course_state.h"
+#include "core/tests/support/bare_kvt_snapshot.h"
 
 namespace korvalt {
 namespace {
@@ -140,38 +141,17 @@ TEST(SyncCourseGpsToPixelTest, MarksWithoutAGpsPositionKeepTheirPixel) {
 const Instant kCaptureNow = parseIsoInstant("2026-04-02T12:00:00Z", FixedOffsetZone(0s));
 
 KvtSessionValues sessionValues(int width = 800, int height = 600) {
-    return KvtSessionValues{
-        .workMode = WorkMode::mapPlan,
-        .distanceKm = 4.5,
-        .playDuration = 90s,
-        .gpsTrackFrozen = true,
-        .rawGpsPoints = {},
-        .compassDeviation = std::nullopt,
-        .fieldStage = FieldStage::course,
-        .gpsT0 = std::nullopt,
-        .metricSeries = std::nullopt,
-        .gpsShow = std::nullopt,
-        .showTrackLine = true,
-        .playTSec = 12.5,
-        .scattering = false,
-        .magneticNorthDeltaDeg = std::nullopt,
-        .sfSwitchTimesUtc = {},
-        .landmarks = {},
-        .landmarkFindAttempts = {},
-        .landmarkHuntOrder = std::nullopt,
-        .scenario = std::nullopt,
-        .assignment = std::nullopt,
-        .competitionId = std::nullopt,
-        .georeferenceActiveSet = std::nullopt,
-        .georefEvents = {},
-        .mapRotationDeg = 0.0,
-        .mapRotationPivot = std::nullopt,
-        .gpsFitOverlay = {},
-        .legComments = {},
-        .sessionKind = std::nullopt,
-        .imageWidthPx = width,
-        .imageHeightPx = height,
-    };
+    KvtSessionValues values = testing::bareSessionValues();
+    values.imageWidthPx = width;
+    values.imageHeightPx = height;
+    values.workMode = WorkMode::mapPlan;
+    values.distanceKm = 4.5;
+    values.playDuration = 90s;
+    values.gpsTrackFrozen = true;
+    values.fieldStage = FieldStage::course;
+    values.showTrackLine = true;
+    values.playTSec = 12.5;
+    return values;
 }
 
 struct Session {

@@ -54,17 +54,17 @@ std::string formatErrorOf(Fn fn) {
 
 // The content a package without its map image must not carry, and what it keeps.
 void expectStrippedOfTheMap(const KvtSnapshot& s, const KvtSnapshot& original) {
-    EXPECT_EQ(s.imageWidthPx, 0);
-    EXPECT_EQ(s.imageHeightPx, 0);
+    EXPECT_EQ(s.session.imageWidthPx, 0);
+    EXPECT_EQ(s.session.imageHeightPx, 0);
     EXPECT_TRUE(s.controls.empty());
     EXPECT_TRUE(s.dualCourse.pixel.isEmpty());
     EXPECT_EQ(s.dualCourse.gps, original.effectiveDualCourse().gps);
-    EXPECT_EQ(s.georeferenceActiveSet, std::nullopt);
-    EXPECT_TRUE(s.georefEvents.empty());
-    EXPECT_EQ(s.mapRotationDeg, 0.0);
-    EXPECT_EQ(s.mapRotationPivot, std::nullopt);
-    EXPECT_TRUE(s.gpsFitOverlay.isIdentity());
-    EXPECT_TRUE(s.legComments.empty());
+    EXPECT_EQ(s.session.georeferenceActiveSet, std::nullopt);
+    EXPECT_TRUE(s.session.georefEvents.empty());
+    EXPECT_EQ(s.session.mapRotationDeg, 0.0);
+    EXPECT_EQ(s.session.mapRotationPivot, std::nullopt);
+    EXPECT_TRUE(s.session.gpsFitOverlay.isIdentity());
+    EXPECT_TRUE(s.session.legComments.empty());
     EXPECT_EQ(s.mapFingerprint, std::nullopt);
     EXPECT_FALSE(s.layers.hasMap());
     EXPECT_FALSE(s.layers.hasPixel());
@@ -105,30 +105,30 @@ TEST(KvtExchangeTest, UnpackedLayersAreThePrunedSet) {
 
 TEST(KvtExchangePackTest, FewerThanTwoGpsPointsWithoutSeriesDropTheGpsLayer) {
     KvtSnapshot lone = fullSnapshot();
-    lone.rawGpsPoints.resize(1);
-    lone.metricSeries = std::nullopt;
+    lone.session.rawGpsPoints.resize(1);
+    lone.session.metricSeries = std::nullopt;
     const KvtSnapshot packed =
         KvtExchange::unpack(KvtExchange::pack(someImage(), lone), kUtc).snapshot;
     EXPECT_FALSE(packed.layers.hasGps());
     EXPECT_FALSE(packed.layers.hasGeoref());
-    EXPECT_TRUE(packed.rawGpsPoints.empty());
-    EXPECT_EQ(packed.compassDeviation, std::nullopt);
-    EXPECT_EQ(packed.georeferenceActiveSet, std::nullopt);
+    EXPECT_TRUE(packed.session.rawGpsPoints.empty());
+    EXPECT_EQ(packed.session.compassDeviation, std::nullopt);
+    EXPECT_EQ(packed.session.georeferenceActiveSet, std::nullopt);
 
     KvtSnapshot withSeries = fullSnapshot();
-    withSeries.rawGpsPoints.resize(1);
-    ASSERT_TRUE(withSeries.metricSeries.has_value());
+    withSeries.session.rawGpsPoints.resize(1);
+    ASSERT_TRUE(withSeries.session.metricSeries.has_value());
     const KvtSnapshot kept =
         KvtExchange::unpack(KvtExchange::pack(someImage(), withSeries), kUtc).snapshot;
     EXPECT_TRUE(kept.layers.hasGps());
-    EXPECT_EQ(kept.rawGpsPoints.size(), 1u);
-    EXPECT_TRUE(kept.compassDeviation.has_value());
-    EXPECT_TRUE(kept.metricSeries.has_value());
+    EXPECT_EQ(kept.session.rawGpsPoints.size(), 1u);
+    EXPECT_TRUE(kept.session.compassDeviation.has_value());
+    EXPECT_TRUE(kept.session.metricSeries.has_value());
 }
 
 TEST(KvtExchangePackTest, AnActiveSetWithoutKeysDropsTheGeoreference) {
     KvtSnapshot snapshot = fullSnapshot();
-    snapshot.georeferenceActiveSet->activeKeys.clear();
+    snapshot.session.georeferenceActiveSet->activeKeys.clear();
     const std::string package = KvtExchange::pack(someImage(), snapshot);
     const Json written = Json::parse(readZipEntry(package, "session.json"));
     for (const char* key : {"georeference", "georefEvents", "mapRotation", "gpsFitOverlay"}) {
@@ -137,9 +137,9 @@ TEST(KvtExchangePackTest, AnActiveSetWithoutKeysDropsTheGeoreference) {
     const KvtSnapshot packed = KvtExchange::unpack(package, kUtc).snapshot;
     EXPECT_FALSE(packed.layers.hasGeoref());
     EXPECT_TRUE(packed.layers.hasMap());
-    EXPECT_TRUE(packed.georefEvents.empty());
-    EXPECT_TRUE(packed.gpsFitOverlay.isIdentity());
-    EXPECT_EQ(packed.mapRotationDeg, 0.0);
+    EXPECT_TRUE(packed.session.georefEvents.empty());
+    EXPECT_TRUE(packed.session.gpsFitOverlay.isIdentity());
+    EXPECT_EQ(packed.session.mapRotationDeg, 0.0);
 }
 
 TEST(KvtExchangePackTest, AMapLayerWithoutImageBytesWritesOnlyTheSession) {
@@ -185,7 +185,7 @@ TEST(KvtExchangeUnpackTest, EntriesAreFoundByTheirLastNameComponent) {
                             kUtc);
     EXPECT_EQ(inFolder.imageBytes, atRoot.imageBytes);
     EXPECT_EQ(inFolder.snapshot.toJson(), atRoot.snapshot.toJson());
-    EXPECT_EQ(inFolder.snapshot.imageWidthPx, 1024);
+    EXPECT_EQ(inFolder.snapshot.session.imageWidthPx, 1024);
 }
 
 TEST(KvtExchangeUnpackTest, TheLastMatchingEntryWins) {
@@ -197,11 +197,11 @@ TEST(KvtExchangeUnpackTest, TheLastMatchingEntryWins) {
     const std::string twoFolders = makeZip({{"a/session.json", dumpJson(first)},
                                             {"map_image.jpg", image},
                                             {"b/session.json", dumpJson(second)}});
-    EXPECT_EQ(KvtExchange::unpack(twoFolders, kUtc).snapshot.distanceKm, 2.5);
+    EXPECT_EQ(KvtExchange::unpack(twoFolders, kUtc).snapshot.session.distanceKm, 2.5);
     // Two entries of exactly the same name.
     const std::string sameName = renameInZip(twoFolders, "b/session.json", "a/session.json");
     ASSERT_EQ(ZipReader(sameName).entry(2).name, "a/session.json");
-    EXPECT_EQ(KvtExchange::unpack(sameName, kUtc).snapshot.distanceKm, 2.5);
+    EXPECT_EQ(KvtExchange::unpack(sameName, kUtc).snapshot.session.distanceKm, 2.5);
 }
 
 TEST(KvtExchangeUnpackTest, AMissingOrEmptyImageStripsTheMapContent) {
@@ -221,7 +221,7 @@ TEST(KvtExchangeUnpackTest, AMissingOrEmptyImageStripsTheMapContent) {
         EXPECT_EQ(s.modes.find(WorkMode::gpsFact)->track.points.size(), 2u);
         EXPECT_EQ(s.start, original.start);
         EXPECT_EQ(s.finish, original.finish);
-        EXPECT_EQ(s.rawGpsPoints.size(), original.rawGpsPoints.size());
+        EXPECT_EQ(s.session.rawGpsPoints.size(), original.session.rawGpsPoints.size());
         EXPECT_FALSE(s.cognitive.isEmpty());
         EXPECT_TRUE(s.layers.hasGps());
         EXPECT_TRUE(s.layers.hasCognitive());

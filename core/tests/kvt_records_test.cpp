@@ -172,16 +172,17 @@ TEST(KvtRecordsTest, StrictKeysRefuseWrongTypes) {
          false},
         {"scenario block progress not an object",
          [] { KvtScenarioBlock::fromJson(parseJson(R"({"id":"S","progress":"p"})")); }, false},
-        {"progress without scenario id", [] { KvtScenarioProgress::fromJson(parseJson(R"({})")); },
-         false},
+        {"progress without scenario id",
+         [] { KvtScenarioProgress::fromPackageJson(parseJson(R"({})")); }, false},
         {"progress cube not text",
          [] {
-             KvtScenarioProgress::fromJson(parseJson(R"({"scenarioId":"S","completedCubes":[1]})"));
+             KvtScenarioProgress::fromPackageJson(
+                 parseJson(R"({"scenarioId":"S","completedCubes":[1]})"));
          },
          false},
         {"progress pick not text",
          [] {
-             KvtScenarioProgress::fromJson(
+             KvtScenarioProgress::fromPackageJson(
                  parseJson(R"({"scenarioId":"S","parallelPicks":{"a":1}})"));
          },
          false},
@@ -262,7 +263,7 @@ TEST(KvtModeDataTest, SecondsAreKeptToTheMillisecond) {
 
 TEST(KvtScenarioBlockTest, ReviewDoneStandsInForShowAndPlay) {
     const auto read = [](const char* text) {
-        return KvtScenarioProgress::fromJson(parseJson(text));
+        return KvtScenarioProgress::fromPackageJson(parseJson(text));
     };
     const auto both = read(R"({"scenarioId":"S01","reviewDone":true})");
     EXPECT_TRUE(both.showUsed);
@@ -273,10 +274,10 @@ TEST(KvtScenarioBlockTest, ReviewDoneStandsInForShowAndPlay) {
     const auto none = read(R"({"scenarioId":"S01"})");
     EXPECT_FALSE(none.showUsed || none.playUsed || none.completed || none.huntSearchFinished);
     EXPECT_EQ(
-        line(none.toJson()),
+        line(none.toPackageJson()),
         R"({"scenarioId":"S01","completedCubes":[],"skippedOptional":[],"huntSearchFinished":false,"showUsed":false,"playUsed":false,"completed":false})");
     // "reviewDone" is never written back.
-    EXPECT_EQ(line(both.toJson()).find("reviewDone"), std::string::npos);
+    EXPECT_EQ(line(both.toPackageJson()).find("reviewDone"), std::string::npos);
 }
 
 TEST(KvtScenarioBlockTest, BlockKeepsSetOrderAndEveryFieldThroughJson) {
@@ -299,7 +300,7 @@ TEST(KvtScenarioBlockTest, BlockKeepsSetOrderAndEveryFieldThroughJson) {
         R"({"id":"S02","progress":{"scenarioId":"S02","completedCubes":["CP03","CP01"],"skippedOptional":["CQ02"],"parallelPicks":{"2/1":"CF01","0":"CP02"},"deferredCubes":["CE01"],"postponedCubes":["CE02","CE01"],"huntSearchFinished":true,"showUsed":true,"playUsed":false,"selectedCubeId":"CF01","completed":false,"reopenedCubes":["CP03"]}})");
     EXPECT_EQ(KvtScenarioBlock::fromJson(parseJson(text)), block);
     // Repeated cube ids collapse into the set.
-    EXPECT_EQ(KvtScenarioProgress::fromJson(
+    EXPECT_EQ(KvtScenarioProgress::fromPackageJson(
                   parseJson(R"({"scenarioId":"S","completedCubes":["A","B","A"]})"))
                   .completedCubes.items(),
               (std::vector<std::string>{"A", "B"}));

@@ -9,6 +9,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/tests/support/bare_kvt_snapshot.h"
 
 namespace korvalt {
 namespace {
@@ -26,46 +27,8 @@ std::string goldenPath() {
     return std::string(KORVALT_TESTDATA_DIR) + "/kvt/session_snapshot_full.json";
 }
 
-// A snapshot with nothing in it but what every snapshot needs.
 KvtSnapshot bareSnapshot() {
-    return KvtSnapshot{
-        .imageWidthPx = 0,
-        .imageHeightPx = 0,
-        .workMode = std::nullopt,
-        .distanceKm = 5.0,
-        .playDuration = 60s,
-        .gpsTrackFrozen = false,
-        .gpsRecording = false,
-        .start = std::nullopt,
-        .finish = std::nullopt,
-        .controls = {},
-        .dualCourse = {},
-        .modes = {},
-        .rawGpsPoints = {},
-        .compassDeviation = std::nullopt,
-        .fieldStage = std::nullopt,
-        .gpsT0 = std::nullopt,
-        .metricSeries = std::nullopt,
-        .gpsShow = std::nullopt,
-        .showTrackLine = false,
-        .playTSec = 0.0,
-        .scattering = false,
-        .magneticNorthDeltaDeg = std::nullopt,
-        .sfSwitchTimesUtc = {},
-        .landmarks = {},
-        .landmarkFindAttempts = {},
-        .landmarkHuntOrder = std::nullopt,
-        .scenarioId = std::nullopt,
-        .scenarioHandoffTarget = std::nullopt,
-        .scenario = std::nullopt,
-        .osId = std::nullopt,
-        .assignment = std::nullopt,
-        .competitionId = std::nullopt,
-        .sessionKind = std::nullopt,
-        .layers = LayerManifest::allLayers(),
-        .cognitive = {},
-        .exportedAt = at("2024-05-01T10:00:00Z"),
-    };
+    return testing::bareKvtSnapshot(at("2024-05-01T10:00:00Z"));
 }
 
 KvtEntity startMark() {
@@ -112,12 +75,12 @@ GpsShowSelection fullShowSelection() {
 // Every key that can appear together: all but the first format's loose scenario keys.
 KvtSnapshot fullSnapshot() {
     KvtSnapshot s = bareSnapshot();
-    s.imageWidthPx = 1024;
-    s.imageHeightPx = 768;
-    s.workMode = WorkMode::gpsFact;
-    s.distanceKm = 4.2;
-    s.playDuration = 90500ms;
-    s.gpsTrackFrozen = true;
+    s.session.imageWidthPx = 1024;
+    s.session.imageHeightPx = 768;
+    s.session.workMode = WorkMode::gpsFact;
+    s.session.distanceKm = 4.2;
+    s.session.playDuration = 90500ms;
+    s.session.gpsTrackFrozen = true;
     s.gpsRecording = true;
     s.start = startMark();
     s.finish = finishMark();
@@ -150,23 +113,23 @@ KvtSnapshot fullSnapshot() {
     fix2.lat = 59.9301;
     fix2.lon = 30.3102;
     fix2.t = at("2024-05-01T09:00:01.000500Z");
-    s.rawGpsPoints = {fix1, fix2};
-    s.compassDeviation = fullCompassLog();
-    s.fieldStage = FieldStage::play;
-    s.gpsT0 = at("2024-05-01T09:00:00Z");
-    s.metricSeries = fullMetricSeries();
-    s.gpsShow = fullShowSelection();
-    s.showTrackLine = true;
-    s.playTSec = 42.5;
-    s.scattering = true;
-    s.magneticNorthDeltaDeg = -3.25;
-    s.sfSwitchTimesUtc = {at("2024-05-01T09:02:00Z"), at("2024-05-01T09:27:00.125Z")};
-    s.landmarks = {LandmarkAnchor(7, {59.936, 30.318}, {500, 500}, at("2024-05-01T08:55:00Z"),
-                                  LandmarkUsage::inTransform,
-                                  {.accuracyM = 5.0,
-                                   .trustLevel = GpsTrustLevel::weak,
-                                   .sequence = 1,
-                                   .hintText = "boulder"})};
+    s.session.rawGpsPoints = {fix1, fix2};
+    s.session.compassDeviation = fullCompassLog();
+    s.session.fieldStage = FieldStage::play;
+    s.session.gpsT0 = at("2024-05-01T09:00:00Z");
+    s.session.metricSeries = fullMetricSeries();
+    s.session.gpsShow = fullShowSelection();
+    s.session.showTrackLine = true;
+    s.session.playTSec = 42.5;
+    s.session.scattering = true;
+    s.session.magneticNorthDeltaDeg = -3.25;
+    s.session.sfSwitchTimesUtc = {at("2024-05-01T09:02:00Z"), at("2024-05-01T09:27:00.125Z")};
+    s.session.landmarks = {LandmarkAnchor(7, {59.936, 30.318}, {500, 500},
+                                          at("2024-05-01T08:55:00Z"), LandmarkUsage::inTransform,
+                                          {.accuracyM = 5.0,
+                                           .trustLevel = GpsTrustLevel::weak,
+                                           .sequence = 1,
+                                           .hintText = "boulder"})};
     LandmarkFindAttempt find;
     find.landmarkId = 7;
     find.evaluatedLandmarkId = 7;
@@ -176,23 +139,23 @@ KvtSnapshot fullSnapshot() {
     find.accuracyM = 6.0;
     find.residualM = 2.5;
     find.countedAsHit = true;
-    s.landmarkFindAttempts = {find};
-    s.landmarkHuntOrder = LandmarkHuntOrder::sequential;
+    s.session.landmarkFindAttempts = {find};
+    s.session.landmarkHuntOrder = LandmarkHuntOrder::sequential;
     KvtScenarioProgress progress;
     progress.scenarioId = "S03";
     progress.completedCubes = {"CP01", "CF02"};
     progress.showUsed = true;
     progress.selectedCubeId = "CE01";
-    s.scenario = KvtScenarioBlock{"S03", progress};
+    s.session.scenario = KvtScenarioBlock{"S03", progress};
     s.osId = "windows";
-    s.assignment = KvtAssignmentProvenance{.assignmentId = "A1",
-                                           .taskIds = {"T3"},
-                                           .groupId = "G7",
-                                           .role = "student_work",
-                                           .sourcePackageId = "P9",
-                                           .copiedAt = at("2024-04-30T18:00:00Z")};
-    s.competitionId = "C-2024-05";
-    s.georeferenceActiveSet =
+    s.session.assignment = KvtAssignmentProvenance{.assignmentId = "A1",
+                                                   .taskIds = {"T3"},
+                                                   .groupId = "G7",
+                                                   .role = "student_work",
+                                                   .sourcePackageId = "P9",
+                                                   .copiedAt = at("2024-04-30T18:00:00Z")};
+    s.session.competitionId = "C-2024-05";
+    s.session.georeferenceActiveSet =
         GeoreferenceActiveSet{GeoreferenceMethod::multiAnchor, 3, {"S", "F", "L7"}};
     GeorefChangeEvent event;
     event.atUtc = at("2024-05-01T09:30:00Z");
@@ -205,12 +168,12 @@ KvtSnapshot fullSnapshot() {
     event.hasStart = true;
     event.hasFinish = true;
     event.maxResidualAllM = 4.5;
-    s.georefEvents = {event};
-    s.mapRotationDeg = 12.5;
-    s.mapRotationPivot = Pixel{512, 384};
-    s.gpsFitOverlay = GpsFitOverlay{1.5, {{1, {400, 620}}}};
-    s.legComments = {{1, "took the path"}, {12, "missed the boulder"}};
-    s.sessionKind = SessionKind::coachTask;
+    s.session.georefEvents = {event};
+    s.session.mapRotationDeg = 12.5;
+    s.session.mapRotationPivot = Pixel{512, 384};
+    s.session.gpsFitOverlay = GpsFitOverlay{1.5, {{1, {400, 620}}}};
+    s.session.legComments = {{1, "took the path"}, {12, "missed the boulder"}};
+    s.session.sessionKind = SessionKind::coachTask;
     s.mapFingerprint = "sha1:3f2a";
     s.cognitive = KvtCognitiveBlock{{{.cubeId = "CQ01",
                                       .completedAt = at("2024-05-01T08:40:00Z"),
@@ -238,27 +201,30 @@ TEST(KvtSnapshotTest, AnObjectHoldingOnlyExportedAtReadsAsDefaults) {
     const KvtSnapshot s = read(R"({"exportedAt": "2024-05-01T10:00:00Z"})");
     EXPECT_EQ(s.exportedAt, at("2024-05-01T10:00:00Z"));
     EXPECT_EQ(s.layers, LayerManifest::allLayers());  // version 1
-    EXPECT_EQ(s.imageWidthPx, 0);
-    EXPECT_EQ(s.imageHeightPx, 0);
-    EXPECT_EQ(s.workMode, std::nullopt);
-    EXPECT_EQ(s.distanceKm, 5.0);
-    EXPECT_EQ(s.playDuration, 60s);
-    EXPECT_EQ(s.playTSec, 0.0);
-    EXPECT_FALSE(s.gpsTrackFrozen || s.gpsRecording || s.showTrackLine || s.scattering);
+    EXPECT_EQ(s.session.imageWidthPx, 0);
+    EXPECT_EQ(s.session.imageHeightPx, 0);
+    EXPECT_EQ(s.session.workMode, std::nullopt);
+    EXPECT_EQ(s.session.distanceKm, 5.0);
+    EXPECT_EQ(s.session.playDuration, 60s);
+    EXPECT_EQ(s.session.playTSec, 0.0);
+    EXPECT_FALSE(s.session.gpsTrackFrozen || s.gpsRecording || s.session.showTrackLine ||
+                 s.session.scattering);
     EXPECT_FALSE(s.start || s.finish);
     EXPECT_TRUE(s.controls.empty());
     EXPECT_TRUE(s.dualCourse.isEmpty());
     EXPECT_TRUE(s.modes.empty());
-    EXPECT_TRUE(s.rawGpsPoints.empty() && s.sfSwitchTimesUtc.empty() && s.landmarks.empty() &&
-                s.landmarkFindAttempts.empty() && s.georefEvents.empty() && s.legComments.empty());
+    EXPECT_TRUE(s.session.rawGpsPoints.empty() && s.session.sfSwitchTimesUtc.empty() &&
+                s.session.landmarks.empty() && s.session.landmarkFindAttempts.empty() &&
+                s.session.georefEvents.empty() && s.session.legComments.empty());
     EXPECT_TRUE(s.cognitive.isEmpty());
-    EXPECT_TRUE(s.gpsFitOverlay.isIdentity());
-    EXPECT_FALSE(s.compassDeviation || s.fieldStage || s.gpsT0 || s.metricSeries || s.gpsShow ||
-                 s.magneticNorthDeltaDeg || s.landmarkHuntOrder || s.scenarioId ||
-                 s.scenarioHandoffTarget || s.scenario || s.osId || s.assignment ||
-                 s.competitionId || s.georeferenceActiveSet || s.mapRotationPivot ||
-                 s.sessionKind || s.mapFingerprint);
-    EXPECT_EQ(s.mapRotationDeg, 0.0);
+    EXPECT_TRUE(s.session.gpsFitOverlay.isIdentity());
+    EXPECT_FALSE(s.session.compassDeviation || s.session.fieldStage || s.session.gpsT0 ||
+                 s.session.metricSeries || s.session.gpsShow || s.session.magneticNorthDeltaDeg ||
+                 s.session.landmarkHuntOrder || s.scenarioId || s.scenarioHandoffTarget ||
+                 s.session.scenario || s.osId || s.session.assignment || s.session.competitionId ||
+                 s.session.georeferenceActiveSet || s.session.mapRotationPivot ||
+                 s.session.sessionKind || s.mapFingerprint);
+    EXPECT_EQ(s.session.mapRotationDeg, 0.0);
 }
 
 TEST(KvtSnapshotTest, ExportedAtIsRequiredEvenWhenEverythingElseIsThere) {
@@ -350,8 +316,8 @@ TEST(KvtSnapshotTest, MapRotationIsWrittenOnlyWhenItTurnsTheMap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KvtSnapshot s = bareSnapshot();
-        s.mapRotationDeg = c.deg;
-        s.mapRotationPivot = c.pivot;
+        s.session.mapRotationDeg = c.deg;
+        s.session.mapRotationPivot = c.pivot;
         s.layers = c.layers;
         const Json j = s.toJson();
         if (c.expected == nullptr) {
@@ -360,28 +326,29 @@ TEST(KvtSnapshotTest, MapRotationIsWrittenOnlyWhenItTurnsTheMap) {
             ASSERT_TRUE(j.contains("mapRotation"));
             EXPECT_EQ(dumpJsonLine(j["mapRotation"]), c.expected);
             const KvtSnapshot back = KvtSnapshot::fromJson(j, kUtc);
-            EXPECT_EQ(back.mapRotationDeg, c.deg);
-            EXPECT_EQ(back.mapRotationPivot, c.pivot);
+            EXPECT_EQ(back.session.mapRotationDeg, c.deg);
+            EXPECT_EQ(back.session.mapRotationPivot, c.pivot);
         }
     }
 }
 
 TEST(KvtSnapshotTest, LegCommentsAreKeyedByDecimalLegIndex) {
     KvtSnapshot s = bareSnapshot();
-    s.legComments = {{12, "twelve"}, {1, "one"}};
+    s.session.legComments = {{12, "twelve"}, {1, "one"}};
     EXPECT_EQ(dumpJsonLine(s.toJson()["legComments"]), R"({"1":"one","12":"twelve"})");
 
     const KvtSnapshot back =
         KvtSnapshot::fromJson(withKeys(R"({"legComments": {"x": "a", "3": 7}})"), kUtc);
-    EXPECT_EQ(back.legComments, (std::map<int, std::string>{{3, "7"}}));
+    EXPECT_EQ(back.session.legComments, (std::map<int, std::string>{{3, "7"}}));
     for (const char* text : {R"({"legComments": ["a"]})", R"({"legComments": "a"})"}) {
-        EXPECT_TRUE(KvtSnapshot::fromJson(withKeys(text), kUtc).legComments.empty()) << text;
+        EXPECT_TRUE(KvtSnapshot::fromJson(withKeys(text), kUtc).session.legComments.empty())
+            << text;
     }
     const KvtSnapshot signs = KvtSnapshot::fromJson(
         withKeys(
             R"({"legComments": {"+4": "a", "1.5": "b", "": "c", "99999999999": "d", "-2": true}})"),
         kUtc);
-    EXPECT_EQ(signs.legComments, (std::map<int, std::string>{{-2, "true"}, {4, "a"}}));
+    EXPECT_EQ(signs.session.legComments, (std::map<int, std::string>{{-2, "true"}, {4, "a"}}));
 }
 
 TEST(KvtSnapshotTest, FlatCourseStandsInForAnEmptyDualCourse) {
@@ -418,7 +385,7 @@ TEST(KvtSnapshotTest, WorkModeNullRoundTrips) {
     const Json j = bareSnapshot().toJson();
     ASSERT_TRUE(j.contains("workMode"));
     EXPECT_TRUE(j["workMode"].is_null());
-    EXPECT_EQ(KvtSnapshot::fromJson(j, kUtc).workMode, std::nullopt);
+    EXPECT_EQ(KvtSnapshot::fromJson(j, kUtc).session.workMode, std::nullopt);
     struct Case {
         const char* text;
         std::optional<WorkMode> expected;
@@ -427,7 +394,7 @@ TEST(KvtSnapshotTest, WorkModeNullRoundTrips) {
                          Case{"mapPlan", WorkMode::mapPlan}, Case{"walk", std::nullopt}}) {
         Json k = withKeys("{}");
         k["workMode"] = c.text;
-        EXPECT_EQ(KvtSnapshot::fromJson(k, kUtc).workMode, c.expected) << c.text;
+        EXPECT_EQ(KvtSnapshot::fromJson(k, kUtc).session.workMode, c.expected) << c.text;
     }
 }
 
@@ -462,7 +429,7 @@ TEST(KvtSnapshotTest, FirstFormatScenarioFieldsYieldToAScenarioBlock) {
         kUtc);
     EXPECT_EQ(legacy.scenarioId, "old-7");
     EXPECT_EQ(legacy.scenarioHandoffTarget, "hub");
-    EXPECT_EQ(legacy.scenario, std::nullopt);
+    EXPECT_EQ(legacy.session.scenario, std::nullopt);
     const Json legacyJson = legacy.toJson();
     EXPECT_EQ(legacyJson["scenarioId"], "old-7");
     EXPECT_EQ(legacyJson["scenarioHandoffTarget"], "hub");
@@ -472,9 +439,9 @@ TEST(KvtSnapshotTest, FirstFormatScenarioFieldsYieldToAScenarioBlock) {
             R"({"scenarioId": "old-7", "scenario": {"id": "S01", "progress": {"scenarioId": "S01", "reviewDone": true, "showUsed": false}}})"),
         kUtc);
     EXPECT_EQ(current.scenarioId, std::nullopt);
-    ASSERT_TRUE(current.scenario);
-    EXPECT_FALSE(current.scenario->progress.showUsed);
-    EXPECT_TRUE(current.scenario->progress.playUsed);
+    ASSERT_TRUE(current.session.scenario);
+    EXPECT_FALSE(current.session.scenario->progress.showUsed);
+    EXPECT_TRUE(current.session.scenario->progress.playUsed);
 
     // A snapshot holding both writes only the block.
     KvtSnapshot both = current;
@@ -544,34 +511,37 @@ TEST(KvtSnapshotTest, StrictKeysFailAndLenientKeysFallBack) {
     const auto lenient = [](const char* text) {
         return KvtSnapshot::fromJson(withKeys(text), kUtc);
     };
-    EXPECT_EQ(lenient(R"({"compassDeviation": 5})").compassDeviation, std::nullopt);
+    EXPECT_EQ(lenient(R"({"compassDeviation": 5})").session.compassDeviation, std::nullopt);
     EXPECT_TRUE(lenient(R"({"course": 7})").dualCourse.isEmpty());
     EXPECT_TRUE(lenient(R"({"cognitive": []})").cognitive.isEmpty());
-    EXPECT_EQ(lenient(R"({"gpsT0": 5})").gpsT0, std::nullopt);
-    EXPECT_EQ(lenient(R"({"metricSeries": []})").metricSeries, std::nullopt);
-    EXPECT_FALSE(lenient(R"({"gpsShow": "map"})").gpsShow.has_value());
-    EXPECT_EQ(lenient(R"({"landmarkHuntOrder": "random"})").landmarkHuntOrder, std::nullopt);
-    EXPECT_EQ(lenient(R"({"landmarkHuntOrder": 1})").landmarkHuntOrder, std::nullopt);
-    EXPECT_EQ(lenient(R"({"landmarkHuntOrder": "any"})").landmarkHuntOrder, LandmarkHuntOrder::any);
-    EXPECT_EQ(lenient(R"({"fieldStage": "stage"})").fieldStage, std::nullopt);
-    EXPECT_EQ(lenient(R"({"assignment": "A1"})").assignment, std::nullopt);
-    EXPECT_EQ(lenient(R"({"competition": "C1"})").competitionId, std::nullopt);
-    EXPECT_EQ(lenient(R"({"georeference": ["S"]})").georeferenceActiveSet, std::nullopt);
-    EXPECT_EQ(lenient(R"({"map": [640, 480]})").imageWidthPx, 0);
-    EXPECT_TRUE(lenient(R"({"gpsFitOverlay": 5})").gpsFitOverlay.isIdentity());
+    EXPECT_EQ(lenient(R"({"gpsT0": 5})").session.gpsT0, std::nullopt);
+    EXPECT_EQ(lenient(R"({"metricSeries": []})").session.metricSeries, std::nullopt);
+    EXPECT_FALSE(lenient(R"({"gpsShow": "map"})").session.gpsShow.has_value());
+    EXPECT_EQ(lenient(R"({"landmarkHuntOrder": "random"})").session.landmarkHuntOrder,
+              std::nullopt);
+    EXPECT_EQ(lenient(R"({"landmarkHuntOrder": 1})").session.landmarkHuntOrder, std::nullopt);
+    EXPECT_EQ(lenient(R"({"landmarkHuntOrder": "any"})").session.landmarkHuntOrder,
+              LandmarkHuntOrder::any);
+    EXPECT_EQ(lenient(R"({"fieldStage": "stage"})").session.fieldStage, std::nullopt);
+    EXPECT_EQ(lenient(R"({"assignment": "A1"})").session.assignment, std::nullopt);
+    EXPECT_EQ(lenient(R"({"competition": "C1"})").session.competitionId, std::nullopt);
+    EXPECT_EQ(lenient(R"({"georeference": ["S"]})").session.georeferenceActiveSet, std::nullopt);
+    EXPECT_EQ(lenient(R"({"map": [640, 480]})").session.imageWidthPx, 0);
+    EXPECT_TRUE(lenient(R"({"gpsFitOverlay": 5})").session.gpsFitOverlay.isIdentity());
     EXPECT_TRUE(lenient(R"({"modes": {"gpsFact": 5, "demo": []}})").modes.empty());
     const KvtSnapshot rotation = lenient(R"({"mapRotation": {"deg": 2, "pivot": 5}})");
-    EXPECT_EQ(rotation.mapRotationDeg, 2.0);
-    EXPECT_EQ(rotation.mapRotationPivot, std::nullopt);
-    EXPECT_EQ(lenient(R"({"mapRotation": 5})").mapRotationDeg, 0.0);
-    EXPECT_EQ(lenient(R"({"sessionKind": "coach_task"})").sessionKind, SessionKind::coachTask);
-    EXPECT_EQ(lenient(R"({"sessionKind": "party"})").sessionKind, std::nullopt);
-    EXPECT_EQ(lenient(R"({"playDurationSec": 12.3456})").playDuration, 12346ms);
+    EXPECT_EQ(rotation.session.mapRotationDeg, 2.0);
+    EXPECT_EQ(rotation.session.mapRotationPivot, std::nullopt);
+    EXPECT_EQ(lenient(R"({"mapRotation": 5})").session.mapRotationDeg, 0.0);
+    EXPECT_EQ(lenient(R"({"sessionKind": "coach_task"})").session.sessionKind,
+              SessionKind::coachTask);
+    EXPECT_EQ(lenient(R"({"sessionKind": "party"})").session.sessionKind, std::nullopt);
+    EXPECT_EQ(lenient(R"({"playDurationSec": 12.3456})").session.playDuration, 12346ms);
 }
 
 TEST(KvtSnapshotTest, NonFiniteNumbersAreRefusedNotWrittenAsNull) {
     KvtSnapshot s = bareSnapshot();
-    s.distanceKm = std::numeric_limits<double>::quiet_NaN();
+    s.session.distanceKm = std::numeric_limits<double>::quiet_NaN();
     try {
         (void)s.toJson();
         FAIL() << "a NaN distance was written";
@@ -586,7 +556,7 @@ TEST(KvtSnapshotTest, NonFiniteNumbersAreRefusedNotWrittenAsNull) {
     EXPECT_THROW((void)deep.toJson(), JsonValueError);
 
     KvtSnapshot rotation = bareSnapshot();
-    rotation.mapRotationDeg = std::numeric_limits<double>::quiet_NaN();
+    rotation.session.mapRotationDeg = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW((void)rotation.toJson(), JsonValueError);
 }
 

@@ -135,7 +135,7 @@ std::string ApiClient::symbolImageUrl(std::string_view code) const {
 void ApiClient::requestEmailCode(std::string_view email,
                                  ResultCallback<std::optional<std::string>> done) {
     Json body = Json::object();
-    body["email"] = trimmed(email);
+    body["email"] = std::string(trimBlanks(email));
     run<std::optional<std::string>>(
         {"POST", "/auth/email/request", Credentials::login, dumpJsonLine(body), {}, false},
         [](const HttpResponse& response) -> std::optional<std::string> {
@@ -160,8 +160,8 @@ void ApiClient::confirmEmail(std::string_view email, std::string_view code,
         return;
     }
     Json body = Json::object();
-    body["email"] = trimmed(email);
-    body["token"] = trimmed(code);
+    body["email"] = std::string(trimBlanks(email));
+    body["token"] = std::string(trimBlanks(code));
     body["deviceId"] = deviceId;
     // The stores outlive every client, so the answer may arrive after this client is gone.
     PreferencesStore* prefs = &prefs_;
@@ -209,7 +209,7 @@ void ApiClient::uploadKvt(UploadKvtRequest request, ResultCallback<LkKvtItem> do
         {"assignmentId", &request.assignmentId},
     };
     for (const auto& [name, value] : fields) {
-        if (const std::string_view v = trimView(*value); !v.empty()) {
+        if (const std::string_view v = trimBlanks(*value); !v.empty()) {
             parts.push_back({name, std::string(v), std::nullopt, std::nullopt});
         }
     }

@@ -5,7 +5,7 @@
 namespace korvalt {
 
 std::string ApiConfig::normalize(std::string_view url) {
-    std::string_view out = trimView(url);
+    std::string_view out = trimBlanks(url);
     while (!out.empty() && out.back() == '/') {
         out.remove_suffix(1);
     }

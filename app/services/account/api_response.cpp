@@ -28,13 +28,13 @@ ContentType parseContentType(std::string_view value) {
     bool first = true;
     while (pos <= value.size()) {
         const std::size_t end = std::min(value.find(';', pos), value.size());
-        const std::string_view piece = trimView(value.substr(pos, end - pos));
+        const std::string_view piece = trimBlanks(value.substr(pos, end - pos));
         if (first) {
             out.mediaType = lowerCase(piece);
             first = false;
         } else if (const auto eq = piece.find('='); eq != std::string_view::npos) {
-            if (lowerCase(trimView(piece.substr(0, eq))) == "charset") {
-                std::string_view cs = trimView(piece.substr(eq + 1));
+            if (lowerCase(trimBlanks(piece.substr(0, eq))) == "charset") {
+                std::string_view cs = trimBlanks(piece.substr(eq + 1));
                 if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') {
                     cs = cs.substr(1, cs.size() - 2);
                 }

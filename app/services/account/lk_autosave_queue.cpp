@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -39,10 +40,12 @@ std::optional<std::string> textOrNone(const Json& json, std::string_view key) {
 }
 
 // A name read back from the index is only ever used as a file directly inside the queue
-// folder: no separators, no drive, no parent steps, and never one of the index files.
+// folder: one path component (no separators, no drive, not "." or ".."), and never one of the
+// index files. Dots inside a name are harmless once it is one component, and earlier versions
+// stored names such as "<id>_S01..x.kvt", whose packages must still go out.
 bool isPlainFileName(std::string_view name) {
     return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == name.npos &&
-           name.find("..") == name.npos && name != "." && name != LkAutosaveQueue::kIndexFileName &&
+           name != "." && name != ".." && name != LkAutosaveQueue::kIndexFileName &&
            name != LkAutosaveQueue::kDamagedIndexFileName;
 }
 
@@ -73,9 +76,9 @@ Instant modificationTime(const fs::path& path) {
     return std::chrono::time_point_cast<Duration>(std::chrono::file_clock::to_sys(written));
 }
 
-// The items of an index that could not be read, recovered from the package files themselves,
-// oldest first.
-Json rebuildFromPackageFiles(const fs::path& folder) {
+// The package files of the folder as items, oldest first: for an index that could not be read,
+// and for files that no index entry names.
+std::vector<LkAutosaveQueueItem> packageFilesIn(const fs::path& folder) {
     std::vector<LkAutosaveQueueItem> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -97,8 +100,12 @@ Json rebuildFromPackageFiles(const fs::path& folder) {
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return std::tie(a.createdAtUtc, a.filename) < std::tie(b.createdAtUtc, b.filename);
     });
+    return found;
+}
+
+Json rebuildFromPackageFiles(const fs::path& folder) {
     Json index = Json::array();
-    for (const auto& item : found) {
+    for (const auto& item : packageFilesIn(folder)) {
         index.push_back(item.toJson());
     }
     return index;
@@ -114,7 +121,9 @@ std::string sanitizeQueuedFileName(std::string_view fileName) {
         const auto b = static_cast<unsigned char>(c);
         const bool keep = b < 0x80 && (std::isalnum(b) != 0 || c == '_' || c == '.' || c == '-');
         if (keep) {
-            out.push_back(c);
+            if (c != '.' || out.empty() || out.back() != '.') {
+                out.push_back(c);
+            }
             inRun = false;
         } else if (!inRun) {
             out.push_back('_');
@@ -162,7 +171,48 @@ Json LkAutosaveQueueItem::toJson() const {
 }
 
 LkAutosaveQueue::LkAutosaveQueue(const Folders& folders, const Clock& clock, RandomSource& random)
-    : folders_(folders), clock_(clock), random_(random) {}
+    : folders_(folders), clock_(clock), random_(random) {
+    tidyFolder();
+}
+
+void LkAutosaveQueue::tidyFolder() const noexcept {
+    try {
+        const fs::path folder = queueFolder(false);
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            return;
+        }
+        removeStaleTemporaryFiles(folder);
+        const std::lock_guard lock(indexLock());
+        Json index = loadIndex(folder, true);
+        std::set<std::string, std::less<>> namedFiles;
+        std::set<std::string, std::less<>> knownIds;
+        for (const auto& element : index) {
+            if (const auto name = textOrNone(element, "filename")) {
+                namedFiles.insert(*name);
+            }
+            if (const auto id = textOrNone(element, "id")) {
+                knownIds.insert(*id);
+            }
+        }
+        bool adopted = false;
+        for (const auto& item : packageFilesIn(folder)) {
+            // A file whose id an entry already has is left alone: removing that entry would
+            // delete the other file's namesake without ever reading this one.
+            if (namedFiles.contains(item.filename) || knownIds.contains(item.id)) {
+                continue;
+            }
+            index.push_back(item.toJson());
+            adopted = true;
+        }
+        if (adopted) {
+            saveIndex(folder, index);
+        }
+    } catch (const std::exception&) {
+        // Tidying is a courtesy: a folder that cannot be read or written now is tried again
+        // by the next queue, and every operation reports its own errors.
+    }
+}
 
 fs::path LkAutosaveQueue::queueFolder(bool create) const {
     const fs::path folder = folders_.documents() / fs::path(kFolder);
@@ -240,6 +290,10 @@ LkAutosaveQueueItem LkAutosaveQueue::enqueue(std::string_view bytes,
 
     const fs::path packagePath = folder / item.filename;
     writeFileAtomically(packagePath, bytes);
+    // Another program over the same folder may have taken the file in already (between the two
+    // writes): this entry, with everything known about the package, takes its place.
+    const auto sameId = [&](const Json& element) { return textOrNone(element, "id") == item.id; };
+    index.erase(std::remove_if(index.begin(), index.end(), sameId), index.end());
     index.push_back(item.toJson());
     try {
         saveIndex(folder, index);
@@ -275,13 +329,31 @@ std::vector<LkAutosaveQueueItem> LkAutosaveQueue::list() const {
 }
 
 std::optional<std::string> LkAutosaveQueue::readBytes(const LkAutosaveQueueItem& item) const {
+    return readPackage(item).bytes;
+}
+
+LkAutosavePackage LkAutosaveQueue::readPackage(const LkAutosaveQueueItem& item) const {
+    using Status = LkAutosavePackageStatus;
     if (!isPlainFileName(item.filename)) {
-        return std::nullopt;
+        return {Status::refused, std::nullopt};
     }
     try {
-        return readFileBytes(queueFolder(true) / item.filename);
+        const fs::path path = queueFolder(true) / item.filename;
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (status.type() == fs::file_type::not_found) {
+            return {Status::missing, std::nullopt};
+        }
+        if (ec || !fs::is_regular_file(status)) {
+            return {Status::unreadable, std::nullopt};
+        }
+        auto bytes = readFileBytes(path);
+        if (!bytes) {
+            return {Status::unreadable, std::nullopt};
+        }
+        return {Status::read, std::move(bytes)};
     } catch (const std::exception&) {
-        return std::nullopt;
+        return {Status::unreadable, std::nullopt};
     }
 }
 
@@ -304,12 +376,12 @@ void LkAutosaveQueue::remove(std::string_view id) {
     if (kept.size() == index.size()) {
         return;
     }
-    // The index first: a crash before the files go leaves a stray file, not a dangling item.
-    saveIndex(folder, kept);
+    // The files first: a stray file would be taken back into the queue and sent again.
     for (const auto& name : doomed) {
         std::error_code ec;
         fs::remove(folder / name, ec);
     }
+    saveIndex(folder, kept);
 }
 
 std::size_t LkAutosaveQueue::pendingCount() const {

@@ -15,6 +15,23 @@
 
 namespace korvalt {
 
+// What became of reading a queued package's file.
+enum class LkAutosavePackageStatus {
+    read,
+    // No file of that name: it was removed, so the item has nothing left to send.
+    missing,
+    // A name the queue will not open: it would reach outside the queue folder or is one of the
+    // index files. Such an item came from a damaged or foreign index.
+    refused,
+    // The file is there but cannot be read (not a plain file, no permission, an I/O error).
+    unreadable,
+};
+
+struct LkAutosavePackage {
+    LkAutosavePackageStatus status = LkAutosavePackageStatus::missing;
+    std::optional<std::string> bytes;  // only when read
+};
+
 // One package waiting in the upload queue.
 struct LkAutosaveQueueItem {
     std::string id;
@@ -40,7 +57,9 @@ struct LkAutosaveQueueItem {
 // Every change of the index is one read-change-write under a lock, with nothing awaited inside,
 // so services over the same folder never drop each other's items. Queued packages are never
 // given up on: an index that cannot be read is moved aside and rebuilt from the package files,
-// and entries this program cannot read are carried over on every rewrite.
+// entries this program cannot read are carried over on every rewrite, and a package file that
+// no entry names (the program died between writing it and writing the index) is taken back
+// into the queue when a queue is made.
 class LkAutosaveQueue {
   public:
     static constexpr std::string_view kFolder = "korvalt/lk_autosave_queue";
@@ -48,6 +67,10 @@ class LkAutosaveQueue {
     static constexpr std::string_view kDamagedIndexFileName = "index.json.bad";
     static constexpr std::string_view kOsId = "windows";
 
+    // Tidies the folder when it exists: removes the temporary files of writers that died
+    // mid-write and appends to the index, oldest first, every package file ("<uuid>_...") that
+    // no entry names, as an item with that id made at the file's time. Never throws, never
+    // creates the folder, never deletes a package.
     LkAutosaveQueue(const Folders& folders, const Clock& clock, RandomSource& random);
 
     // The folder, created with its parents when missing. Throws IoError.
@@ -68,7 +91,11 @@ class LkAutosaveQueue {
     // The package bytes; none when the file is missing or its name is not a plain file name
     // inside the queue folder.
     std::optional<std::string> readBytes(const LkAutosaveQueueItem& item) const;
-    // Drops every item with this id and deletes its package file. Throws IoError.
+    // As readBytes, telling a missing file from one the queue will not or cannot read.
+    LkAutosavePackage readPackage(const LkAutosaveQueueItem& item) const;
+    // Deletes the package file of every item with this id, then drops the items from the
+    // index: a crash in between leaves an item without its file, which the next flush drops,
+    // never a stray file that would be taken back and sent twice. Throws IoError.
     void remove(std::string_view id);
     std::size_t pendingCount() const;
 
@@ -78,6 +105,7 @@ class LkAutosaveQueue {
     // by one rebuilt from the package files (written back when `persist`).
     Json loadIndex(const std::filesystem::path& folder, bool persist) const;
     void saveIndex(const std::filesystem::path& folder, const Json& index) const;
+    void tidyFolder() const noexcept;
 
     const Folders& folders_;
     const Clock& clock_;
@@ -85,7 +113,8 @@ class LkAutosaveQueue {
 };
 
 // The package's name as the queue keeps it: every run of characters other than ASCII letters,
-// digits, "_", "." and "-" becomes one "_".
+// digits, "_", "." and "-" becomes one "_", and every run of dots one ".", so that a stored
+// name never holds ".." (scenario ids in file names can come from imported packages).
 std::string sanitizeQueuedFileName(std::string_view fileName);
 
 }  // namespace korvalt

@@ -25,6 +25,12 @@ std::string uploadNameOf(const LkAutosaveQueueItem& item) {
     return item.filename.find(".kvt") == std::string::npos ? item.filename + ".kvt" : item.filename;
 }
 
+std::string heldReason(LkAutosavePackageStatus status) {
+    return status == LkAutosavePackageStatus::refused
+               ? "the queue will not open a package file named"
+               : "cannot read its package file";
+}
+
 // One flush of one queue folder, kept alive by the callbacks in flight. When the transport is
 // torn down with an upload pending, the flight goes with it and the next flush starts afresh.
 struct Flight {
@@ -39,6 +45,7 @@ struct Flight {
     std::vector<LkAutosaveQueueItem> items;
     std::size_t next = 0;
     int uploaded = 0;
+    int held = 0;
     std::vector<std::function<void(LkAutosaveFlushResult)>> waiters;
 };
 
@@ -54,7 +61,7 @@ FlightRegistry& registry() {
 
 void finish(const std::shared_ptr<Flight>& flight, int failed) {
     const LkAutosaveFlushResult result{failed, static_cast<int>(flight->queue.pendingCount()),
-                                       flight->uploaded};
+                                       flight->uploaded, flight->held};
     std::vector<std::function<void(LkAutosaveFlushResult)>> waiters;
     {
         auto& r = registry();
@@ -104,8 +111,8 @@ void onUploaded(const std::shared_ptr<Flight>& flight, const LkAutosaveQueueItem
 void step(const std::shared_ptr<Flight>& flight) {
     while (flight->next < flight->items.size()) {
         const LkAutosaveQueueItem item = flight->items[flight->next];
-        std::optional<std::string> bytes = flight->queue.readBytes(item);
-        if (!bytes) {
+        LkAutosavePackage package = flight->queue.readPackage(item);
+        if (package.status == LkAutosavePackageStatus::missing) {
             try {
                 flight->queue.remove(item.id);
             } catch (const std::exception& e) {
@@ -116,8 +123,17 @@ void step(const std::shared_ptr<Flight>& flight) {
             ++flight->next;
             continue;
         }
+        if (package.status != LkAutosavePackageStatus::read) {
+            // Not a missing file: dropping the item would lose a package that may still be
+            // there, so it stays queued and is named on every flush until someone looks.
+            flight->debug("LkAutosave flush item " + item.id + ": kept in the queue, " +
+                          heldReason(package.status) + " \"" + item.filename + "\"");
+            ++flight->held;
+            ++flight->next;
+            continue;
+        }
         UploadKvtRequest request;
-        request.bytes = std::move(*bytes);
+        request.bytes = std::move(*package.bytes);
         request.fileName = uploadNameOf(item);
         request.osId = item.osId.value_or("");
         request.title = item.title.value_or("");

@@ -36,6 +36,10 @@ struct LkAutosaveFlushResult {
     int failed = 0;  // 0 or 1: a flush stops at the first failure
     int remaining = 0;
     int uploaded = 0;
+    // Items kept in the queue, not sent, because their package file has a name the queue will
+    // not open or cannot be read; each is named in a debug line. They count in `remaining` and
+    // do not stop the flush.
+    int held = 0;
 
     bool operator==(const LkAutosaveFlushResult&) const = default;
 };
@@ -59,8 +63,9 @@ class LkAutosaveService {
                      std::optional<std::string> sessionLogId, std::optional<std::string> title,
                      std::function<void(LkAutosaveResult)> done);
 
-    // Sends the queued packages in queue order, stopping at the first failure. Answers once,
-    // later.
+    // Sends the queued packages in queue order, stopping at the first failure. An item whose
+    // package file is gone is dropped; one whose file the queue will not or cannot read is
+    // kept, reported and passed over. Answers once, later.
     void flushQueue(std::function<void(LkAutosaveFlushResult)> done);
 
   private:

@@ -49,7 +49,7 @@ LkKvtItem LkKvtItem::fromJson(const Json& json, const LocalZone& zone) {
 
 std::string LkKvtItem::displayTitle() const {
     if (title) {
-        if (const std::string_view t = trimView(*title); !t.empty()) {
+        if (const std::string_view t = trimBlanks(*title); !t.empty()) {
             return std::string(t);
         }
     }

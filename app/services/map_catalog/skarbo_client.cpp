@@ -135,7 +135,7 @@ std::string_view skarboDefaultOrigin() {
 }
 
 std::string resolveSkarboUri(std::string_view origin, std::string_view text) {
-    std::string_view t = trimView(text);
+    std::string_view t = trimBlanks(text);
     if (schemePrefixLength(t) > 0) {
         return std::string(t);
     }

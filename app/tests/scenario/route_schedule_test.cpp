@@ -240,6 +240,47 @@ TEST(RouteScheduleTest, RouteShapesAndProgressGiveTheirSchedules) {
     }
 }
 
+// Going back to an optional cube whose output is already there reopens it; it is offered until
+// it is finished again, though an optional cube with its output is otherwise passed over.
+TEST(RouteScheduleTest, ReopenedOptionalCubeIsOfferedDespiteItsOutput) {
+    ScenarioContext outputs;
+    outputs.hasPlannedTrack = true;      // the output of O
+    outputs.plannedTrackFromGps = true;  // the output of M
+    const auto reopen = [](std::initializer_list<std::string> ids) {
+        ScenarioProgress p = progressWith({});
+        for (const std::string& id : ids) {
+            p.reopenedCubes.insert(id);
+        }
+        return p;
+    };
+    ScenarioProgress finishedAgain = reopen({O});
+    finishedAgain.completedCubes.insert(O);
+    ScenarioProgress skippedAgain = reopen({O});
+    skippedAgain.skippedOptional.insert(O);
+
+    struct Case {
+        const char* name;
+        Json route;
+        ScenarioProgress progress;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"under an optional node", sequence({optional(cube(O)), cube(Y)}), reopen({O}), {O}},
+        {"not-required cube node", sequence({cube(O, false), cube(Y)}), reopen({O}), {O + " ?"}},
+        {"head of a fork branch",
+         parallel({optional(cube(O)), cube(A)}, true),
+         reopen({O}),
+         {"fork " + O + "@r [" + O + "," + A + "] ?", "fork " + A + "@r [" + O + "," + A + "]"}},
+        {"another cube reopened", sequence({optional(cube(O)), cube(Y)}), reopen({A}), {Y}},
+        {"finished again", sequence({optional(cube(O)), cube(Y)}), finishedAgain, {Y}},
+        {"skipped again", sequence({optional(cube(O)), cube(Y)}), skippedAgain, {Y}},
+        {"not for this system", sequence({optional(cube(M)), cube(Y)}), reopen({M}), {Y}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scheduleOf(c.route, c.progress, outputs), c.expected) << c.name;
+    }
+}
+
 TEST(RouteScheduleTest, ParallelOfOptionalBranchesIsRequiredOnlyByItsMinimum) {
     Json none = parallel({cube(A, false), optional(cube(C))});
     none["minRequired"] = 0;

@@ -20,15 +20,22 @@ bool reportedByAction(std::string_view cubeId) {
            kActionReportedCubes.end();
 }
 
-const ScenarioNextChoice* firstChoice(const std::vector<ScenarioNextChoice>& choices) {
+bool closesTheRun(const ScenarioNextChoice& choice) {
+    return !choice.cubeId && !choice.skip;
+}
+
+const ScenarioNextChoice* firstChoice(const std::vector<ScenarioNextChoice>& choices,
+                                      RouteWalkStyle style) {
+    const auto close = std::find_if(choices.begin(), choices.end(), closesTheRun);
+    if (style == RouteWalkStyle::closeWhenOffered && close != choices.end()) {
+        return &*close;
+    }
     const auto cube = std::find_if(choices.begin(), choices.end(), [](const ScenarioNextChoice& c) {
         return c.cubeId.has_value();
     });
     if (cube != choices.end()) {
         return &*cube;
     }
-    const auto close = std::find_if(choices.begin(), choices.end(),
-                                    [](const auto& c) { return !c.cubeId && !c.skip; });
     if (close != choices.end()) {
         return &*close;
     }
@@ -42,6 +49,20 @@ std::string describe(const ScenarioNextChoice& choice) {
         return "Next to " + *choice.cubeId;
     }
     return choice.skip ? "skip" : "close the run";
+}
+
+// The first cube of the schedule, a pick's options included, that is optional in the route.
+std::optional<std::string> openOptionalCube(const RouteSchedule& schedule,
+                                            const ScenarioDef& scenario) {
+    for (const RouteScheduleItem& item : schedule) {
+        for (const std::string& id :
+             item.choice ? item.options : std::vector<std::string>{item.cubeId}) {
+            if (scenario.route && cubeIsOptionalInRoute(*scenario.route, id)) {
+                return id;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -79,7 +100,7 @@ ScenarioContext routeWalkContext() {
 }
 
 RouteWalkResult walkScenarioRoute(const ScenarioEngine& engine, const ScenarioDef& scenario,
-                                  int maxSteps) {
+                                  int maxSteps, RouteWalkStyle style) {
     const ScenarioContext context = routeWalkContext();
     RouteWalkResult walk;
     walk.progress = ScenarioProgress::fresh(scenario.id);
@@ -116,10 +137,20 @@ RouteWalkResult walkScenarioRoute(const ScenarioEngine& engine, const ScenarioDe
             }
             const auto choices =
                 engine.manualNextChoices(scenario, walk.progress, context, current);
-            if (const ScenarioNextChoice* choice = firstChoice(choices)) {
+            if (const ScenarioNextChoice* choice = firstChoice(choices, style)) {
                 walk.progress = engine.applyManualNextChoice(scenario, walk.progress, context,
                                                              current, *choice);
                 walk.trail.push_back(current.id + ": " + describe(*choice));
+                // Closing the run leaves out every optional cube; only a required one may
+                // still be open after it.
+                if (closesTheRun(*choice)) {
+                    const std::optional<std::string> left = openOptionalCube(
+                        buildRouteSchedule(context, walk.progress, engine.registry(), scenario),
+                        scenario);
+                    if (left) {
+                        return fail("closing the run left optional cube " + *left + " open");
+                    }
+                }
             } else if (reportedByAction(current.id)) {
                 walk.progress = ScenarioEngine::markCubeUsed(walk.progress, current.id);
                 walk.trail.push_back(current.id + ": reported done");
@@ -141,8 +172,9 @@ int routeWalkStepLimit(const ScenarioDef& scenario) {
 }
 
 ::testing::AssertionResult routeWalkCompletes(const ScenarioEngine& engine,
-                                              const ScenarioDef& scenario) {
-    const RouteWalkResult walk = walkScenarioRoute(engine, scenario, routeWalkStepLimit(scenario));
+                                              const ScenarioDef& scenario, RouteWalkStyle style) {
+    const RouteWalkResult walk =
+        walkScenarioRoute(engine, scenario, routeWalkStepLimit(scenario), style);
     if (walk.complete) {
         return ::testing::AssertionSuccess()
                << scenario.id << " completes in " << walk.steps << " steps";

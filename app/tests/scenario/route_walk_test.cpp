@@ -48,6 +48,8 @@ std::vector<Json> walkableScenarios() {
                            cube("CP13")})),
         scenario("S-opt", sequence({cube("CP02"), optional(cube("CP16")), cube("CP13"),
                                     optional(sequence({cube("CP17"), cube("CP18")}))})),
+        scenario("S-opt-tail", sequence({cube("CP02"), optional(cube("CP16")),
+                                         optional(sequence({cube("CP17"), cube("CP18")}))})),
         scenario("S-nonreq", sequence({cube("CP02"), cube("CP03", false), cube("CP13")})),
         scenario(
             "S-nested",
@@ -66,12 +68,41 @@ std::vector<Json> walkableScenarios() {
 TEST(RouteWalkTest, EveryNodeKindIsWalkedToTheEndWithinTheStepLimit) {
     const auto reg = registry(walkCubes(), walkableScenarios());
     const ScenarioEngine engine(reg, copyFor(*reg));
-    for (const ScenarioDef& s : reg->scenarios()) {
-        const RouteWalkResult walk = walkScenarioRoute(engine, s, routeWalkStepLimit(s));
-        EXPECT_TRUE(walk.complete) << s.id << ": " << walk.failure;
-        EXPECT_LE(walk.steps, 2 * scenarioStepTotal(s) + 1) << s.id;
-        EXPECT_TRUE(routeWalkCompletes(engine, s));
+    for (const RouteWalkStyle style :
+         {RouteWalkStyle::finishEveryStep, RouteWalkStyle::closeWhenOffered}) {
+        for (const ScenarioDef& s : reg->scenarios()) {
+            const RouteWalkResult walk = walkScenarioRoute(engine, s, routeWalkStepLimit(s), style);
+            EXPECT_TRUE(walk.complete) << s.id << ": " << walk.failure;
+            EXPECT_LE(walk.steps, 2 * scenarioStepTotal(s) + 1) << s.id;
+            EXPECT_TRUE(routeWalkCompletes(engine, s, style));
+        }
     }
+}
+
+TEST(RouteWalkTest, ClosingTheRunLeavesOutEveryOptionalGroupBehindTheCurrentCube) {
+    const auto reg = registry(walkCubes(), walkableScenarios());
+    const ScenarioEngine engine(reg, copyFor(*reg));
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> trail;
+    };
+    const std::vector<Case> cases{
+        // Both optional groups behind CP02 go in the one close.
+        {"S-opt-tail", {"CP02: close the run"}},
+        // The close stops at the required CP13, which the user then finishes; closing again
+        // leaves out both cubes of the last optional group.
+        {"S-opt", {"CP02: close the run", "CP13: close the run"}},
+    };
+    for (const Case& c : cases) {
+        const RouteWalkResult walk = walkScenarioRoute(engine, *reg->scenario(c.scenario), 10,
+                                                       RouteWalkStyle::closeWhenOffered);
+        ASSERT_TRUE(walk.complete) << c.scenario << ": " << walk.failure;
+        EXPECT_EQ(walk.trail, c.trail) << c.scenario;
+    }
+    const RouteWalkResult tail = walkScenarioRoute(engine, *reg->scenario("S-opt-tail"), 10,
+                                                   RouteWalkStyle::closeWhenOffered);
+    EXPECT_EQ(tail.progress.skippedOptional,
+              (InsertionOrderedSet<std::string>{"CP16", "CP17", "CP18"}));
 }
 
 TEST(RouteWalkTest, PickOneTakesTheFirstBranchAsAStepOfItsOwn) {

@@ -18,9 +18,12 @@ using namespace fixture;
 const std::string X = "CP02", Y = "CP13", A = "CP10", B = "CP11", C = "CP12", O = "CP16";
 // Runs on android only.
 const std::string M = "CP05";
+// Done by its output ("plannedTrack") alone, without Next.
+const std::string P = "CP04";
 
 std::vector<CubeSpec> engineCubes() {
     return {{X, "coursePlan"},
+            {P, "plannedTrack"},
             {Y, "memorialTrack"},
             {A, "supportFeatures"},
             {B, "memoryRecall", {"windows"}, "gpsFact"},
@@ -175,6 +178,93 @@ TEST(ScenarioEngineTest, CloseOfRunChoiceSkipsTheOptionalCubesStillOpen) {
         e.engine.applyManualNextChoice(e.s, fresh(), ctx, e.cube(X), closeOfRun);
     EXPECT_TRUE(closed.skippedOptional.contains(O));
     EXPECT_TRUE(e.engine.isRouteComplete(e.s, closed, ctx));
+}
+
+TEST(ScenarioEngineTest, CloseOfRunChoiceLeavesOutEveryOptionalGroupStillOpen) {
+    struct Case {
+        const char* name;
+        Json route;
+        std::vector<std::string> done;
+        std::string current;
+        bool complete;
+        InsertionOrderedSet<std::string> skipped;
+    };
+    const std::vector<Case> cases{
+        {"optional A, optional B, required C done",
+         sequence({cube(X), optional(cube(A)), optional(cube(B)), cube(C)}),
+         {C},
+         X,
+         true,
+         {A, B}},
+        {"from inside the first optional group",
+         sequence({optional(sequence({cube(A), cube(O)})), optional(cube(B)), cube(C)}),
+         {C},
+         A,
+         true,
+         {O, B}},
+        {"a pick among optional cubes behind an optional cube",
+         sequence({cube(X), optional(cube(A)), optional(parallel({cube(B), cube(C)}))}),
+         {},
+         X,
+         true,
+         {A, B, C}},
+        // An open required cube is never left out: the run goes on there.
+        {"required C open",
+         sequence({cube(X), optional(cube(A)), optional(cube(B)), cube(C)}),
+         {},
+         X,
+         false,
+         {A, B}},
+    };
+    for (const Case& c : cases) {
+        const Engine e(c.route);
+        const ScenarioContext ctx = withOutputs({X, A});
+        ScenarioProgress p = fresh();
+        for (const std::string& id : c.done) {
+            p.completedCubes.insert(id);
+        }
+        const auto choices = e.engine.manualNextChoices(e.s, p, ctx, e.cube(c.current));
+        ASSERT_NE(std::find(choices.begin(), choices.end(), closeOfRun), choices.end()) << c.name;
+
+        const ScenarioProgress closed =
+            e.engine.applyManualNextChoice(e.s, p, ctx, e.cube(c.current), closeOfRun);
+        EXPECT_TRUE(closed.completedCubes.contains(c.current)) << c.name;
+        EXPECT_EQ(closed.skippedOptional, c.skipped) << c.name;
+        EXPECT_EQ(e.engine.isRouteComplete(e.s, closed, ctx), c.complete) << c.name;
+        const EligibleCubeResult offer = e.engine.eligibleCubes(e.s, closed, ctx);
+        EXPECT_EQ(offer.playExportMenu, c.complete) << c.name;
+        if (!c.complete) {
+            EXPECT_EQ(offer.selected->id, C) << c.name;
+        }
+    }
+}
+
+TEST(ScenarioEngineTest, BackOntoAnOptionalCubeDoneByItsOutputOffersItAgain) {
+    const Engine e(sequence({cube(X), optional(cube(P)), cube(Y)}));
+    ScenarioContext ctx = withOutputs({X});
+    ctx.hasPlannedTrack = true;
+    // With its output present the optional cube is passed over on the way forward.
+    EXPECT_EQ(e.engine.eligibleCubes(e.s, completed({X}), ctx).selected->id, Y);
+
+    const ScenarioProgress back = e.engine.rewindOneStep(e.s, completed({X, P}), ctx, Y);
+    EXPECT_EQ(back.reopenedCubes, InsertionOrderedSet<std::string>{P});
+    const EligibleCubeResult offer = e.engine.eligibleCubes(e.s, back, ctx);
+    EXPECT_EQ(ids(offer.cubes), std::vector<std::string>{P});
+    EXPECT_EQ(offer.selected->id, P);
+    EXPECT_EQ(e.engine.stepIndex(e.s, back, ctx), 1);
+    EXPECT_FALSE(e.engine.isRouteComplete(e.s, back, ctx));
+
+    // Next leads through it again, and so does skipping it.
+    EXPECT_TRUE(e.engine.canShowNext(e.s, back, ctx, e.cube(P)));
+    const auto choices = e.engine.manualNextChoices(e.s, back, ctx, e.cube(P));
+    EXPECT_EQ(choices, (std::vector<ScenarioNextChoice>{skipChoice, go(Y)}));
+    for (const ScenarioNextChoice& choice : choices) {
+        const ScenarioProgress on =
+            e.engine.applyManualNextChoice(e.s, back, ctx, e.cube(P), choice);
+        EXPECT_TRUE(on.reopenedCubes.empty()) << choice.label;
+        EXPECT_EQ(on.selectedCubeId, Y) << choice.label;
+        EXPECT_EQ(e.engine.eligibleCubes(e.s, on, ctx).selected->id, Y) << choice.label;
+    }
 }
 
 TEST(ScenarioEngineTest, RewindReopensThePreviousCube) {

@@ -1,4 +1,4 @@
-#include "app/scenario/scenario_progress.h"
+#include "core/models/scenario_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -129,8 +129,8 @@ TEST(ShippedScenarioAssets, NameTheAppAndTheLocalAccountAddressInBothLanguages) 
     }
 }
 
-// A user who finishes every step reaches the close of the run in every shipped scenario, and is
-// then offered Show, Play and Export.
+// A user who finishes every step, or who closes the run whenever Next offers it, reaches the
+// close of the run in every shipped scenario, and is then offered Show, Play and Export.
 TEST(ShippedScenarioAssets, EveryScenarioWalksToTheCloseOfRunMenu) {
     const FolderAssetSource assets = shippedAssets();
     ScenarioRegistryCache registryCache;
@@ -138,22 +138,25 @@ TEST(ShippedScenarioAssets, EveryScenarioWalksToTheCloseOfRunMenu) {
     const ScenarioEngine engine(ScenarioRegistry::load(assets, registryCache),
                                 ScenarioCopy::load(HelpLang::en, assets, copyCache));
     ASSERT_FALSE(engine.registry().scenarios().empty());
-    for (const ScenarioDef& scenario : engine.registry().scenarios()) {
-        const int limit = 2 * scenarioStepTotal(scenario) + 1;
-        const RouteWalkResult walk = walkScenarioRoute(engine, scenario, limit);
-        ASSERT_TRUE(walk.complete) << scenario.id << ": " << walk.failure;
-        EXPECT_LE(walk.steps, limit) << scenario.id;
+    for (const RouteWalkStyle style :
+         {RouteWalkStyle::finishEveryStep, RouteWalkStyle::closeWhenOffered}) {
+        for (const ScenarioDef& scenario : engine.registry().scenarios()) {
+            const int limit = 2 * scenarioStepTotal(scenario) + 1;
+            const RouteWalkResult walk = walkScenarioRoute(engine, scenario, limit, style);
+            ASSERT_TRUE(walk.complete) << scenario.id << ": " << walk.failure;
+            EXPECT_LE(walk.steps, limit) << scenario.id;
 
-        const EligibleCubeResult menu =
-            engine.eligibleCubes(scenario, walk.progress, routeWalkContext());
-        EXPECT_TRUE(menu.playExportMenu) << scenario.id;
-        std::vector<std::string> offered;
-        for (const CubeDef& cube : menu.cubes) {
-            offered.push_back(cube.id);
-        }
-        for (const char* id : {"CE01", "CE02", "CE04"}) {
-            EXPECT_TRUE(std::find(offered.begin(), offered.end(), id) != offered.end())
-                << scenario.id << " offers no " << id;
+            const EligibleCubeResult menu =
+                engine.eligibleCubes(scenario, walk.progress, routeWalkContext());
+            EXPECT_TRUE(menu.playExportMenu) << scenario.id;
+            std::vector<std::string> offered;
+            for (const CubeDef& cube : menu.cubes) {
+                offered.push_back(cube.id);
+            }
+            for (const char* id : {"CE01", "CE02", "CE04"}) {
+                EXPECT_TRUE(std::find(offered.begin(), offered.end(), id) != offered.end())
+                    << scenario.id << " offers no " << id;
+            }
         }
     }
 }

@@ -105,7 +105,7 @@ TEST_F(HubImportFixture, APackageWithoutPointsOrMapRemovesTheOlderFiles) {
     EXPECT_FALSE(fs::exists(session.mapImageFile()));
     EXPECT_FALSE(session.hasPersistedSession());
     ASSERT_TRUE(session.loadSession().has_value());
-    EXPECT_EQ(session.loadSession()->imageWidthPx, 0);
+    EXPECT_EQ(session.loadSession()->session.imageWidthPx, 0);
 }
 
 TEST_F(HubImportFixture, ADamagedPackageChangesNoFile) {

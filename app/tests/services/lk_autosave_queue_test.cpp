@@ -138,6 +138,83 @@ TEST_F(LkAutosaveQueueTest, NamesFromTheIndexNeverReachOutsideTheQueueFolder) {
     EXPECT_EQ(queue.pendingCount(), 1u);
 }
 
+TEST(LkAutosaveQueueNames, AStoredNameNeverHoldsTwoDotsInARow) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"S01..x_2026-03-05T07:08:09.kvt", "S01.x_2026-03-05T07_08_09.kvt"},
+        {"..", "."},
+        {"../../etc/passwd", "._._etc_passwd"},
+        {"a. .b...kvt", "a._.b.kvt"},
+        {"S01.x.kvt", "S01.x.kvt"},
+    };
+    for (const auto& [given, stored] : cases) {
+        EXPECT_EQ(sanitizeQueuedFileName(given), stored) << given;
+    }
+}
+
+TEST_F(LkAutosaveQueueTest, ReadingAPackageTellsAMissingFileFromOneItWillNotOrCannotRead) {
+    const auto a = queue.enqueue("PK-a", "S01..x", std::nullopt, "S01..x.kvt", std::nullopt);
+    EXPECT_EQ(a.filename.find(".."), std::string::npos) << a.filename;
+    fs::create_directories(dir() / "a-folder.kvt");
+    // Written by an earlier version, before names lost their double dots: one path component,
+    // so it is read like any other.
+    put(dir() / "old_S01..x.kvt", "PK-old");
+    put(dir().parent_path() / "victim", "precious");
+    const auto item = [](std::string filename) {
+        LkAutosaveQueueItem out;
+        out.id = "x";
+        out.filename = std::move(filename);
+        return out;
+    };
+    using Status = LkAutosavePackageStatus;
+    const std::pair<LkAutosaveQueueItem, Status> cases[] = {
+        {a, Status::read},
+        {item("old_S01..x.kvt"), Status::read},
+        {item("gone.kvt"), Status::missing},
+        {item("../victim"), Status::refused},
+        {item(".."), Status::refused},
+        {item("index.json"), Status::refused},
+        {item("a-folder.kvt"), Status::unreadable},
+    };
+    for (const auto& [it, status] : cases) {
+        const LkAutosavePackage package = queue.readPackage(it);
+        EXPECT_EQ(package.status, status) << it.filename;
+        EXPECT_EQ(package.bytes.has_value(), status == Status::read) << it.filename;
+    }
+    EXPECT_EQ(queue.readPackage(a).bytes, "PK-a");
+}
+
+TEST_F(LkAutosaveQueueTest, APackageFileNoEntryNamesIsTakenBackWhenAQueueIsMade) {
+    const auto a = queue.enqueue("PK-a", "S01", std::nullopt, "a.kvt", std::nullopt);
+    // The program died between writing a package and writing the index.
+    const std::string stray = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee_S02_b.kvt";
+    put(dir() / stray, "PK-stray");
+    // A file under the id of a queued item but another name is not taken: the item's removal
+    // would delete it unread.
+    const std::string namesake = a.id + "_other.kvt";
+    put(dir() / namesake, "PK-namesake");
+    put(dir() / "notes.txt", "not a package");
+    put(dir() / ".index.json.tmp-a1B2c3", "half an index");
+
+    LkAutosaveQueue reopened(folders, clock, random);
+    const auto items = reopened.list();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], a);
+    EXPECT_EQ(items[1].id, stray.substr(0, 36));
+    EXPECT_EQ(items[1].filename, stray);
+    EXPECT_EQ(items[1].osId, "windows");
+    EXPECT_EQ(reopened.readBytes(items[1]), "PK-stray");
+    EXPECT_FALSE(fs::exists(dir() / ".index.json.tmp-a1B2c3"));
+    EXPECT_EQ(readFileBytes(dir() / namesake), "PK-namesake");
+    EXPECT_EQ(readFileBytes(dir() / "notes.txt"), "not a package");
+
+    // Taken once: the next queue finds it named.
+    EXPECT_EQ(LkAutosaveQueue(folders, clock, random).pendingCount(), 2u);
+    // Removing the item deletes its file, so nothing comes back.
+    reopened.remove(items[1].id);
+    EXPECT_FALSE(fs::exists(dir() / stray));
+    EXPECT_EQ(LkAutosaveQueue(folders, clock, random).list(), (std::vector{a}));
+}
+
 TEST_F(LkAutosaveQueueTest, AFolderThatCannotBeMadeFailsTheEnqueueAndListsEmpty) {
     put(dir(), "a file where the folder should be");
     EXPECT_THROW(queue.enqueue("PK", std::nullopt, std::nullopt, "a.kvt", std::nullopt), IoError);

@@ -196,6 +196,48 @@ TEST_F(LkAutosaveServiceTest, MissingPackageIsDroppedAndAnUnmarkableLogDoesNotUn
     EXPECT_EQ(archiveLines()[0], R"({"id":"log-1","lkPending":true})");
 }
 
+TEST_F(LkAutosaveServiceTest, AnItemTheQueueWillNotReadStaysQueuedAndIsReportedOnEveryFlush) {
+    const auto items = queueThree();
+    LkAutosaveQueue q(folders, clock, random);
+    const fs::path dir = q.folder();
+    // An index from elsewhere naming a file outside the folder, and a package name that is a
+    // folder, between the readable packages.
+    Json index = parseJson(*readFileBytes(dir / "index.json"));
+    index.insert(index.begin() + 1, Json{{"id", "outside"},
+                                         {"filename", "../victim.kvt"},
+                                         {"createdAtUtc", "2026-03-05T07:00:00Z"}});
+    fs::create_directories(dir / "a-folder.kvt");
+    index.insert(index.begin() + 2, Json{{"id", "folder"},
+                                         {"filename", "a-folder.kvt"},
+                                         {"createdAtUtc", "2026-03-05T07:00:00Z"}});
+    writeFileAtomically(dir / "index.json", dumpJson(index));
+    std::ofstream(dir.parent_path() / "victim.kvt") << "precious";
+
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t sentBefore = transport.requests().size();
+        debugLines.clear();
+        for (int i = 0; i < 3; ++i) {
+            transport.enqueue(stored("kvt-" + std::to_string(round) + std::to_string(i)));
+        }
+        EXPECT_EQ(flush(), (LkAutosaveFlushResult{0, 2, round == 0 ? 3 : 0, 2})) << round;
+        EXPECT_EQ(transport.requests().size(), sentBefore + (round == 0 ? 3u : 0u));
+        EXPECT_EQ(debugLines, (std::vector<std::string>{
+                                  "LkAutosave flush item outside: kept in the queue, the queue "
+                                  "will not open a package file named \"../victim.kvt\"",
+                                  "LkAutosave flush item folder: kept in the queue, cannot read "
+                                  "its package file \"a-folder.kvt\""}))
+            << round;
+        std::vector<std::string> left;
+        for (const auto& item : LkAutosaveQueue(folders, clock, random).list()) {
+            left.push_back(item.id);
+        }
+        EXPECT_EQ(left, (std::vector<std::string>{"outside", "folder"})) << round;
+    }
+    EXPECT_EQ(formField(transport.requests()[2], "file"), items[2].filename);
+    EXPECT_EQ(readFileBytes(dir.parent_path() / "victim.kvt"), "precious");
+    EXPECT_TRUE(fs::is_directory(dir / "a-folder.kvt"));
+}
+
 TEST_F(LkAutosaveServiceTest, WithTheSwitchOffOrNoLoginNothingIsSent) {
     queueThree();
     LkAutosavePrefs::setEnabled(prefs, false);

@@ -169,6 +169,49 @@ TEST_F(LkAutosaveServerTest, FlushesStartedTogetherUploadEachPackageOnce) {
     EXPECT_EQ(sent[2]->parts.at(0).body, "c.kvt");
 }
 
+TEST_F(LkAutosaveServerTest, APackageNamedAfterADottedScenarioIsQueuedSentOnceAndLeavesNothing) {
+    const fs::path queueDir = LkAutosaveQueue(folders, clock, random).location();
+    const auto filesInQueue = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(queueDir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    server.inject("POST", "/lk/kvt", FakeLkServer::Reply::json(503, {{"detail", "down"}}));
+    Answers<LkAutosaveResult> saved;
+    service(transport).saveSession("S01..x_2026-03-05T07:08:09.kvt", "PK-dots", "S01..x", "log-1",
+                                   "S01..x", saved.collector());
+    ASSERT_EQ(saved.wait().at(0).outcome, LkAutosaveOutcome::queuedOffline);
+    const auto queued = LkAutosaveQueue(folders, clock, random).list();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].filename, queued[0].id + "_S01.x_2026-03-05T07_08_09.kvt");
+    EXPECT_EQ(queued[0].scenarioId, "S01..x");
+
+    server.clearInjection("POST", "/lk/kvt");
+    server.clearRequests();
+    Answers<LkAutosaveFlushResult> flushed;
+    service(transport).flushQueue(flushed.collector());
+    EXPECT_EQ(flushed.wait().at(0), (LkAutosaveFlushResult{0, 0, 1}));
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0]->parts.at(0).body, "PK-dots");
+    EXPECT_EQ(uploads()[0]->parts.at(0).fileName, queued[0].filename);
+    EXPECT_EQ(filesInQueue(), std::vector<std::string>{"index.json"});
+
+    // A package written just before a crash, with no entry in the index: the next queue takes
+    // it in and the flush after sends it.
+    const std::string stray = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee_S02_2026.kvt";
+    writeFileAtomically(queueDir / stray, "PK-stray");
+    server.clearRequests();
+    Answers<LkAutosaveFlushResult> again;
+    service(transport).flushQueue(again.collector());
+    EXPECT_EQ(again.wait().at(0), (LkAutosaveFlushResult{0, 0, 1}));
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0]->parts.at(0).body, "PK-stray");
+    EXPECT_EQ(uploads()[0]->parts.at(0).fileName, stray);
+    EXPECT_EQ(filesInQueue(), std::vector<std::string>{"index.json"});
+}
+
 class LkAutosaveStallTest : public LkAutosaveServerTest {
   protected:
     LkAutosaveStallTest() { deadlines.transfer = std::chrono::milliseconds(300); }

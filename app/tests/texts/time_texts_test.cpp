@@ -23,13 +23,18 @@ TEST(TimeTextsTest, FormatsDurationsAsHoursMinutesSeconds) {
         {Duration::zero(), "00:00:00"},
         {seconds{3725}, "01:02:05"},
         {hours{100} + minutes{30}, "99:30:00"},
+        {seconds{360000}, "99:00:00"},
+        {hours{99} + minutes{59} + seconds{59}, "99:59:59"},
+        // A negative duration never shows negative hours: they clamp to 00 while the minutes
+        // and seconds show their size.
         {seconds{-90}, "00:01:30"},
-        // A negative duration shows its absolute value, hours included.
-        {seconds{-3725}, "01:02:05"},
+        {seconds{-3725}, "00:02:05"},
+        {-hours{100} - minutes{30}, "00:30:00"},
         // Parts of a second are cut, not rounded.
         {seconds{59} + std::chrono::milliseconds{999}, "00:00:59"},
         {-seconds{59} - std::chrono::milliseconds{999}, "00:00:59"},
-        {Duration{std::numeric_limits<Duration::rep>::min()}, "99:00:54"},
+        {-hours{1} - std::chrono::milliseconds{999}, "00:00:00"},
+        {Duration{std::numeric_limits<Duration::rep>::min()}, "00:00:54"},
         {Duration{std::numeric_limits<Duration::rep>::max()}, "99:00:54"},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,11 @@
 namespace korvalt {
 
 // One user's progress through one scenario. A value: every change makes a copy.
+//
+// The same record travels in two JSON forms: the preferences form (`toJson`, `fromJson`), which
+// writes every key, and the package form that a saved session's scenario block carries
+// (`toPackageJson`, `fromPackageJson`), which leaves empty lists out and still reads the first
+// format's keys.
 struct ScenarioProgress {
     std::string scenarioId;
     InsertionOrderedSet<std::string> completedCubes;
@@ -53,12 +58,25 @@ struct ScenarioProgress {
 
     ScenarioProgress copyWith(const Changes& changes) const;
 
-    // Keys in field order; "selectedCubeId" only when a cube is selected, every other key always.
+    // Preferences form. Keys in field order; "selectedCubeId" only when a cube is selected, every
+    // other key always.
     Json toJson() const;
     // TypeError on a missing or non-text "scenarioId" or any value of the wrong type.
     static ScenarioProgress fromJson(const Json& json);
 
+    // Package form. Keys in field order; "parallelPicks", "deferredCubes", "postponedCubes" and
+    // "reopenedCubes" only when not empty, "selectedCubeId" only when a cube is selected.
+    Json toPackageJson() const;
+    // "scenarioId" is required. Files of the first format carry one "reviewDone" flag that
+    // stands in for a missing "showUsed" or "playUsed". TypeError for a mistyped key or a list
+    // element that is not text.
+    static ScenarioProgress fromPackageJson(const Json& json);
+
     friend bool operator==(const ScenarioProgress&, const ScenarioProgress&) = default;
 };
+
+// The progress as a saved session's scenario block holds it: the same record, written and read
+// in its package form.
+using KvtScenarioProgress = ScenarioProgress;
 
 }  // namespace korvalt
