@@ -3,6 +3,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_registry.h"
+#include "app/scenario/scenario_session_log_store.h"
 #include "app/services/assignment_work_context.h"
 #include "base/seams/asset_source.h"
 #include "base/seams/background_work.h"
@@ -43,6 +46,13 @@ struct AppServices {
     // A transport for one screen's own clients; destroying it drops the calls still pending, so
     // nothing answers into a screen that has gone.
     std::function<std::unique_ptr<HttpTransport>()> makeHttpTransport;
+    // The catalogue and the texts are read once per run and shared by the hub and every field
+    // screen.
+    ScenarioRegistryCache& scenarioRegistryCache;
+    ScenarioCopyCache& scenarioCopyCache;
+    // The one store of the session-log files: the field screens' loggers and the upload queue
+    // write through it, so its file locks keep their writes apart.
+    ScenarioSessionLogStore& sessionLogStore;
 };
 
 }  // namespace korvalt

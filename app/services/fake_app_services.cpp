@@ -42,7 +42,10 @@ AppServices FakeAppServices::services() {
                        runHttp,
                        [this]() -> std::unique_ptr<HttpTransport> {
                            return std::make_unique<RecordedTransport>(screenTransports);
-                       }};
+                       },
+                       scenarioRegistryCache,
+                       scenarioCopyCache,
+                       sessionLogStore};
 }
 
 }  // namespace korvalt

@@ -45,6 +45,9 @@ class FakeAppServices {
     FakeHttpTransport runHttp;
     // Every transport handed to a screen, in order; they answer like `runHttp` does.
     std::vector<FakeHttpTransport*> screenTransports;
+    ScenarioRegistryCache scenarioRegistryCache;
+    ScenarioCopyCache scenarioCopyCache;
+    ScenarioSessionLogStore sessionLogStore{folders};
 };
 
 }  // namespace korvalt

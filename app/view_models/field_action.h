@@ -8,14 +8,18 @@
 
 namespace korvalt {
 
-// One tool command of the field screen's top bar. The label is also the command's identity:
-// the field screen's filters and cube action keys recognise a command by it.
+// One tool command of the field screen's top bar. Filters and the cube action keys recognise a
+// command by its label, so the label is its identity as well as its text.
 struct FieldAction {
-    bool enabled = true;          // the command can be used
-    std::optional<IconId> icon;   // the picture of its cell
-    std::string label;            // the text of its cell (UTF-8)
-    std::function<void()> onTap;  // what a tap runs; none leaves the cell disabled
-    bool selected = false;        // the state or mode the command stands for is on
+    bool enabled = true;
+    std::optional<IconId> icon;
+    std::string label;
+    // None: the cell shows but does nothing.
+    std::function<void()> onTap;
+    bool selected = false;
+
+    // The cell reacts to a tap.
+    bool tappable() const { return enabled && static_cast<bool>(onTap); }
 };
 
 }  // namespace korvalt

@@ -48,6 +48,13 @@ struct FieldTopBarModel {
     std::optional<std::string> paceLabel;  // a short line under the dial
 
     bool compact = false;  // one row without the dial, for the cognitive-test cubes
+
+    // The Export cell reacts only while Next does.
+    bool exportEnabled() const { return canExport && canNext; }
+    // The text of the cube-code cell.
+    std::string cubeCodeText() const { return cubeCode.value_or("\u2014"); }
+    double headingValue() const { return headingDeg ? headingDeg->value().value_or(0) : 0; }
+    bool compassLiveValue() const { return compassLive && compassLive->value(); }
 };
 
 }  // namespace korvalt

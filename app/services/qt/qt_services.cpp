@@ -38,7 +38,10 @@ AppServices QtServices::services() {
         timers_,
         backgroundWork_,
         runHttp_,
-        []() -> std::unique_ptr<HttpTransport> { return std::make_unique<QtHttpTransport>(); }};
+        []() -> std::unique_ptr<HttpTransport> { return std::make_unique<QtHttpTransport>(); },
+        scenarioRegistryCache_,
+        scenarioCopyCache_,
+        sessionLogStore_};
 }
 
 void QtServices::setDialogParent(QWidget* window) {

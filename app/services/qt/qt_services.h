@@ -62,6 +62,9 @@ class QtServices {
     // What the work captured may use the run-long transport, so work still running at exit is
     // released before the transport goes.
     BackgroundWork backgroundWork_;
+    ScenarioRegistryCache scenarioRegistryCache_;
+    ScenarioCopyCache scenarioCopyCache_;
+    ScenarioSessionLogStore sessionLogStore_{folders_};
 };
 
 }  // namespace korvalt

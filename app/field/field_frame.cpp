@@ -1,0 +1,109 @@
+#include "app/field/field_controller.h"
+#include "app/scenario/cognitive_stub_session.h"
+#include "app/scenario/session_pace_controller.h"
+
+namespace korvalt {
+
+FieldTopBarModel FieldController::topBarModel() const {
+    FieldTopBarModel m;
+    const auto& selected = s_.scenario.selectedCube;
+    m.canBack = canBack();
+    m.canNext = canNext();
+    m.canExport = m.canNext && !launch_.cubeBrowser;
+    m.cubeCode = cubeLabel();
+    const bool paral = !launch_.cubeBrowser && processSelectable();
+    m.cubeCodeTappable = paral;
+    m.showParal = paral;
+    m.gpsFactCube = selectedCubeIsGpsFact();
+    // The dial listens to these between builds; a build brings them up to the session's values.
+    headingNotifier_.set(s_.tracks.headingDeg);
+    compassLiveNotifier_.set(s_.tracks.compassBorderAlert);
+    m.headingDeg = &headingNotifier_;
+    m.compassLive = &compassLiveNotifier_;
+    if (cubeUsesPace(selected ? std::optional<std::string_view>(selected->id) : std::nullopt)) {
+        m.paceLabel = s_.modes.pace.speedFactorVLabel();
+    }
+    m.compact = CognitiveStubSession::isCognitiveCube(
+        selected ? std::optional<std::string_view>(selected->id) : std::nullopt);
+    return m;
+}
+
+std::optional<std::string> FieldController::cubeLabel() const {
+    if (launch_.cubeBrowser) {
+        return browserLabel();
+    }
+    if (s_.scenario.selectedCube) {
+        return s_.scenario.selectedCube->id;
+    }
+    return launch_.entryCubeId;
+}
+
+FieldBody FieldController::body() const {
+    const auto& selected = s_.scenario.selectedCube;
+    // The Show chart arrives with the Show module; until then the play stage shows the map.
+    if (CognitiveStubSession::isCognitiveCube(
+            selected ? std::optional<std::string_view>(selected->id) : std::nullopt)) {
+        return FieldBody::cognitiveTest;
+    }
+    if (!mapLoaded()) {
+        return selected && selected->id == "CF43" ? FieldBody::cf43Hint : FieldBody::emptyHint;
+    }
+    return FieldBody::mapStage;
+}
+
+std::string FieldController::emptyStageHint() const {
+    const bool ru = s_.scenario.lang == HelpLang::ru;
+    if (!s_.scenario.workMode) {
+        if (!s_.scenario.scenario) {
+            return ru ? "Выберите Map-plan или GPS-fact" : "Choose Map-plan or GPS-fact";
+        }
+        return ru ? "Инициализация…" : "Initializing…";
+    }
+    if (s_.scenario.stage == FieldStage::track) {
+        return "Track without a map: Import. Then Map.";
+    }
+    return "Map → File or skarbo to load a map";
+}
+
+std::optional<std::string> FieldController::scenarioFooterLine() const {
+    const auto& selected = s_.scenario.selectedCube;
+    const auto& copy = s_.scenario.copy;
+    if (!selected || !copy) {
+        return std::nullopt;
+    }
+    // CP09 and CP10 show a title of their own once their module lands; until then the cube's.
+    std::string line = copy->scenarioTitle(selected->i18nKey);
+    line += " · ";
+    line += copy->cubeHelpOrFallback(selected->i18nKey, "next");
+    if (auto dt = scenarioDtLabel()) {
+        line += " · ";
+        line += *dt;
+    }
+    return line;
+}
+
+std::optional<std::string> FieldController::scenarioDtLabel() const {
+    const auto& sc = s_.scenario;
+    if (!sc.analytics || !sc.scenario) {
+        return std::nullopt;
+    }
+    const ScenarioAnalytics* entry = (*sc.analytics)[sc.scenario->id];
+    if (entry == nullptr || (!entry->difficulty && !entry->terrain)) {
+        return std::nullopt;
+    }
+    auto part = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
+    return "D" + part(entry->difficulty) + "\u00B7T" + part(entry->terrain);
+}
+
+std::optional<std::string> FieldController::showModeBannerTitle() const {
+    return std::nullopt;
+}
+
+std::optional<int> FieldController::compassInfoAnchorCount() const {
+    if (!s_.georef.activeSet) {
+        return std::nullopt;
+    }
+    return static_cast<int>(s_.georef.activeSet->activeKeys.size());
+}
+
+}  // namespace korvalt

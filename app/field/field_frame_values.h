@@ -1,0 +1,13 @@
+#pragma once
+
+namespace korvalt {
+
+// What fills the field screen under the top bar, the first case that applies: a Show chart in
+// the play stage, the test view of a cognitive cube, a hint while no map is loaded (CF43 has a
+// hint of its own), else the map stage.
+enum class FieldBody { showChart, cognitiveTest, cf43Hint, emptyHint, mapStage };
+
+// How the application's lifecycle reaches the field screen.
+enum class FieldLifecycle { resumed, paused, hidden, detached };
+
+}  // namespace korvalt

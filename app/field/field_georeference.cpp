@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <set>
+
+#include "app/field/field_controller.h"
+#include "core/geo/haversine.h"
+#include "core/models/georef_change_event.h"
+
+namespace korvalt {
+
+namespace {
+
+bool placedFromGpsMode(const std::optional<MapEntity>& mark) {
+    return mark && mark->pixel && mark->gps.isPlausible() && mark->gpsFixedFromGpsMode;
+}
+
+}  // namespace
+
+bool FieldController::courseReady() const {
+    if (s_.scenario.workMode == WorkMode::mapPlan) {
+        const AnalysisCourse& a = s_.course.analysisCourse;
+        return a.start.has_value() && a.finish() != nullptr;
+    }
+    const CourseState& c = s_.course.course;
+    return c.start && c.start->pixel && c.finish && c.finish->pixel;
+}
+
+int FieldController::georefPlacedAnchorCount() const {
+    int count = (placedFromGpsMode(s_.course.course.start) ? 1 : 0) +
+                (placedFromGpsMode(s_.course.course.finish) ? 1 : 0);
+    for (const LandmarkAnchor& l : s_.georef.landmarks) {
+        if (l.enabled && l.gps.isPlausible()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<GeoreferenceAnchorRef> FieldController::georefAnchorCatalog() const {
+    std::vector<GeoreferenceAnchorRef> out;
+    auto mark = [&out](const char* key, const std::optional<MapEntity>& m) {
+        if (m && m->pixel && m->gps.isPlausible()) {
+            out.push_back({key, m->gps, *m->pixel, m->gpsTrustLevel.value_or(GpsTrustLevel::ok),
+                           std::nullopt, m->accuracyM});
+        }
+    };
+    mark("S", s_.course.course.start);
+    mark("F", s_.course.course.finish);
+    for (const LandmarkAnchor& l : s_.georef.landmarks) {
+        if (l.enabled && l.gps.isPlausible()) {
+            out.push_back({l.key(), l.gps, l.pixel, l.trustLevel.value_or(GpsTrustLevel::weak),
+                           l.residualM, l.accuracyM});
+        }
+    }
+    return out;
+}
+
+void FieldController::rebuildTransformFromAnchors(bool logEvent,
+                                                  const std::optional<std::string>& newlyAddedKey) {
+    auto& g = s_.georef;
+    const std::vector<GeoreferenceAnchorRef> catalog = georefAnchorCatalog();
+    const GeoreferencePlan plan = planGeoreference(catalog, g.maxOrder, newlyAddedKey, g.activeSet);
+
+    const auto previousSet = g.activeSet;
+    const auto previousTransform = g.transform;
+    const GeoreferenceAnchorMap byKey = georeferenceAnchorsByKey(catalog);
+    const GeoreferenceFitResult fit = fitGeoreferenceDetailed(byKey, plan, g.useRobustFit);
+    g.transform = fit.transform;
+    if (plan.activeSet.activeKeys.empty()) {
+        g.activeSet.reset();
+    } else if (plan.activeSet.order < 2 || !fit.transform) {
+        g.activeSet = plan.activeSet;
+    } else {
+        g.activeSet =
+            GeoreferenceActiveSet{fit.method, plan.activeSet.order, plan.activeSet.activeKeys};
+    }
+
+    g.maxActiveAnchorAccuracyM.reset();
+    if (g.transform && g.activeSet) {
+        for (const std::string& key : g.activeSet->activeKeys) {
+            if (auto it = byKey.find(key); it != byKey.end() && it->second.accuracyM) {
+                g.maxActiveAnchorAccuracyM =
+                    std::max(g.maxActiveAnchorAccuracyM.value_or(0.0), *it->second.accuracyM);
+            }
+        }
+    }
+    if (logEvent &&
+        georefChangeEventWarranted(g.activeSet, g.transform, previousSet, previousTransform)) {
+        g.events.push_back(buildGeorefChangeEvent(services_.clock.nowUtc(), catalog, fit, plan));
+    }
+
+    const bool lenient = georefPlacedAnchorCount() < 2;
+    if (!g.transform) {
+        g.maxActiveAnchorAccuracyM.reset();
+        s_.tracks.magneticNorthDeltaDeg.reset();
+        for (LandmarkAnchor& l : g.landmarks) {
+            if (l.enabled) {
+                l = l.copyWith({.usage = landmarkUsageForTrust(l.trustLevel, lenient)});
+                l.residualM.reset();
+            }
+        }
+        syncGpsToPixelTrack();
+        return;
+    }
+    const std::set<std::string> fitKeys(fit.keys.begin(), fit.keys.end());
+    const std::set<std::string> outliers(fit.outlierKeys.begin(), fit.outlierKeys.end());
+    for (LandmarkAnchor& l : g.landmarks) {
+        if (!l.enabled) {
+            continue;
+        }
+        const std::string key = l.key();
+        const GpsTrustLevel trust = l.trustLevel.value_or(GpsTrustLevel::weak);
+        LandmarkUsage usage;
+        if (trust == GpsTrustLevel::bad || trust == GpsTrustLevel::lost || outliers.contains(key)) {
+            usage = LandmarkUsage::rejected;
+        } else if (fitKeys.contains(key)) {
+            usage =
+                trust == GpsTrustLevel::ok ? LandmarkUsage::inTransform : LandmarkUsage::validation;
+        } else {
+            const bool inBestPair =
+                plan.bestPair && (plan.bestPair->first == key || plan.bestPair->second == key);
+            usage = inBestPair ? LandmarkUsage::inTransform : LandmarkUsage::validation;
+        }
+        l = l.copyWith(
+            {.usage = usage, .residualM = haversineM(l.gps, g.transform->pixelToGps(l.pixel))});
+    }
+    syncGpsToPixelTrack();
+}
+
+bool FieldController::allowShowMap() const {
+    return mapLoaded() && hasModeTrack();
+}
+
+bool FieldController::hasShowOption() const {
+    // The charts (distance, compass, metrics, georeference, hunt) join with the Show module.
+    if (allowShowMap()) {
+        return true;
+    }
+    const auto& sc = s_.scenario;
+    const bool routeComplete =
+        sc.engine && sc.scenario && sc.progress &&
+        sc.engine->isRouteComplete(*sc.scenario, *sc.progress, buildScenarioContext(false));
+    if (routeComplete || sc.workMode == WorkMode::gpsFact) {
+        return s_.tracks.rawGps.size() >= 2 || !s_.tracks.compassDeviationEvents.empty();
+    }
+    return false;
+}
+
+bool FieldController::canEnter(FieldStage stage) const {
+    const bool modeSet = s_.scenario.workMode.has_value();
+    switch (stage) {
+        case FieldStage::map:
+            return modeSet;
+        case FieldStage::mode:
+        case FieldStage::params:
+            return true;
+        case FieldStage::course:
+            return modeSet && mapLoaded();
+        case FieldStage::track:
+            return modeSet && (s_.scenario.workMode != WorkMode::mapPlan || courseReady());
+        case FieldStage::play:
+            return mapLoaded() && courseReady() && s_.course.distanceKm > 0;
+    }
+    return false;
+}
+
+FieldStage FieldController::clampRestoredStage(std::optional<FieldStage> stage,
+                                               std::optional<WorkMode> mode) const {
+    if (!stage) {
+        if (!s_.scenario.scenario && mode) {
+            return FieldStage::mode;
+        }
+        const CourseState& c = s_.course.course;
+        const bool startAndFinish =
+            s_.course.analysisCourse.hasStartAndFinish() || c.hasStartFinish();
+        return startAndFinish ? FieldStage::course : FieldStage::map;
+    }
+    FieldStage s = *stage == FieldStage::params ? FieldStage::course : *stage;
+    if (s == FieldStage::mode) {
+        return s;
+    }
+    while (s != FieldStage::mode && !canEnter(s)) {
+        switch (s) {
+            case FieldStage::play:
+                s = FieldStage::track;
+                break;
+            case FieldStage::track:
+                s = FieldStage::course;
+                break;
+            case FieldStage::course:
+                s = FieldStage::map;
+                break;
+            default:
+                s = FieldStage::mode;
+                break;
+        }
+    }
+    return s;
+}
+
+}  // namespace korvalt

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/scenario/cube_def.h"
+#include "app/scenario/scenario_engine.h"
+#include "core/import/imported_activity.h"
+
+namespace korvalt {
+
+// The scenario-complete dialog: a dark card (0xFF1E2A24) with the title in white, an optional
+// button that opens the session log, and "OK".
+struct ScenarioCompleteDialog {
+    static constexpr std::uint32_t kBackground = 0xFF1E2A24;
+    std::string title;
+    // Shown while a log is running; its choice opens the log sheet on that log.
+    std::optional<std::string> viewLogLabel;
+    std::string okLabel = "OK";
+};
+enum class ScenarioCompleteChoice { ok, viewLog, dismissed };
+
+// The cube picker: a prompt over a list of cubes.
+struct CubePickerRequest {
+    std::string title;
+    std::vector<CubeDef> cubes;
+    // The label of each cube, in the order of `cubes`.
+    std::vector<std::string> labels;
+};
+
+// What the field controller asks of the window: messages, sheets, dialogs, rebuilding the view
+// and leaving the screen. Every callback runs at most once, later, on the UI thread; a sheet
+// closed without a choice answers none. The controller checks that it is still alive before it
+// acts on an answer, so a late answer after the screen went is harmless.
+class FieldPorts {
+  public:
+    virtual ~FieldPorts() = default;
+
+    // The screen is on the window's stack.
+    virtual bool isShown() const = 0;
+    // The state changed: build the view again.
+    virtual void changed() = 0;
+    // One message line; a new message replaces the one shown.
+    virtual void toast(const std::string& message) = 0;
+    // Leaves the field screen for the hub.
+    virtual void popScreen() = 0;
+
+    virtual void showScenarioComplete(ScenarioCompleteDialog dialog,
+                                      std::function<void(ScenarioCompleteChoice)> done) = 0;
+    virtual void pickCube(CubePickerRequest request,
+                          std::function<void(std::optional<std::string> cubeId)> done) = 0;
+    virtual void pickNextChoice(std::vector<ScenarioNextChoice> choices,
+                                std::function<void(std::optional<ScenarioNextChoice>)> done) = 0;
+    // The channels of an activity to keep; none when the sheet was closed.
+    virtual void pickMetricChannels(const ImportedActivity& activity,
+                                    std::function<void(std::optional<MetricChannelSet>)> done) = 0;
+    // The session-log sheet, anchored under the top bar, with that log highlighted.
+    virtual void showSessionLogSheet(std::optional<std::string> highlightLogId) = 0;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,425 @@
+#include <iostream>
+
+#include "app/field/field_controller.h"
+#include "app/scenario/migrate_legacy_scenario_id.h"
+#include "app/scenario/scenario_progress_kvt.h"
+#include "base/atomic_file_writer.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "core/import/activity_import.h"
+#include "core/kvt/kvt_snapshot_capture.h"
+
+namespace korvalt {
+
+namespace {}  // namespace
+
+KvtSnapshot FieldController::captureKvtSnapshot() const {
+    const auto& sc = s_.scenario;
+    const auto& assignment = services_.assignmentContext;
+    SessionKind kind = SessionKind::solo;
+    if (assignment.assignmentId()) {
+        kind = SessionKind::coachTask;
+    } else if (sc.scenario &&
+               (sc.scenario->id == "S30" || sc.scenario->id == "S31" || sc.scenario->id == "S32")) {
+        kind = SessionKind::raceReview;
+    }
+    const KvtSessionValues values{
+        .imageWidthPx = s_.map.imageWidthPx,
+        .imageHeightPx = s_.map.imageHeightPx,
+        .workMode = sc.workMode,
+        .distanceKm = s_.course.distanceKm,
+        .playDuration = s_.course.playDuration,
+        .gpsTrackFrozen = s_.tracks.gpsTrackFrozen,
+        .rawGpsPoints = s_.tracks.rawGps,
+        .compassDeviation = CompassDeviationLog{s_.tracks.compassDeviationThresholdDeg,
+                                                s_.tracks.compassDeviationEvents},
+        .fieldStage = sc.stage,
+        .gpsT0 = s_.tracks.gpsT0,
+        .metricSeries = s_.tracks.metricSeries,
+        .gpsShow = s_.show.gpsShow,
+        .showTrackLine = s_.show.showTrackLine,
+        .playTSec = s_.show.playTSec,
+        .scattering = s_.course.scattering,
+        .magneticNorthDeltaDeg = s_.tracks.magneticNorthDeltaDeg,
+        .sfSwitchTimesUtc = s_.georef.sfSwitchTimesUtc,
+        .landmarks = s_.georef.landmarks,
+        .landmarkFindAttempts = s_.georef.landmarkFindAttempts,
+        .landmarkHuntOrder = s_.georef.huntOrder,
+        .scenario = buildKvtScenarioBlock(sc.scenario ? &*sc.scenario : nullptr, sc.progress),
+        .assignment = assignment.toProvenance(),
+        .competitionId = s_.course.competitionId,
+        .georeferenceActiveSet = s_.georef.activeSet,
+        .georefEvents = s_.georef.events,
+        .mapRotationDeg = s_.modes.mapRotationDeg,
+        .mapRotationPivot = s_.modes.mapRotationPivot,
+        .gpsFitOverlay = s_.show.gpsFitOverlay,
+        .legComments = s_.course.legComments,
+        .sessionKind = kind,
+    };
+    return KvtSnapshot::capture(s_.course.course, s_.course.analysisCourse, s_.course.modeParams,
+                                s_.tracks.modeTracks, values, services_.clock);
+}
+
+void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
+    auto& sc = s_.scenario;
+    const auto& block = snapshot.session.scenario;
+    if (block) {
+        sc.progress = ScenarioProgressKvt::fromKvt(block->progress);
+        const std::string id = migrateLegacyScenarioId(block->id).value_or(block->id);
+        if (const ScenarioDef* def = sc.registry ? sc.registry->scenario(id) : nullptr) {
+            sc.scenario = *def;
+            ScenarioProgress progress = *sc.progress;
+            progress.scenarioId = id;
+            sc.progress = std::move(progress);
+        }
+        saveProgress();
+        return;
+    }
+    const std::optional<std::string> id = migrateLegacyScenarioId(snapshot.scenarioId);
+    if (!id) {
+        return;
+    }
+    if (const ScenarioDef* def = sc.registry ? sc.registry->scenario(*id) : nullptr) {
+        sc.scenario = *def;
+    }
+    if (sc.progress && sc.progress->scenarioId == *id) {
+        return;
+    }
+    sc.progress = ScenarioProgress::fresh(*id);
+    saveProgress();
+}
+
+void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
+                                               const std::filesystem::path& file) {
+    const KvtSessionValues& v = snapshot.session;
+    snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
+                     s_.tracks.modeTracks);
+    s_.tracks.rawGps = v.rawGpsPoints;
+    try {
+        trackStore_.replaceCurrent(s_.tracks.rawGps);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+    }
+    s_.tracks.metricSeries = v.metricSeries;
+    s_.tracks.compassDeviationEvents =
+        v.compassDeviation ? v.compassDeviation->events : std::vector<CompassDeviationEvent>{};
+    s_.georef.sfSwitchTimesUtc = v.sfSwitchTimesUtc;
+    s_.georef.landmarks = v.landmarks;
+    s_.georef.landmarkFindAttempts = v.landmarkFindAttempts;
+    if (v.landmarkHuntOrder) {
+        s_.georef.huntOrder = *v.landmarkHuntOrder;
+    }
+    restoreScenarioFromSnapshot(snapshot);
+    if (s_.scenario.progress) {
+        s_.scenario.progress = s_.scenario.progress->copyWith({.clearSelectedCube = true});
+    }
+    const CourseParamsState& params = s_.course.modeParams[v.workMode.value_or(WorkMode::mapPlan)];
+    if (params.startClock || params.finishAt) {
+        s_.course.splitParamsSet = true;
+    }
+    int maxId = 0;
+    for (const LandmarkAnchor& l : s_.georef.landmarks) {
+        maxId = std::max(maxId, l.id);
+    }
+    s_.georef.nextLandmarkId = maxId + 1;
+    if (v.compassDeviation) {
+        s_.tracks.compassDeviationThresholdDeg = v.compassDeviation->thresholdDeg;
+    }
+    // Closing an unfinished GPS session on load joins with the GPS track module.
+    s_.course.distanceKm = v.distanceKm;
+    syncParamsDistance();
+    maybeApplyGpsDerivedLength();
+
+    s_.map.file = file;
+    s_.map.imageWidthPx = image.width;
+    s_.map.imageHeightPx = image.height;
+    s_.map.image = std::move(image);
+    s_.scenario.workMode = v.workMode                ? v.workMode
+                           : launch_.initialWorkMode ? launch_.initialWorkMode
+                                                     : resolveInitialWorkMode();
+    s_.course.playDuration = v.playDuration;
+    s_.tracks.gpsTrackFrozen = v.gpsTrackFrozen;
+    s_.map.tip = Pixel{s_.map.imageWidthPx / 2.0, s_.map.imageHeightPx / 2.0};
+    s_.map.zoom = 1.0;
+    s_.map.pan = {};
+    s_.course.legTargetIndex.reset();
+    s_.show.playTSec = v.playTSec;
+    s_.show.showTrackLine = v.showTrackLine;
+    s_.course.scattering = v.scattering;
+    s_.tracks.magneticNorthDeltaDeg = v.magneticNorthDeltaDeg;
+    s_.modes.mapRotationDeg = v.mapRotationDeg;
+    s_.modes.mapRotationPivot = v.mapRotationPivot;
+    s_.show.gpsShow = v.gpsShow;
+    s_.tracks.gpsT0 = v.gpsT0;
+    s_.show.playing = false;
+    s_.scenario.stage = clampRestoredStage(v.fieldStage, v.workMode);
+    if (canEnter(FieldStage::play) && ((s_.scenario.progress && s_.scenario.progress->completed) ||
+                                       v.fieldStage == FieldStage::play)) {
+        s_.scenario.stage = FieldStage::play;
+    }
+    changed();
+
+    syncParamsFromGeometry();
+    s_.course.competitionId = v.competitionId;
+    s_.show.gpsFitOverlay = v.gpsFitOverlay;
+    s_.course.legComments = v.legComments;
+    s_.georef.activeSet = v.georeferenceActiveSet;
+    s_.georef.events = v.georefEvents;
+    rebuildTransformFromAnchors(false);
+    if (v.workMode == WorkMode::gpsFact) {
+        const auto t0 = s_.tracks.gpsT0;
+        syncGpsToPixelTrack();
+        if (!s_.tracks.gpsT0 && t0) {
+            s_.tracks.gpsT0 = t0;
+        }
+    }
+    maybeApplyGpsDerivedLength();
+    if (v.workMode && *v.workMode != WorkMode::gpsFact) {
+        applyParamsToAnalysisCourse(s_.course.analysisCourse, s_.course.modeParams[*v.workMode]);
+    }
+    if (s_.show.gpsShow &&
+        !(std::holds_alternative<GpsShowMap>(*s_.show.gpsShow) && allowShowMap())) {
+        // Until the Show module judges every choice, only the map choice over a drawable map
+        // survives a restore.
+        s_.show.gpsShow.reset();
+        s_.show.showTrackLine = false;
+    }
+    recomputeMetrics();
+    syncDesktopCompassFromAnchors();
+    startSessionPersistTimer();
+    persistLocalSession();
+    saveProgress();
+    ensureCompletedPlaySurface();
+    scheduleScenarioRefresh();
+}
+
+void FieldController::clearCourses() {
+    auto& c = s_.course;
+    c.course = CourseState{};
+    c.analysisCourse = AnalysisCourse{};
+    c.modeParams.clearAll();
+    c.modeParams.applyStretchLp(c.stretchLpPercent);
+    s_.tracks.modeTracks.clearAll();
+    c.legTargetIndex.reset();
+    c.metrics.reset();
+    s_.tracks.magneticNorthDeltaDeg.reset();
+    s_.georef.activeSet.reset();
+    s_.georef.transform.reset();
+    s_.georef.maxActiveAnchorAccuracyM.reset();
+    s_.pointer.prevMePixel.reset();
+    s_.pointer.lastMePixel.reset();
+    s_.show.playTSec = 0.0;
+    s_.show.showTrackLine = false;
+    c.scattering = false;
+    s_.show.playing = false;
+    s_.tracks.gpsTrackFrozen = false;
+    s_.georef.events.clear();
+    s_.georef.landmarks.clear();
+    s_.georef.landmarkFindAttempts.clear();
+    s_.tracks.compassDeviationEvents.clear();
+    s_.georef.nextLandmarkId = 1;
+    s_.show.gpsShow.reset();
+    services_.timers.cancel(s_.show.playTimer);
+    s_.show.playTimer = 0;
+    s_.tracks.gpsT0.reset();
+    syncDesktopCompassFromAnchors();
+}
+
+void FieldController::setBackgroundFile(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = readFileBytes(file);
+    if (!bytes) {
+        throw IoError("Cannot read " + file.string());
+    }
+    DecodedImage image = services_.images.decode(*bytes);
+    localSessionStore_.writeMapImage(*bytes);
+    s_.map.image.reset();
+    s_.map.file = localSessionStore_.mapImageFile();
+    s_.map.imageWidthPx = image.width;
+    s_.map.imageHeightPx = image.height;
+    s_.map.image = std::move(image);
+    s_.map.tip = Pixel{s_.map.imageWidthPx / 2.0, s_.map.imageHeightPx / 2.0};
+    clearCourses();
+    s_.map.zoom = 1.0;
+    s_.map.pan = {};
+    s_.scenario.stage = FieldStage::map;
+    changed();
+    startSessionPersistTimer();
+    persistLocalSession();
+    maybeCompleteMapLoadStep();
+}
+
+void FieldController::maybeCompleteMapLoadStep() {
+    const auto& sc = s_.scenario;
+    if (sc.scenario && sc.engine && sc.progress &&
+        sc.engine->windowsHandoffGateActive(*sc.scenario, buildScenarioContext(), "CP01")) {
+        scheduleScenarioRefresh();
+        return;
+    }
+    noteScenarioAction("CP01");
+}
+
+void FieldController::importFromBytes(const std::string& bytes, const std::string& fileName,
+                                      std::function<void()> then) {
+    auto finish = [then] {
+        if (then) {
+            then();
+        }
+    };
+    const std::string name = toLowerAscii(fileName);
+    const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::optional<ActivityImportFormat> detected = detectActivityImportFormat(span);
+    const bool isKvt = name.ends_with(".kvt");
+    const bool activity =
+        !isKvt && (name.ends_with(".gpx") || name.ends_with(".fit") || detected.has_value());
+    try {
+        if (activity) {
+            ImportedActivity imported = importGpxOrFit(span, detected);
+            if (!shown()) {
+                return;
+            }
+            ports_.pickMetricChannels(
+                imported,
+                guarded([this, imported, finish](std::optional<MetricChannelSet> channels) {
+                    if (!channels) {
+                        toast(s_.scenario.lang == HelpLang::ru ? "Импорт отменён"
+                                                               : "Import cancelled");
+                    } else {
+                        applyGpxFitImport(imported, *channels);
+                    }
+                    finish();
+                }));
+            return;
+        }
+        applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
+        scheduleScenarioRefresh();
+    } catch (const ActivityImportException& e) {
+        toast(e.displayText());
+    } catch (const std::exception& e) {
+        toast(std::string("Import: ") + e.what());
+    }
+    finish();
+}
+
+void FieldController::applyKvtImport(const KvtUnpackResult& result) {
+    services_.timers.cancel(s_.show.playTimer);
+    s_.show.playTimer = 0;
+    const KvtSnapshot& snapshot = result.snapshot;
+    if (result.imageBytes && !result.imageBytes->empty() && !snapshot.isGpsOnlyBag()) {
+        DecodedImage image = services_.images.decode(*result.imageBytes);
+        localSessionStore_.writeMapImage(*result.imageBytes);
+        applySessionFromSnapshot(snapshot, std::move(image), localSessionStore_.mapImageFile());
+        std::optional<std::string> id;
+        if (s_.scenario.scenario) {
+            id = s_.scenario.scenario->id;
+        } else if (snapshot.session.scenario) {
+            id = snapshot.session.scenario->id;
+        } else {
+            id = snapshot.scenarioId;
+        }
+        toast(id ? "Imported .kvt \u00B7 " + *id : std::string("Imported .kvt"));
+        return;
+    }
+    // A package without its map keeps the map that is loaded but none of the pixels.
+    snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
+                     s_.tracks.modeTracks);
+    for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
+        if (*mark) {
+            MapEntity kept;
+            kept.gps = (*mark)->gps;
+            kept.gpsFixedFromGpsMode = (*mark)->gpsFixedFromGpsMode;
+            kept.gpsTrustLevel = (*mark)->gpsTrustLevel;
+            *mark = kept;
+        }
+    }
+    s_.course.course.controls.clear();
+    s_.course.analysisCourse.start.reset();
+    s_.course.analysisCourse.controls.clear();
+    s_.tracks.modeTracks.clearAll();
+    s_.tracks.rawGps = snapshot.session.rawGpsPoints;
+    try {
+        trackStore_.replaceCurrent(s_.tracks.rawGps);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+    }
+    s_.tracks.metricSeries = snapshot.session.metricSeries;
+    s_.tracks.gpsT0 = snapshot.session.gpsT0;
+    restoreScenarioFromSnapshot(snapshot);
+    if (shown()) {
+        s_.scenario.workMode = WorkMode::gpsFact;
+        s_.scenario.stage = FieldStage::track;
+        changed();
+        toast("Imported gps-only .kvt (no pixel until georef)");
+    }
+}
+
+void FieldController::applyGpxFitImport(const ImportedActivity& activity,
+                                        const MetricChannelSet& channels) {
+    std::vector<TrackPoint> fixes = activity.trackPoints();
+    if (fixes.empty()) {
+        toast("GPX/FIT: no lat/lon points");
+        return;
+    }
+    try {
+        trackStore_.replaceCurrent(fixes);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+    }
+    if (!shown()) {
+        return;
+    }
+    const std::int64_t count = static_cast<std::int64_t>(fixes.size());
+    s_.tracks.rawGps = std::move(fixes);
+    s_.tracks.metricSeries = activity.toSeriesBundle(channels, services_.clock);
+    s_.tracks.gpsTrackFrozen = false;
+    s_.show.showTrackLine = true;
+    syncGpsToPixelTrack();
+    maybeApplyGpsDerivedLength();
+    recomputeMetrics();
+    changed();
+    toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
+                                  toUpperAscii(enumName(activity.format)), count));
+    persistLocalSession();
+}
+
+std::string FieldController::packKvtBytes() const {
+    if (!mapLoaded() && s_.tracks.rawGps.size() <= 1) {
+        throw StateError("No map or GPS track to export");
+    }
+    const KvtSnapshot snapshot = captureKvtSnapshot();
+    std::optional<std::string> imageBytes;
+    if (mapLoaded()) {
+        imageBytes = readFileBytes(*s_.map.file);
+        if (!imageBytes) {
+            throw IoError("Cannot read " + s_.map.file->string());
+        }
+    }
+    return KvtExchange::pack(imageBytes, snapshot);
+}
+
+// Ends the log once per screen. The personal-account autosave that goes with it joins with the
+// export module.
+void FieldController::endScenarioSessionLog(bool completed) {
+    if (sessionLogEnded_) {
+        return;
+    }
+    sessionLogEnded_ = true;
+    const auto& sc = s_.scenario;
+    ScenarioSessionEnd end;
+    if (sc.progress) {
+        end.completedCubes = sc.progress->completedCubes.items();
+    }
+    end.finalMode = sc.workMode;
+    end.completed = completed;
+    if (sc.progress && sc.progress->selectedCubeId) {
+        end.selectedCubeId = sc.progress->selectedCubeId;
+    } else if (sc.selectedCube) {
+        end.selectedCubeId = sc.selectedCube->id;
+    }
+    try {
+        sessionLogger_.endSession(end);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: session log not closed cleanly: " << e.what() << '\n';
+    }
+}
+
+}  // namespace korvalt

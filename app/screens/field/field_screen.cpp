@@ -1,0 +1,311 @@
+#include "app/screens/field/field_screen.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/screens/field/field_frame_widgets.h"
+#include "app/screens/field/field_map_preview.h"
+#include "app/screens/field/plain_field_top_bar.h"
+#include "app/services/qt/qt_image_pixels.h"
+#include "app/views/sheet_closer.h"
+#include "app/views/sheet_style.h"
+
+namespace korvalt {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A list of choices under the top bar; closes with the index picked.
+QWidget* choiceList(const QString& title, const std::vector<QString>& labels,
+                    const SheetCloser<int>& closer) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("choiceList"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(6);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, content);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
+        layout->addWidget(heading);
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        QPushButton* button = sheetButton(labels[i], false, content);
+        button->setObjectName(QStringLiteral("choice%1").arg(i));
+        QObject::connect(button, &QPushButton::clicked, content,
+                         [closer, i] { closer.close(static_cast<int>(i)); });
+        layout->addWidget(button);
+    }
+    return content;
+}
+
+}  // namespace
+
+FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* parent)
+    : Screen(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("fieldScreen"));
+    setAutoFillBackground(true);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(kBackground));
+    setPalette(dark);
+    controller_ = std::make_unique<FieldController>(services_, *this, std::move(launch));
+    FieldController* c = controller_.get();
+
+    topBar_ = new PlainFieldTopBar(
+        {.onExit = [c] { c->onExitField(); },
+         .onBack = [c] { c->onBack(); },
+         .onNext = [c] { c->onNext(); },
+         // The session-log export, the settings and the help sheets join with their modules.
+         .onExport = {},
+         .onSettings = {},
+         .onHelp = {},
+         .onParal = [c] { c->onProcessPicker(); },
+         .onCubeCodeTap = [c] { c->onProcessPicker(); }},
+        this);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("fieldBody"));
+    bodyPages_ = new QStackedLayout(body_);
+
+    hintPage_ = new QWidget;
+    auto* hintLayout = new QVBoxLayout(hintPage_);
+    hintLayout->setContentsMargins(0, 0, 0, 0);
+    hintLayout->setSpacing(0);
+    hint_ = new QLabel(hintPage_);
+    hint_->setObjectName(QStringLiteral("emptyStageHint"));
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    hint_->setStyleSheet(QStringLiteral("color: #BDBDBD; font-size: 15px; padding: 24px;"));
+    footer_ = new ScenarioFooterBar(hintPage_);
+    hintLayout->addWidget(hint_, 1);
+    hintLayout->addWidget(footer_);
+    map_ = new FieldMapPreview;
+    bodyPages_->addWidget(hintPage_);
+    bodyPages_->addWidget(map_);
+
+    banner_ = new ShowModeBanner(body_);
+    anchors_ = new CompassInfoPanel(body_);
+    banner_->hide();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBar_);
+    column->addWidget(body_, 1);
+    rebuild();
+}
+
+FieldScreen::~FieldScreen() {
+    // Disposing saves and ends the log; the widgets are still there while it runs.
+    controller_.reset();
+}
+
+void FieldScreen::started() {
+    controller_->start(QLocale::system().name().left(2).toStdString());
+    rebuild();
+}
+
+void FieldScreen::finishBeforeClose(std::function<void()> done) {
+    controller_->onExitField(false);
+    // Answered from the event loop: the window cannot close again from inside its own close
+    // request.
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
+}
+
+void FieldScreen::onLifecycle(ScreenLifecycle state) {
+    switch (state) {
+        case ScreenLifecycle::resumed:
+            controller_->onLifecycle(FieldLifecycle::resumed);
+            break;
+        case ScreenLifecycle::paused:
+            controller_->onLifecycle(FieldLifecycle::paused);
+            break;
+        case ScreenLifecycle::hidden:
+            controller_->onLifecycle(FieldLifecycle::hidden);
+            break;
+        case ScreenLifecycle::detached:
+            controller_->onLifecycle(FieldLifecycle::detached);
+            break;
+    }
+}
+
+void FieldScreen::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    placeOverlays();
+}
+
+// Many changes come in one burst; the view is built once after them.
+void FieldScreen::changed() {
+    if (rebuildQueued_) {
+        return;
+    }
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildQueued_ = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void FieldScreen::rebuild() {
+    if (!controller_) {
+        return;
+    }
+    const FieldController& c = *controller_;
+    topBar_->setModel(c.topBarModel());
+    const FieldBody body = c.body();
+    if (body == FieldBody::mapStage) {
+        const auto& image = c.session().map.image;
+        map_->setImage(image ? qtImage(*image) : QImage(), c.session().map.zoom);
+        bodyPages_->setCurrentWidget(map_);
+    } else {
+        switch (body) {
+            case FieldBody::cf43Hint:
+                hint_->setText(QStringLiteral("CF43: Params \u2192 Start"));
+                break;
+            case FieldBody::emptyHint:
+                hint_->setText(qs(c.emptyStageHint()));
+                break;
+            default:
+                // The test views and the Show charts join with their modules.
+                hint_->setText(QString());
+                break;
+        }
+        const auto footer = body == FieldBody::cf43Hint ? std::nullopt : c.scenarioFooterLine();
+        footer_->setVisible(footer.has_value());
+        footer_->setText(footer ? qs(*footer) : QString());
+        bodyPages_->setCurrentWidget(hintPage_);
+    }
+    const auto bannerTitle = body == FieldBody::mapStage ? c.showModeBannerTitle() : std::nullopt;
+    banner_->setVisible(bannerTitle.has_value());
+    if (bannerTitle) {
+        banner_->setTitle(qs(*bannerTitle));
+    }
+    anchors_->setAnchorCount(body == FieldBody::mapStage ? c.compassInfoAnchorCount()
+                                                         : std::nullopt);
+    anchors_->setVisible(body == FieldBody::mapStage);
+    placeOverlays();
+    if (body_->width() > 0 && body_->height() > 0) {
+        controller_->setStageSize({double(body_->width()), double(body_->height())});
+    }
+}
+
+void FieldScreen::placeOverlays() {
+    const int w = body_->width();
+    banner_->setGeometry(8, 8, std::max(0, std::min(w - 16, 420)), banner_->sizeHint().height());
+    anchors_->adjustSize();
+    anchors_->move(std::max(0, w - anchors_->width() - 8), 8);
+    banner_->raise();
+    anchors_->raise();
+}
+
+void FieldScreen::toast(const std::string& message) {
+    Screen::toast(qs(message));
+}
+
+void FieldScreen::showScenarioComplete(ScenarioCompleteDialog dialog,
+                                       std::function<void(ScenarioCompleteChoice)> done) {
+    OverlayOptions options;
+    options.placement = OverlayPlacement::centred;
+    options.darkSurface = true;
+    options.scrollable = false;
+    openOverlay<ScenarioCompleteChoice>(
+        *this, std::move(options),
+        [dialog](const SheetCloser<ScenarioCompleteChoice>& closer) {
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("scenarioCompleteDialog"));
+            content->setAutoFillBackground(true);
+            QPalette p = content->palette();
+            p.setColor(QPalette::Window, QColor::fromRgba(ScenarioCompleteDialog::kBackground));
+            content->setPalette(p);
+            auto* layout = new QVBoxLayout(content);
+            layout->setContentsMargins(24, 24, 24, 20);
+            layout->setSpacing(20);
+            auto* title = new QLabel(qs(dialog.title), content);
+            title->setObjectName(QStringLiteral("dialogTitle"));
+            title->setTextFormat(Qt::PlainText);
+            title->setWordWrap(true);
+            title->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
+            layout->addWidget(title);
+            auto* buttons = new QHBoxLayout;
+            buttons->addStretch(1);
+            if (dialog.viewLogLabel) {
+                QPushButton* view = sheetButton(qs(*dialog.viewLogLabel), false, content);
+                view->setObjectName(QStringLiteral("viewLogButton"));
+                QObject::connect(view, &QPushButton::clicked, content,
+                                 [closer] { closer.close(ScenarioCompleteChoice::viewLog); });
+                buttons->addWidget(view);
+            }
+            QPushButton* ok = sheetButton(qs(dialog.okLabel), true, content);
+            ok->setObjectName(QStringLiteral("okButton"));
+            QObject::connect(ok, &QPushButton::clicked, content,
+                             [closer] { closer.close(ScenarioCompleteChoice::ok); });
+            buttons->addWidget(ok);
+            layout->addLayout(buttons);
+            return content;
+        },
+        [done](std::optional<ScenarioCompleteChoice> choice) {
+            done(choice.value_or(ScenarioCompleteChoice::dismissed));
+        });
+}
+
+void FieldScreen::pickCube(CubePickerRequest request,
+                           std::function<void(std::optional<std::string>)> done) {
+    std::vector<QString> labels;
+    for (const std::string& label : request.labels) {
+        labels.push_back(qs(label));
+    }
+    const std::vector<CubeDef> cubes = request.cubes;
+    openOverlay<int>(
+        *this, OverlayOptions{},
+        [title = qs(request.title), labels](const SheetCloser<int>& closer) {
+            return choiceList(title, labels, closer);
+        },
+        [cubes, done](std::optional<int> index) {
+            if (index && *index >= 0 && static_cast<std::size_t>(*index) < cubes.size()) {
+                done(cubes[static_cast<std::size_t>(*index)].id);
+            } else {
+                done(std::nullopt);
+            }
+        });
+}
+
+void FieldScreen::pickNextChoice(std::vector<ScenarioNextChoice> choices,
+                                 std::function<void(std::optional<ScenarioNextChoice>)> done) {
+    std::vector<QString> labels;
+    for (const ScenarioNextChoice& choice : choices) {
+        labels.push_back(qs(choice.label));
+    }
+    openOverlay<int>(
+        *this, OverlayOptions{},
+        [labels](const SheetCloser<int>& closer) { return choiceList(QString(), labels, closer); },
+        [choices, done](std::optional<int> index) {
+            if (index && *index >= 0 && static_cast<std::size_t>(*index) < choices.size()) {
+                done(choices[static_cast<std::size_t>(*index)]);
+            } else {
+                done(std::nullopt);
+            }
+        });
+}
+
+// The metric-import sheet joins with the sheets' module; until then every channel the file
+// offers is kept.
+void FieldScreen::pickMetricChannels(const ImportedActivity& activity,
+                                     std::function<void(std::optional<MetricChannelSet>)> done) {
+    done(activity.channels);
+}
+
+// The session-log sheet joins with the sheets' module.
+void FieldScreen::showSessionLogSheet(std::optional<std::string>) {}
+
+}  // namespace korvalt

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/field/field_controller.h"
+#include "app/field/field_ports.h"
+#include "app/services/fake_app_services.h"
+#include "base/json.h"
+
+namespace korvalt::field_test {
+
+// The window as the controller sees it, recording everything asked of it. Sheets and dialogs
+// wait until the test answers them.
+class FakeFieldPorts final : public FieldPorts {
+  public:
+    bool isShown() const override { return shown; }
+    void changed() override { ++changes; }
+    void toast(const std::string& message) override { toasts.push_back(message); }
+    void popScreen() override {
+        ++pops;
+        shown = false;
+    }
+    void showScenarioComplete(ScenarioCompleteDialog dialog,
+                              std::function<void(ScenarioCompleteChoice)> done) override {
+        dialogs.push_back(std::move(dialog));
+        dialogAnswers.push_back(std::move(done));
+    }
+    void pickCube(CubePickerRequest request,
+                  std::function<void(std::optional<std::string>)> done) override {
+        cubePickers.push_back(std::move(request));
+        cubeAnswers.push_back(std::move(done));
+    }
+    void pickNextChoice(std::vector<ScenarioNextChoice> choices,
+                        std::function<void(std::optional<ScenarioNextChoice>)> done) override {
+        nextPickers.push_back(std::move(choices));
+        nextAnswers.push_back(std::move(done));
+    }
+    void pickMetricChannels(const ImportedActivity& activity,
+                            std::function<void(std::optional<MetricChannelSet>)> done) override {
+        ++metricSheets;
+        // The sheet keeps what it offers.
+        if (keepOfferedChannels) {
+            done(activity.channels);
+        } else {
+            metricAnswers.push_back(std::move(done));
+        }
+    }
+    void showSessionLogSheet(std::optional<std::string> logId) override {
+        logSheets.push_back(logId.value_or(""));
+    }
+
+    std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
+
+    bool shown = true;
+    bool keepOfferedChannels = true;
+    int changes = 0;
+    int pops = 0;
+    int metricSheets = 0;
+    std::vector<std::string> toasts;
+    std::vector<ScenarioCompleteDialog> dialogs;
+    std::vector<std::function<void(ScenarioCompleteChoice)>> dialogAnswers;
+    std::vector<CubePickerRequest> cubePickers;
+    std::vector<std::function<void(std::optional<std::string>)>> cubeAnswers;
+    std::vector<std::vector<ScenarioNextChoice>> nextPickers;
+    std::vector<std::function<void(std::optional<ScenarioNextChoice>)>> nextAnswers;
+    std::vector<std::function<void(std::optional<MetricChannelSet>)>> metricAnswers;
+    std::vector<std::string> logSheets;
+};
+
+// One cube of the fixture catalogue.
+struct CubeSpec {
+    std::string id;
+    std::string stage = "map";
+    std::optional<std::string> output = std::nullopt;
+    std::vector<std::string> os{"windows"};
+    std::optional<std::string> mode = std::nullopt;
+    bool requiresOutputForNext = true;
+};
+
+Json cube(const std::string& id, bool required = true);
+Json sequence(const std::vector<Json>& steps);
+Json parallel(const std::vector<Json>& options, bool fork = false);
+Json optional(const Json& child);
+Json scenario(const std::string& id, const Json& route, const std::string& entryCube = "CP01");
+
+// The cubes most tests need, with the stages and outputs of the shipped catalogue; "CE01" runs
+// only on the phone, so the close-of-run menu here offers Play and Export.
+std::vector<CubeSpec> standardCubes();
+
+// A controller over fake services (temporary folders, memory preferences, fake timers) and a
+// catalogue written into the fake assets.
+class FieldFixture : public ::testing::Test {
+  protected:
+    FieldFixture();
+
+    // Writes the catalogue, its English texts and the analytics into the assets.
+    void putCatalogue(const std::vector<CubeSpec>& cubes, const std::vector<Json>& scenarios);
+    // Scenario "S01" (CP01, CP02), "S04" (a pick between two tests, entry cube CP05), "S05" (a
+    // fork of CP02 and CQ01) over `standardCubes`.
+    void putStandardCatalogue();
+
+    // A started controller; runs the frames start-up scheduled.
+    FieldController& open(FieldLaunch launch, std::string_view language = "en");
+    void runFrames(int rounds = 3);
+    void advance(Duration by) { fake.timers.advance(by); }
+
+    // A map image file for setBackgroundFile: `bytes` decode to 640 × 480 through the fake
+    // decoder unless its size is set.
+    std::filesystem::path writeImageFile(const std::string& bytes = "\x89PNG fixture");
+    std::filesystem::path sessionFile() const;
+    std::optional<std::string> sessionText() const;
+    std::vector<ScenarioSessionLog> archivedLogs() const;
+    std::optional<ScenarioSessionLog> activeLog() const;
+
+    FakeAppServices fake;
+    FakeFieldPorts ports;
+    std::unique_ptr<FieldController> controller;
+};
+
+// A GPX document of `count` fixes one second apart.
+std::string gpxOf(int count, double lat0 = 60.0, double lon0 = 30.0);
+
+}  // namespace korvalt::field_test

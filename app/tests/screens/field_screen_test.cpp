@@ -1,0 +1,177 @@
+#include "app/screens/field/field_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/main/main_window.h"
+#include "app/screens/field/field_frame_widgets.h"
+#include "app/services/fake_app_services.h"
+#include "app/services/local_session_store.h"
+#include "app/services/qt/qt_image_decoder.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "app/views/message_bar.h"
+#include "app/views/overlay_host.h"
+#include "base/atomic_file_writer.h"
+
+namespace korvalt {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The field screen in the real window, over the shipped catalogue and texts, fake time and
+// temporary folders; images decode through Qt so a loaded map is drawn.
+class FieldScreenTest : public ::testing::Test {
+  protected:
+    FieldScreenTest() {
+        for (const char* name : {"cubes.json", "scenarios.json", "strings_en.json",
+                                 "strings_ru.json", "scenario_qualities_audience.json"}) {
+            const std::filesystem::path file =
+                std::filesystem::path(KORVALT_SOURCE_DIR) / "assets" / "scenarios" / name;
+            fake_.assets.put(std::string("assets/scenarios/") + name, *readFileBytes(file));
+        }
+        const AppServices f = fake_.services();
+        services_ = std::make_unique<AppServices>(AppServices{
+            f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
+            f.fileDialogs, decoder_, f.share, f.urlLauncher, f.timers, f.backgroundWork, f.runHttp,
+            f.makeHttpTransport, f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+        window_ = std::make_unique<MainWindow>(*services_);
+        window_->resize(1280, 800);
+        window_->show();
+        ui_test::settle();
+    }
+
+    FieldScreen* push(FieldLaunch launch) {
+        auto* screen = new FieldScreen(*services_, std::move(launch));
+        window_->pushScreen(screen);
+        frames();
+        return screen;
+    }
+
+    // Lets the window paint and the frame callbacks of the fake timers run.
+    void frames() {
+        for (int i = 0; i < 4; ++i) {
+            ui_test::settle();
+            fake_.timers.runFrame();
+        }
+        ui_test::settle();
+    }
+
+    std::filesystem::path mapPicture() {
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(QColor(0xF4, 0xEE, 0xD8));
+        QPainter p(&image);
+        p.setPen(QPen(QColor(0x8B, 0x5A, 0x2B), 3));
+        for (int i = 0; i < 8; ++i) {
+            p.drawEllipse(QPointF(320, 200), 30.0 + 22 * i, 18.0 + 14 * i);
+        }
+        p.fillRect(QRect(40, 40, 120, 70), QColor(0xFF, 0xE0, 0x80));
+        p.end();
+        const std::filesystem::path file = fake_.folders.root() / "picked" / "map.png";
+        std::filesystem::create_directories(file.parent_path());
+        image.save(QString::fromStdString(file.string()));
+        return file;
+    }
+
+    MessageBar& messages() { return window_->screens().messages(); }
+    OverlayHost& overlays() { return window_->screens().overlays(); }
+
+    FakeAppServices fake_;
+    QtImageDecoder decoder_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(FieldScreenTest, StartsOnTheStackWithTheHintAndTheFooter) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    EXPECT_EQ(window_->currentScreen(), screen);
+    FieldController& c = screen->controller();
+    ASSERT_TRUE(c.session().scenario.selectedCube);
+    EXPECT_EQ(c.session().scenario.selectedCube->id, "CP01");
+    auto* hint = ui_test::findByName<QLabel>(screen, QStringLiteral("emptyStageHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("Map \u2192 File or skarbo to load a map"));
+    auto* footer =
+        ui_test::findByName<ScenarioFooterBar>(screen, QStringLiteral("scenarioFooterBar"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_TRUE(footer->text().startsWith(
+        QString::fromStdString(c.session().scenario.copy->scenarioTitle("cube.CP01"))));
+    ui_test::screenshot(window_.get(), QStringLiteral("field_frame"));
+
+    c.session().scenario.stage = FieldStage::track;
+    c.session().scenario.selectedCube.reset();
+    static_cast<FieldPorts&>(*screen).changed();
+    ui_test::settle();
+    EXPECT_EQ(hint->text(), QStringLiteral("Track without a map: Import. Then Map."));
+    EXPECT_FALSE(footer->isVisible());
+    ui_test::screenshot(window_.get(), QStringLiteral("field_hint_track"));
+}
+
+TEST_F(FieldScreenTest, ASecondMessageReplacesTheFirstAndGoesAfterFourSeconds) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    screen->controller().toast("First message");
+    screen->controller().toast("Second message");
+    ui_test::settle();
+    EXPECT_EQ(messages().message(), QStringLiteral("Second message"));
+    ui_test::screenshot(window_.get(), QStringLiteral("field_message"));
+    fake_.timers.advance(4s);
+    ui_test::settle();
+    EXPECT_EQ(messages().message(), QString());
+}
+
+TEST_F(FieldScreenTest, ACompletedRouteShowsItsDialogUntilOk) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    FieldController& c = screen->controller();
+    c.setBackgroundFile(mapPicture());
+    frames();
+    ScenarioProgress done = ScenarioProgress::fresh("S01");
+    for (const char* id : {"CP01", "CP02", "CP04", "CP06", "CP07"}) {
+        done.completedCubes.insert(id);
+    }
+    done.showUsed = true;
+    c.session().scenario.progress = done;
+    c.refreshScenarioUi();
+    frames();
+
+    ASSERT_EQ(overlays().count(), 1);
+    auto* dialog =
+        ui_test::findByName<QWidget>(window_.get(), QStringLiteral("scenarioCompleteDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* title = ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text().toStdString(), (*c.session().scenario.copy)["status.scenarioComplete"]);
+    const QImage picture = dialog->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(4, picture.height() - 4).rgb(), QColor(0x1E, 0x2A, 0x24).rgb());
+    ui_test::screenshot(window_.get(), QStringLiteral("field_complete_dialog"));
+
+    auto* ok = ui_test::findByName<QPushButton>(dialog, QStringLiteral("okButton"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    frames();
+    EXPECT_EQ(overlays().count(), 0);
+    EXPECT_TRUE(c.session().scenario.progress->completed);
+    ui_test::screenshot(window_.get(), QStringLiteral("field_map_play"));
+}
+
+TEST_F(FieldScreenTest, ClosingTheWindowWithAMapSavesAndEndsTheLogOnce) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    screen->controller().setBackgroundFile(mapPicture());
+    frames();
+    const LocalSessionStore store(fake_.folders);
+    std::filesystem::remove(store.sessionFile());
+
+    window_->close();
+    frames();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(store.sessionFile()));
+    window_.reset();  // the screen goes, and disposes
+    EXPECT_EQ(fake_.sessionLogStore.loadRecent().size(), 1u);
+    EXPECT_FALSE(fake_.sessionLogStore.loadActive());
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,126 @@
+// The field screen's work on the UI thread: the 15 s save of a long session, and one scenario
+// refresh on a long route. Warm repeated calls on one controller over fake services, with the
+// session files in a temporary folder.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/field/field_controller.h"
+#include "app/services/fake_app_services.h"
+#include "base/atomic_file_writer.h"
+
+namespace korvalt {
+namespace {
+
+using namespace std::chrono_literals;
+
+class QuietPorts final : public FieldPorts {
+  public:
+    bool isShown() const override { return true; }
+    void changed() override {}
+    void toast(const std::string&) override {}
+    void popScreen() override {}
+    void showScenarioComplete(ScenarioCompleteDialog,
+                              std::function<void(ScenarioCompleteChoice)>) override {}
+    void pickCube(CubePickerRequest, std::function<void(std::optional<std::string>)>) override {}
+    void pickNextChoice(std::vector<ScenarioNextChoice>,
+                        std::function<void(std::optional<ScenarioNextChoice>)>) override {}
+    void pickMetricChannels(const ImportedActivity& a,
+                            std::function<void(std::optional<MetricChannelSet>)> done) override {
+        done(a.channels);
+    }
+    void showSessionLogSheet(std::optional<std::string>) override {}
+};
+
+// One scenario "S01" whose route is `cubes` map cubes in a row.
+void putCatalogue(MemoryAssetSource& assets, int cubes) {
+    Json cubeList = Json::array();
+    Json steps = Json::array();
+    Json texts = Json::object();
+    for (int i = 0; i < cubes; ++i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "CP%02d", 20 + i);
+        cubeList.push_back({{"id", id},
+                            {"family", "mapPlan"},
+                            {"actions", Json::array()},
+                            {"os", {"windows"}},
+                            {"stage", "course"},
+                            {"i18nKey", std::string("cube.") + id}});
+        steps.push_back({{"type", "cube"}, {"cube", id}});
+        texts[std::string("cube.") + id + ".title"] = id;
+    }
+    const Json scenario = {{"id", "S01"},
+                           {"i18nKey", "scenario.S01"},
+                           {"os", {"windows"}},
+                           {"route", {{"type", "sequence"}, {"steps", steps}}},
+                           {"entryModes", {"mapPlan"}}};
+    assets.put("assets/scenarios/cubes.json", Json{{"cubes", cubeList}}.dump());
+    assets.put("assets/scenarios/scenarios.json", Json{{"scenarios", {scenario}}}.dump());
+    assets.put("assets/scenarios/strings_en.json", texts.dump());
+    assets.put("assets/scenarios/scenario_qualities_audience.json", R"({"scenarios": []})");
+}
+
+struct Session {
+    FakeAppServices fake;
+    QuietPorts ports;
+    std::unique_ptr<FieldController> controller;
+
+    explicit Session(int cubes) {
+        putCatalogue(fake.assets, cubes);
+        controller = std::make_unique<FieldController>(fake.services(), ports,
+                                                       FieldLaunch{.scenarioId = "S01"});
+        controller->start("en");
+    }
+};
+
+void BM_CaptureAndSaveTenHourSession(benchmark::State& state) {
+    Session s(3);
+    const std::filesystem::path picture = s.fake.folders.root() / "map.png";
+    writeFileAtomically(picture, std::string(200000, 'x'));
+    s.controller->setBackgroundFile(picture);
+    FieldSession& session = s.controller->session();
+    const Instant t0 = s.fake.clock.nowUtc();
+    constexpr int kFixes = 36000;  // ten hours at one fix a second
+    for (int i = 0; i < kFixes; ++i) {
+        TrackPoint p;
+        p.lat = 60.0 + i * 1e-6;
+        p.lon = 30.0 + i * 1e-6;
+        p.t = t0 + i * 1s;
+        p.accuracyM = 4.0;
+        session.tracks.rawGps.push_back(p);
+    }
+    for (WorkMode mode : kWorkModes) {
+        PixelTrack track{PixelTrackSource::gps, {}};
+        for (int i = 0; i < kFixes; ++i) {
+            track.points.push_back({100.0 + i * 0.01, 200.0 + i * 0.005, double(i)});
+        }
+        session.tracks.modeTracks[mode] = std::move(track);
+    }
+    for (auto _ : state) {
+        s.controller->persistLocalSession();
+    }
+    state.counters["saves"] = s.controller->sessionSaves();
+}
+BENCHMARK(BM_CaptureAndSaveTenHourSession)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshOnSixtyCubeRoute(benchmark::State& state) {
+    Session s(60);
+    if (!s.controller->session().scenario.selectedCube) {
+        state.SkipWithError("the scenario did not load");
+        return;
+    }
+    // Half-way: thirty cubes done, so the route is walked past them on every refresh.
+    ScenarioProgress progress = *s.controller->session().scenario.progress;
+    for (int i = 0; i < 30; ++i) {
+        progress.completedCubes.insert("CP" + std::to_string(20 + i));
+    }
+    s.controller->session().scenario.progress = progress;
+    for (auto _ : state) {
+        s.controller->refreshScenarioUi();
+    }
+}
+BENCHMARK(BM_RefreshOnSixtyCubeRoute)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvalt
