@@ -4,6 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include "base/text.h"
 
 namespace korvalt {
 
@@ -99,6 +102,71 @@ std::string formatShortestDouble(double value) {
         }
     }
     return out;
+}
+
+namespace {
+
+// The text between the sign and the end: digits with at most one "." (already normalised from
+// ","), at least one digit. Returns false for any other form.
+bool isPlainNumber(std::string_view digits, bool allowFraction) {
+    bool seenDigit = false;
+    bool seenPoint = false;
+    for (const char c : digits) {
+        if (c >= '0' && c <= '9') {
+            seenDigit = true;
+        } else if (c == '.' && allowFraction && !seenPoint) {
+            seenPoint = true;
+        } else {
+            return false;
+        }
+    }
+    return seenDigit;
+}
+
+}  // namespace
+
+std::optional<double> readDecimalText(std::string_view text) {
+    std::string normal(trimBlanks(text));
+    std::replace(normal.begin(), normal.end(), ',', '.');
+    std::string_view body = normal;
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (!isPlainNumber(body, true)) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<int> readIntegerText(std::string_view text) {
+    std::string_view body = trimBlanks(text);
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (!isPlainNumber(body, false)) {
+        return std::nullopt;
+    }
+    // Read as 64 bits and check against 32: a run of digits too long even for 64 fails here.
+    long long magnitude = 0;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), magnitude);
+    if (ec != std::errc{} || end != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
 }
 
 }  // namespace korvalt

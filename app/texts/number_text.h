@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvalt {
 
@@ -14,5 +16,15 @@ std::string formatFixed(double value, int decimals);
 // "0.1", "-12.25"); magnitudes from 1e21 and below 1e-6 use an exponent ("1e+21", "1.5e-7").
 // NaN and infinities as in formatFixed.
 std::string formatShortestDouble(double value);
+
+// What a settings field reads from its text. One strict form for every field: surrounding
+// blanks, an optional sign, digits, and for decimals an optional fraction after "." or ",".
+// Anything else is unreadable, exponents, "NaN" and "Infinity" included, so a typed entry can
+// never smuggle a non-finite number past a clamp.
+
+// The decimal of `text`, or none when it is unreadable or beyond the range of a double.
+std::optional<double> readDecimalText(std::string_view text);
+// The whole number of `text`, or none when it is unreadable or outside 32 bits.
+std::optional<int> readIntegerText(std::string_view text);
 
 }  // namespace korvalt

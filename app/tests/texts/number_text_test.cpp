@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace korvalt {
 namespace {
@@ -58,6 +60,50 @@ TEST(NumberTextTest, ShortestTextReadsBackAndKeepsPointZeroOnWholeNumbers) {
         EXPECT_EQ(formatShortestDouble(c.value), c.text) << c.value;
     }
     EXPECT_EQ(formatShortestDouble(std::numeric_limits<double>::infinity()), "Infinity");
+}
+
+TEST(NumberTextTest, SettingsFieldsReadOnlyPlainSignedNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> decimal;
+        std::optional<int> integer;
+    };
+    const std::string digits400(400, '9');
+    const Case cases[]{
+        {"5", 5, 5},
+        {" 7 ", 7, 7},
+        {"-1", -1, -1},
+        {"+3", 3, 3},
+        {"5,5", 5.5, std::nullopt},
+        {"2.5", 2.5, std::nullopt},
+        {"0,5", 0.5, std::nullopt},
+        {".5", 0.5, std::nullopt},
+        {"5.", 5, std::nullopt},
+        {"1.5", 1.5, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"  ", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {".", std::nullopt, std::nullopt},
+        {"1.2.3", std::nullopt, std::nullopt},
+        {"1,2,3", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt},
+        {"NaN", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"Infinity", std::nullopt, std::nullopt},
+        {"1e5", std::nullopt, std::nullopt},
+        {"0x10", std::nullopt, std::nullopt},
+        {"--1", std::nullopt, std::nullopt},
+        {"1 000", std::nullopt, std::nullopt},
+        {"2147483647", 2147483647.0, 2147483647},
+        {"-2147483648", -2147483648.0, -2147483648},
+        {"2147483648", 2147483648.0, std::nullopt},
+        {"99999999999999999999", 1e20, std::nullopt},
+        {digits400.c_str(), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readDecimalText(c.text), c.decimal) << '"' << c.text << '"';
+        EXPECT_EQ(readIntegerText(c.text), c.integer) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace
