@@ -1,0 +1,188 @@
+#include "app/views/course_params_editor_sheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/tests/views/stack_fixture.h"
+#include "app/views/course_params_time_field.h"
+
+namespace korvalt {
+namespace {
+
+using std::chrono::minutes;
+
+// The editor in a window of the field screen's smallest landscape size.
+class CourseParamsEditorSheetTest : public StackFixture {
+  protected:
+    CourseParamsEditorSheetTest() {
+        stack_.resize(900, 600);
+        ui_test::settle();
+        params_->startClock = std::chrono::hours(10);
+        params_->slots = {{31, minutes(5), 20.0}, {32, minutes(12), 20.0}};
+        params_->finishAt = minutes(30);
+    }
+
+    void open(int controls = 2) {
+        CourseParamsEditorInputs in;
+        in.controlCount = controls;
+        in.hasStart = true;
+        in.hasFinish = true;
+        in.courseLengthKm = 4.5;
+        in.fetch = [this](ParseProtocolRequest r, ResultCallback<ProtocolParseAnswer> done) {
+            requests_.push_back(std::move(r));
+            pending_.push_back(std::move(done));
+        };
+        in.onDistance = [this](std::optional<double> km) { distances_.push_back(km); };
+        showCourseParamsEditorSheet(*home_, std::move(in), params_,
+                                    [this](bool applied) { results_.push_back(applied); });
+        ui_test::settle();
+    }
+
+    template <class T>
+    T* find(const QString& name) {
+        T* found = ui_test::findByName<T>(&stack_.overlays(), name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    // Runs the after-frame tasks (the editor closes one frame after its button).
+    void nextFrame() {
+        timers_.runFrame();
+        ui_test::settle();
+    }
+
+    std::shared_ptr<CourseParamsState> params_ = std::make_shared<CourseParamsState>();
+    std::vector<ParseProtocolRequest> requests_;
+    std::vector<ResultCallback<ProtocolParseAnswer>> pending_;
+    std::vector<std::optional<double>> distances_;
+    std::vector<bool> results_;
+};
+
+TEST_F(CourseParamsEditorSheetTest, TypedDigitsOverwriteTheMaskFromTheCaret) {
+    open();
+    ui_test::screenshot(&stack_, "course_params_editor");
+    auto* control = find<CourseParamsTimeField>(QStringLiteral("time1"));
+    control->setText(QStringLiteral("00:00:00"));
+    control->setCursorPosition(0);
+    QTest::keyClicks(control, QStringLiteral("123"));
+    EXPECT_EQ(control->text(), QStringLiteral("12:30:00"));
+    EXPECT_EQ(control->cursorPosition(), 4);
+
+    auto* start = find<CourseParamsTimeField>(QStringLiteral("time0"));
+    start->setText(QStringLiteral("00:00:00"));
+    start->setCursorPosition(0);
+    QTest::keyClicks(start, QStringLiteral("9"));
+    EXPECT_EQ(start->text(), QStringLiteral("23:00:00"));
+
+    auto* finish = find<CourseParamsTimeField>(QStringLiteral("time3"));
+    finish->setText(QStringLiteral("12:3"));
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(finish, &focusIn);
+    EXPECT_EQ(finish->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(finish->cursorPosition(), 0);
+}
+
+TEST_F(CourseParamsEditorSheetTest, ARefusedApplyShowsItsMessageAndStaysOpen) {
+    const CourseParamsState before = *params_;
+    open();
+    auto* second = find<CourseParamsTimeField>(QStringLiteral("time2"));
+    second->setCursorPosition(0);
+    QTest::keyClicks(second, QStringLiteral("0005"));  // 00:12:00 becomes 00:05:00
+    EXPECT_EQ(second->text(), QStringLiteral("00:05:00"));
+    find<QPushButton>(QStringLiteral("applyButton"))->click();
+    nextFrame();
+    EXPECT_EQ(stack_.messages().message(), QStringLiteral("Must be > 00:05:00 (min +1s)"));
+    EXPECT_TRUE(results_.empty());
+    EXPECT_EQ(stack_.overlays().count(), 1);
+    EXPECT_EQ(params_->slots[1].at, before.slots[1].at);
+    ui_test::screenshot(&stack_, "course_params_editor_refused");
+
+    clickAt(QPoint(450, 590));  // the barrier does not close it
+    EXPECT_EQ(stack_.overlays().count(), 1);
+    find<QPushButton>(QStringLiteral("cancelButton"))->click();
+    nextFrame();
+    EXPECT_EQ(results_, std::vector<bool>{false});
+    EXPECT_EQ(params_->slots[1].at, before.slots[1].at);
+    EXPECT_TRUE(distances_.empty());
+}
+
+TEST_F(CourseParamsEditorSheetTest, ApplyWritesTheTableAndHandsOverTheDistance) {
+    open();
+    auto* distance = find<QLineEdit>(QStringLiteral("distanceField"));
+    EXPECT_EQ(distance->text(), QStringLiteral("4.500"));
+    distance->selectAll();
+    QTest::keyClicks(distance, QStringLiteral("6,2"));
+    EXPECT_TRUE(distances_.empty());  // typing reaches nobody yet
+    auto* number = find<QLineEdit>(QStringLiteral("number1"));
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("45"));
+    find<QPushButton>(QStringLiteral("applyButton"))->click();
+    find<QPushButton>(QStringLiteral("applyButton"))->click();  // a second click before closing
+    nextFrame();
+    EXPECT_EQ(results_, std::vector<bool>{true});
+    EXPECT_EQ(distances_, (std::vector<std::optional<double>>{6.2}));
+    EXPECT_EQ(params_->slots[0].number, 45);
+    EXPECT_EQ(stack_.overlays().count(), 0);
+}
+
+TEST_F(CourseParamsEditorSheetTest, AnImportDisablesThePaneUntilItsAnswerFillsTheRows) {
+    open();
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("protocolAthlete")), QStringLiteral("Ivanova"));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("protocolGroup")), QStringLiteral("M21"));
+    auto* button = find<QPushButton>(QStringLiteral("importButton"));
+    button->click();
+    button->click();
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(find<QComboBox>(QStringLiteral("parserChoice"))->isEnabled());
+
+    ProtocolParseAnswer answer;
+    answer.result.groupId = "M21 <b>elite</b>";
+    answer.result.controls = {{1, 41, minutes(6)}, {2, 42, minutes(14)}};
+    answer.result.finishAt = minutes(33);
+    pending_.front()(Result<ProtocolParseAnswer>::success(answer));
+    ui_test::settle();
+    EXPECT_TRUE(button->isEnabled());
+    auto* status = find<QLabel>(QStringLiteral("protocolStatus"));
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Protocol M21 <b>elite</b>: KP codes")));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("number1"))->text(), QStringLiteral("41"));
+    EXPECT_EQ(find<CourseParamsTimeField>(QStringLiteral("time2"))->text(),
+              QStringLiteral("00:14:00"));
+    ui_test::screenshot(&stack_, "course_params_editor_imported");
+
+    find<QPushButton>(QStringLiteral("cancelButton"))->click();
+    nextFrame();
+    EXPECT_EQ(results_, std::vector<bool>{false});
+    EXPECT_EQ(params_->slots[0].number, 31);  // Cancel drops the import
+}
+
+TEST_F(CourseParamsEditorSheetTest, AnAnswerAfterTheEditorClosedChangesNothing) {
+    open();
+    find<QPushButton>(QStringLiteral("importButton"))->click();
+    find<QPushButton>(QStringLiteral("cancelButton"))->click();
+    nextFrame();
+    ProtocolParseAnswer answer;
+    answer.result.controls = {{1, 41, minutes(6)}, {2, 42, minutes(14)}};
+    pending_.front()(Result<ProtocolParseAnswer>::success(answer));
+    ui_test::settle();
+    EXPECT_EQ(params_->slots[0].number, 31);
+    EXPECT_EQ(results_, std::vector<bool>{false});
+}
+
+TEST_F(CourseParamsEditorSheetTest, ACourseWithoutControlsHasOnlyStartAndFinish) {
+    params_->slots.clear();
+    open(0);
+    EXPECT_NE(ui_test::findByName<QLineEdit>(&stack_.overlays(), QStringLiteral("time0")), nullptr);
+    EXPECT_NE(ui_test::findByName<QLineEdit>(&stack_.overlays(), QStringLiteral("time1")), nullptr);
+    EXPECT_EQ(ui_test::findByName<QLineEdit>(&stack_.overlays(), QStringLiteral("time2")), nullptr);
+    EXPECT_EQ(ui_test::findByName<QLineEdit>(&stack_.overlays(), QStringLiteral("number1")),
+              nullptr);
+}
+
+}  // namespace
+}  // namespace korvalt
