@@ -23,11 +23,9 @@ namespace korvalt {
 
 namespace {
 
-constexpr QRgb kStageBackground = 0xFF121212;
-constexpr QRgb kCardColor = 0xFFECEFF1;
 // Tiles keep their 0.85 shape but stop growing here, so a wide window does not turn four
 // symbols into four posters.
-constexpr int kMaxTileWidth = 200;
+constexpr int kMaxTileWidth = 136;
 constexpr int kTileGap = 8;
 
 QString qs(const std::string& text) {
@@ -75,11 +73,14 @@ class ModeChip final : public QPushButton {
         setProperty("chip", true);
         setProperty("selected", chip.selected);
         setCursor(Qt::PointingHandCursor);
-        connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap), mode = chip.mode] {
-            if (onTap) {
-                onTap(mode);
-            }
-        });
+        connect(
+            this, &QPushButton::clicked, this,
+            [onTap = std::move(onTap), mode = chip.mode] {
+                if (onTap) {
+                    onTap(mode);
+                }
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -134,22 +135,28 @@ class McqBody final : public QWidget {
         for (const auto& name : session.shuffledChoicesForCurrent(inputs.isRussian)) {
             auto* b = rowButton(qs(name), column);
             b->setObjectName(QStringLiteral("cq01Choice%1").arg(n++));
-            connect(b, &QPushButton::clicked, this, [onPick = inputs.onPickName, name] {
-                if (onPick) {
-                    onPick(name);
-                }
-            });
+            connect(
+                b, &QPushButton::clicked, this,
+                [onPick = inputs.onPickName, name] {
+                    if (onPick) {
+                        onPick(name);
+                    }
+                },
+                Qt::QueuedConnection);
             choices->addWidget(b);
         }
         auto* dontKnow = rowButton(qs(model.dontKnowLabel()), column);
         dontKnow->setObjectName(QStringLiteral("cq01DontKnow"));
         dontKnow->setProperty("dontKnow", true);
         dontKnow->setIcon(makeIcon(IconId::help, QColor::fromRgba(kCq01DontKnowColor)));
-        connect(dontKnow, &QPushButton::clicked, this, [onDontKnow = inputs.onDontKnow] {
-            if (onDontKnow) {
-                onDontKnow();
-            }
-        });
+        connect(
+            dontKnow, &QPushButton::clicked, this,
+            [onDontKnow = inputs.onDontKnow] {
+                if (onDontKnow) {
+                    onDontKnow();
+                }
+            },
+            Qt::QueuedConnection);
         choices->addWidget(dontKnow);
         choices->addStretch(1);
         scroll->setWidget(column);
@@ -273,12 +280,14 @@ class MatchingBody final : public QWidget {
         auto* grid = new TileGrid(cq01BatchColumns(tiles.size()), gridScroll);
         for (const auto& tile : tiles) {
             auto* t = new MatchTile(tile, pictures, grid);
-            connect(t, &QAbstractButton::clicked, this,
-                    [onSelect = inputs.onSelectMatch, code = tile.code] {
-                        if (onSelect) {
-                            onSelect(code);
-                        }
-                    });
+            connect(
+                t, &QAbstractButton::clicked, this,
+                [onSelect = inputs.onSelectMatch, code = tile.code] {
+                    if (onSelect) {
+                        onSelect(code);
+                    }
+                },
+                Qt::QueuedConnection);
             grid->add(t);
         }
         gridScroll->setWidget(grid);
@@ -300,11 +309,14 @@ class MatchingBody final : public QWidget {
             auto* b = rowButton(qs(name), names);
             b->setObjectName(QStringLiteral("cq01Name%1").arg(n++));
             b->setEnabled(enabled);
-            connect(b, &QPushButton::clicked, this, [onPair = inputs.onPairMatch, selected, name] {
-                if (onPair) {
-                    onPair(selected, name);
-                }
-            });
+            connect(
+                b, &QPushButton::clicked, this,
+                [onPair = inputs.onPairMatch, selected, name] {
+                    if (onPair) {
+                        onPair(selected, name);
+                    }
+                },
+                Qt::QueuedConnection);
             namesLayout->addWidget(b);
         }
         namesLayout->addStretch(1);
@@ -314,11 +326,14 @@ class MatchingBody final : public QWidget {
         auto* check = new QPushButton(buttonText(qs(model.checkLabel())), this);
         check->setObjectName(QStringLiteral("cq01Check"));
         check->setEnabled(model.checkEnabled());
-        connect(check, &QPushButton::clicked, this, [onSubmit = inputs.onSubmitMatch] {
-            if (onSubmit) {
-                onSubmit();
-            }
-        });
+        connect(
+            check, &QPushButton::clicked, this,
+            [onSubmit = inputs.onSubmitMatch] {
+                if (onSubmit) {
+                    onSubmit();
+                }
+            },
+            Qt::QueuedConnection);
         layout->addWidget(check, 0, Qt::AlignRight);
     }
 };

@@ -28,7 +28,8 @@ struct Cq01QuizStageInputs {
 
 // The view of the ISOM symbol quiz (cube CQ01): the mode chooser before a run, then the status
 // line and the multiple-choice or matching body. It keeps no state: the field screen rebuilds it
-// after every action, which it only forwards.
+// after every action, which it only forwards. Actions run once the tap has been handled, so a
+// field screen that rebuilds the stage from within one never deletes the button being clicked.
 class Cq01QuizStage : public QWidget {
     Q_OBJECT
 

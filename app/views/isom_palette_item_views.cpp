@@ -1,10 +1,13 @@
 #include "app/views/isom_palette_item_views.h"
 
 #include <QAbstractItemView>
+#include <QCache>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/views/elided_lines.h"
 #include "app/views/isom_symbol_placeholder_painter.h"
@@ -16,6 +19,13 @@ namespace {
 constexpr int kRowHeight = 56;
 constexpr int kRowPadding = 6;
 constexpr int kRowGap = 12;
+
+// Drawn placeholders, shared by every palette of the run (the GUI thread's only). Bounded, so a
+// huge catalogue cannot make it grow without end.
+QCache<QString, QImage>& placeholderCache() {
+    static QCache<QString, QImage> cache(4096);
+    return cache;
+}
 
 }  // namespace
 
@@ -121,6 +131,36 @@ IsomPictureState IsomPaletteDelegate::resolve(const std::string& code, bool hasI
     return state;
 }
 
+void IsomPaletteDelegate::paintPicture(QPainter& painter, const QRectF& box,
+                                       const IsomPictureState& state,
+                                       const std::string& code) const {
+    const bool placeholder = state.status == IsomPictureStatus::mapIcon ||
+                             state.status == IsomPictureStatus::brokenImage;
+    if (!placeholder) {
+        paintIsomSymbolPicture(painter, box, state, code, true);
+        return;
+    }
+    const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(static_cast<int>(state.status))
+                            .arg(box.width())
+                            .arg(ratio)
+                            .arg(QString::fromStdString(code));
+    QImage* cached = placeholderCache().object(key);
+    if (cached == nullptr) {
+        const int side = static_cast<int>(std::ceil(box.width() * ratio));
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintIsomSymbolPicture(p, QRectF(0, 0, box.width(), box.width()), state, code, true);
+        p.end();
+        cached = new QImage(std::move(image));
+        placeholderCache().insert(key, cached);
+    }
+    painter.drawImage(box.topLeft(), *cached);
+}
+
 void IsomPaletteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     const QVariant code = index.data(kIsomCodeRole);
@@ -133,19 +173,19 @@ void IsomPaletteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     if (kind_ == Kind::tableCell) {
         const double picture = IsomPaletteModel::kTablePicture;
-        paintIsomSymbolPicture(*painter,
-                               QRectF(r.x() + (r.width() - picture) / 2,
-                                      r.y() + (r.height() - picture) / 2, picture, picture),
-                               state, text, true);
+        paintPicture(*painter,
+                     QRectF(r.x() + (r.width() - picture) / 2, r.y() + (r.height() - picture) / 2,
+                            picture, picture),
+                     state, text);
     } else {
         const double picture = IsomPaletteModel::kRowPicture;
         if (option.state & QStyle::State_MouseOver) {
             painter->fillRect(r, QColor(255, 255, 255, 18));
         }
-        paintIsomSymbolPicture(
+        paintPicture(
             *painter,
             QRectF(r.x() + kRowPadding, r.y() + (r.height() - picture) / 2, picture, picture),
-            state, text, true);
+            state, text);
         const int textLeft = r.x() + kRowPadding + static_cast<int>(picture) + kRowGap;
         const QRect textBox(textLeft, r.y(), r.right() - textLeft - kRowPadding, r.height());
         painter->setFont(option.font);

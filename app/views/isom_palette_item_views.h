@@ -70,6 +70,9 @@ class IsomPaletteDelegate final : public QStyledItemDelegate {
 
   private:
     IsomPictureState resolve(const std::string& code, bool hasImage) const;
+    // Placeholders are the same for every repaint of a code: drawn once per run, then copied.
+    void paintPicture(QPainter& painter, const QRectF& box, const IsomPictureState& state,
+                      const std::string& code) const;
 
     Kind kind_;
     IsomSymbolPictures& pictures_;
