@@ -74,6 +74,13 @@ const Sample* ChannelCursor::Series::nearest(std::int64_t t) {
         while (i < n && timeAt(i) < t) {
             ++i;
         }
+        // A sample at the very time, as where points and samples come from one record: nothing
+        // lies nearer, and index i wins ties.
+        if (i < n && timeAt(i) == t) {
+            lastQuery = t;
+            cursor = i;
+            return &list[i];
+        }
     }
     lastQuery = t;
     if (i == n) {

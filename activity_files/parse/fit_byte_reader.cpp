@@ -14,34 +14,40 @@ void FitValues::set(int key, FitValue value) {
             entries_[slot - 1U].second = std::move(value);
             return;
         }
-        slot = static_cast<std::uint16_t>(entries_.size() + 1);
+        slot = static_cast<std::uint16_t>(count_ + 1);
     } else {
-        for (auto& entry : entries_) {
-            if (entry.first == key) {
-                entry.second = std::move(value);
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (entries_[i].first == key) {
+                entries_[i].second = std::move(value);
                 return;
             }
         }
     }
-    entries_.emplace_back(key, std::move(value));
+    if (count_ < entries_.size()) {
+        entries_[count_] = Entry{key, std::move(value)};
+    } else {
+        entries_.emplace_back(key, std::move(value));
+    }
+    ++count_;
 }
 
 const FitValue* FitValues::findDeveloper(int key) const {
-    for (const auto& entry : entries_) {
-        if (entry.first == key) {
-            return &entry.second;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].first == key) {
+            return &entries_[i].second;
         }
     }
     return nullptr;
 }
 
 void FitValues::clear() {
-    for (const auto& entry : entries_) {
-        if (isNormalField(entry.first)) {
-            slotOfField_[static_cast<std::size_t>(entry.first)] = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const int key = entries_[i].first;
+        if (isNormalField(key)) {
+            slotOfField_[static_cast<std::size_t>(key)] = 0;
         }
     }
-    entries_.clear();
+    count_ = 0;
 }
 
 std::optional<int> FitByteReader::readUint8() {
@@ -378,6 +384,26 @@ std::optional<FitValue> FitByteReader::readDeveloperValue(int size, bool littleE
     return FitValue{static_cast<std::int64_t>(v)};
 }
 
+namespace {
+
+void planIntegerFields(FitMessageDefinition& def) {
+    std::vector<FitIntegerField> plan;
+    plan.reserve(def.fields.size());
+    std::size_t offset = 0;
+    for (const FitFieldDefinition& field : def.fields) {
+        const IntegerType& type = kIntegerTypes[static_cast<std::size_t>(field.baseType & 0x1F)];
+        if (type.width == 0 || field.size != type.width) {
+            return;
+        }
+        plan.push_back({offset, type.width, type.isSigned, type.invalid, field.number});
+        offset += static_cast<std::size_t>(field.size);
+    }
+    def.integerFields = std::move(plan);
+    def.messageBytes = offset;
+}
+
+}  // namespace
+
 std::optional<FitMessageDefinition> FitMessageDefinition::read(FitByteReader& reader,
                                                                bool hasDeveloperFields) {
     const auto reserved = reader.readUint8();
@@ -406,6 +432,7 @@ std::optional<FitMessageDefinition> FitMessageDefinition::read(FitByteReader& re
         }
         def.fields.push_back({*number, *size, *baseType});
     }
+    planIntegerFields(def);
     if (hasDeveloperFields) {
         const auto developerCount = reader.readUint8();
         if (!developerCount) {
@@ -420,6 +447,10 @@ std::optional<FitMessageDefinition> FitMessageDefinition::read(FitByteReader& re
             }
             def.developerFields.push_back({*number, *size, *index});
         }
+        if (!def.developerFields.empty()) {
+            def.integerFields.clear();
+            def.messageBytes = 0;
+        }
     }
     return def;
 }
@@ -429,6 +460,27 @@ void FitMessageDefinition::readValues(FitByteReader& reader,
                                       FitValues& values) const {
     values.clear();
     values.reserve(fields.size() + developerFields.size());
+    if (!integerFields.empty() && reader.remaining() >= messageBytes) {
+        // Reads what readSingleInteger would, field by field, without testing each one again.
+        const std::uint8_t* p = reader.current();
+        for (const FitIntegerField& field : integerFields) {
+            const std::uint8_t* at = p + field.offset;
+            const std::uint64_t raw = field.width == 1 ? *at
+                                      : field.width == 2
+                                          ? loadWord<std::uint16_t>(at, isLittleEndian)
+                                          : loadWord<std::uint32_t>(at, isLittleEndian);
+            if (raw != field.invalid) {
+                auto v = static_cast<std::int64_t>(raw);
+                const std::uint64_t signBit = std::uint64_t{1} << (8 * field.width - 1);
+                if (field.isSigned && (raw & signBit) != 0) {
+                    v -= static_cast<std::int64_t>(signBit << 1);
+                }
+                values.setInteger(field.number, v);
+            }
+        }
+        reader.setOffset(reader.offset() + messageBytes);
+        return;
+    }
     for (const auto& field : fields) {
         if (reader.readSingleInteger(field.baseType, field.size, isLittleEndian, field.number,
                                      values)) {

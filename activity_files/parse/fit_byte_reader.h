@@ -22,15 +22,24 @@ using FitValue = std::variant<std::int64_t, double, std::string, ByteArray, std:
 
 // The values of one data message in field order; absent and invalid values are left out. The
 // record loop reuses one instance for every message, so a long activity allocates nothing per
-// message, and normal field numbers are found without a search.
+// message, normal field numbers are found without a search, and clearing destroys nothing: the
+// next message's values are assigned over the last one's, which for integers is a plain store.
 class FitValues {
   public:
+    using Entry = std::pair<int, FitValue>;
+
     void set(int key, FitValue value);
     void setInteger(int key, std::int64_t value) {
         if (isNormalField(key) && slotOfField_[static_cast<std::size_t>(key)] == 0) {
-            slotOfField_[static_cast<std::size_t>(key)] =
-                static_cast<std::uint16_t>(entries_.size() + 1);
-            entries_.emplace_back(key, value);
+            slotOfField_[static_cast<std::size_t>(key)] = static_cast<std::uint16_t>(count_ + 1);
+            if (count_ < entries_.size()) {
+                Entry& entry = entries_[count_];
+                entry.first = key;
+                entry.second = value;
+            } else {
+                entries_.emplace_back(key, value);
+            }
+            ++count_;
             return;
         }
         set(key, FitValue{value});
@@ -45,13 +54,15 @@ class FitValues {
     // Forgets every value but keeps the storage.
     void clear();
     void reserve(std::size_t n) { entries_.reserve(n); }
-    const std::vector<std::pair<int, FitValue>>& entries() const { return entries_; }
+    std::span<const Entry> entries() const { return {entries_.data(), count_}; }
 
   private:
     static bool isNormalField(int key) { return key >= 0 && key < 256; }
     const FitValue* findDeveloper(int key) const;
 
-    std::vector<std::pair<int, FitValue>> entries_{};
+    // The first count_ are this message's values; the rest are left from earlier messages.
+    std::vector<Entry> entries_{};
+    std::size_t count_ = 0;
     // For a normal field number (below 256): its index in entries_ plus one, or 0 when unset.
     std::array<std::uint16_t, 256> slotOfField_{};
 };
@@ -107,6 +118,8 @@ class FitByteReader {
     void setOffset(std::size_t offset) { offset_ = offset; }
     std::size_t size() const { return bytes_.size(); }
     bool atEnd() const { return offset_ >= bytes_.size(); }
+    std::size_t remaining() const { return offset_ < bytes_.size() ? bytes_.size() - offset_ : 0; }
+    const std::uint8_t* current() const { return bytes_.data() + offset_; }
 
     std::optional<int> readUint8();
     std::optional<int> readUint16(bool littleEndian = true);
@@ -146,11 +159,25 @@ struct FitDeveloperFieldDefinition {
     int developerDataIndex = 0;
 };
 
+// Where one single-integer field lies in its message and how it reads.
+struct FitIntegerField {
+    std::size_t offset = 0;  // from the first byte after the record header
+    int width = 0;
+    bool isSigned = false;
+    std::uint64_t invalid = 0;
+    int number = 0;
+};
+
 struct FitMessageDefinition {
     int globalMessageNumber = 0;
     bool isLittleEndian = true;
     std::vector<FitFieldDefinition> fields{};
     std::vector<FitDeveloperFieldDefinition> developerFields{};
+    // Set by read() when every field is one integer of its type's width and no developer field
+    // follows, as in nearly every record of a long activity: such a message is read straight from
+    // these offsets. Empty otherwise.
+    std::vector<FitIntegerField> integerFields{};
+    std::size_t messageBytes = 0;  // the sum of the field sizes, with integerFields
 
     // The body after the record header; none on a bad reserved or architecture byte or a read
     // past the end.

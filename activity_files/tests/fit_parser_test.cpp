@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "activity_files/api/activity_files_facade.h"
 #include "activity_files/fit/fit_crc.h"
@@ -339,6 +341,57 @@ TEST(FitValueReaderTest, ClearedValuesForgetEveryField) {
     ASSERT_EQ(values.entries().size(), 1u);
     EXPECT_EQ(*values.find(4), fit::FitValue{std::int64_t{90}});
     EXPECT_EQ(values.find(3), nullptr);
+}
+
+// A definition of plain integer fields reads its messages from precomputed offsets; every such
+// message, whole or cut short by the end of the data, must read as field by field.
+TEST(FitValueReaderTest, IntegerMessagesReadAsFieldByField) {
+    // Fields: 253 uint32, 0 sint32, 3 uint8, 6 uint16 (invalid), 3 again (a repeated number), 4
+    // sint16.
+    const std::vector<std::uint8_t> definitionBody = {
+        0, 0, 20, 0, 6, 253, 4, 0x86, 0, 4, 0x85, 3, 1, 2, 6, 2, 0x84, 3, 1, 2, 4, 2, 0x83};
+    const std::vector<std::uint8_t> message = {0x10, 0x20, 0x30, 0x40, 0xFE, 0xFF, 0xFF,
+                                               0xFF, 150,  0xFF, 0xFF, 151,  0x00, 0x80};
+    for (const bool bigEndian : {false, true}) {
+        std::vector<std::uint8_t> body = definitionBody;
+        body[1] = bigEndian ? 1 : 0;
+        if (bigEndian) {
+            std::swap(body[2], body[3]);
+        }
+        fit::FitByteReader definitionReader(body);
+        auto planned = fit::FitMessageDefinition::read(definitionReader, false);
+        ASSERT_TRUE(planned);
+        ASSERT_EQ(planned->integerFields.size(), 6u);
+        EXPECT_EQ(planned->messageBytes, message.size());
+        fit::FitMessageDefinition plain = *planned;
+        plain.integerFields.clear();
+        for (std::size_t cut = 0; cut <= 3; ++cut) {
+            SCOPED_TRACE(::testing::Message() << "big-endian " << bigEndian << ", cut " << cut);
+            const std::vector<std::uint8_t> bytes(message.begin(), message.end() - cut);
+            fit::FitValues fastValues;
+            fastValues.set(3, fit::FitValue{std::string("left from an earlier message")});
+            fastValues.set(7, fit::FitValue{2.5});
+            fit::FitValues plainValues = fastValues;
+            fit::FitByteReader fast(bytes);
+            fit::FitByteReader general(bytes);
+            planned->readValues(fast, {}, fastValues);
+            plain.readValues(general, {}, plainValues);
+            EXPECT_EQ(fast.offset(), general.offset());
+            ASSERT_EQ(fastValues.entries().size(), plainValues.entries().size());
+            for (std::size_t i = 0; i < fastValues.entries().size(); ++i) {
+                EXPECT_EQ(fastValues.entries()[i], plainValues.entries()[i]);
+            }
+            EXPECT_EQ(fastValues.find(7), nullptr);
+            EXPECT_EQ(fastValues.find(6), nullptr);  // invalid
+        }
+    }
+    // Any other field, or a developer field, leaves the message to the field-by-field reader.
+    const std::vector<std::uint8_t> withString = {0, 0, 20, 0, 2, 253, 4, 0x86, 1, 4, 0x07};
+    fit::FitByteReader stringReader(withString);
+    EXPECT_TRUE(fit::FitMessageDefinition::read(stringReader, false)->integerFields.empty());
+    const std::vector<std::uint8_t> withDeveloper = {0, 0, 20, 0, 1, 253, 4, 0x86, 1, 0, 1, 0};
+    fit::FitByteReader developerReader(withDeveloper);
+    EXPECT_TRUE(fit::FitMessageDefinition::read(developerReader, true)->integerFields.empty());
 }
 
 TEST(FitRecordLoopTest, UnknownLocalTypesAreCountedAndResynchronised) {

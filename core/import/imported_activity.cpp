@@ -201,17 +201,15 @@ MetricSeriesBundle ImportedActivity::toSeriesBundle(const MetricChannelSet& chos
         if (!position && !channels.contains(id)) {
             continue;
         }
-        std::vector<std::optional<double>> values;
-        values.reserve(samples.size());
+        // Whole columns are copied: the sample list keeps its values in the series' own form.
+        MetricSeries values;
         if (id == MetricChannelId::lat || id == MetricChannelId::lon) {
-            const auto& column = id == MetricChannelId::lat ? samples.lats() : samples.lons();
-            values.assign(column.begin(), column.end());
-        } else if (const auto field = sampleFieldOf(id)) {
-            for (std::size_t i = 0; i < samples.size(); ++i) {
-                values.push_back(samples.value(*field, i));
-            }
+            values = MetricSeries(id == MetricChannelId::lat ? samples.lats() : samples.lons(), {});
+        } else if (const auto field = sampleFieldOf(id); field && samples.hasAny(*field)) {
+            const auto& column = samples.column(*field);
+            values = MetricSeries(column.values, column.missing);
         } else {
-            values.resize(samples.size());
+            values = MetricSeries::allMissing(samples.size());
         }
         series.set(id, std::move(values));
     }

@@ -130,13 +130,13 @@ class ImportedSampleList {
                        std::vector<double> lons,
                        std::array<Column, kImportedSampleFieldCount> columns);
 
-    friend bool operator==(const ImportedSampleList&, const ImportedSampleList&) = default;
-
-  private:
     const Column& column(ImportedSampleField field) const {
         return columns_[static_cast<std::size_t>(field)];
     }
 
+    friend bool operator==(const ImportedSampleList&, const ImportedSampleList&) = default;
+
+  private:
     std::vector<Instant> times_{};
     std::vector<double> lats_{};
     std::vector<double> lons_{};

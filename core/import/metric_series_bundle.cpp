@@ -44,14 +44,14 @@ MetricSeriesMap readSeries(const Json& json) {
         if (!id) {
             continue;
         }
-        std::vector<std::optional<double>> values;
+        MetricSeries values;
         if (value.is_array()) {
             values.reserve(value.size());
             for (const Json& element : value) {
                 if (element.is_null()) {
-                    values.emplace_back(std::nullopt);
+                    values.push_back(std::nullopt);
                 } else if (element.is_number()) {
-                    values.emplace_back(element.get<double>());
+                    values.push_back(element.get<double>());
                 } else {
                     json::throwTypeError("series." + key, "a list of numbers or null");
                 }
@@ -116,7 +116,7 @@ Json MetricSeriesBundle::toJson() const {
     Json series = Json::object();
     for (const auto& [id, values] : series_) {
         Json list = Json::array();
-        for (const auto& value : values) {
+        for (const std::optional<double> value : values) {
             if (value && std::isfinite(*value)) {
                 list.push_back(*value);
             } else {

@@ -10,6 +10,7 @@
 #include "base/local_zone.h"
 #include "base/time.h"
 #include "core/import/metric_channel_catalog.h"
+#include "core/import/metric_series.h"
 
 namespace korvalt {
 
@@ -29,7 +30,7 @@ using MetricScalar = std::variant<std::string, double, Instant, OtherJsonScalar>
 // None for a number that is not finite, which JSON cannot carry.
 std::optional<Json> metricScalarToJson(const MetricScalar& value);
 
-using MetricSeriesMap = InsertionOrderedMap<MetricChannelId, std::vector<std::optional<double>>>;
+using MetricSeriesMap = InsertionOrderedMap<MetricChannelId, MetricSeries>;
 using MetricScalarMap = InsertionOrderedMap<MetricChannelId, MetricScalar>;
 
 // The imported time series kept with a session: per sample the seconds since t0 and, per
