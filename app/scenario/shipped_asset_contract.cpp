@@ -212,7 +212,7 @@ const std::vector<std::string_view> kFixedTextKeys{
     "log.title", "log.tabLocal", "log.tabLk", "log.empty", "log.lkEmpty", "log.statusDone",
     "log.statusPartial", "log.continue", "log.viewAfterComplete", "log.hubAction", "log.lkSaved",
     "log.lkQueued", "log.lkAutosaved", "log.lkAutosaveQueued", "log.queuePending",
-    "log.continueNeedHub",
+    "log.continueNeedHub", "log.replaceConfirm", "log.replace",
     // Hub.
     "hub.appShortTitle", "hub.start", "hub.continue", "hub.quit", "hub.steps", "hub.selectScenario",
     "hub.selectCube", "hub.androidOnly", "hub.androidOnlySuffix", "hub.mode.solo", "hub.mode.coach",

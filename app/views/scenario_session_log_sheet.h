@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "app/scenario/scenario_copy.h"
+#include "app/scenario/scenario_session_log.h"
+#include "app/services/app_services.h"
+#include "app/services/import_kvt_at_hub.h"
+#include "app/views/screen.h"
+
+namespace korvalt {
+
+struct SessionLogSheetOptions {
+    // The run in progress, listed first until it is archived.
+    std::optional<ScenarioSessionLog> highlight;
+    // Offered on the account's packages; without it those rows do nothing.
+    std::function<void(KvtHubImportResult)> onContinueFromImport;
+    // Under the field screen's top bar instead of a bottom sheet.
+    bool anchorUnderToolbar = false;
+};
+
+// The session-log sheet: the runs logged here and the packages of the personal account. `done`
+// runs once when it closes. Nothing opens when the screen is not shown.
+void showScenarioSessionLogSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
+                                 SessionLogSheetOptions options, std::function<void()> done = {});
+
+}  // namespace korvalt
