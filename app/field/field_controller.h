@@ -12,6 +12,7 @@
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
+#include "app/field/tool_command_model.h"
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_session_logger.h"
@@ -132,6 +133,14 @@ class FieldController {
     // Anchors of the active georeference set; none without one.
     std::optional<int> compassInfoAnchorCount() const;
 
+    // ---- Tool commands (field_tool_commands.cpp) -----------------------------------------------
+    // The row the top bar shows, rebuilt at each build.
+    std::vector<FieldAction> cubeActions() const;
+    bool actionMatchesCubeKey(const FieldAction& action, std::string_view key) const;
+    std::string playActionLabel() const;
+    void onShowFromScenario();
+    void onPlayFromScenario();
+
     // ---- Map stage geometry (field_stage_geometry.cpp) -----------------------------------------
     void setStageSize(ViewSize size);
     const std::optional<ViewSize>& stageSize() const { return s_.map.stageSize; }
@@ -194,8 +203,25 @@ class FieldController {
     bool cognitiveDone() const;
     bool supportApproachEligible() const;
     bool homeRunEligible() const;
+    // The stage's command row; empty until the stage rows land.
+    std::vector<FieldAction> stageActions(FieldStage stage) const;
+    std::string showActionLabel() const;
+    void onShowAction();
+    void togglePlay();
+    void onExportKvt(bool fromScenario);
+    void onFinishHuntSearch();
+    // Tests see which later command a tap reaches while those commands do nothing yet.
+    void setLaterCommandSpy(std::function<void(std::string_view)> spy) {
+        laterCommandSpy_ = std::move(spy);
+    }
 
   private:
+    void reachLater(std::string_view command) {
+        if (laterCommandSpy_) {
+            laterCommandSpy_(command);
+        }
+    }
+    std::function<void(std::string_view)> laterCommandSpy_;
     // What the top bar's dial follows; owned here so they outlive every bar built from a model.
     mutable ValueNotifier<std::optional<double>> headingNotifier_;
     mutable ValueNotifier<bool> compassLiveNotifier_;

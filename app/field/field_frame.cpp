@@ -23,6 +23,7 @@ FieldTopBarModel FieldController::topBarModel() const {
     if (cubeUsesPace(selected ? std::optional<std::string_view>(selected->id) : std::nullopt)) {
         m.paceLabel = s_.modes.pace.speedFactorVLabel();
     }
+    m.actions = cubeActions();
     m.compact = CognitiveStubSession::isCognitiveCube(
         selected ? std::optional<std::string_view>(selected->id) : std::nullopt);
     return m;

@@ -52,4 +52,29 @@ bool FieldController::homeRunEligible() const {
     return false;
 }
 
+std::vector<FieldAction> FieldController::stageActions(FieldStage stage) const {
+    (void)stage;
+    return {};
+}
+
+std::string FieldController::showActionLabel() const {
+    return "Show";
+}
+
+void FieldController::onShowAction() {
+    reachLater("onShowAction");
+}
+
+void FieldController::togglePlay() {
+    reachLater("togglePlay");
+}
+
+void FieldController::onExportKvt(bool fromScenario) {
+    reachLater(fromScenario ? "onExportKvt(fromScenario)" : "onExportKvt");
+}
+
+void FieldController::onFinishHuntSearch() {
+    reachLater("onFinishHuntSearch");
+}
+
 }  // namespace korvalt

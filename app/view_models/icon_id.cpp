@@ -42,6 +42,12 @@ std::string_view iconName(IconId id) {
             return "refresh";
         case IconId::uploadFile:
             return "uploadFile";
+        case IconId::stopSquare:
+            return "stopSquare";
+        case IconId::lineChart:
+            return "lineChart";
+        case IconId::doneAll:
+            return "doneAll";
     }
     return "unknown";
 }

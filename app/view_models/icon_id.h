@@ -27,6 +27,10 @@ enum class IconId {
     folderOpen,
     refresh,
     uploadFile,
+    // The tool commands of the field screen.
+    stopSquare,
+    lineChart,
+    doneAll,
 };
 
 inline constexpr std::array kAllIcons = {
@@ -34,7 +38,8 @@ inline constexpr std::array kAllIcons = {
     IconId::arrowDown,  IconId::gear,      IconId::help,         IconId::close,
     IconId::check,      IconId::add,       IconId::remove,       IconId::menu,
     IconId::play,       IconId::pause,     IconId::share,        IconId::save,
-    IconId::folderOpen, IconId::refresh,   IconId::uploadFile,
+    IconId::folderOpen, IconId::refresh,   IconId::uploadFile,   IconId::stopSquare,
+    IconId::lineChart,  IconId::doneAll,
 };
 
 // A stable name ("exitDoor"), for object names and logs.

@@ -230,6 +230,38 @@ void paintOnGrid(QPainter& p, IconId id, const QColor& color) {
             strokePath(p, up);
             break;
         }
+        case IconId::stopSquare:
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+            break;
+        case IconId::lineChart: {
+            // Axes and a rising line through three points.
+            QPainterPath axes;
+            axes.moveTo(4, 4);
+            axes.lineTo(4, 20);
+            axes.lineTo(20, 20);
+            strokePath(p, axes);
+            QPainterPath line;
+            line.moveTo(7, 16);
+            line.lineTo(11, 11);
+            line.lineTo(14, 13.5);
+            line.lineTo(19.5, 6.5);
+            strokePath(p, line);
+            break;
+        }
+        case IconId::doneAll: {
+            // Two ticks, the second overlapping the first: everything is done.
+            QPainterPath ticks;
+            ticks.moveTo(2.5, 12.5);
+            ticks.lineTo(7, 17);
+            ticks.lineTo(15.5, 7.5);
+            ticks.moveTo(10, 15.5);
+            ticks.lineTo(11.5, 17);
+            ticks.lineTo(21, 7);
+            strokePath(p, ticks);
+            break;
+        }
     }
 }
 

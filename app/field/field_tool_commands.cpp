@@ -1,0 +1,70 @@
+// The top bar's command row over the session: the shown row, key matching against the screen's
+// state, and the scenario's Show and Play offers.
+
+#include "app/field/field_controller.h"
+#include "app/scenario/cube_eligibility.h"
+
+namespace korvalt {
+
+std::vector<FieldAction> FieldController::cubeActions() const {
+    const auto& sc = s_.scenario;
+    CubeActionInputs in;
+    in.cube = sc.selectedCube ? &*sc.selectedCube : nullptr;
+    in.scenarioLoaded = sc.scenario && sc.engine && sc.progress;
+    in.lang = sc.lang;
+    in.texts = sc.copy.get();
+    in.availability = {.hasShowOption = hasShowOption(),
+                       .playing = s_.show.playing,
+                       .playableTrack = s_.map.image.has_value() && hasModeTrack()};
+    in.mapReady = mapLoaded();
+    in.showLabel = showActionLabel();
+    in.showSelected = s_.show.showTrackLine || s_.show.gpsShow.has_value();
+    if (in.scenarioLoaded) {
+        const ScenarioContext ctx = buildScenarioContext();
+        in.routeComplete = sc.engine->isRouteComplete(*sc.scenario, *sc.progress, ctx);
+        in.progressCompleted = sc.progress->completed;
+        if (in.cube && !in.cube->isPlayExport() && sc.registry) {
+            const CubeDef& cube = *in.cube;
+            const bool ownNext = cubeRequiresManualAdvance(cube.id) &&
+                                 !sc.progress->completedCubes.contains(cube.id) &&
+                                 sc.engine->canShowNext(*sc.scenario, *sc.progress, ctx, cube);
+            in.terminalOffers = !ownNext && sc.engine->shouldShowTerminalPlayExport(
+                                                *sc.scenario, *sc.progress, ctx, cube);
+            const auto eligible = [&](std::string_view id) {
+                const CubeDef* offered = sc.registry->cube(id);
+                return offered && cubeEligibility(*offered, ctx);
+            };
+            in.showOfferAllowed = ctx.showGate && eligible("CE01");
+            in.playOfferAllowed = ctx.playGate && eligible("CE02");
+        }
+    }
+    // Taps act on the controller at the moment of the tap, never on the state of this build.
+    auto* self = const_cast<FieldController*>(this);
+    in.stageRow = [this](FieldStage stage) { return stageActions(stage); };
+    in.onShowFromScenario = [self] { self->onShowFromScenario(); };
+    in.onPlayFromScenario = [self] { self->onPlayFromScenario(); };
+    in.onFinishHuntSearch = [self] { self->onFinishHuntSearch(); };
+    in.onExportFromScenario = [self] { self->onExportKvt(true); };
+    return korvalt::cubeActions(in);
+}
+
+bool FieldController::actionMatchesCubeKey(const FieldAction& action, std::string_view key) const {
+    return korvalt::actionMatchesCubeKey(action, key, s_.show.playing, s_.scenario.copy.get());
+}
+
+std::string FieldController::playActionLabel() const {
+    return korvalt::playActionLabel(s_.show.playing, s_.scenario.lang);
+}
+
+void FieldController::onShowFromScenario() {
+    onShowAction();
+}
+
+void FieldController::onPlayFromScenario() {
+    togglePlay();
+    if (s_.show.playing) {
+        noteScenarioAction("CE02");
+    }
+}
+
+}  // namespace korvalt

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "app/tests/field/field_fixture.h"
+
+namespace korvalt::field_test {
+namespace {
+
+class FieldToolCommandsTest : public FieldFixture {
+  protected:
+    FieldToolCommandsTest() { putStandardCatalogue(); }
+};
+
+TEST_F(FieldToolCommandsTest, TheBarsRowReachesTheScenariosExportWhenTapped) {
+    FieldController& c = open({.scenarioId = "S01"});
+    std::vector<std::string> reached;
+    c.setLaterCommandSpy([&](std::string_view command) { reached.emplace_back(command); });
+
+    auto row = c.topBarModel().actions;
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row.back().label, "Export");
+    // No map yet: the package would be empty.
+    EXPECT_FALSE(row.back().enabled);
+
+    c.setBackgroundFile(writeImageFile());
+    row = c.cubeActions();
+    ASSERT_TRUE(row.back().tappable());
+    row.back().onTap();
+    EXPECT_EQ(reached, (std::vector<std::string>{"onExportKvt(fromScenario)"}));
+}
+
+TEST_F(FieldToolCommandsTest, PlayFromTheScenarioReportsOnlyAStartedReplay) {
+    FieldController& c = open({.scenarioId = "S01"});
+    std::vector<std::string> reached;
+    c.setLaterCommandSpy([&](std::string_view command) { reached.emplace_back(command); });
+    c.onPlayFromScenario();
+    c.onShowFromScenario();
+    EXPECT_EQ(reached, (std::vector<std::string>{"togglePlay", "onShowAction"}));
+    EXPECT_FALSE(c.session().show.playing);
+    EXPECT_EQ(c.playActionLabel(), "Play:track");
+    c.session().show.playing = true;
+    EXPECT_EQ(c.playActionLabel(), "Cancel");
+}
+
+}  // namespace
+}  // namespace korvalt::field_test

@@ -1,0 +1,246 @@
+#include "app/field/tool_command_model.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/scenario/cube_action_keys.h"
+
+namespace korvalt {
+namespace {
+
+FieldAction cmd(std::string label) {
+    FieldAction a;
+    a.label = std::move(label);
+    a.onTap = [] {};
+    return a;
+}
+
+std::vector<std::string> labels(const std::vector<FieldAction>& row) {
+    std::vector<std::string> out;
+    for (const auto& a : row) {
+        out.push_back(a.label);
+    }
+    return out;
+}
+
+// Scenario texts loaded, but without "action.stop": the table answers the key itself.
+const ScenarioCopy kTexts({{"action.finishSearch", "Поиск окончен"}, {"action.next", "Дальше"}});
+
+struct KeyCase {
+    const char* key;
+    const char* label;
+    bool playing;
+    bool withTexts;
+    bool matches;
+};
+
+class KeyMatching : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyMatching, ComparesTheLabelByTheKeysRule) {
+    const auto& c = GetParam();
+    EXPECT_EQ(actionMatchesCubeKey(cmd(c.label), c.key, c.playing, c.withTexts ? &kTexts : nullptr),
+              c.matches)
+        << c.key << " / " << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyMatching,
+    testing::Values(
+        KeyCase{"angle", "Angle = 7deg", false, false, true},
+        KeyCase{"angle", "Угол = 3градус", false, false, true},
+        KeyCase{"angle", "Angle", false, false, false},
+        KeyCase{"play", "Play:track", false, false, true},
+        KeyCase{"play", "Play:track", true, false, false},
+        KeyCase{"play", "Cancel", false, false, true},
+        KeyCase{"cancel", "Cancel", false, false, true},
+        KeyCase{"cancel", "Play:трек", true, false, true},
+        KeyCase{"cancel", "Play:track", false, false, false},
+        KeyCase{"hideMap", "Show map", false, false, true},
+        KeyCase{"hideMap", "Hide map", false, false, true},
+        KeyCase{"hideMap", "Спрятать карту", false, false, true},
+        KeyCase{"showMap", "Show map", false, false, true},
+        KeyCase{"showMap", "Hide map", false, false, false},
+        KeyCase{"show", "Show: GPS", false, false, true},
+        KeyCase{"show", "Show map", false, false, false},
+        KeyCase{"stop", "action.stop", false, true, true},
+        KeyCase{"stop", "Стоп", false, true, true}, KeyCase{"stop", "Stop R", false, false, false},
+        KeyCase{"finishSearch", "Finish search", false, false, true},
+        KeyCase{"finishSearch", "Finish search", false, true, false},
+        KeyCase{"finishSearch", "Поиск окончен", false, true, true},
+        KeyCase{"next", "Next", false, false, true}, KeyCase{"next", "Next", false, true, false},
+        KeyCase{"know", "Я знаю", false, true, true},
+        KeyCase{"know", "action.iKnow", false, true, true},
+        KeyCase{"dontKnow", "I know", false, false, false},
+        KeyCase{"rotate", "Rotate", false, false, true},
+        KeyCase{"rotate", "Rotate left", false, false, false},
+        KeyCase{"rotateDir", "Вращать вправо", false, false, true},
+        KeyCase{"peek", "Подсмотреть", false, false, true},
+        KeyCase{"peek", "Peek ", false, false, false},
+        KeyCase{"start", "Start", false, false, true},
+        KeyCase{"start", "Start from", false, false, false},
+        KeyCase{"startFrom", "Старт с", false, false, true},
+        KeyCase{"gpsFit", "Подгонка GPS", false, false, true},
+        KeyCase{"draw", "Нарисовать", false, false, true},
+        KeyCase{"compare", "Compare", false, false, true},
+        KeyCase{"skipM", "Skip M", false, false, true}, KeyCase{"skipM", "M-2", false, false, true},
+        KeyCase{"skipM", "Map-plan", false, false, false},
+        KeyCase{"run", "Бег", false, false, true}, KeyCase{"run", "Stop", false, false, true},
+        KeyCase{"mark", "Отметить", false, false, true}, KeyCase{"wp", "WP", false, false, true},
+        KeyCase{"wp", "Waypoint", false, false, false},
+        KeyCase{"syncPx", "Sync px", false, false, true},
+        KeyCase{"mapPlan", "Map-plan", false, false, true},
+        KeyCase{"gpsFact", "GPS-fact", false, false, true},
+        KeyCase{"modeGps", "Gps", false, false, false},
+        KeyCase{"gpsCopy", "Gps", false, false, true},
+        KeyCase{"export", "Export", false, false, true},
+        KeyCase{"noSuchKey", "Export", false, false, false}));
+
+TEST(KeyTable, KnowsEveryKeyACubeMayListAndNoOther) {
+    const auto known = knownCubeActionKeys();
+    for (const auto key : kCubeActionKeys) {
+        EXPECT_NE(std::find(known.begin(), known.end(), key), known.end()) << key;
+    }
+    EXPECT_EQ(known.size(), kCubeActionKeys.size());
+}
+
+// A play row as its stage builds it, labels only.
+std::vector<FieldAction> playRow(bool playing) {
+    return {cmd("Show"),    cmd(playing ? "Cancel" : "Play:track"),
+            cmd("Compare"), cmd("Start from"),
+            cmd("GPS fit"), cmd("Share")};
+}
+
+struct RowFixture {
+    CubeDef cube;
+    CubeActionInputs in;
+    std::map<FieldStage, std::vector<std::string>> rows;
+
+    RowFixture() {
+        in.availability = {.hasShowOption = true, .playing = false, .playableTrack = true};
+        in.stageRow = [this](FieldStage stage) {
+            if (stage == FieldStage::play) {
+                return playRow(in.availability.playing);
+            }
+            std::vector<FieldAction> row;
+            for (const auto& l : rows[stage]) {
+                row.push_back(cmd(l));
+            }
+            return row;
+        };
+    }
+    CubeActionInputs& withCube(std::string id, FieldStage stage, std::vector<std::string> keys,
+                               std::string family = "map") {
+        cube.id = std::move(id);
+        cube.stage = stage;
+        cube.actions = std::move(keys);
+        cube.family = std::move(family);
+        in.cube = &cube;
+        return in;
+    }
+};
+
+TEST(CubeActions, WithoutACubeOnAnOpenRouteTheRowIsEmpty) {
+    RowFixture f;
+    f.in.scenarioLoaded = true;
+    f.rows[FieldStage::course] = {"Start", "Finish"};
+    EXPECT_TRUE(cubeActions(f.in).empty());
+}
+
+TEST(CubeActions, ACompletedRunOffersOnlyTheCloseOfRunMenu) {
+    RowFixture f;
+    f.in.scenarioLoaded = true;
+    f.in.progressCompleted = true;
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Show", "Play:track", "Share"}));
+
+    // A playExport cube gives the same menu whatever its keys, here while a replay runs.
+    f.withCube("CE09", FieldStage::play, {"compare", "export"}, "playExport");
+    f.in.progressCompleted = false;
+    f.in.availability.playing = true;
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Show", "Cancel", "Share"}));
+
+    // The Show and Play filters still apply to the menu.
+    f.in.availability = {.hasShowOption = false, .playing = false, .playableTrack = false};
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Share"}));
+}
+
+TEST(CubeActions, TheRowIsBuiltForTheCubesOwnStage) {
+    RowFixture f;
+    f.rows[FieldStage::track] = {"Gps", "Tap", "Path"};
+    f.rows[FieldStage::course] = {"Start", "Finish"};
+    f.withCube("CP05", FieldStage::track, {"tap", "path", "start"});
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Tap", "Path"}));
+}
+
+TEST(CubeActions, KeysOfAnotherOperatingSystemNameNothing) {
+    RowFixture f;
+    f.rows[FieldStage::course] = {"Start", "Finish"};
+    f.withCube("CP05", FieldStage::course, {"start", "finish"});
+    f.cube.actionsByOs["finish"] = {"android", "ios"};
+    f.cube.actionsByOs["start"] = {"windows"};
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Start"}));
+}
+
+TEST(CubeActions, FinishSearchComesAfterTheOffersAndBeforeExport) {
+    RowFixture f;
+    f.in.scenarioLoaded = true;
+    f.in.terminalOffers = true;
+    f.in.showOfferAllowed = true;
+    f.rows[FieldStage::map] = {"File", "Server"};
+    f.withCube("CF05", FieldStage::map, {"file", "finishSearch"});
+    int finished = 0;
+    f.in.onFinishHuntSearch = [&] { ++finished; };
+    const auto row = cubeActions(f.in);
+    EXPECT_EQ(labels(row), (std::vector<std::string>{"File", "Show", "Finish search", "Export"}));
+    row[2].onTap();
+    EXPECT_EQ(finished, 1);
+    // Export waits for the map image and its file.
+    EXPECT_FALSE(row[3].enabled);
+
+    f.cube.actions = {"file"};
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"File", "Show", "Export"}));
+}
+
+TEST(CubeActions, ScenarioOffersNeitherASecondExportNorImportNorUnavailableShowPlay) {
+    RowFixture f;
+    f.in.scenarioLoaded = true;
+    f.in.mapReady = true;
+    f.rows[FieldStage::track] = {"Import", "Export", "Show: GPS", "Play:track", "Tap"};
+    f.withCube("CF10", FieldStage::track, {"import", "export", "show", "play", "tap"});
+    EXPECT_EQ(labels(cubeActions(f.in)),
+              (std::vector<std::string>{"Export", "Show: GPS", "Play:track", "Tap"}));
+
+    // Show leaves while there is nothing to show, even though the cube lists it; Play leaves
+    // without a track to replay.
+    f.in.availability = {.hasShowOption = false, .playing = false, .playableTrack = false};
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Export", "Tap"}));
+    // A running replay keeps its Cancel.
+    f.in.availability.playing = true;
+    f.rows[FieldStage::track] = {"Cancel", "Tap"};
+    f.cube.actions = {"cancel", "tap"};
+    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Cancel", "Tap", "Export"}));
+}
+
+TEST(CubeActions, TheScenariosShowAndPlayOffersDoNotRepeatTheCubesOwn) {
+    RowFixture f;
+    f.in.scenarioLoaded = true;
+    f.in.terminalOffers = true;
+    f.in.showOfferAllowed = true;
+    f.in.playOfferAllowed = true;
+    f.rows[FieldStage::track] = {"Show", "Tap"};
+    f.withCube("CP07", FieldStage::track, {"show", "tap"});
+    const auto row = cubeActions(f.in);
+    EXPECT_EQ(labels(row), (std::vector<std::string>{"Show", "Tap", "Play:track", "Export"}));
+    EXPECT_EQ(row[2].icon, IconId::play);
+}
+
+TEST(CubeActions, PlayLabelFollowsTheReplayAndTheLanguage) {
+    EXPECT_EQ(playActionLabel(true, HelpLang::ru), "Cancel");
+    EXPECT_EQ(playActionLabel(false, HelpLang::ru), "Play:трек");
+    EXPECT_EQ(playActionLabel(false, HelpLang::en), "Play:track");
+}
+
+}  // namespace
+}  // namespace korvalt
