@@ -2,11 +2,18 @@
 
 set_property(GLOBAL PROPERTY KORVALT_QT_FREE_TARGETS "")
 
-# GCC 12 reports false -Wrestrict and -Wstringop-overflow overlaps inside inlined std::string and
-# std::vector code at -O3 (Release), which -Werror would turn into a failed build; the warnings find
-# nothing real in this code base.
+# GCC 12 reports false -Wrestrict, -Wstringop-overflow and -Warray-bounds overlaps inside inlined
+# std::string and std::vector code at -O2 and -O3 (more of them once precompiled headers and unity
+# batches change what gets inlined), which -Werror would turn into a failed build; the warnings
+# find nothing real in this code base, and the sanitizer build checks bounds at run time.
 set(KORVALT_WARNINGS -Wall -Wextra -Wpedantic -Werror
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow -Wno-array-bounds>)
+
+# The heavy headers nearly every file includes, parsed once per target instead of once per file.
+set(KORVALT_PCH_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory>
+    <optional> <string> <string_view> <utility> <vector> <nlohmann/json.hpp>)
+set(KORVALT_TEST_PCH_HEADERS ${KORVALT_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+set(KORVALT_QT_PCH_HEADERS ${KORVALT_PCH_HEADERS} <QtCore/QObject> <QtCore/QString>)
 
 # korvalt_add_library(NAME SOURCES_DIR <dir> INCLUDE_DIR <dir> [QT_FREE] [DEPS ...])
 # Every .cpp below the SOURCES_DIR folders, except those under a tests or qt folder, becomes part
@@ -24,6 +31,11 @@ function(korvalt_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${ARG_INCLUDE_DIR})
     target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS})
+    target_precompile_headers(${name} PRIVATE ${KORVALT_PCH_HEADERS})
+    # Compiled in batches of a few files: each batch instantiates and optimises the shared
+    # templates once. A name private to one file (anonymous namespace) must therefore not repeat
+    # another file's of the same layer.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
     if(ARG_DEPS)
       target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()
@@ -52,14 +64,16 @@ function(korvalt_add_tests name)
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS})
+  target_precompile_headers(${name} PRIVATE ${KORVALT_TEST_PCH_HEADERS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
     KORVALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVALT_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+  # Listed when CTest starts rather than by running every executable at build time.
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   if(ARG_QT_FREE)
     set_property(GLOBAL APPEND PROPERTY KORVALT_QT_FREE_TARGETS ${name})
   endif()

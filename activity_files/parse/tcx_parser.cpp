@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kLapPath = "tcx.activities.activity.lap";
 constexpr std::string_view kTrackpointPath = "tcx.activities.activity.lap.track.trackpoint";
 
-Sport sportFromString(std::string_view text) {
+Sport tcxSport(std::string_view text) {
     // No word for hiking here: TCX devices write "Other" for it.
     static constexpr std::array<std::pair<std::string_view, Sport>, 8> kWords{{
         {"running", Sport::running},
@@ -428,7 +428,7 @@ ActivityParseResult TcxReading::read(const pugi::xml_document& document) {
     }
     bool sportSet = false;
     for (const auto& activity : activities) {
-        const Sport sport = sportFromString(activity.attribute("Sport").value());
+        const Sport sport = tcxSport(activity.attribute("Sport").value());
         if (!activity_.tcxNotes) {
             activity_.tcxNotes = childText(activity, "Notes");
         }
@@ -471,7 +471,7 @@ ActivityParseResult TcxReading::read(const pugi::xml_document& document) {
     return ActivityParseResult{std::move(activity_), std::move(diagnostics_)};
 }
 
-ParseDiagnostic documentError(std::string code, std::string message) {
+ParseDiagnostic tcxDocumentError(std::string code, std::string message) {
     return diagnostic(ParseSeverity::error, std::move(code), std::move(message), "tcx.document");
 }
 
@@ -484,13 +484,14 @@ ActivityParseResult TcxParser::parse(std::string_view text) const {
         if (outcome.status == XmlLoadStatus::syntaxError) {
             return ActivityParseResult{
                 {},
-                {documentError("tcx.parse.xml_error",
-                               "Malformed TCX XML: " + std::string(trimBlanks(outcome.message)))}};
+                {tcxDocumentError(
+                    "tcx.parse.xml_error",
+                    "Malformed TCX XML: " + std::string(trimBlanks(outcome.message)))}};
         }
         if (outcome.status == XmlLoadStatus::nestingError) {
             return ActivityParseResult{
                 {},
-                {documentError(
+                {tcxDocumentError(
                     "tcx.parse.format_error",
                     "Failed to parse TCX payload: " + std::string(trimBlanks(outcome.message)))}};
         }
@@ -503,7 +504,7 @@ ActivityParseResult TcxParser::parse(std::string_view text) const {
         }
         return ActivityParseResult{
             {},
-            {documentError("tcx.parse.format_error", "Failed to parse TCX payload: " + detail)}};
+            {tcxDocumentError("tcx.parse.format_error", "Failed to parse TCX payload: " + detail)}};
     }
 }
 

@@ -7,17 +7,13 @@ namespace korvalt {
 
 namespace {
 
-Json readObject(const HttpResponse& response) {
-    return api_response::object(response);
-}
-
 std::function<Json(const HttpResponse&)> objectAnswer(std::initializer_list<int> ok,
                                                       bool detailed) {
     return [codes = std::vector<int>(ok), detailed](const HttpResponse& response) {
         if (std::find(codes.begin(), codes.end(), response.status) == codes.end()) {
             throw api_response::error(response, detailed);
         }
-        return readObject(response);
+        return api_response::object(response);
     };
 }
 
@@ -25,7 +21,7 @@ std::function<Json(const HttpResponse&)> objectAnswer(std::initializer_list<int>
 std::function<std::optional<Json>(const HttpResponse&)> sprintWithStatus(std::string status) {
     return [status](const HttpResponse& response) -> std::optional<Json> {
         api_call::expectStatus(response, {200}, true);
-        for (const Json& sprint : api_call::objectList(readObject(response), "items")) {
+        for (const Json& sprint : api_call::objectList(api_response::object(response), "items")) {
             const auto it = sprint.find("status");
             if (it != sprint.end() && it->is_string() && it->get<std::string>() == status) {
                 return sprint;
@@ -52,7 +48,7 @@ void ApiClient::listMyAssignments(ResultCallback<std::vector<Json>> done) {
         {"GET", "/me/assignments", Credentials::bearer, std::nullopt, {}, false},
         [](const HttpResponse& response) {
             api_call::expectStatus(response, {200}, false);
-            return api_call::objectList(readObject(response), "items");
+            return api_call::objectList(api_response::object(response), "items");
         },
         std::move(done));
 }
@@ -95,7 +91,7 @@ void ApiClient::copyAssignmentTaskToLk(std::string_view id, std::string_view tas
          false},
         [](const HttpResponse& response) {
             api_call::expectStatus(response, {200, 201}, false);
-            return json::requireString(readObject(response), "packageId");
+            return json::requireString(api_response::object(response), "packageId");
         },
         std::move(done));
 }
@@ -206,7 +202,7 @@ void ApiClient::ingestSprintSession(std::string_view sprintId, std::string_view 
          false},
         [](const HttpResponse& response) {
             api_call::expectStatus(response, {200, 201}, true);
-            return json::requireString(readObject(response), "sessionId");
+            return json::requireString(api_response::object(response), "sessionId");
         },
         std::move(done));
 }
@@ -232,7 +228,7 @@ void ApiClient::listMemorialTracks(ResultCallback<std::vector<Json>> done) {
         {"GET", "/memorial-tracks", Credentials::bearer, std::nullopt, {}, false},
         [](const HttpResponse& response) {
             api_call::expectStatus(response, {200}, false);
-            return api_call::objectList(readObject(response), "items");
+            return api_call::objectList(api_response::object(response), "items");
         },
         std::move(done));
 }

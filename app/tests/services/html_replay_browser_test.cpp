@@ -33,6 +33,12 @@ std::optional<fs::path> findChromium() {
     return std::nullopt;
 }
 
+// CI services set CI (mostly to "true"); any non-empty value counts.
+bool runningUnderCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
 struct BrowserRun {
     std::string dom;
     std::string log;
@@ -103,6 +109,11 @@ int pixelsNear(const testing::RgbaImage& img, int r, int g, int b, int tolerance
 TEST(HtmlReplayBrowserTest, ShowAndPlayPagesRunAndDrawInChromium) {
     const auto chromium = findChromium();
     if (!chromium) {
+        // A CI run must not pass with the pages unchecked: there Chromium is a required package.
+        if (runningUnderCi()) {
+            FAIL() << "chromium is not installed and CI is set: scripts/setup-deps installs it, "
+                      "and the replay pages must be checked in a browser";
+        }
         GTEST_SKIP() << "chromium is not installed (scripts/setup-deps installs it): the replay "
                         "pages were NOT checked in a browser";
     }
