@@ -2,12 +2,12 @@
 
 set_property(GLOBAL PROPERTY KORVALT_QT_FREE_TARGETS "")
 
-# GCC 12 reports false -Wrestrict, -Wstringop-overflow and -Warray-bounds overlaps inside inlined
+# GCC 12 reports false -Wrestrict, -Wstringop-overflow/-overread and -Warray-bounds overlaps in inlined
 # std::string and std::vector code at -O2 and -O3 (more of them once precompiled headers and unity
 # batches change what gets inlined), which -Werror would turn into a failed build; the warnings
 # find nothing real in this code base, and the sanitizer build checks bounds at run time.
 set(KORVALT_WARNINGS -Wall -Wextra -Wpedantic -Werror
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow -Wno-array-bounds>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds>)
 
 # The heavy headers nearly every file includes, parsed once per target instead of once per file.
 set(KORVALT_PCH_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory>

@@ -6,16 +6,8 @@
 
 namespace korvalt {
 
-namespace {
-
-bool finite(const Pixel& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-}  // namespace
-
 std::optional<MapLeg> clipSegment(const Pixel& a, const Pixel& b, const MapRect& rect) {
-    if (!finite(a) || !finite(b)) {
+    if (!isFinitePixel(a) || !isFinitePixel(b)) {
         return std::nullopt;
     }
     // Liang–Barsky: the parameter range [t0, t1] of a + t (b − a) inside each slab.
@@ -62,7 +54,7 @@ std::vector<std::vector<Pixel>> clipPolyline(std::span<const Pixel> points, cons
     };
     std::optional<Pixel> previous;
     for (const Pixel& p : points) {
-        if (!finite(p)) {
+        if (!isFinitePixel(p)) {
             continue;
         }
         if (!previous) {

@@ -7,14 +7,6 @@
 
 namespace korvalt {
 
-namespace {
-
-bool finite(const Pixel& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-}  // namespace
-
 bool zoomDrawsOverlays(double zoom) {
     return std::isfinite(zoom) && zoom > 1e-12;
 }
@@ -78,7 +70,7 @@ double tickDotRadius(double diameterPx, double zoom) {
 }
 
 std::optional<MapLeg> circleEdgeLeg(const Pixel& a, const Pixel& b, double r) {
-    if (!finite(a) || !finite(b)) {
+    if (!isFinitePixel(a) || !isFinitePixel(b)) {
         return std::nullopt;
     }
     const double dx = b.x - a.x;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 
@@ -20,6 +21,11 @@ struct Pixel {
     // TypeError when "x" or "y" is missing, null or not a number.
     static Pixel fromJson(const Json& json);
 };
+
+// Both coordinates are finite numbers.
+inline bool isFinitePixel(const Pixel& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 struct PixelHash {
     std::size_t operator()(const Pixel& p) const noexcept;
