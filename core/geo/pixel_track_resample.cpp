@@ -27,13 +27,16 @@ PixelTrackPoint interpolatePixelTrackAt(std::span<const PixelTrackPoint> points,
     if (tSec >= last.tSec) {
         return {last.x, last.y, tSec};
     }
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        if (tSec <= points[i].tSec) {
-            return between(points[i - 1], points[i], tSec);
-        }
+    // A time that compares false with everything (NaN).
+    if (std::isnan(tSec)) {
+        return {last.x, last.y, tSec};
     }
-    // Only a time that compares false with everything (NaN) gets here.
-    return {last.x, last.y, tSec};
+    // The playhead asks for this on every frame of a long track, so the segment is found by a
+    // binary search on time: the first point from the second on at or after `tSec`.
+    const auto it = std::lower_bound(points.begin() + 1, points.end(), tSec,
+                                     [](const PixelTrackPoint& p, double t) { return p.tSec < t; });
+    const auto i = static_cast<std::size_t>(it - points.begin());
+    return between(points[i - 1], points[i], tSec);
 }
 
 std::vector<PixelTrackPoint> resamplePixelTrack1s(std::span<const PixelTrackPoint> points) {
@@ -91,12 +94,15 @@ std::vector<Pixel> pixelTrackUntilTSec(std::span<const PixelTrackPoint> points, 
     if (points.empty()) {
         return {};
     }
+    // Everything before the first point later than the playhead, found by a binary search.
+    const double limit = tSec + 1e-6;
+    const auto end =
+        std::upper_bound(points.begin(), points.end(), limit,
+                         [](double t, const PixelTrackPoint& p) { return t < p.tSec; });
     std::vector<Pixel> out;
-    for (const PixelTrackPoint& p : points) {
-        if (p.tSec > tSec + 1e-6) {
-            break;
-        }
-        out.push_back({p.x, p.y});
+    out.reserve(static_cast<std::size_t>(end - points.begin()) + 1);
+    for (auto it = points.begin(); it != end; ++it) {
+        out.push_back({it->x, it->y});
     }
     const PixelTrackPoint e = interpolatePixelTrackAt(points, tSec);
     if (out.empty()) {

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/field/field_session.h"
+#include "app/field/map_view.h"
+#include "base/seams/clock.h"
+#include "base/seams/timers.h"
+
+namespace korvalt {
+
+enum class PointerDevice { mouse, touch, stylus };
+
+// Pressed buttons as a mask.
+inline constexpr unsigned kPrimaryButton = 1;
+inline constexpr unsigned kSecondaryButton = 2;
+inline constexpr unsigned kMiddleButton = 4;
+
+struct PointerEvent {
+    StageOffset position;
+    PointerDevice device = PointerDevice::mouse;
+    unsigned buttons = 0;
+};
+
+struct ScaleEvent {
+    int pointerCount = 1;
+    StageOffset focalPoint;
+    // Relative to the start of the gesture.
+    double scale = 1.0;
+};
+
+// What the router asks of the screen that hosts it. Hooks of modules still to come may stay
+// empty: an empty hook takes nothing.
+struct MapPointerHooks {
+    std::function<bool()> isShown;
+    std::function<void()> changed;
+    std::function<void(const std::string&)> toast;
+    std::function<int()> placedAnchorCount;
+    // The marking session awaits a mark: place it at the tip.
+    std::function<void()> placeMarkingAtTip;
+    // Play stage: true when the tap selected a leg.
+    std::function<bool(const Pixel&)> trySelectLegAt;
+    // Track stage in map plan: select the leg target on this mark.
+    std::function<void(const Pixel&)> selectTrackTargetAt;
+    // CP10: place at the tip after a desktop click.
+    std::function<void()> cp10PlaceAtTip;
+};
+
+// Turns plain pointer and scale events on the map stage into changes of the tip, zoom and pan,
+// long presses on course marks, the steering and pace gestures of the paced cubes and the
+// fit-lock taps. One pointer at a time; every handler runs on the UI thread.
+class MapPointerRouter {
+  public:
+    static constexpr Duration kLongPress = std::chrono::milliseconds(400);
+    static constexpr Duration kPaceLongPress = std::chrono::milliseconds(500);
+    static constexpr double kDragThresholdPx = 24.0;
+    static constexpr double kFocalPanThresholdPx = 0.1;
+
+    MapPointerRouter(FieldSession& session, Timers& timers, const Clock& clock,
+                     MapPointerHooks hooks);
+    ~MapPointerRouter();
+    MapPointerRouter(const MapPointerRouter&) = delete;
+    MapPointerRouter& operator=(const MapPointerRouter&) = delete;
+
+    // Cancels the long press; later events and a timer already due do nothing.
+    void dispose();
+
+    void pointerDown(const PointerEvent& event, ViewSize stage);
+    void pointerMove(const PointerEvent& event, ViewSize stage);
+    void pointerUp(const PointerEvent& event, ViewSize stage);
+    void pointerCancel();
+    void scaleStart(const ScaleEvent& event);
+    void scaleUpdate(const ScaleEvent& event, ViewSize stage);
+    void scaleEnd();
+
+    // Desktop panning (a middle- or right-button drag, Space with the left button): the pan
+    // moves by the pointer's movement, clamped.
+    void panBy(StageOffset delta, ViewSize stage);
+    // One wheel notch per call, about the cursor.
+    void wheelZoom(bool zoomIn, StageOffset cursor);
+
+    // The play stage's fit-lock tap in GPS fit mode; true when the tap was taken.
+    bool handleFitLockTap(const Pixel& pixel);
+
+    // The desktop has no live own position.
+    std::optional<Pixel> currentMeImagePixel() const { return std::nullopt; }
+    bool gpsLiveMeVisible() const;
+    bool placementHidesBehindMe() const;
+    bool placementCollapsedOnMe() const;
+    void detachPlacementFromMe();
+
+    bool longPressArmed() const { return longPressTimer_ != 0; }
+
+  private:
+    std::optional<std::string> cubeId() const;
+    bool pacedCube() const;
+    bool homeRunSteering() const;
+    bool courseOrTrack() const;
+    double radius() const { return markerRadiusImagePx(s_.map); }
+    std::optional<Pixel> hitMark(const Pixel& p) const;
+    void jumpPlacementTipOnDesktopClick(const PointerEvent& event, ViewSize stage);
+    void armMarkerLongPress(const PointerEvent& event, ViewSize stage);
+    void onMarkerLongPressAt(StageOffset at, ViewSize stage);
+    void cancelLongPressWatch();
+    void trackPointerMove(StageOffset at, ViewSize stage);
+    void trackPointerEnd();
+    void applyPaceGesture(bool longPress);
+    void changed();
+
+    FieldSession& s_;
+    Timers& timers_;
+    const Clock& clock_;
+    MapPointerHooks hooks_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool disposed_ = false;
+
+    TimerId longPressTimer_ = 0;
+    std::optional<StageOffset> longPressDownAt_;
+    std::optional<StageOffset> lastPointerAt_;
+    std::optional<StageOffset> scaleStartFocal_;
+    std::optional<StageOffset> lastFocal_;
+    std::optional<Duration> pacePressAt_;
+    bool pacePressLeftHalf_ = false;
+    std::optional<StageOffset> homeRunDragStart_;
+    std::optional<ViewSize> longPressStage_;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,254 @@
+#include "app/field/map_pointer_router.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/scenario/home_run_session.h"
+
+namespace korvalt {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr ViewSize kStage{500, 500};
+
+// A 1000 × 500 map at zoom 1 in a 500 × 500 stage: image (x, y) lies at stage
+// (x / 2, 125 + y / 2), and R is about 25.2 image pixels. A course control stands at (600, 250).
+class MapPointerRouterTest : public ::testing::Test {
+  protected:
+    MapPointerRouterTest() : timers(&clock) {
+        auto& map = session.map;
+        map.image = DecodedImage{1000, 500, nullptr};
+        map.imageWidthPx = 1000;
+        map.imageHeightPx = 500;
+        map.stageSize = kStage;
+        map.tip = Pixel{500, 250};
+        session.course.course.controls.emplace_back(1, Pixel{600, 250});
+        session.scenario.stage = FieldStage::course;
+        session.scenario.workMode = WorkMode::mapPlan;
+        MapPointerHooks hooks;
+        hooks.isShown = [this] { return shown; };
+        hooks.changed = [this] { ++changes; };
+        hooks.toast = [this](const std::string& m) { toasts.push_back(m); };
+        router = std::make_unique<MapPointerRouter>(session, timers, clock, hooks);
+    }
+
+    static StageOffset at(double imageX, double imageY) {
+        return {imageX / 2.0, 125 + imageY / 2.0};
+    }
+    void cube(const std::string& id) {
+        CubeDef def;
+        def.id = id;
+        session.scenario.selectedCube = def;
+    }
+    void startHomeRun() {
+        cube("CP12");
+        session.modes.homeRun = std::make_unique<HomeRunSession>(
+            clock, HomeRunDerived{1, 100, 1}, std::vector<HomeRunTarget>{},
+            std::vector<HomeRunTarget>{}, Pixel{500, 250}, 3.0, 6.0, 100);
+    }
+    void down(StageOffset p, PointerDevice d, unsigned buttons = kPrimaryButton) {
+        router->pointerDown({p, d, buttons}, kStage);
+    }
+    void move(StageOffset p, PointerDevice d, unsigned buttons = kPrimaryButton) {
+        router->pointerMove({p, d, buttons}, kStage);
+    }
+    void up(StageOffset p, PointerDevice d) { router->pointerUp({p, d, 0}, kStage); }
+    void wait(milliseconds ms) { timers.advance(ms); }
+    // One-finger drag as the scale detector reports it.
+    void fingerDrag(StageOffset from, StageOffset to) {
+        router->scaleStart({1, from, 1.0});
+        router->scaleUpdate({1, to, 1.0}, kStage);
+        router->scaleEnd();
+    }
+    double pace() const { return session.modes.pace.currentMinPerKm(); }
+    double baseline() const { return session.modes.pace.baselineMinPerKm(); }
+
+    FakeClock clock;
+    FakeTimers timers;
+    FieldSession session;
+    std::unique_ptr<MapPointerRouter> router;
+    bool shown = true;
+    int changes = 0;
+    std::vector<std::string> toasts;
+};
+
+TEST_F(MapPointerRouterTest, TouchLongPressSnapsToAMarkAndThenHoldsTheTip) {
+    down(at(590, 245), PointerDevice::touch);
+    wait(milliseconds(399));
+    EXPECT_EQ(session.map.tip, (Pixel{500, 250}));
+    wait(milliseconds(1));
+    EXPECT_EQ(session.map.tip, (Pixel{600, 250}));
+    // The finger drags on after the long press: nothing moves until it is lifted.
+    fingerDrag(at(590, 245), at(700, 400));
+    EXPECT_EQ(session.map.tip, (Pixel{600, 250}));
+    up(at(700, 400), PointerDevice::touch);
+    fingerDrag(at(600, 250), at(700, 250));
+    EXPECT_EQ(session.map.tip, (Pixel{700, 250}));
+}
+
+TEST_F(MapPointerRouterTest, MovingAwayCancelsTheLongPressUnlessOverAMark) {
+    struct Case {
+        const char* what;
+        Pixel pressImage;
+        StageOffset moveBy;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"24 px keeps it", {200, 250}, {24, 0}, true},
+        {"25 px over empty map cancels", {200, 250}, {25, 0}, false},
+        {"25 px onto a mark keeps it", {550, 250}, {25, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        down(at(c.pressImage.x, c.pressImage.y), PointerDevice::touch);
+        move(at(c.pressImage.x, c.pressImage.y) + c.moveBy, PointerDevice::touch, 0);
+        EXPECT_EQ(router->longPressArmed(), c.keeps);
+        router->pointerCancel();
+    }
+}
+
+TEST_F(MapPointerRouterTest, DesktopClicksAndDrags) {
+    struct Case {
+        const char* what;
+        FieldStage stage;
+        unsigned buttons;
+        Pixel clickImage;
+        Pixel tip;
+    };
+    const Case cases[] = {
+        {"primary click puts the tip under the pointer",
+         FieldStage::course,
+         kPrimaryButton,
+         {300, 100},
+         {300, 100}},
+        {"within R it snaps to the mark",
+         FieldStage::course,
+         kPrimaryButton,
+         {620, 240},
+         {600, 250}},
+        {"a secondary click leaves it",
+         FieldStage::course,
+         kSecondaryButton,
+         {300, 100},
+         {500, 250}},
+        {"outside course and track it stays",
+         FieldStage::play,
+         kPrimaryButton,
+         {300, 100},
+         {500, 250}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.map.tip = Pixel{500, 250};
+        session.scenario.stage = c.stage;
+        down(at(c.clickImage.x, c.clickImage.y), PointerDevice::mouse, c.buttons);
+        up(at(c.clickImage.x, c.clickImage.y), PointerDevice::mouse);
+        EXPECT_EQ(session.map.tip, c.tip);
+    }
+    // A mouse drag off the image leaves the tip; a finger drag clamps it to the border.
+    session.scenario.stage = FieldStage::course;
+    session.map.tip = Pixel{500, 250};
+    move({250, 10}, PointerDevice::mouse);
+    EXPECT_EQ(session.map.tip, (Pixel{500, 250}));
+    fingerDrag(at(500, 250), {250, 10});
+    EXPECT_EQ(session.map.tip, (Pixel{500, 0}));
+}
+
+TEST_F(MapPointerRouterTest, HomeRunSteeringNeedsTwentyFourPixels) {
+    for (const double length : {23.0, 24.0}) {
+        SCOPED_TRACE(length);
+        startHomeRun();
+        toasts.clear();
+        down({100, 250}, PointerDevice::mouse);
+        move({100, 250 + length}, PointerDevice::mouse);
+        up({100, 250 + length}, PointerDevice::mouse);
+        if (length < 24) {
+            EXPECT_FALSE(session.modes.homeRun->direction());
+            EXPECT_TRUE(toasts.empty());
+        } else {
+            EXPECT_EQ(session.modes.homeRun->direction(), (Pixel{0, 1}));
+            EXPECT_EQ(toasts, std::vector<std::string>{"Course set"});
+        }
+    }
+}
+
+TEST_F(MapPointerRouterTest, PaceGestureByHalfAndLength) {
+    struct Case {
+        const char* what;
+        double x;
+        milliseconds held;
+        double factor;
+    };
+    const Case cases[] = {
+        {"short left is slower", 100, milliseconds(499), 1.1},
+        {"short right is faster", 400, milliseconds(499), 0.9},
+        {"long left is slowest", 100, milliseconds(500), 1.8},
+        {"long right is fastest", 400, milliseconds(500), 0.8},
+    };
+    cube("CP16");
+    session.scenario.stage = FieldStage::play;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.modes.pace = SessionPaceController(6.0);
+        down({c.x, 250}, PointerDevice::touch);
+        clock.advance(c.held);
+        up({c.x, 250}, PointerDevice::touch);
+        EXPECT_NEAR(pace(), c.factor * baseline(), 1e-9);
+    }
+    // A steering drag held 600 ms is no pace gesture.
+    startHomeRun();
+    session.modes.pace = SessionPaceController(6.0);
+    down({100, 250}, PointerDevice::mouse);
+    move({100, 300}, PointerDevice::mouse);
+    clock.advance(milliseconds(600));
+    up({100, 300}, PointerDevice::mouse);
+    EXPECT_DOUBLE_EQ(pace(), baseline());
+}
+
+TEST_F(MapPointerRouterTest, FitLockTapReachesOneAndAHalfR) {
+    session.scenario.stage = FieldStage::play;
+    session.show.gpsFitMode = true;
+    session.course.analysisCourse.start = Pixel{200, 250};
+    const double reach = 1.5 * markerRadiusImagePx(session.map);
+    EXPECT_FALSE(router->handleFitLockTap({200 + reach + 0.01, 250}));
+    EXPECT_TRUE(router->handleFitLockTap({200 + reach, 250}));
+    EXPECT_EQ(session.show.gpsFitOverlay.locks.find(0), (Pixel{200, 250}));
+    // A second tap, through the press this time, unlocks it.
+    down(at(200, 250), PointerDevice::mouse);
+    EXPECT_TRUE(session.show.gpsFitOverlay.locks.empty());
+}
+
+TEST_F(MapPointerRouterTest, PinchZoomsPastTheThresholdAndPansOnFocalMovement) {
+    session.map.zoom = 2.0;
+    router->scaleStart({2, {250, 250}, 1.0});
+    router->scaleUpdate({2, {250.2, 250}, 1.0004}, kStage);
+    EXPECT_DOUBLE_EQ(session.map.zoom, 2.0);
+    EXPECT_NEAR(session.map.pan.dx, 0.2, 1e-9);
+    router->scaleUpdate({2, {250.25, 250}, 1.0004}, kStage);
+    EXPECT_NEAR(session.map.pan.dx, 0.2, 1e-9);
+    router->scaleUpdate({2, {250.25, 250}, 10.0}, kStage);
+    EXPECT_DOUBLE_EQ(session.map.zoom, 16.0);
+}
+
+TEST_F(MapPointerRouterTest, LongPressAfterDisposeDoesNothing) {
+    down(at(600, 250), PointerDevice::touch);
+    router->dispose();
+    wait(milliseconds(500));
+    EXPECT_EQ(session.map.tip, (Pixel{500, 250}));
+    // Nor when the screen has gone out of sight first.
+    MapPointerHooks hooks;
+    hooks.isShown = [this] { return shown; };
+    router = std::make_unique<MapPointerRouter>(session, timers, clock, hooks);
+    down(at(600, 250), PointerDevice::touch);
+    shown = false;
+    wait(milliseconds(500));
+    EXPECT_EQ(session.map.tip, (Pixel{500, 250}));
+}
+
+}  // namespace
+}  // namespace korvalt
