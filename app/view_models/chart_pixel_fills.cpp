@@ -114,4 +114,56 @@ std::vector<PixelRect> mergeFillsOnBaseline(const std::vector<PixelRect>& fills,
     return out;
 }
 
+std::vector<PixelRect> mergeFillsByColumn(const std::vector<PixelRect>& fills) {
+    std::int64_t first = INT64_MAX;
+    std::int64_t end = INT64_MIN;
+    for (const PixelRect& f : fills) {
+        if (f.width > 0 && f.height > 0) {
+            first = std::min<std::int64_t>(first, f.x);
+            end = std::max<std::int64_t>(end, std::int64_t{f.x} + f.width);
+        }
+    }
+    if (first >= end || end - first > kMaxColumns) {
+        return fills;
+    }
+    // Each column's run as [top, bottom); empty while top == bottom.
+    const auto columns = static_cast<std::size_t>(end - first);
+    std::vector<std::int64_t> top(columns, 0);
+    std::vector<std::int64_t> bottom(columns, 0);
+    for (const PixelRect& f : fills) {
+        if (f.width <= 0 || f.height <= 0) {
+            continue;
+        }
+        const std::int64_t y0 = f.y;
+        const std::int64_t y1 = y0 + f.height;
+        const auto from = static_cast<std::size_t>(f.x - first);
+        for (std::size_t c = from; c < from + static_cast<std::size_t>(f.width); ++c) {
+            if (top[c] == bottom[c]) {
+                top[c] = y0;
+                bottom[c] = y1;
+            } else if (y0 <= bottom[c] && y1 >= top[c]) {
+                top[c] = std::min(top[c], y0);
+                bottom[c] = std::max(bottom[c], y1);
+            } else {
+                return fills;
+            }
+        }
+    }
+    std::vector<PixelRect> out;
+    std::size_t c = 0;
+    while (c < columns) {
+        std::size_t next = c + 1;
+        while (next < columns && top[next] == top[c] && bottom[next] == bottom[c]) {
+            ++next;
+        }
+        if (top[c] != bottom[c]) {
+            out.push_back({static_cast<int>(first + static_cast<std::int64_t>(c)),
+                           static_cast<int>(top[c]), static_cast<int>(next - c),
+                           static_cast<int>(bottom[c] - top[c])});
+        }
+        c = next;
+    }
+    return out;
+}
+
 }  // namespace korvalt

@@ -30,4 +30,11 @@ std::optional<PixelRect> uprightLinePixels(const ChartLine& line);
 // is. Meant for opaque fills of one colour, whose overlaps do not show.
 std::vector<PixelRect> mergeFillsOnBaseline(const std::vector<PixelRect>& fills, int baseline);
 
+// The same pixels as the union of `fills`, with the fills of each pixel column merged into one
+// run and neighbouring columns of equal runs into one rectangle: the runs of a thick step path
+// become one rectangle per column or per level stretch. Where the fills of a column leave a gap
+// (they are not one connected run there, in the order given) the fills are returned as they are.
+// Meant for opaque fills of one colour, whose overlaps do not show.
+std::vector<PixelRect> mergeFillsByColumn(const std::vector<PixelRect>& fills);
+
 }  // namespace korvalt

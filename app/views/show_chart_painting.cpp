@@ -1,7 +1,5 @@
 #include "app/views/show_chart_painting.h"
 
-#include "app/view_models/chart_pixel_fills.h"
-
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
@@ -10,10 +8,13 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <tuple>
+
+#include "app/view_models/chart_pixel_fills.h"
 
 namespace korvalt {
 
@@ -190,36 +191,42 @@ void paintChartPolyline(QPainter& painter, const ChartPolyline& line) {
     if (line.points.size() < 2) {
         return;
     }
-    // As separate segments with square ends rather than one joined path: the joins of a long
-    // jagged series make the stroker's outline slow to fill. The square ends cover the corners
-    // the joins would have.
-    const std::vector<ChartPoint> points = thinToPixelColumns(line.points);
-    const QColor color = chartColor(line.color);
+    const auto levelOrUpright = [](const ChartPoint& a, const ChartPoint& b) {
+        return a.x == b.x || a.y == b.y;
+    };
+    // A path of level and upright runs only (every step series) is drawn whole as pixel fills;
+    // thinning it to a few points per pixel column would cut corners into slanted strokes.
+    const bool stepped = std::adjacent_find(line.points.begin(), line.points.end(),
+                                            [&](const ChartPoint& a, const ChartPoint& b) {
+                                                return !levelOrUpright(a, b);
+                                            }) == line.points.end();
+    // Otherwise as separate segments with square ends rather than one joined path: the joins of
+    // a long jagged series make the stroker's outline slow to fill. The square ends cover the
+    // corners the joins would have.
+    const std::vector<ChartPoint> points = stepped ? line.points : thinToPixelColumns(line.points);
     const double half = line.width / 2;
-    std::vector<QRect> fills;
+    std::vector<PixelRect> fills;
     fills.reserve(points.size());
     std::vector<QLineF> segments;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const ChartPoint& a = points[i - 1];
         const ChartPoint& b = points[i];
-        if (a.x == b.x || a.y == b.y) {
-            // Level and upright runs (every run of a step series) as whole-pixel fills: crisp,
-            // and on the rasteriser's fast path.
+        if (levelOrUpright(a, b)) {
+            // Level and upright runs as whole-pixel fills: crisp, and on the rasteriser's fast
+            // path.
             const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x) - half));
             const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x) + half));
             const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y) - half));
             const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y) + half));
-            fills.emplace_back(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+            fills.push_back({x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)});
         } else {
             segments.emplace_back(toQt(a), toQt(b));
         }
     }
     if (!fills.empty()) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawRects(fills.data(), static_cast<int>(fills.size()));
-        painter.setBrush(Qt::NoBrush);
+        // Opaque runs overlap unseen, so each pixel column takes one fill.
+        fillPixelRects(painter, (line.color >> 24) == 0xFF ? mergeFillsByColumn(fills) : fills,
+                       line.color, std::nullopt);
     }
     if (segments.empty()) {
         return;

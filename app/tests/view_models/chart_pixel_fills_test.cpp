@@ -102,5 +102,36 @@ TEST(MergeFillsOnBaseline, FillsOffTheBaselineOrFarApartStayAsTheyAre) {
     EXPECT_TRUE(mergeFillsOnBaseline({}, 100).empty());
 }
 
+// The runs of a path 2 px thick over columns -1 to 60 that steps up or down at every pixel.
+std::vector<PixelRect> stepRuns() {
+    std::vector<PixelRect> fills;
+    int y = 50;
+    for (int x = 0; x < 60; ++x) {
+        const int next = y + (x % 7 < 4 ? 3 : -4);
+        fills.push_back({x - 1, y - 1, 3, 2});                                   // level
+        fills.push_back({x, std::min(y, next) - 1, 2, std::abs(next - y) + 2});  // upright
+        y = next;
+    }
+    return fills;
+}
+
+TEST(MergeFillsByColumn, OneRunPerColumnCoveringTheSamePixels) {
+    const std::vector<PixelRect> fills = stepRuns();
+    const std::vector<PixelRect> merged = mergeFillsByColumn(fills);
+    EXPECT_EQ(pixelsOf(merged), pixelsOf(fills));
+    EXPECT_LE(merged.size(), 62u);
+    // A long level run and its repeats make one rectangle.
+    EXPECT_EQ(mergeFillsByColumn({{0, 10, 40, 2}, {10, 10, 40, 2}, {20, 11, 5, 1}}),
+              (std::vector<PixelRect>{{0, 10, 50, 2}}));
+}
+
+TEST(MergeFillsByColumn, FillsWithAGapInAColumnStayAsTheyAre) {
+    const std::vector<PixelRect> gap{{0, 0, 4, 2}, {2, 10, 4, 2}};
+    EXPECT_EQ(mergeFillsByColumn(gap), gap);
+    const std::vector<PixelRect> apart{{-5000000, 0, 1, 2}, {5000000, 0, 1, 2}};
+    EXPECT_EQ(mergeFillsByColumn(apart), apart);
+    EXPECT_TRUE(mergeFillsByColumn({}).empty());
+}
+
 }  // namespace
 }  // namespace korvalt
