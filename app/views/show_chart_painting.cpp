@@ -8,10 +8,13 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <tuple>
+
+#include "app/view_models/chart_pixel_fills.h"
 
 namespace korvalt {
 
@@ -28,23 +31,28 @@ QPen chartPen(Argb color, double width) {
     return pen;
 }
 
-// A stem as the whole-pixel columns its stroke covers at least half of: crisp, and drawn with
-// opaque whole-pixel fills, which take the rasteriser's fast path where an anti-aliased line
-// costs a span per row (a chart may hold thousands of stems).
-void paintUprightStem(QPainter& painter, const ChartLine& line) {
-    const double left = line.from.x - line.width / 2;
-    const double right = line.from.x + line.width / 2;
-    const double top = std::min(line.from.y, line.to.y);
-    const double bottom = std::max(line.from.y, line.to.y);
-    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) ||
-        !std::isfinite(bottom) || right - left > 64) {
+// Opaque fills of one colour, given together, so that a run of stems on one zero line is
+// filled as the few strips its union makes up rather than a row fill per pixel row of each
+// stem; see-through ones stay one rectangle each, as their overlaps show.
+void fillPixelRects(QPainter& painter, const std::vector<PixelRect>& fills, Argb color,
+                    std::optional<int> baseline) {
+    if (fills.empty()) {
         return;
     }
-    const int x0 = static_cast<int>(std::lround(left));
-    const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(right)));
-    const int y0 = static_cast<int>(std::lround(top));
-    const int y1 = std::max(y0 + 1, static_cast<int>(std::lround(bottom)));
-    painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), chartColor(line.color));
+    const bool opaque = (color >> 24) == 0xFF;
+    const std::vector<PixelRect> merged =
+        opaque && baseline ? mergeFillsOnBaseline(fills, *baseline) : fills;
+    std::vector<QRect> rects;
+    rects.reserve(merged.size());
+    for (const PixelRect& r : merged) {
+        rects.emplace_back(r.x, r.y, r.width, r.height);
+    }
+    // Whole-pixel fills without smoothing take the rasteriser's fast path.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(chartColor(color));
+    painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+    painter.setBrush(Qt::NoBrush);
 }
 
 }  // namespace
@@ -69,13 +77,36 @@ void paintChartLines(QPainter& painter, const std::vector<ChartLine>& lines) {
         }
         batch.clear();
     };
+    // Stems (upright lines wider than a hairline) as the whole-pixel columns their stroke covers
+    // at least half of: crisp, and filled on the rasteriser's fast path, where an anti-aliased
+    // line costs a span per row. Consecutive stems of one colour go as one batch.
+    std::vector<PixelRect> stems;
+    Argb stemColor = 0;
+    std::optional<int> stemBaseline;
+    const auto flushStems = [&] {
+        fillPixelRects(painter, stems, stemColor, stemBaseline);
+        stems.clear();
+    };
     for (const ChartLine& line : lines) {
         if (!line.dashed && line.width != 1.0 && line.from.x == line.to.x) {
             flush();
             penOf = nullptr;
-            paintUprightStem(painter, line);
+            if (!stems.empty() && line.color != stemColor) {
+                flushStems();
+            }
+            if (const auto pixels = uprightLinePixels(line)) {
+                if (stems.empty()) {
+                    stemColor = line.color;
+                    // A stem starts on its zero line: the row that all stems from it touch.
+                    stemBaseline = std::abs(line.from.y) < 1e7
+                                       ? std::optional<int>(std::lround(line.from.y))
+                                       : std::nullopt;
+                }
+                stems.push_back(*pixels);
+            }
             continue;
         }
+        flushStems();
         if (penOf == nullptr || penOf->color != line.color || penOf->width != line.width) {
             flush();
             penOf = &line;
@@ -89,6 +120,7 @@ void paintChartLines(QPainter& painter, const std::vector<ChartLine>& lines) {
         }
     }
     flush();
+    flushStems();
 }
 
 void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts, double canvasWidth) {
@@ -159,28 +191,42 @@ void paintChartPolyline(QPainter& painter, const ChartPolyline& line) {
     if (line.points.size() < 2) {
         return;
     }
-    // As separate segments with square ends rather than one joined path: the joins of a long
-    // jagged series make the stroker's outline slow to fill. The square ends cover the corners
-    // the joins would have.
-    const std::vector<ChartPoint> points = thinToPixelColumns(line.points);
-    const QColor color = chartColor(line.color);
+    const auto levelOrUpright = [](const ChartPoint& a, const ChartPoint& b) {
+        return a.x == b.x || a.y == b.y;
+    };
+    // A path of level and upright runs only (every step series) is drawn whole as pixel fills;
+    // thinning it to a few points per pixel column would cut corners into slanted strokes.
+    const bool stepped = std::adjacent_find(line.points.begin(), line.points.end(),
+                                            [&](const ChartPoint& a, const ChartPoint& b) {
+                                                return !levelOrUpright(a, b);
+                                            }) == line.points.end();
+    // Otherwise as separate segments with square ends rather than one joined path: the joins of
+    // a long jagged series make the stroker's outline slow to fill. The square ends cover the
+    // corners the joins would have.
+    const std::vector<ChartPoint> points = stepped ? line.points : thinToPixelColumns(line.points);
     const double half = line.width / 2;
+    std::vector<PixelRect> fills;
+    fills.reserve(points.size());
     std::vector<QLineF> segments;
-    segments.reserve(points.size());
     for (std::size_t i = 1; i < points.size(); ++i) {
         const ChartPoint& a = points[i - 1];
         const ChartPoint& b = points[i];
-        if (a.x == b.x || a.y == b.y) {
-            // Level and upright runs (every run of a step series) as whole-pixel fills: crisp,
-            // and on the rasteriser's fast path.
+        if (levelOrUpright(a, b)) {
+            // Level and upright runs as whole-pixel fills: crisp, and on the rasteriser's fast
+            // path.
             const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x) - half));
             const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x) + half));
             const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y) - half));
             const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y) + half));
-            painter.fillRect(QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)), color);
+            fills.push_back({x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)});
         } else {
             segments.emplace_back(toQt(a), toQt(b));
         }
+    }
+    if (!fills.empty()) {
+        // Opaque runs overlap unseen, so each pixel column takes one fill.
+        fillPixelRects(painter, (line.color >> 24) == 0xFF ? mergeFillsByColumn(fills) : fills,
+                       line.color, std::nullopt);
     }
     if (segments.empty()) {
         return;

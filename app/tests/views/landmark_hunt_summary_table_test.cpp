@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/tests/support/ui_test_harness.h"
+#include "app/views/sheet_style.h"
 
 namespace korvalt {
 namespace {
@@ -64,6 +69,46 @@ TEST(LandmarkHuntSummaryTableTest, OneRowPerLandmarkWithColouredStates) {
     wide.show();
     ui_test::settle();
     ui_test::screenshot(&wide, "landmark_hunt_summary_table_ru");
+}
+
+// Where a heading's glyphs stand in its section: the blank columns left and right of them.
+std::pair<int, int> headingGaps(QTableWidget* table, int column) {
+    QHeaderView* header = table->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const int left = header->sectionViewportPosition(column);
+    const int width = header->sectionSize(column);
+    int first = width;
+    int last = -1;
+    for (int x = 1; x < width - 1; ++x) {
+        for (int y = 0; y < image.height() - 2; ++y) {  // above the bottom rule
+            if (qGray(image.pixel(left + x, y)) > 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, width - 1 - last};
+}
+
+// A column is as wide as its widest text, so a heading shows its alignment only over wider
+// cells: "pending" under "Status", a seven-digit count under "Att.".
+TEST(LandmarkHuntSummaryTableTest, HeadingsFollowTheirCellsToTheLeftOrRight) {
+    std::vector<LandmarkHuntSummaryRow> rows(1);
+    rows[0].sequence = 1;
+    rows[0].attemptCount = 1234567;
+    LandmarkHuntSummaryTable view(rows, UiCopy::of(HelpLang::en));
+    view.setStyleSheet(darkSheetStyle(OverlayPlacement::bottom));
+    view.resize(640, 120);
+    view.show();
+    ui_test::settle();
+    auto* table = ui_test::findByName<QTableWidget>(&view, QStringLiteral("huntSummaryTable"));
+    ASSERT_NE(table, nullptr);
+    const auto [statusLeft, statusRight] = headingGaps(table, 1);
+    EXPECT_LE(statusLeft, 14);
+    EXPECT_GT(statusRight, statusLeft + 4);
+    const auto [countLeft, countRight] = headingGaps(table, 2);
+    EXPECT_LE(countRight, 14);
+    EXPECT_GT(countLeft, countRight + 4);
 }
 
 TEST(LandmarkHuntSummaryTableTest, NoRowsShowTheNoteInstead) {
