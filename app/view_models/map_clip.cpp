@@ -149,4 +149,22 @@ std::vector<Pixel> simplifyPolyline(std::span<const Pixel> points, double tolera
     return kept;
 }
 
+std::vector<ColoredRun> colorRuns(std::span<const ColoredPixelSegment> segments) {
+    std::vector<ColoredRun> runs;
+    bool open = false;  // whether the last run may take the next segment
+    for (const ColoredPixelSegment& segment : segments) {
+        if (!finite(segment.a) || !finite(segment.b)) {
+            open = false;
+            continue;
+        }
+        if (open && runs.back().color == segment.color && runs.back().points.back() == segment.a) {
+            runs.back().points.push_back(segment.b);
+            continue;
+        }
+        runs.push_back({segment.color, {segment.a, segment.b}});
+        open = true;
+    }
+    return runs;
+}
+
 }  // namespace korvalt

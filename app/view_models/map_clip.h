@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -41,5 +42,16 @@ std::vector<std::vector<Pixel>> clipPolyline(std::span<const Pixel> points, cons
 // GPS track drawn at a tenth of a screen pixel's tolerance looks the same with a fraction of its
 // joins, which are what a stroke costs.
 std::vector<Pixel> simplifyPolyline(std::span<const Pixel> points, double tolerance);
+
+// Consecutive segments of one colour where each starts at the end of the one before, as one
+// polyline. A speed-coloured track holds a segment per pair of points; its runs stroke in a
+// handful of calls where the segments took thousands. Runs keep the segments' order, so a later
+// run still covers an earlier one where the track crosses itself. Segments with a coordinate that
+// is not a finite number are left out and break the run.
+struct ColoredRun {
+    std::uint32_t color = 0;
+    std::vector<Pixel> points;
+};
+std::vector<ColoredRun> colorRuns(std::span<const ColoredPixelSegment> segments);
 
 }  // namespace korvalt

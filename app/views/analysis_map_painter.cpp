@@ -28,12 +28,7 @@ void drawTracks(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
             const std::vector<Pixel> visible = visibleTrackPixels(track.points, track.playheadSec);
             canvas.strokePolyline(visible, *strokes.polyline);
         }
-        for (const ColoredPixelSegment& segment : track.segments) {
-            const std::uint32_t color = strokes.segmentAlpha
-                                            ? colorAtAlpha(segment.color, *strokes.segmentAlpha)
-                                            : segment.color;
-            canvas.strokeLine(segment.a, segment.b, {color, strokes.segmentWidth}, Qt::RoundCap);
-        }
+        canvas.strokeSegments(track.segments, strokes.segmentWidth, strokes.segmentAlpha);
         for (const Pixel& dot : track.tickDots) {
             canvas.fillCircle(dot, dotRadius, kTickDotArgb);
         }

@@ -58,10 +58,7 @@ void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     if (input.offMapHint) {
         canvas.drawOffMapHint(*input.offMapHint, input.referenceSizeScreenPx);
     }
-    for (const ColoredPixelSegment& segment : input.trailSegments) {
-        canvas.strokeLine(segment.a, segment.b, {segment.color, strokes.segmentWidth},
-                          Qt::RoundCap);
-    }
+    canvas.strokeSegments(input.trailSegments, strokes.segmentWidth, std::nullopt);
     drawLandmarks(canvas, input);
     if (input.placementPixel) {
         canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / z, std::nullopt,

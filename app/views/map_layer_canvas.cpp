@@ -47,6 +47,12 @@ double windingArea(const std::vector<Pixel>& points) {
 // anti-aliasing shows.
 constexpr double kSimplifyScreenPx = 0.1;
 
+// Strokes with more points than this are drawn in bands of this many device rows.
+constexpr std::size_t kBandFromPoints = 16;
+constexpr int kBandRows = 64;
+// Points of one piece of an opaque stroke.
+constexpr std::size_t kPiecePoints = 16;
+
 // Texts far larger than any screen are not laid out at all.
 constexpr double kMaxTextScreenPx = 4096.0;
 
@@ -105,6 +111,7 @@ MapLayerCanvas::MapLayerCanvas(QPainter& painter, double zoom)
     if (const QPaintDevice* device = painter_.device();
         device != nullptr && device->width() > 0 && device->height() > 0) {
         area = QRectF(0, 0, device->width(), device->height());
+        deviceRows_ = device->height();
         if (painter_.hasClipping()) {
             area = area->intersected(screen_.mapRect(painter_.clipBoundingRect()));
         }
@@ -148,20 +155,108 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
     if (!usable(stroke.width) || points.size() < 2) {
         return;
     }
-    const auto runs = clipPolyline(points, visible_.grownBy(stroke.width));
+    const MapRect area = visible_.grownBy(stroke.width);
+    std::vector<std::vector<Pixel>> runs = clipPolyline(points, area);
+    std::size_t total = 0;
+    for (std::vector<Pixel>& run : runs) {
+        run = simplifyPolyline(run, kSimplifyScreenPx / zoom_);
+        total += run.size();
+    }
+    const QPen pen = strokePen(stroke, Qt::RoundCap, Qt::RoundJoin);
+    if ((stroke.color >> 24) == 0xFF) {
+        // Opaque: where pieces overlap nothing darkens, so short pieces, each cheap to fill, draw
+        // the same line as one long path at a fraction of its cost.
+        strokeInPieces(runs, pen);
+        return;
+    }
+    const QTransform device = painter_.combinedTransform();
+    if (total <= kBandFromPoints || deviceRows_ <= 0 || device.type() > QTransform::TxScale ||
+        !(device.m22() > 0)) {
+        strokeAsOnePath(runs, pen);
+        return;
+    }
+    // Qt's anti-aliasing rasteriser walks a path's whole outline again for every band of rows it
+    // renders, so one long track across the view costs rows × length. Cut to bands of the device
+    // each piece stays short; the clip gives every pixel to exactly one band, so a faded track is
+    // still blended once, and the margin keeps the cut ends and their caps outside the band.
+    bool invertible = false;
+    const QTransform toImage = device.inverted(&invertible);
+    const QRectF reach =
+        device.mapRect(QRectF(area.left, area.top, area.right - area.left, area.bottom - area.top));
+    const int firstRow = static_cast<int>(std::floor(std::max(reach.top(), 0.0)));
+    const int endRow =
+        static_cast<int>(std::ceil(std::min(reach.bottom(), static_cast<double>(deviceRows_))));
+    const double margin = stroke.width + 2.0 / zoom_;
+    std::vector<std::vector<Pixel>> pieces;
+    for (int row = firstRow; invertible && row < endRow; row += kBandRows) {
+        const double top = toImage.map(QPointF(0, row)).y();
+        const double bottom = toImage.map(QPointF(0, std::min(row + kBandRows, endRow))).y();
+        const MapRect band{area.left, top - margin, area.right, bottom + margin};
+        pieces.clear();
+        for (const std::vector<Pixel>& run : runs) {
+            for (std::vector<Pixel>& piece : clipPolyline(run, band)) {
+                pieces.push_back(std::move(piece));
+            }
+        }
+        if (pieces.empty()) {
+            continue;
+        }
+        painter_.save();
+        painter_.setClipRect(QRectF(area.left, top, area.right - area.left, bottom - top),
+                             Qt::IntersectClip);
+        strokeAsOnePath(pieces, pen);
+        painter_.restore();
+    }
+}
+
+void MapLayerCanvas::strokeInPieces(const std::vector<std::vector<Pixel>>& runs, const QPen& pen) {
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    for (const std::vector<Pixel>& run : runs) {
+        for (std::size_t first = 0; first + 1 < run.size(); first += kPiecePoints - 1) {
+            const std::size_t end = std::min(run.size(), first + kPiecePoints);
+            piece_.clear();
+            for (std::size_t i = first; i < end; ++i) {
+                piece_.append(toQt(run[i]));
+            }
+            painter_.drawPolyline(piece_);
+        }
+    }
+}
+
+void MapLayerCanvas::strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs, const QPen& pen) {
     if (runs.empty()) {
         return;
     }
     // One path for all runs: a faded track that crosses itself is blended once, as one stroke.
     QPainterPath path;
-    for (const std::vector<Pixel>& clipped : runs) {
-        const std::vector<Pixel> run = simplifyPolyline(clipped, kSimplifyScreenPx / zoom_);
+    for (const std::vector<Pixel>& run : runs) {
         path.moveTo(toQt(run.front()));
         for (std::size_t i = 1; i < run.size(); ++i) {
             path.lineTo(toQt(run[i]));
         }
     }
-    painter_.strokePath(path, strokePen(stroke, Qt::RoundCap, Qt::RoundJoin));
+    painter_.strokePath(path, pen);
+}
+
+void MapLayerCanvas::strokeSegments(std::span<const ColoredPixelSegment> segments, double width,
+                                    std::optional<double> alpha) {
+    if (!usable(width)) {
+        return;
+    }
+    for (const ColoredRun& run : colorRuns(segments)) {
+        const std::uint32_t color = alpha ? colorAtAlpha(run.color, *alpha) : run.color;
+        if ((color >> 24) == 0xFF) {
+            // Opaque pieces joined end to end cover exactly what their round-capped strokes
+            // would: one polyline with round joins draws them in one go.
+            strokePolyline(run.points, {color, width});
+            continue;
+        }
+        // A see-through colour darkens where its pieces overlap; each keeps its own stroke.
+        for (std::size_t i = 1; i < run.points.size(); ++i) {
+            strokeLine(run.points[i - 1], run.points[i], {color, width}, Qt::RoundCap);
+        }
+    }
 }
 
 void MapLayerCanvas::fillCircle(const Pixel& center, double radius, std::uint32_t color) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QSizeF>
 #include <QTransform>
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/scenario/clear_area.h"
 #include "app/view_models/map_clip.h"
@@ -67,6 +69,9 @@ class MapLayerCanvas {
                     Qt::PenCapStyle cap = Qt::FlatCap);
     // Round caps and joins; points that are not finite are left out.
     void strokePolyline(std::span<const Pixel> points, const MapStroke& stroke);
+    // A track's coloured pieces, round-capped, in order; `alpha` replaces every colour's alpha.
+    void strokeSegments(std::span<const ColoredPixelSegment> segments, double width,
+                        std::optional<double> alpha);
     void fillCircle(const Pixel& center, double radius, std::uint32_t color);
     void strokeCircle(const Pixel& center, double radius, const MapStroke& stroke);
     void fillPath(const QPainterPath& path, std::uint32_t color);
@@ -87,6 +92,8 @@ class MapLayerCanvas {
     void strokeClosedPolygon(std::span<const Pixel> corners, std::uint32_t fill,
                              const MapStroke& outline, Qt::PenJoinStyle join);
     void drawFinish(const OverprintEnd& finish, double r);
+    void strokeInPieces(const std::vector<std::vector<Pixel>>& runs, const QPen& pen);
+    void strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs, const QPen& pen);
 
     QPainter& painter_;
     double zoom_;
@@ -94,6 +101,10 @@ class MapLayerCanvas {
     QTransform screen_;
     // The map-image rectangle on the device, grown so anything cut at its edge stays unseen.
     MapRect visible_;
+    // Rows of the device; none when it has no size.
+    int deviceRows_ = 0;
+    // Kept between pieces so a long track allocates its points once.
+    QPolygonF piece_;
 };
 
 }  // namespace korvalt

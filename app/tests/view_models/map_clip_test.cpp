@@ -72,5 +72,28 @@ TEST(MapClipTest, SimplifyingKeepsEveryBendThatShowsAndDropsTheRest) {
     EXPECT_EQ(simplifyPolyline(back, 0.1).size(), 3u);
 }
 
+TEST(MapClipTest, SegmentsJoinIntoRunsOfOneColourInTheirOrder) {
+    constexpr std::uint32_t kRed = 0xFFFF0000;
+    constexpr std::uint32_t kGreen = 0xFF00FF00;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<ColoredPixelSegment> segments = {
+        {{0, 0}, {1, 0}, kRed},     {{1, 0}, {2, 0}, kRed},    // joined
+        {{2, 0}, {3, 0}, kGreen},                              // colour changes
+        {{5, 0}, {6, 0}, kGreen},                              // a gap
+        {{6, 0}, {nan, 0}, kGreen}, {{7, 0}, {8, 0}, kGreen},  // a broken point ends the run
+        {{8, 0}, {9, 0}, kRed},     {{9, 0}, {10, 0}, kRed},   // the same colour again, later
+    };
+    const std::vector<ColoredRun> runs = colorRuns(segments);
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].color, kRed);
+    EXPECT_EQ(runs[0].points, (std::vector<Pixel>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(runs[1].points, (std::vector<Pixel>{{2, 0}, {3, 0}}));
+    EXPECT_EQ(runs[2].points, (std::vector<Pixel>{{5, 0}, {6, 0}}));
+    EXPECT_EQ(runs[3].points, (std::vector<Pixel>{{7, 0}, {8, 0}}));
+    EXPECT_EQ(runs[4].color, kRed);
+    EXPECT_EQ(runs[4].points, (std::vector<Pixel>{{8, 0}, {9, 0}, {10, 0}}));
+    EXPECT_TRUE(colorRuns({}).empty());
+}
+
 }  // namespace
 }  // namespace korvalt
