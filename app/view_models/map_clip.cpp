@@ -153,7 +153,7 @@ std::vector<ColoredRun> colorRuns(std::span<const ColoredPixelSegment> segments)
     std::vector<ColoredRun> runs;
     bool open = false;  // whether the last run may take the next segment
     for (const ColoredPixelSegment& segment : segments) {
-        if (!finite(segment.a) || !finite(segment.b)) {
+        if (!isFinitePixel(segment.a) || !isFinitePixel(segment.b)) {
             open = false;
             continue;
         }
