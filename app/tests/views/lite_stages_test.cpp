@@ -201,6 +201,14 @@ TEST_F(LiteStagesTest, Cq05MarksCellsAndKeepsEveryOtherCellFromRoundToRound) {
         EXPECT_EQ(c->property("marked").toBool(), i == marked) << i;
         EXPECT_EQ(c->property("zoom").toDouble(), session.odd()[i] ? 1.55 : 1.0) << i;
     }
+    // The amber outline runs round the whole marked cell.
+    const QImage markedCell = cell(QStringLiteral("cq05"), marked)->grab().toImage();
+    const QImage plainCell = cell(QStringLiteral("cq05"), marked + 1)->grab().toImage();
+    for (const QPoint at :
+         {QPoint(1, markedCell.height() / 2), QPoint(markedCell.width() / 2, 1)}) {
+        EXPECT_EQ(markedCell.pixelColor(at), QColor(0xFF, 0xC1, 0x07));
+        EXPECT_NE(plainCell.pixelColor(at), QColor(0xFF, 0xC1, 0x07));
+    }
     ASSERT_TRUE(visible("cq05Check"));
     click(QStringLiteral("cq05Check"));
     EXPECT_EQ(calls_.back(), "check");
