@@ -19,6 +19,7 @@
 #include "app/view_models/lite_stage_models.h"
 #include "app/views/lite_stage_painters.h"
 #include "app/views/mini_map_painter.h"
+#include "app/views/overlay_host.h"
 #include "base/seams/random_generator.h"
 #include "base/seams/timers.h"
 
@@ -158,6 +159,21 @@ TEST_F(Cq04Fixture, ReproduceNumbersTapsInOrderInPlace) {
     EXPECT_EQ(text("cq04Done"), QStringLiteral("Done · legs 0 · errors 0\nNext"));
     EXPECT_FALSE(visible("cq04Status"));
     shot(QStringLiteral("cq04_done"));
+}
+
+TEST_F(Cq04Fixture, ATappedCellFadesToBlue) {
+    session_.startLeg();
+    session_.beginReproduce();
+    make(&session_);
+    OverlayHost::setAnimationsEnabled(true);
+    click(cell(QStringLiteral("cq04"), 5));
+    const auto corner = [this] {
+        return cell(QStringLiteral("cq04"), 5)->grab().toImage().pixelColor(12, 12);
+    };
+    EXPECT_NE(corner(), QColor(0x1E, 0x88, 0xE5));
+    QTest::qWait(300);
+    EXPECT_EQ(corner(), QColor(0x1E, 0x88, 0xE5));
+    OverlayHost::setAnimationsEnabled(false);
 }
 
 TEST_F(Cq04Fixture, ATickAfterTheStageIsGoneDoesNothing) {
