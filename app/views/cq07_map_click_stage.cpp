@@ -85,14 +85,14 @@ Cq07MapClickStage::Cq07MapClickStage(Cq07MapClickStageInputs inputs, QWidget* pa
     auto onTap = inputs_.onTapCell;
     grid_ = new SquareGrid(
         QStringLiteral("cq07Grid"), 3, 12,
-        [onTap](int i, QWidget* gridParent) {
+        [onTap, this](int i, QWidget* gridParent) {
             auto* cell = new MapClickCell(gridParent);
             cell->setObjectName(QStringLiteral("cq07Cell%1").arg(i));
-            QObject::connect(cell, &QAbstractButton::clicked, cell, [cell, i, onTap] {
+            QObject::connect(cell, &QAbstractButton::clicked, cell, [this, cell, i, onTap] {
                 if (onTap) {
                     const double x = cell->cell().x;
                     const double y = cell->cell().y;
-                    later(cell->parent(), [onTap, i, x, y] { onTap(i, x, y); });
+                    later(this, [onTap, i, x, y] { onTap(i, x, y); });
                 }
             });
             return cell;

@@ -23,9 +23,11 @@ void FragmentTilePainter::paint(QPainter& painter, const Input& input) {
     QPainterPath shape;
     shape.addRoundedRect(tile, 6, 6);
     painter.fillPath(shape, QColor::fromRgba(fragmentTileColor(input.piece)));
-    painter.setClipPath(shape);
-    painter.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 4), QColor(255, 255, 255, 179));
-    painter.setClipping(false);
+    // The stripe follows the tile's rounded top corners. Cut as a path rather than through a
+    // clip, which would make the painter build a mask of the whole device for every tile.
+    QPainterPath band;
+    band.addRect(QRectF(tile.left(), tile.top(), tile.width(), 4));
+    painter.fillPath(shape.intersected(band), QColor(255, 255, 255, 179));
     QFont font = painter.font();
     font.setPixelSize(18);
     font.setWeight(QFont::ExtraBold);

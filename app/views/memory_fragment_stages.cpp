@@ -44,11 +44,12 @@ class TapCell : public QAbstractButton {
     bool tappable_ = false;
 };
 
-// Connects a grid cell's clicks to `onTap`, delivered after the click.
-void forwardTaps(TapCell* cell, int index, const std::function<void(int)>& onTap) {
-    QObject::connect(cell, &QAbstractButton::clicked, cell, [cell, index, onTap] {
+// Connects a grid cell's clicks to `onTap`, delivered after the click on behalf of the stage,
+// which outlives every body a rebuild may replace.
+void forwardTaps(TapCell* cell, int index, const std::function<void(int)>& onTap, QObject* stage) {
+    QObject::connect(cell, &QAbstractButton::clicked, cell, [cell, index, onTap, stage] {
         if (cell->tappable() && onTap) {
-            later(cell->parent(), [onTap, index] { onTap(index); });
+            later(stage, [onTap, index] { onTap(index); });
         }
     });
 }
@@ -184,19 +185,19 @@ void Cq02MemoryStage::redraw() {
         auto onTap = inputs_.onTapCell;
         auto* grid = new SquareGrid(
             QStringLiteral("cq02Grid"), 6, 16,
-            [onTap](int i, QWidget* gridParent) {
+            [onTap, this](int i, QWidget* gridParent) {
                 auto* cell = new MemoryCell(gridParent);
                 cell->setObjectName(QStringLiteral("cq02Cell%1").arg(i));
-                forwardTaps(cell, i, onTap);
+                forwardTaps(cell, i, onTap, this);
                 return cell;
             },
             box);
         layout->addWidget(grid, 1);
         auto* check =
             stageButton(ButtonKind::filled, QStringLiteral("cq02Check"), IconId::check, box);
-        QObject::connect(check, &QPushButton::clicked, box, [box, onCheck = inputs_.onCheck] {
+        QObject::connect(check, &QPushButton::clicked, box, [this, onCheck = inputs_.onCheck] {
             if (onCheck) {
-                later(box, onCheck);
+                later(this, onCheck);
             }
         });
         layout->addWidget(paddedRow(box, QStringLiteral("cq02CheckRow"), 16, 0, 16, 12, {check}));
@@ -290,10 +291,10 @@ void Cq03FragmentsStage::rebuild() {
         auto onTap = inputs_.onTapCell;
         return new SquareGrid(
             QStringLiteral("cq03Grid"), 6, 16,
-            [onTap](int i, QWidget* gridParent) {
+            [onTap, this](int i, QWidget* gridParent) {
                 auto* cell = new FragmentCellView(gridParent);
                 cell->setObjectName(QStringLiteral("cq03Cell%1").arg(i));
-                forwardTaps(cell, i, onTap);
+                forwardTaps(cell, i, onTap, this);
                 return cell;
             },
             parent);

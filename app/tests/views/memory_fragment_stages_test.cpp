@@ -63,7 +63,13 @@ class Cq02Fixture : public MemoryFragmentStagesTest {
             session_.tap(index);
             stage_->rebuild();
         };
-        in.onCheck = [this] { calls_.push_back("check"); };
+        // Stops the test, as the field screen does on Stop: the grid and its Check button give
+        // way to the closing text while the click is still being delivered.
+        in.onCheck = [this] {
+            calls_.push_back("check");
+            session_.stop();
+            stage_->rebuild();
+        };
         stage_ = new Cq02MemoryStage(std::move(in), timers_);
         put(stage_);
     }
@@ -132,15 +138,13 @@ TEST_F(Cq02Fixture, CellsTakeTapsOnlyAfterTheMemorisePhase) {
     // The same cells, updated in place.
     EXPECT_EQ(ui_test::findByName<QWidget>(&host_, QStringLiteral("cq02Cell2")), cell);
     click(QStringLiteral("cq02Cell2"));
-    click(QStringLiteral("cq02Check"));
-    EXPECT_EQ(calls_, (std::vector<std::string>{"cell 2", "check"}));
     EXPECT_TRUE(session_.answer()[2]);
     EXPECT_EQ(text("cq02Status"), QStringLiteral("Reproduce pattern · then Check"));
     EXPECT_TRUE(check->isVisible());
     ui_test::screenshot(&host_, QStringLiteral("cq02_reproduce"));
 
-    session_.stop();
-    rebuild();
+    click(QStringLiteral("cq02Check"));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"cell 2", "check"}));
     EXPECT_EQ(text("cq02Done"), QStringLiteral("Done · achieved N=2\nNext"));
     ui_test::screenshot(&host_, QStringLiteral("cq02_done"));
 }
