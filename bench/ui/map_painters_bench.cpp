@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -188,6 +190,32 @@ QTransform centredPan(const QImage& frame) {
                                      -(size.height() - frame.height()) / 2);
 }
 
+// CPU time of the whole process, every thread, in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// "all_threads_cpu_ms": the process's CPU per frame, pool workers and Qt's fill threads included,
+// beside the calling thread's alone in the CPU column.
+class AllThreadsCpu {
+  public:
+    explicit AllThreadsCpu(benchmark::State& state) : state_(state), start_(processCpuMs()) {}
+    ~AllThreadsCpu() {
+        state_.counters["all_threads_cpu_ms"] =
+            benchmark::Counter((processCpuMs() - start_) /
+                               static_cast<double>(std::max<int64_t>(state_.iterations(), 1)));
+    }
+    AllThreadsCpu(const AllThreadsCpu&) = delete;
+    AllThreadsCpu& operator=(const AllThreadsCpu&) = delete;
+
+  private:
+    benchmark::State& state_;
+    double start_;
+};
+
 // Through one painter on the calling thread.
 template <class Input>
 void paintFrames(benchmark::State& state, const Input& input,
@@ -195,6 +223,7 @@ void paintFrames(benchmark::State& state, const Input& input,
     QImage frame = frameImage();
     const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
     const QTransform pan = centredPan(frame);
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         QPainter painter(&frame);
         painter.setTransform(pan);
@@ -212,6 +241,7 @@ void paintFramesInBands(benchmark::State& state, const Input& input,
     QImage frame = frameImage();
     const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
     const QTransform pan = centredPan(frame);
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         paintInto(frame, pan, input, size);
         benchmark::DoNotOptimize(frame.constBits());

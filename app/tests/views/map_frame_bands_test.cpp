@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -96,6 +97,30 @@ TEST(MapFrameBandsTest, PaintersInBandsDrawTheSingleThreadPicture) {
                                            map_scenes::render(scene, 333)),
                   kRoundingStep)
             << golden;
+    }
+}
+
+// Bad zooms, no image and a fog with no opening go through the bands as they go through `paint`.
+TEST(MapFrameBandsTest, BrokenInputsInBandsDrawWhatPaintDraws) {
+    struct Case {
+        const char* name;
+        void (*spoil)(AnalysisMapPainterInput&);
+    };
+    const Case cases[] = {
+        {"zoom 0", [](AnalysisMapPainterInput& in) { in.zoom = 0; }},
+        {"zoom NaN",
+         [](AnalysisMapPainterInput& in) { in.zoom = std::numeric_limits<double>::quiet_NaN(); }},
+        {"no image", [](AnalysisMapPainterInput& in) { in.image = {}; }},
+        {"empty clear area",
+         [](AnalysisMapPainterInput& in) { in.corridorClearPath = ClearArea{}; }},
+    };
+    for (const Case& c : cases) {
+        map_scenes::AnalysisScene scene = map_scenes::analysisOverlays();
+        c.spoil(scene.input);
+        EXPECT_LE(
+            largestChannelDifference(map_scenes::renderInBands(scene), map_scenes::render(scene)),
+            4)
+            << c.name;
     }
 }
 
