@@ -8,6 +8,7 @@
 
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
+#include "app/views/map_frame_bands.h"
 #include "app/views/map_layer_canvas.h"
 
 namespace korvalt {
@@ -201,10 +202,8 @@ void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
     }
 }
 
-}  // namespace
-
-void AnalysisMapPainter::paint(QPainter& painter, const AnalysisMapPainterInput& input,
-                               const QSizeF& size) {
+void paintFrame(QPainter& painter, const AnalysisMapPainterInput& input, const QSizeF& size,
+                MapPaintOps* recording) {
     const double z = input.zoom;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -219,14 +218,35 @@ void AnalysisMapPainter::paint(QPainter& painter, const AnalysisMapPainterInput&
         painter.rotate(turn);
         painter.translate(-pivot);
     }
-    drawMapImage(painter, input.image, size);
+    drawMapImage(painter, input.image, size, recording);
     painter.restore();
 
     if (zoomDrawsOverlays(z)) {
-        MapLayerCanvas canvas(painter, z);
+        MapLayerCanvas canvas(painter, z, recording);
         drawLayers(canvas, input);
     }
     painter.restore();
+}
+
+}  // namespace
+
+void AnalysisMapPainter::paint(QPainter& painter, const AnalysisMapPainterInput& input,
+                               const QSizeF& size) {
+    paintFrame(painter, input, size, nullptr);
+}
+
+void AnalysisMapPainter::paintInto(QImage& target, const QTransform& view,
+                                   const AnalysisMapPainterInput& input, const QSizeF& size) {
+    // Worked out once on this thread; the bands only rasterise.
+    MapPaintOps ops;
+    {
+        QPainter recorder(&target);
+        recorder.setTransform(view);
+        paintFrame(recorder, input, size, &ops);
+    }
+    MapFrameBands::paint(target, [&ops](QPainter& painter, const QRect& band) {
+        drawMapPaintOps(painter, ops, band);
+    });
 }
 
 }  // namespace korvalt

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <QSizeF>
+#include <QTransform>
 
 #include "app/view_models/map_painter_inputs.h"
 
@@ -16,6 +18,12 @@ class AnalysisMapPainter {
     // Draws onto `painter` as it stands (a pan already applied is kept). `size` is the area the
     // map image fills, normally the image size × zoom.
     static void paint(QPainter& painter, const AnalysisMapPainterInput& input, const QSizeF& size);
+
+    // The same frame painted into `target` over what it holds, as `paint` would draw it through a
+    // painter on `target` with `view` as its transform (the pan), in bands on several threads at
+    // once: pixel for pixel the same picture in a fraction of the wall time.
+    static void paintInto(QImage& target, const QTransform& view,
+                          const AnalysisMapPainterInput& input, const QSizeF& size);
 };
 
 }  // namespace korvalt

@@ -4,6 +4,7 @@
 
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
+#include "app/views/map_frame_bands.h"
 #include "app/views/map_layer_canvas.h"
 
 namespace korvalt {
@@ -69,18 +70,37 @@ void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     }
 }
 
+void paintFrame(QPainter& painter, const MapCanvasPainterInput& input, const QSizeF& size,
+                MapPaintOps* recording) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    drawMapImage(painter, input.image, size, recording);
+    if (zoomDrawsOverlays(input.zoom)) {
+        MapLayerCanvas canvas(painter, input.zoom, recording);
+        drawLayers(canvas, input);
+    }
+    painter.restore();
+}
+
 }  // namespace
 
 void MapCanvasPainter::paint(QPainter& painter, const MapCanvasPainterInput& input,
                              const QSizeF& size) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    drawMapImage(painter, input.image, size);
-    if (zoomDrawsOverlays(input.zoom)) {
-        MapLayerCanvas canvas(painter, input.zoom);
-        drawLayers(canvas, input);
+    paintFrame(painter, input, size, nullptr);
+}
+
+void MapCanvasPainter::paintInto(QImage& target, const QTransform& view,
+                                 const MapCanvasPainterInput& input, const QSizeF& size) {
+    // Worked out once on this thread; the bands only rasterise.
+    MapPaintOps ops;
+    {
+        QPainter recorder(&target);
+        recorder.setTransform(view);
+        paintFrame(recorder, input, size, &ops);
     }
-    painter.restore();
+    MapFrameBands::paint(target, [&ops](QPainter& painter, const QRect& band) {
+        drawMapPaintOps(painter, ops, band);
+    });
 }
 
 }  // namespace korvalt

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <QSizeF>
+#include <QTransform>
 
 #include "app/view_models/map_painter_inputs.h"
 
@@ -15,6 +17,12 @@ class MapCanvasPainter {
   public:
     // Draws onto `painter` as it stands. `size` is the area the map image fills.
     static void paint(QPainter& painter, const MapCanvasPainterInput& input, const QSizeF& size);
+
+    // The same frame painted into `target` over what it holds, as `paint` would draw it through a
+    // painter on `target` with `view` as its transform (the pan), in bands on several threads at
+    // once: pixel for pixel the same picture in a fraction of the wall time.
+    static void paintInto(QImage& target, const QTransform& view,
+                          const MapCanvasPainterInput& input, const QSizeF& size);
 };
 
 }  // namespace korvalt

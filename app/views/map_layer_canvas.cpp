@@ -53,20 +53,63 @@ constexpr int kBandRows = 64;
 // Points of one piece of an opaque stroke.
 constexpr std::size_t kPiecePoints = 16;
 
+// A copy of `path` that shares nothing with it. Drawing a path fills caches inside it, so threads
+// drawing the same recorded path at once would write to one another's: each draws its own copy.
+QPainterPath ownCopy(const QPainterPath& path) {
+    QPainterPath own = path;
+    if (!own.isEmpty()) {
+        const QPainterPath::Element first = path.elementAt(0);
+        own.setElementPositionAt(0, first.x, first.y);
+    }
+    return own;
+}
+
 // Texts far larger than any screen are not laid out at all.
 constexpr double kMaxTextScreenPx = 4096.0;
 
 }  // namespace
 
-void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size) {
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea) {
+    constexpr QPainter::RenderHints kKept =
+        QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
+    const QTransform shift = painter.worldTransform();
+    bool first = true;
+    const QTransform* current = nullptr;
+    for (const MapPaintOp& op : ops) {
+        if (!op.deviceBox.intersects(deviceArea)) {
+            continue;
+        }
+        if (current == nullptr || *current != op.transform) {
+            painter.setWorldTransform(op.transform * shift);
+            current = &op.transform;
+        }
+        if (first || (painter.renderHints() & kKept) != (op.hints & kKept)) {
+            painter.setRenderHints(kKept, false);
+            painter.setRenderHints(op.hints & kKept, true);
+        }
+        first = false;
+        op.draw(painter);
+    }
+}
+
+void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size,
+                  MapPaintOps* recording) {
     const QImage pixels = qtImage(image);
     if (pixels.isNull() || !std::isfinite(size.width()) || !std::isfinite(size.height()) ||
         size.isEmpty()) {
         return;
     }
+    const QRectF area(QPointF(0, 0), size);
+    if (recording != nullptr) {
+        recording->push_back({painter.combinedTransform().mapRect(area).adjusted(-2, -2, 2, 2),
+                              painter.worldTransform(),
+                              painter.renderHints() | QPainter::SmoothPixmapTransform,
+                              [area, pixels](QPainter& p) { p.drawImage(area, pixels); }});
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRectF(QPointF(0, 0), size), pixels);
+    painter.drawImage(area, pixels);
     painter.restore();
 }
 
@@ -102,22 +145,28 @@ QPainterPath clearAreaPath(const ClearArea& area) {
     return path;
 }
 
-MapLayerCanvas::MapLayerCanvas(QPainter& painter, double zoom)
-    : painter_(painter), zoom_(zoom), screen_(painter.worldTransform()) {
+MapLayerCanvas::MapLayerCanvas(QPainter& painter, double zoom, MapPaintOps* recording)
+    : painter_(painter), zoom_(zoom), recording_(recording), screen_(painter.worldTransform()) {
     constexpr double kHuge = std::numeric_limits<double>::max() / 4;
     visible_ = {-kHuge, -kHuge, kHuge, kHuge};
-    // What the device shows, in device pixels, less what a clip hides.
+    // What the device shows, in device pixels. The clip is left out of the cutting on purpose:
+    // a shape cut shorter lands a rounding step apart on its edges, and a frame painted in bands
+    // must match the one painted whole.
     std::optional<QRectF> area;
     if (const QPaintDevice* device = painter_.device();
         device != nullptr && device->width() > 0 && device->height() > 0) {
         area = QRectF(0, 0, device->width(), device->height());
         deviceRows_ = device->height();
+        shown_ = *area;
         if (painter_.hasClipping()) {
-            area = area->intersected(screen_.mapRect(painter_.clipBoundingRect()));
+            shown_ = area->intersected(
+                painter_.combinedTransform().mapRect(painter_.clipBoundingRect()));
         }
     }
+    screenToDevice_ = painter_.combinedTransform();
     painter_.save();
     painter_.scale(zoom_, zoom_);
+    toDevice_ = painter_.combinedTransform();
     bool invertible = false;
     const QTransform toImage = painter_.worldTransform().inverted(&invertible);
     if (area && invertible) {
@@ -138,6 +187,34 @@ bool MapLayerCanvas::near(const Pixel& p, double reach) const {
     return finite(p) && visible_.grownBy(reach).contains(p);
 }
 
+QRectF MapLayerCanvas::deviceBox(double left, double top, double right, double bottom,
+                                 double reach) const {
+    return toDevice_.mapRect(
+        QRectF(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach)));
+}
+
+template <class Draw>
+void MapLayerCanvas::issue(const QRectF& deviceRect, Draw&& draw, const QTransform* transform) {
+    // Two device pixels of slack for anti-aliasing.
+    const QRectF reach = deviceRect.adjusted(-2, -2, 2, 2);
+    if (shown_ && !reach.intersects(*shown_)) {
+        return;
+    }
+    if (recording_ != nullptr) {
+        recording_->push_back({reach, transform ? *transform : painter_.worldTransform(),
+                               painter_.renderHints(), MapPaintOp::Draw(std::forward<Draw>(draw))});
+        return;
+    }
+    if (transform == nullptr) {
+        draw(painter_);
+        return;
+    }
+    painter_.save();
+    painter_.setWorldTransform(*transform);
+    draw(painter_);
+    painter_.restore();
+}
+
 void MapLayerCanvas::strokeLine(const Pixel& a, const Pixel& b, const MapStroke& stroke,
                                 Qt::PenCapStyle cap) {
     if (!usable(stroke.width)) {
@@ -147,8 +224,13 @@ void MapLayerCanvas::strokeLine(const Pixel& a, const Pixel& b, const MapStroke&
     if (!shown) {
         return;
     }
-    painter_.setPen(strokePen(stroke, cap, Qt::RoundJoin));
-    painter_.drawLine(toQt(shown->from), toQt(shown->to));
+    const QLineF line(toQt(shown->from), toQt(shown->to));
+    issue(deviceBox(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2()),
+                    std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2()), stroke.width),
+          [line, pen = strokePen(stroke, cap, Qt::RoundJoin)](QPainter& painter) {
+              painter.setPen(pen);
+              painter.drawLine(line);
+          });
 }
 
 void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStroke& stroke) {
@@ -189,6 +271,11 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
     const double margin = stroke.width + 2.0 / zoom_;
     std::vector<std::vector<Pixel>> pieces;
     for (int row = firstRow; invertible && row < endRow; row += kBandRows) {
+        const QRectF rows(reach.left(), row, reach.width(),
+                          std::min(row + kBandRows, endRow) - row);
+        if (shown_ && !rows.intersects(*shown_)) {
+            continue;
+        }
         const double top = toImage.map(QPointF(0, row)).y();
         const double bottom = toImage.map(QPointF(0, std::min(row + kBandRows, endRow))).y();
         const MapRect band{area.left, top - margin, area.right, bottom + margin};
@@ -201,34 +288,37 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
         if (pieces.empty()) {
             continue;
         }
-        painter_.save();
-        painter_.setClipRect(QRectF(area.left, top, area.right - area.left, bottom - top),
-                             Qt::IntersectClip);
-        strokeAsOnePath(pieces, pen);
-        painter_.restore();
+        const QRectF clip(area.left, top, area.right - area.left, bottom - top);
+        issue(rows, [clip, pen, path = onePath(pieces)](QPainter& painter) {
+            painter.save();
+            painter.setClipRect(clip, Qt::IntersectClip);
+            painter.strokePath(ownCopy(path), pen);
+            painter.restore();
+        });
     }
 }
 
 void MapLayerCanvas::strokeInPieces(const std::vector<std::vector<Pixel>>& runs, const QPen& pen) {
-    painter_.setPen(pen);
-    painter_.setBrush(Qt::NoBrush);
     for (const std::vector<Pixel>& run : runs) {
         for (std::size_t first = 0; first + 1 < run.size(); first += kPiecePoints - 1) {
             const std::size_t end = std::min(run.size(), first + kPiecePoints);
-            piece_.clear();
+            QPolygonF piece;
+            piece.reserve(static_cast<qsizetype>(end - first));
             for (std::size_t i = first; i < end; ++i) {
-                piece_.append(toQt(run[i]));
+                piece.append(toQt(run[i]));
             }
-            painter_.drawPolyline(piece_);
+            const QRectF box = piece.boundingRect();
+            issue(deviceBox(box.left(), box.top(), box.right(), box.bottom(), pen.widthF()),
+                  [pen, piece = std::move(piece)](QPainter& painter) {
+                      painter.setPen(pen);
+                      painter.setBrush(Qt::NoBrush);
+                      painter.drawPolyline(piece);
+                  });
         }
     }
 }
 
-void MapLayerCanvas::strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs, const QPen& pen) {
-    if (runs.empty()) {
-        return;
-    }
-    // One path for all runs: a faded track that crosses itself is blended once, as one stroke.
+QPainterPath MapLayerCanvas::onePath(const std::vector<std::vector<Pixel>>& runs) {
     QPainterPath path;
     for (const std::vector<Pixel>& run : runs) {
         path.moveTo(toQt(run.front()));
@@ -236,7 +326,20 @@ void MapLayerCanvas::strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs
             path.lineTo(toQt(run[i]));
         }
     }
-    painter_.strokePath(path, pen);
+    return path;
+}
+
+void MapLayerCanvas::strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs, const QPen& pen) {
+    if (runs.empty()) {
+        return;
+    }
+    // One path for all runs: a faded track that crosses itself is blended once, as one stroke.
+    QPainterPath path = onePath(runs);
+    const QRectF box = path.controlPointRect();
+    issue(deviceBox(box.left(), box.top(), box.right(), box.bottom(), pen.widthF()),
+          [pen, path = std::move(path)](QPainter& painter) {
+              painter.strokePath(ownCopy(path), pen);
+          });
 }
 
 void MapLayerCanvas::strokeSegments(std::span<const ColoredPixelSegment> segments, double width,
@@ -263,22 +366,31 @@ void MapLayerCanvas::fillCircle(const Pixel& center, double radius, std::uint32_
     if (!usable(radius) || !near(center, radius)) {
         return;
     }
-    painter_.setPen(Qt::NoPen);
-    painter_.setBrush(argbColor(color));
-    painter_.drawEllipse(toQt(center), radius, radius);
+    issue(deviceBox(center.x, center.y, center.x, center.y, radius),
+          [at = toQt(center), radius, color](QPainter& painter) {
+              painter.setPen(Qt::NoPen);
+              painter.setBrush(argbColor(color));
+              painter.drawEllipse(at, radius, radius);
+          });
 }
 
 void MapLayerCanvas::strokeCircle(const Pixel& center, double radius, const MapStroke& stroke) {
     if (!usable(radius) || !usable(stroke.width) || !near(center, radius + stroke.width)) {
         return;
     }
-    painter_.setPen(strokePen(stroke, Qt::FlatCap, Qt::RoundJoin));
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawEllipse(toQt(center), radius, radius);
+    issue(deviceBox(center.x, center.y, center.x, center.y, radius + stroke.width),
+          [at = toQt(center), radius,
+           pen = strokePen(stroke, Qt::FlatCap, Qt::RoundJoin)](QPainter& painter) {
+              painter.setPen(pen);
+              painter.setBrush(Qt::NoBrush);
+              painter.drawEllipse(at, radius, radius);
+          });
 }
 
 void MapLayerCanvas::fillPath(const QPainterPath& path, std::uint32_t color) {
-    painter_.fillPath(path, argbColor(color));
+    const QRectF box = path.controlPointRect();
+    issue(deviceBox(box.left(), box.top(), box.right(), box.bottom(), 0.0),
+          [path, color](QPainter& painter) { painter.fillPath(ownCopy(path), argbColor(color)); });
 }
 
 void MapLayerCanvas::strokeClosedPolygon(std::span<const Pixel> corners, std::uint32_t fill,
@@ -290,14 +402,21 @@ void MapLayerCanvas::strokeClosedPolygon(std::span<const Pixel> corners, std::ui
         }
         polygon.append(toQt(p));
     }
-    painter_.setPen(Qt::NoPen);
-    painter_.setBrush(argbColor(fill));
-    painter_.drawPolygon(polygon);
-    if (usable(outline.width)) {
-        painter_.setPen(strokePen(outline, Qt::FlatCap, join));
-        painter_.setBrush(Qt::NoBrush);
-        painter_.drawPolygon(polygon);
-    }
+    const QRectF box = polygon.boundingRect();
+    const bool outlined = usable(outline.width);
+    issue(deviceBox(box.left(), box.top(), box.right(), box.bottom(),
+                    outlined ? 2 * outline.width : 0.0),
+          [polygon = std::move(polygon), fill, outlined,
+           pen = strokePen(outline, Qt::FlatCap, join)](QPainter& painter) {
+              painter.setPen(Qt::NoPen);
+              painter.setBrush(argbColor(fill));
+              painter.drawPolygon(polygon);
+              if (outlined) {
+                  painter.setPen(pen);
+                  painter.setBrush(Qt::NoBrush);
+                  painter.drawPolygon(polygon);
+              }
+          });
 }
 
 void MapLayerCanvas::drawArrow(const Pixel& tip, double lengthPx, std::optional<double> headingRad,
@@ -318,9 +437,15 @@ void MapLayerCanvas::drawSquareMarker(const SquareMarker& marker, std::uint32_t 
         !near(marker.topLeft, marker.side + marker.strokeWidth)) {
         return;
     }
-    painter_.setPen(strokePen({color, marker.strokeWidth}, Qt::FlatCap, Qt::MiterJoin));
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawRect(QRectF(toQt(marker.topLeft), QSizeF(marker.side, marker.side)));
+    const QRectF square(toQt(marker.topLeft), QSizeF(marker.side, marker.side));
+    issue(deviceBox(square.left(), square.top(), square.right(), square.bottom(),
+                    2 * marker.strokeWidth),
+          [square, pen = strokePen({color, marker.strokeWidth}, Qt::FlatCap, Qt::MiterJoin)](
+              QPainter& painter) {
+              painter.setPen(pen);
+              painter.setBrush(Qt::NoBrush);
+              painter.drawRect(square);
+          });
 }
 
 void MapLayerCanvas::drawText(const std::string& text, const Pixel& anchor, MapTextAnchor how,
@@ -331,7 +456,8 @@ void MapLayerCanvas::drawText(const std::string& text, const Pixel& anchor, MapT
     }
     const QString shown = QString::fromStdString(text);
     // Far enough off screen that not even a long line of it could show.
-    if (!near(anchor, screenPx * (static_cast<double>(shown.size()) + 2.0) / zoom_)) {
+    const double reach = screenPx * (static_cast<double>(shown.size()) + 2.0) / zoom_;
+    if (!near(anchor, reach)) {
         return;
     }
     const QPaintDevice* device = painter_.device();
@@ -362,13 +488,21 @@ void MapLayerCanvas::drawText(const std::string& text, const Pixel& anchor, MapT
             topLeft = at - QPointF(0, height / 2);
             break;
     }
-    painter_.save();
-    painter_.setWorldTransform(screen_);
-    painter_.fillRect(QRectF(topLeft, QSizeF(width, height)), argbColor(kMapTextBackgroundArgb));
-    painter_.setFont(font);
-    painter_.setPen(argbColor(color));
-    painter_.drawText(topLeft + QPointF(0, metrics.ascent()), shown);
-    painter_.restore();
+    const QRectF box(topLeft, QSizeF(width, height));
+    // The font is made again where it is drawn: a QFont may not be shared between threads.
+    issue(
+        screenToDevice_.mapRect(box),
+        [box, baseline = topLeft + QPointF(0, metrics.ascent()), shown,
+         pointSize = font.pointSizeF(), weight, color](QPainter& painter) {
+            QFont font = QGuiApplication::font();
+            font.setPointSizeF(pointSize);
+            font.setWeight(static_cast<QFont::Weight>(weight));
+            painter.fillRect(box, argbColor(kMapTextBackgroundArgb));
+            painter.setFont(font);
+            painter.setPen(argbColor(color));
+            painter.drawText(baseline, shown);
+        },
+        &screen_);
 }
 
 void MapLayerCanvas::drawOffMapHint(const OffMapEdgeHint& hint, double referenceSizeScreenPx) {

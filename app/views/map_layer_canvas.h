@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,9 +35,28 @@ inline QPointF toQt(const Pixel& p) {
     return {p.x, p.y};
 }
 
+// One drawing call of a frame, kept to be drawn later, maybe on another thread: what it draws
+// with its own pen, brush and font, the painter state it was issued in, and the part of the device
+// it can change. A frame painted in bands is recorded once and each band draws the calls that
+// reach it.
+struct MapPaintOp {
+    using Draw = std::function<void(QPainter&)>;
+    QRectF deviceBox;
+    QTransform transform;
+    QPainter::RenderHints hints;
+    Draw draw;
+};
+using MapPaintOps = std::vector<MapPaintOp>;
+
+// Draws the calls that reach `deviceArea` in their order, each in the state it was issued in,
+// after the painter's own transform (a band's shift).
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea);
+
 // The map image stretched over (0, 0)–`size` with smooth filtering; nothing for an empty image,
-// pixels from a decoder other than Qt's, or a size that is empty or not finite.
-void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size);
+// pixels from a decoder other than Qt's, or a size that is empty or not finite. Kept in
+// `recording` instead of drawn when one is given.
+void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size,
+                  MapPaintOps* recording = nullptr);
 
 // The union of the shapes of `area` as one path. Every shape is wound the same way before it is
 // added, so the non-zero fill rule keeps overlaps clear instead of punching holes in them.
@@ -52,12 +72,16 @@ enum class MapTextAnchor {
 };
 
 // While it lives, the painter is scaled by the zoom (saved before, restored after). Offers the
-// overlays' primitives in map-image pixels. Texts are laid out in screen space at their exact
-// size (size × zoom screen pixels, never rounded to whole image pixels) with the application's
-// font, on the text background.
+// overlays' primitives in map-image pixels. Shapes are cut to the whole device, never to the
+// painter's clip, so a clipped paint draws the pixels inside the clip exactly as an unclipped one
+// does; the clip only lets shapes wholly outside it be skipped. Texts are laid out in screen space
+// at their exact size (size × zoom screen pixels, never rounded to whole image pixels) with the
+// application's font, on the text background.
 class MapLayerCanvas {
   public:
-    MapLayerCanvas(QPainter& painter, double zoom);
+    // With `recording`, every call is kept there instead of drawn; `painter` then only carries
+    // the state (transform, render hints) the calls are issued in.
+    MapLayerCanvas(QPainter& painter, double zoom, MapPaintOps* recording = nullptr);
     ~MapLayerCanvas();
     MapLayerCanvas(const MapLayerCanvas&) = delete;
     MapLayerCanvas& operator=(const MapLayerCanvas&) = delete;
@@ -89,6 +113,13 @@ class MapLayerCanvas {
 
   private:
     bool near(const Pixel& p, double reach) const;
+    // The device pixels a box of map pixels grown by `reach` covers.
+    QRectF deviceBox(double left, double top, double right, double bottom, double reach) const;
+    // Draws now, or keeps for later when recording; nothing when `deviceRect` misses the clip.
+    // `transform` replaces the painter's while `draw` runs.
+    template <class Draw>
+    void issue(const QRectF& deviceRect, Draw&& draw, const QTransform* transform = nullptr);
+    static QPainterPath onePath(const std::vector<std::vector<Pixel>>& runs);
     void strokeClosedPolygon(std::span<const Pixel> corners, std::uint32_t fill,
                              const MapStroke& outline, Qt::PenJoinStyle join);
     void drawFinish(const OverprintEnd& finish, double r);
@@ -97,14 +128,18 @@ class MapLayerCanvas {
 
     QPainter& painter_;
     double zoom_;
+    MapPaintOps* recording_;
     // The painter's transform before the zoom: texts are drawn in it.
     QTransform screen_;
     // The map-image rectangle on the device, grown so anything cut at its edge stays unseen.
     MapRect visible_;
     // Rows of the device; none when it has no size.
     int deviceRows_ = 0;
-    // Kept between pieces so a long track allocates its points once.
-    QPolygonF piece_;
+    // Map-image pixels and screen pixels to device pixels, and the part of the device the clip
+    // lets through.
+    QTransform toDevice_;
+    QTransform screenToDevice_;
+    std::optional<QRectF> shown_;
 };
 
 }  // namespace korvalt

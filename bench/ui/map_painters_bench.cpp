@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -178,25 +180,85 @@ MapCanvasPainterInput canvasInput() {
 }
 
 // The 1920 × 1080 view over the middle of the map.
+QImage frameImage() {
+    return QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+}
+
+QTransform centredPan(const QImage& frame) {
+    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    return QTransform::fromTranslate(-(size.width() - frame.width()) / 2,
+                                     -(size.height() - frame.height()) / 2);
+}
+
+// CPU time of the whole process, every thread, in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// "all_threads_cpu_ms": the process's CPU per frame, pool workers and Qt's fill threads included,
+// beside the calling thread's alone in the CPU column.
+class AllThreadsCpu {
+  public:
+    explicit AllThreadsCpu(benchmark::State& state) : state_(state), start_(processCpuMs()) {}
+    ~AllThreadsCpu() {
+        state_.counters["all_threads_cpu_ms"] =
+            benchmark::Counter((processCpuMs() - start_) /
+                               static_cast<double>(std::max<int64_t>(state_.iterations(), 1)));
+    }
+    AllThreadsCpu(const AllThreadsCpu&) = delete;
+    AllThreadsCpu& operator=(const AllThreadsCpu&) = delete;
+
+  private:
+    benchmark::State& state_;
+    double start_;
+};
+
+// Through one painter on the calling thread.
 template <class Input>
 void paintFrames(benchmark::State& state, const Input& input,
                  void (*paint)(QPainter&, const Input&, const QSizeF&)) {
-    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    QImage frame = frameImage();
     const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
-    const QPointF pan(-(size.width() - frame.width()) / 2, -(size.height() - frame.height()) / 2);
+    const QTransform pan = centredPan(frame);
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         QPainter painter(&frame);
-        painter.translate(pan);
+        painter.setTransform(pan);
         paint(painter, input, size);
         painter.end();
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
 
+// In bands on the thread pool, as the map stage paints its frame.
+template <class Input>
+void paintFramesInBands(benchmark::State& state, const Input& input,
+                        void (*paintInto)(QImage&, const QTransform&, const Input&,
+                                          const QSizeF&)) {
+    QImage frame = frameImage();
+    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QTransform pan = centredPan(frame);
+    const AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        paintInto(frame, pan, input, size);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+// Wall time (UseRealTime) is what the user waits for a frame; the CPU column is the calling
+// thread's alone, so for the banded frames it leaves out the pool's workers.
 void BM_AnalysisMapFrame(benchmark::State& state) {
     paintFrames(state, analysisInput(false), &AnalysisMapPainter::paint);
 }
 BENCHMARK(BM_AnalysisMapFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AnalysisMapFrameInBands(benchmark::State& state) {
+    paintFramesInBands(state, analysisInput(false), &AnalysisMapPainter::paintInto);
+}
+BENCHMARK(BM_AnalysisMapFrameInBands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with each compare run a dense 10,000-point track of its own.
 void BM_AnalysisMapFrameDenseCompare(benchmark::State& state) {
@@ -204,10 +266,57 @@ void BM_AnalysisMapFrameDenseCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysisMapFrameDenseCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_AnalysisMapFrameDenseCompareInBands(benchmark::State& state) {
+    paintFramesInBands(state, analysisInput(true), &AnalysisMapPainter::paintInto);
+}
+BENCHMARK(BM_AnalysisMapFrameDenseCompareInBands)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MapCanvasFrame(benchmark::State& state) {
     paintFrames(state, canvasInput(), &MapCanvasPainter::paint);
 }
 BENCHMARK(BM_MapCanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MapCanvasFrameInBands(benchmark::State& state) {
+    paintFramesInBands(state, canvasInput(), &MapCanvasPainter::paintInto);
+}
+BENCHMARK(BM_MapCanvasFrameInBands)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where an analysis frame's time goes, one layer at a time on the calling thread: the map image
+// alone, then the overlays without the image, without the fog, without the tracks.
+enum class Layers { imageOnly, overlays, overlaysWithoutFog, overlaysWithoutTracks };
+
+void BM_AnalysisMapLayers(benchmark::State& state) {
+    AnalysisMapPainterInput input = analysisInput(false);
+    switch (static_cast<Layers>(state.range(0))) {
+        case Layers::imageOnly: {
+            AnalysisMapPainterInput imageOnly;
+            imageOnly.image = input.image;
+            imageOnly.imageWidthPx = kMapWidth;
+            imageOnly.imageHeightPx = kMapHeight;
+            imageOnly.circleDiameterPx = kDiameter;
+            imageOnly.zoom = kZoom;
+            input = std::move(imageOnly);
+            break;
+        }
+        case Layers::overlays:
+            input.image = {};
+            break;
+        case Layers::overlaysWithoutFog:
+            input.image = {};
+            input.corridorClearPath.reset();
+            break;
+        case Layers::overlaysWithoutTracks:
+            input.image = {};
+            input.modeTracks.clear();
+            break;
+    }
+    paintFrames(state, input, &AnalysisMapPainter::paint);
+}
+BENCHMARK(BM_AnalysisMapLayers)
+    ->ArgName("layers")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace korvalt

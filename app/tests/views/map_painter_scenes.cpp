@@ -294,6 +294,20 @@ void paintOn(QPainter& painter, Input input, Pixel viewOrigin, int side,
     painter.restore();
 }
 
+template <class Input>
+QImage renderIntoInBands(Input input, Pixel viewOrigin, int side,
+                         void (*paintInto)(QImage&, const QTransform&, const Input&,
+                                           const QSizeF&)) {
+    const double grow = static_cast<double>(side) / kMapSide;
+    input.zoom *= grow;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kStageBackground);
+    paintInto(image,
+              QTransform::fromTranslate(-viewOrigin.x * input.zoom, -viewOrigin.y * input.zoom),
+              input, QSizeF(kMapSide * input.zoom, kMapSide * input.zoom));
+    return image;
+}
+
 template <class Scene>
 QImage renderScene(const Scene& scene, int side) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -320,6 +334,14 @@ QImage render(const AnalysisScene& scene, int side) {
 
 QImage render(const CanvasScene& scene, int side) {
     return renderScene(scene, side);
+}
+
+QImage renderInBands(const AnalysisScene& scene, int side) {
+    return renderIntoInBands(scene.input, scene.viewOrigin, side, &AnalysisMapPainter::paintInto);
+}
+
+QImage renderInBands(const CanvasScene& scene, int side) {
+    return renderIntoInBands(scene.input, scene.viewOrigin, side, &MapCanvasPainter::paintInto);
 }
 
 }  // namespace korvalt::map_scenes

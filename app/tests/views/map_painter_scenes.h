@@ -51,6 +51,9 @@ void paintScene(QPainter& painter, const CanvasScene& scene, int side);
 
 QImage render(const AnalysisScene& scene, int side = kMapSide);
 QImage render(const CanvasScene& scene, int side = kMapSide);
+// The same pictures painted by the painters' banded `paintInto`.
+QImage renderInBands(const AnalysisScene& scene, int side = kMapSide);
+QImage renderInBands(const CanvasScene& scene, int side = kMapSide);
 
 // A run through `waypoints`, one point a second, at a speed that swells and slows, swaying a
 // little to the side.
