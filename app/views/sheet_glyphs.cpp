@@ -51,6 +51,29 @@ void paintOnGrid(QPainter& p, SheetGlyph glyph, const QColor& color) {
             p.drawLine(QPointF(5, 20), QPointF(19, 20));
             break;
         }
+        case SheetGlyph::upload: {
+            p.drawLine(QPointF(12, 15), QPointF(12, 4));
+            QPainterPath head;
+            head.moveTo(7, 9);
+            head.lineTo(12, 4);
+            head.lineTo(17, 9);
+            p.drawPath(head);
+            p.drawLine(QPointF(5, 20), QPointF(19, 20));
+            break;
+        }
+        case SheetGlyph::image: {
+            // A framed picture of a hill under the sun.
+            p.drawRoundedRect(QRectF(4, 5, 16, 14), 2, 2);
+            QPainterPath hill;
+            hill.moveTo(5, 17);
+            hill.lineTo(10, 11);
+            hill.lineTo(14, 15);
+            hill.lineTo(16, 13);
+            hill.lineTo(19, 17);
+            p.drawPath(hill);
+            p.drawEllipse(QPointF(15.5, 9), 1.5, 1.5);
+            break;
+        }
         case SheetGlyph::busy:
             p.drawArc(QRectF(5, 5, 14, 14), 90 * 16, -270 * 16);
             break;

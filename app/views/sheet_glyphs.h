@@ -10,8 +10,9 @@ namespace korvalt {
 
 // Small pictures of the data-choice and course sheets, drawn from paths on a 24-unit grid like
 // the program's icons: a participant's GPS track or split timeline, the search loupe, the
-// protocol download and the busy ring shown while a protocol loads.
-enum class SheetGlyph { gpsTrack, timeline, search, download, busy };
+// protocol download, the package upload, a map image and the busy ring shown while something
+// loads.
+enum class SheetGlyph { gpsTrack, timeline, search, download, upload, image, busy };
 
 void paintSheetGlyph(QPainter& painter, SheetGlyph glyph, const QRectF& box, const QColor& color);
 

@@ -6,8 +6,11 @@
 
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
+#include "app/services/local_session_store.h"
 #include "app/tests/views/stack_fixture.h"
+#include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 namespace {
@@ -39,7 +42,10 @@ class ScenarioSessionLogSheetTest : public StackFixture {
                                                         {"log.lkEmpty", "No packages yet"},
                                                         {"log.statusDone", "Done"},
                                                         {"log.statusPartial", "Not finished"},
-                                                        {"log.continue", "Continue"}}};
+                                                        {"log.continue", "Continue"},
+                                                        {"log.replaceConfirm", "Replace it?"},
+                                                        {"log.replace", "Replace"},
+                                                        {"common.cancel", "Cancel"}}};
     int closed_ = 0;
 };
 
@@ -92,6 +98,110 @@ TEST_F(ScenarioSessionLogSheetTest, AServerErrorShowsAboveTheTabs) {
     EXPECT_EQ(error->text(), QStringLiteral("ApiException(503): down"));
     EXPECT_LT(error->y(), ui_test::findByName<QTabWidget>(sheet(), QStringLiteral("logTabs"))->y());
     ui_test::screenshot(&stack_, "scenario_session_log_sheet_error");
+}
+
+// A saved session with its map, so that continuing a package would replace it.
+class SessionLogContinueTest : public ScenarioSessionLogSheetTest {
+  protected:
+    SessionLogContinueTest() {
+        const KvtSnapshot snapshot =
+            KvtSnapshot::fromJson(Json::parse(readFileBytes(std::string(KORVALT_TESTDATA_DIR) +
+                                                            "/kvt/session_snapshot_full.json")
+                                                  .value()),
+                                  fake_.clock.localZone());
+        package_ = KvtExchange::pack(std::string("PACKAGE-IMAGE"), snapshot);
+        LocalSessionStore saved(fake_.folders, fake_.clock.localZone());
+        saved.saveSession(snapshot);
+        saved.writeMapImage("SAVED-IMAGE");
+        EXPECT_TRUE(AuthSessionStore(fake_.preferences, fake_.secrets)
+                        .save("device", "user-1", "refresh", "token"));
+    }
+
+    // Opens the sheet on one account package and shows the account tab.
+    void openOnPackage() {
+        SessionLogSheetOptions options;
+        options.onContinueFromImport = [this](KvtHubImportResult r) { continued_.push_back(r); };
+        showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+                                    [this] { ++closed_; });
+        ui_test::settle();
+        ASSERT_FALSE(fake_.screenTransports.empty());
+        http_ = fake_.screenTransports.back();
+        http_->enqueueJson(200, R"({"items":[{"id":"p1","createdAt":"2026-03-05T07:08:09Z"}]})");
+        http_->deliverAll();
+        ui_test::settle();
+        ui_test::findByName<QTabWidget>(sheet(), QStringLiteral("logTabs"))->setCurrentIndex(1);
+        ui_test::settle();
+    }
+
+    void clickContinue() {
+        auto* go = ui_test::findByName<QPushButton>(sheet(), QStringLiteral("continueButton"));
+        ASSERT_NE(go, nullptr);
+        QTest::mouseClick(go, Qt::LeftButton);
+        ui_test::settle();
+    }
+    // Answers the open question with its confirm or its cancel button.
+    void answer(bool replace) {
+        QWidget* dialog = ui_test::findByName<QWidget>(&stack_, QStringLiteral("dialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogMessage"))->text(),
+                  QStringLiteral("Replace it?"));
+        QTest::mouseClick(
+            ui_test::findByName<QPushButton>(
+                dialog, replace ? QStringLiteral("okButton") : QStringLiteral("cancelButton")),
+            Qt::LeftButton);
+        ui_test::settle();
+    }
+    std::size_t downloads() const {
+        std::size_t n = 0;
+        for (const HttpRequest& r : http_->requests()) {
+            n += r.url.find("/download") != std::string::npos;
+        }
+        return n;
+    }
+
+    std::string package_;
+    FakeHttpTransport* http_ = nullptr;
+    std::vector<KvtHubImportResult> continued_;
+};
+
+TEST_F(SessionLogContinueTest, NoDownloadsNothingAndYesRestoresThePackage) {
+    openOnPackage();
+    clickContinue();
+    ui_test::screenshot(&stack_, "scenario_session_log_replace_question");
+    answer(false);
+    http_->deliverAll();
+    EXPECT_EQ(downloads(), 0u);
+    EXPECT_NE(sheet(), nullptr);
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "SAVED-IMAGE");
+
+    clickContinue();
+    http_->enqueue(HttpResponse{200, "OK", {}, package_});
+    answer(true);
+    http_->deliverAll();
+    ui_test::settle();
+    EXPECT_EQ(downloads(), 1u);
+    ASSERT_EQ(continued_.size(), 1u);
+    EXPECT_EQ(closed_, 1);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "PACKAGE-IMAGE");
+}
+
+TEST_F(SessionLogContinueTest, AFailedDownloadKeepsTheSheetOpenWithTheError) {
+    openOnPackage();
+    clickContinue();
+    http_->enqueueJson(500, R"({"detail":"storage offline"})");
+    answer(true);
+    http_->deliverAll();
+    ui_test::settle();
+    EXPECT_EQ(downloads(), 1u);
+    EXPECT_TRUE(continued_.empty());
+    EXPECT_EQ(closed_, 0);
+    ASSERT_NE(sheet(), nullptr);
+    auto* error = ui_test::findByName<QLabel>(sheet(), QStringLiteral("logError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("ApiException(500): storage offline"));
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "SAVED-IMAGE");
+    ui_test::screenshot(&stack_, "scenario_session_log_continue_failed");
 }
 
 }  // namespace

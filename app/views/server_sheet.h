@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/services/account/api_client.h"
+#include "app/services/app_services.h"
+#include "app/views/screen.h"
+
+namespace korvalt {
+
+// What the field screen hands the server sheet.
+struct ServerSheetActions {
+    // Gets the bytes of a downloaded package, after the sheet has closed.
+    std::function<void(std::string bytes)> onDownloaded;
+    // The field screen's upload of the current session; it reports its own result.
+    std::function<void()> uploadCurrentKvt;
+    // The open session holds a map: a download would replace it, so the sheet asks first.
+    bool sessionHasMap = false;
+};
+
+// The server sheet: base address, login by e-mail code, upload, the account's packages, log
+// out. Opens under the top bar; `done` runs once when it closes. Nothing opens when the screen
+// is not shown.
+void showServerSheet(Screen& screen, ApiClient& client, AppServices& services,
+                     ServerSheetActions actions, std::function<void()> done = {});
+
+}  // namespace korvalt
