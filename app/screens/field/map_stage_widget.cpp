@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSlider>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -95,12 +96,16 @@ MapStageWidget::MapStageWidget(FieldController& controller, QWidget* parent)
         }
     });
 
-    c_.setBlinkListener([this] { update(); });
+    // The stage may go before the controller (or the controller first, in the screen's
+    // teardown): the blink asks for a repaint only while the stage is there.
+    c_.setBlinkListener([stage = QPointer<MapStageWidget>(this)] {
+        if (stage) {
+            stage->update();
+        }
+    });
 }
 
-MapStageWidget::~MapStageWidget() {
-    c_.setBlinkListener({});
-}
+MapStageWidget::~MapStageWidget() = default;
 
 void MapStageWidget::setChrome(const MapStageChrome& chrome) {
     banner_->setVisible(chrome.bannerTitle.has_value());
