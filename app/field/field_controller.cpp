@@ -71,8 +71,13 @@ void FieldController::onLifecycle(FieldLifecycle state) {
 }
 
 void FieldController::startBlink() {
-    s_.timers.blink = services_.timers.periodic(
-        kBlinkStep, guarded([this] { s_.timers.blinkForward = !s_.timers.blinkForward; }));
+    s_.timers.blink = services_.timers.periodic(kBlinkStep, guarded([this] {
+                                                    s_.timers.blinkForward =
+                                                        !s_.timers.blinkForward;
+                                                    if (blinkListener_) {
+                                                        blinkListener_();
+                                                    }
+                                                }));
 }
 
 void FieldController::dispose() {
@@ -83,6 +88,10 @@ void FieldController::dispose() {
     s_.show.playTimer = 0;
     services_.timers.cancel(s_.pointer.longPressTimer);
     s_.pointer.longPressTimer = 0;
+    if (pointerRouter_) {
+        pointerRouter_->dispose();
+    }
+    blinkListener_ = nullptr;
     stopHomeRunTicker();
     stopMarkingTicker();
     stopSessionPersistTimer();

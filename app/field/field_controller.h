@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/field/field_frame_values.h"
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
+#include "app/field/map_paint_assembly.h"
+#include "app/field/map_pointer_router.h"
 #include "app/field/tool_command_model.h"
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_prefs.h"
@@ -156,6 +159,34 @@ class FieldController {
         return tracks.begin() != tracks.end();
     }
 
+    // ---- Map stage: pointer input and painting (map_stage.cpp) ---------------------------------
+    // Pointer, scale, wheel and key input on the map stage go through one router, made on first
+    // use and disposed with the controller.
+    MapPointerRouter& pointerRouter();
+    void onMapPointerDown(const PointerEvent& event);
+    void onMapPointerMove(const PointerEvent& event);
+    void onMapPointerUp(const PointerEvent& event);
+    void onMapPointerCancel();
+    void onMapScaleStart(const ScaleEvent& event);
+    void onMapScaleUpdate(const ScaleEvent& event);
+    void onMapScaleEnd();
+    // A middle- or right-button drag, or Space with the left button.
+    void onMapPan(StageOffset delta);
+    // One wheel notch about the cursor.
+    void onMapWheel(bool zoomIn, StageOffset cursor);
+    // One zoom key press about the stage centre.
+    void onZoomKey(bool zoomIn);
+    // The playback slider: stops the replay and moves its head.
+    void seekPlayback(double tSec);
+    // The blink phase as a value in [0, 1].
+    double blinkValue() const { return s_.timers.blinkForward ? 1.0 : 0.0; }
+    // Called at every blink step, so the stage repaints without a rebuild of the screen.
+    void setBlinkListener(std::function<void()> listener) { blinkListener_ = std::move(listener); }
+    // The painting of one frame: the analysis painter's input in map-plan work, the canvas
+    // painter's in GPS-fact work and while no work mode is set.
+    using MapStagePaint = std::variant<AnalysisMapPainterInput, MapCanvasPainterInput>;
+    MapStagePaint paintMapStage();
+
     // ---- Course, georeference, Show: what hosting reads (field_georeference.cpp) ---------------
     bool courseReady() const;
     int georefPlacedAnchorCount() const;
@@ -222,6 +253,8 @@ class FieldController {
         }
     }
     std::function<void(std::string_view)> laterCommandSpy_;
+    std::unique_ptr<MapPointerRouter> pointerRouter_;
+    std::function<void()> blinkListener_;
     // What the top bar's dial follows; owned here so they outlive every bar built from a model.
     mutable ValueNotifier<std::optional<double>> headingNotifier_;
     mutable ValueNotifier<bool> compassLiveNotifier_;

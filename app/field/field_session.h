@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/field/compare_track.h"
 #include "app/scenario/cube_browser.h"
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_analytics_catalog.h"
@@ -209,6 +210,8 @@ struct FieldSession {
         int playOriginIndex = -1;
         RgVizPrefs rgVizPrefs;
         std::vector<CompareParticipant> comparePack;
+        // Competitors replayed beside the session's tracks; never saved.
+        std::vector<CompareTrack> compareTracks;
         double compareHandicapPercent = 100;
         std::optional<int> selectedLegIndex;
         GpsFitOverlay gpsFitOverlay;

@@ -1,16 +1,15 @@
 #include "app/screens/field/field_screen.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/screens/field/field_frame_widgets.h"
-#include "app/screens/field/field_map_preview.h"
+#include "app/screens/field/map_stage_widget.h"
 #include "app/screens/field/plain_field_top_bar.h"
-#include "app/services/qt/qt_image_pixels.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
@@ -86,13 +85,9 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
     footer_ = new ScenarioFooterBar(hintPage_);
     hintLayout->addWidget(hint_, 1);
     hintLayout->addWidget(footer_);
-    map_ = new FieldMapPreview;
+    map_ = new MapStageWidget(*c);
     bodyPages_->addWidget(hintPage_);
     bodyPages_->addWidget(map_);
-
-    banner_ = new ShowModeBanner(body_);
-    anchors_ = new CompassInfoPanel(body_);
-    banner_->hide();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -137,9 +132,13 @@ void FieldScreen::onLifecycle(ScreenLifecycle state) {
     }
 }
 
-void FieldScreen::resizeEvent(QResizeEvent* event) {
-    Screen::resizeEvent(event);
-    placeOverlays();
+// The zoom keys work wherever the focus is on the screen.
+void FieldScreen::keyPressEvent(QKeyEvent* event) {
+    if (const auto zoomIn = MapStageWidget::zoomKeyStep(*event)) {
+        controller_->onZoomKey(*zoomIn);
+        return;
+    }
+    Screen::keyPressEvent(event);
 }
 
 // Many changes come in one burst; the view is built once after them.
@@ -165,8 +164,20 @@ void FieldScreen::rebuild() {
     topBar_->setModel(c.topBarModel());
     const FieldBody body = c.body();
     if (body == FieldBody::mapStage) {
-        const auto& image = c.session().map.image;
-        map_->setImage(image ? qtImage(*image) : QImage(), c.session().map.zoom);
+        const FieldSession& s = c.session();
+        MapStageChrome chrome;
+        if (const auto title = c.showModeBannerTitle()) {
+            chrome.bannerTitle = qs(*title);
+        }
+        chrome.anchorCount = c.compassInfoAnchorCount();
+        if (const auto footer = c.scenarioFooterLine()) {
+            chrome.footer = qs(*footer);
+        }
+        if (s.scenario.stage == FieldStage::play) {
+            chrome.playDurationSec = std::chrono::duration<double>(s.course.playDuration).count();
+            chrome.playTSec = s.show.playTSec;
+        }
+        map_->setChrome(chrome);
         bodyPages_->setCurrentWidget(map_);
     } else {
         switch (body) {
@@ -186,27 +197,9 @@ void FieldScreen::rebuild() {
         footer_->setText(footer ? qs(*footer) : QString());
         bodyPages_->setCurrentWidget(hintPage_);
     }
-    const auto bannerTitle = body == FieldBody::mapStage ? c.showModeBannerTitle() : std::nullopt;
-    banner_->setVisible(bannerTitle.has_value());
-    if (bannerTitle) {
-        banner_->setTitle(qs(*bannerTitle));
-    }
-    anchors_->setAnchorCount(body == FieldBody::mapStage ? c.compassInfoAnchorCount()
-                                                         : std::nullopt);
-    anchors_->setVisible(body == FieldBody::mapStage);
-    placeOverlays();
     if (body_->width() > 0 && body_->height() > 0) {
         controller_->setStageSize({double(body_->width()), double(body_->height())});
     }
-}
-
-void FieldScreen::placeOverlays() {
-    const int w = body_->width();
-    banner_->setGeometry(8, 8, std::max(0, std::min(w - 16, 420)), banner_->sizeHint().height());
-    anchors_->adjustSize();
-    anchors_->move(std::max(0, w - anchors_->width() - 8), 8);
-    banner_->raise();
-    anchors_->raise();
 }
 
 void FieldScreen::toast(const std::string& message) {

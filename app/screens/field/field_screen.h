@@ -13,16 +13,15 @@ class QStackedLayout;
 
 namespace korvalt {
 
-class CompassInfoPanel;
-class FieldMapPreview;
+class MapStageWidget;
 class PlainFieldTopBar;
 class ScenarioFooterBar;
-class ShowModeBanner;
 
-// The field screen: the top bar over the body (the hint while no map is loaded, else the map),
-// with the footer, the Show banner and the anchor count over it. Everything it shows comes from
-// its FieldController and every input goes to it; the screen only draws and opens the sheets
-// and dialogs the controller asks for. Closing the window runs Exit first.
+// The field screen: the top bar over the body (the hint while no map is loaded, else the map
+// stage with the footer, the Show banner, the anchor count and the playback slider over it).
+// Everything it shows comes from its FieldController and every input goes to it; the screen only
+// draws and opens the sheets and dialogs the controller asks for. Closing the window runs Exit
+// first.
 class FieldScreen : public Screen, public FieldPorts {
     Q_OBJECT
 
@@ -40,7 +39,7 @@ class FieldScreen : public Screen, public FieldPorts {
   protected:
     void started() override;
     void onLifecycle(ScreenLifecycle state) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     // FieldPorts: what the controller asks of the window.
     bool isShown() const override { return isMounted(); }
@@ -59,7 +58,6 @@ class FieldScreen : public Screen, public FieldPorts {
 
   private:
     void rebuild();
-    void placeOverlays();
 
     AppServices services_;
     std::unique_ptr<FieldController> controller_;
@@ -69,9 +67,7 @@ class FieldScreen : public Screen, public FieldPorts {
     QWidget* hintPage_;
     QLabel* hint_;
     ScenarioFooterBar* footer_;
-    FieldMapPreview* map_;
-    ShowModeBanner* banner_;
-    CompassInfoPanel* anchors_;
+    MapStageWidget* map_;
     bool rebuildQueued_ = false;
 };
 

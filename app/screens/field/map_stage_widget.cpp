@@ -1,0 +1,424 @@
+#include "app/screens/field/map_stage_widget.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSlider>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <variant>
+
+#include "app/field/field_controller.h"
+#include "app/field/map_view.h"
+#include "app/screens/field/field_frame_widgets.h"
+#include "app/services/qt/qt_image_pixels.h"
+#include "app/views/analysis_map_painter.h"
+#include "app/views/map_canvas_painter.h"
+
+namespace korvalt {
+
+namespace {
+
+// One wheel notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
+// The playback slider moves in tenths of a second.
+constexpr double kSliderStepsPerSec = 10.0;
+
+StageOffset offsetOf(const QPointF& p) {
+    return {p.x(), p.y()};
+}
+
+unsigned buttonsOf(Qt::MouseButtons buttons) {
+    unsigned mask = 0;
+    if (buttons & Qt::LeftButton) {
+        mask |= kPrimaryButton;
+    }
+    if (buttons & Qt::RightButton) {
+        mask |= kSecondaryButton;
+    }
+    if (buttons & Qt::MiddleButton) {
+        mask |= kMiddleButton;
+    }
+    return mask;
+}
+
+PointerDevice deviceOf(const QPointingDevice* device) {
+    if (device != nullptr && device->type() == QInputDevice::DeviceType::Stylus) {
+        return PointerDevice::stylus;
+    }
+    return PointerDevice::touch;
+}
+
+// The turn the analysis painting gives the map image, and its pivot in image pixels.
+bool turnsImage(double rotationDeg, const std::optional<QPointF>& pivot) {
+    return pivot && std::isfinite(pivot->x()) && std::isfinite(pivot->y()) &&
+           std::isfinite(rotationDeg) && std::abs(rotationDeg) > 1e-12;
+}
+
+}  // namespace
+
+MapStageWidget::MapStageWidget(FieldController& controller, QWidget* parent)
+    : QWidget(parent), c_(controller) {
+    setObjectName(QStringLiteral("mapStage"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+
+    banner_ = new ShowModeBanner(this);
+    banner_->hide();
+    anchors_ = new CompassInfoPanel(this);
+    footer_ = new ScenarioFooterBar(this);
+    footer_->setObjectName(QStringLiteral("mapStageFooterBar"));
+    footer_->hide();
+
+    playBar_ = new QWidget(this);
+    playBar_->setObjectName(QStringLiteral("playBar"));
+    playBar_->setAutoFillBackground(true);
+    QPalette bar = playBar_->palette();
+    bar.setColor(QPalette::Window, QColor(0, 0, 0, 184));
+    playBar_->setPalette(bar);
+    auto* barLayout = new QHBoxLayout(playBar_);
+    barLayout->setContentsMargins(12, 4, 12, 4);
+    slider_ = new QSlider(Qt::Horizontal, playBar_);
+    slider_->setObjectName(QStringLiteral("playSlider"));
+    slider_->setFocusPolicy(Qt::NoFocus);
+    barLayout->addWidget(slider_);
+    playBar_->hide();
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (!settingSlider_) {
+            c_.seekPlayback(value / kSliderStepsPerSec);
+        }
+    });
+
+    // The stage may go before the controller (or the controller first, in the screen's
+    // teardown): the blink asks for a repaint only while the stage is there.
+    c_.setBlinkListener([stage = QPointer<MapStageWidget>(this)] {
+        if (stage) {
+            stage->update();
+        }
+    });
+}
+
+MapStageWidget::~MapStageWidget() = default;
+
+void MapStageWidget::setChrome(const MapStageChrome& chrome) {
+    banner_->setVisible(chrome.bannerTitle.has_value());
+    if (chrome.bannerTitle) {
+        banner_->setTitle(*chrome.bannerTitle);
+    }
+    anchors_->setAnchorCount(chrome.anchorCount);
+    footer_->setVisible(chrome.footer.has_value());
+    footer_->setText(chrome.footer.value_or(QString()));
+    playBar_->setVisible(chrome.playDurationSec.has_value());
+    if (chrome.playDurationSec) {
+        settingSlider_ = true;
+        const double duration = std::max(0.0, *chrome.playDurationSec);
+        slider_->setRange(0, static_cast<int>(std::lround(duration * kSliderStepsPerSec)));
+        slider_->setValue(static_cast<int>(std::lround(chrome.playTSec * kSliderStepsPerSec)));
+        settingSlider_ = false;
+    }
+    placeChrome();
+    update();
+}
+
+void MapStageWidget::placeChrome() {
+    const int w = width();
+    const int h = height();
+    banner_->setGeometry(8, 8, std::max(0, std::min(w - 16, 420)), banner_->sizeHint().height());
+    anchors_->adjustSize();
+    anchors_->move(std::max(0, w - anchors_->width() - 8), 8);
+    int bottom = h;
+    if (footer_->isVisible()) {
+        const int fh = footer_->sizeHint().height();
+        bottom -= fh;
+        footer_->setGeometry(0, bottom, w, fh);
+    }
+    if (playBar_->isVisible()) {
+        const int bh = playBar_->sizeHint().height();
+        bottom -= bh;
+        playBar_->setGeometry(0, bottom, w, bh);
+    }
+}
+
+void MapStageWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (width() > 0 && height() > 0) {
+        c_.setStageSize({double(width()), double(height())});
+    }
+    placeChrome();
+}
+
+void MapStageWidget::drawMapImage(QPainter& painter, double rotationDeg,
+                                  const std::optional<QPointF>& pivotImagePx) {
+    const auto& map = c_.session().map;
+    const QImage image = map.image ? qtImage(*map.image) : QImage();
+    if (image.isNull() || width() <= 0 || height() <= 0) {
+        return;
+    }
+    const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
+    const double s = l.scale();
+    const bool turn = turnsImage(rotationDeg, pivotImagePx);
+    const BackgroundKey key{image.cacheKey(),
+                            size(),
+                            l.left,
+                            l.top,
+                            s,
+                            turn ? rotationDeg : 0.0,
+                            turn ? *pivotImagePx : QPointF(),
+                            devicePixelRatioF()};
+    if (!backgroundKey_ || !(*backgroundKey_ == key)) {
+        QPixmap pixmap(size() * key.ratio);
+        pixmap.setDevicePixelRatio(key.ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.translate(l.left, l.top);
+        if (turn) {
+            const QPointF pivot = *pivotImagePx * s;
+            p.translate(pivot);
+            p.rotate(rotationDeg);
+            p.translate(-pivot);
+        }
+        // Only the visible part is scaled: the device clips the target rectangle.
+        p.drawImage(QRectF(0, 0, l.drawnWidth, l.drawnHeight), image);
+        p.end();
+        background_ = std::move(pixmap);
+        backgroundKey_ = key;
+    }
+    painter.drawPixmap(0, 0, background_);
+}
+
+void MapStageWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(kBackground));
+    const auto& map = c_.session().map;
+    if (!mapHasImage(map) || width() <= 0 || height() <= 0) {
+        return;
+    }
+    const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
+    const QSizeF drawn(l.drawnWidth, l.drawnHeight);
+    FieldController::MapStagePaint paint = c_.paintMapStage();
+    if (auto* analysis = std::get_if<AnalysisMapPainterInput>(&paint)) {
+        std::optional<QPointF> pivot;
+        if (analysis->rotationPivot) {
+            pivot = QPointF(analysis->rotationPivot->x, analysis->rotationPivot->y);
+        }
+        drawMapImage(p, analysis->rotationDeg, pivot);
+        // The image is already on the stage, scaled once for this view.
+        analysis->image = DecodedImage{};
+        p.translate(l.left, l.top);
+        AnalysisMapPainter::paint(p, *analysis, drawn);
+    } else {
+        auto& canvas = std::get<MapCanvasPainterInput>(paint);
+        drawMapImage(p, 0.0, std::nullopt);
+        canvas.image = DecodedImage{};
+        p.translate(l.left, l.top);
+        MapCanvasPainter::paint(p, canvas, drawn);
+    }
+}
+
+void MapStageWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->source() != Qt::MouseEventNotSynthesized) {
+        event->ignore();
+        return;
+    }
+    const Qt::MouseButton button = event->button();
+    if (button == Qt::MiddleButton || button == Qt::RightButton ||
+        (button == Qt::LeftButton && spaceHeld_)) {
+        panFrom_ = event->position();
+        return;
+    }
+    if (button == Qt::LeftButton && !panFrom_) {
+        mousePressed_ = true;
+        c_.onMapPointerDown({offsetOf(event->position()), PointerDevice::mouse, kPrimaryButton});
+    }
+}
+
+void MapStageWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (event->source() != Qt::MouseEventNotSynthesized) {
+        event->ignore();
+        return;
+    }
+    if (panFrom_) {
+        const QPointF delta = event->position() - *panFrom_;
+        panFrom_ = event->position();
+        c_.onMapPan(offsetOf(delta));
+        return;
+    }
+    if (mousePressed_) {
+        c_.onMapPointerMove(
+            {offsetOf(event->position()), PointerDevice::mouse, buttonsOf(event->buttons())});
+    }
+}
+
+void MapStageWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->source() != Qt::MouseEventNotSynthesized) {
+        event->ignore();
+        return;
+    }
+    if (panFrom_) {
+        if (event->buttons() == Qt::NoButton) {
+            panFrom_.reset();
+        }
+        return;
+    }
+    if (mousePressed_ && event->button() == Qt::LeftButton) {
+        mousePressed_ = false;
+        c_.onMapPointerUp(
+            {offsetOf(event->position()), PointerDevice::mouse, buttonsOf(event->buttons())});
+    }
+}
+
+void MapStageWidget::wheelEvent(QWheelEvent* event) {
+    wheelRest_ += event->angleDelta().y();
+    while (std::abs(wheelRest_) >= kWheelNotch) {
+        const bool zoomIn = wheelRest_ > 0;
+        wheelRest_ += zoomIn ? -kWheelNotch : kWheelNotch;
+        c_.onMapWheel(zoomIn, offsetOf(event->position()));
+    }
+    event->accept();
+}
+
+std::optional<bool> MapStageWidget::zoomKeyStep(const QKeyEvent& event) {
+    if (!(event.modifiers() & Qt::ControlModifier)) {
+        return std::nullopt;
+    }
+    switch (event.key()) {
+        case Qt::Key_Equal:
+        case Qt::Key_Plus:
+            return true;
+        case Qt::Key_Minus:
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
+void MapStageWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        spaceHeld_ = true;
+        return;
+    }
+    if (const auto zoomIn = zoomKeyStep(*event)) {
+        c_.onZoomKey(*zoomIn);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MapStageWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        spaceHeld_ = false;
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+bool MapStageWidget::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            return touchEvent(static_cast<QTouchEvent*>(event));
+        case QEvent::NativeGesture:
+            return nativeGestureEvent(static_cast<QNativeGestureEvent*>(event));
+        default:
+            return QWidget::event(event);
+    }
+}
+
+// One finger presses, drags and long-presses like a pointer; from the second finger on the
+// fingers pinch and pan.
+bool MapStageWidget::touchEvent(QTouchEvent* event) {
+    const auto& points = event->points();
+    const PointerDevice device = deviceOf(event->pointingDevice());
+    QPointF focal;
+    for (const QEventPoint& p : points) {
+        focal += p.position();
+    }
+    const int count = static_cast<int>(points.size());
+    if (count > 0) {
+        focal /= count;
+    }
+    auto spread = [&points, &focal] {
+        double sum = 0.0;
+        for (const QEventPoint& p : points) {
+            sum += std::hypot(p.position().x() - focal.x(), p.position().y() - focal.y());
+        }
+        return points.empty() ? 0.0 : sum / double(points.size());
+    };
+
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+            touchPoints_ = count;
+            c_.onMapPointerDown({offsetOf(focal), device, kPrimaryButton});
+            c_.onMapScaleStart({count, offsetOf(focal), 1.0});
+            pinchStartDistance_ = spread();
+            break;
+        case QEvent::TouchUpdate:
+            if (count != touchPoints_) {
+                // A finger joined or left: the gesture starts again from here.
+                if (count >= 2 && touchPoints_ < 2) {
+                    c_.onMapPointerCancel();
+                }
+                touchPoints_ = count;
+                c_.onMapScaleStart({count, offsetOf(focal), 1.0});
+                pinchStartDistance_ = spread();
+                break;
+            }
+            if (count == 1) {
+                c_.onMapPointerMove({offsetOf(focal), device, kPrimaryButton});
+            }
+            c_.onMapScaleUpdate(
+                {count, offsetOf(focal),
+                 count >= 2 && pinchStartDistance_ > 0.0 ? spread() / pinchStartDistance_ : 1.0});
+            break;
+        case QEvent::TouchEnd:
+            if (touchPoints_ == 1) {
+                c_.onMapPointerUp({offsetOf(focal), device, 0});
+            } else {
+                c_.onMapPointerCancel();
+            }
+            c_.onMapScaleEnd();
+            touchPoints_ = 0;
+            break;
+        default:
+            c_.onMapPointerCancel();
+            c_.onMapScaleEnd();
+            touchPoints_ = 0;
+            break;
+    }
+    event->accept();
+    return true;
+}
+
+// A trackpad pinch is the two-finger scale gesture about the cursor.
+bool MapStageWidget::nativeGestureEvent(QNativeGestureEvent* event) {
+    const StageOffset at = offsetOf(event->position());
+    switch (event->gestureType()) {
+        case Qt::BeginNativeGesture:
+            nativeScale_ = 1.0;
+            c_.onMapScaleStart({2, at, 1.0});
+            break;
+        case Qt::ZoomNativeGesture:
+            nativeScale_ *= 1.0 + event->value();
+            c_.onMapScaleUpdate({2, at, nativeScale_});
+            break;
+        case Qt::EndNativeGesture:
+            c_.onMapScaleEnd();
+            break;
+        default:
+            break;
+    }
+    event->accept();
+    return true;
+}
+
+}  // namespace korvalt

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
+
+#include <optional>
+
+class QKeyEvent;
+class QNativeGestureEvent;
+class QTouchEvent;
+class QSlider;
+
+namespace korvalt {
+
+class CompassInfoPanel;
+class FieldController;
+class ScenarioFooterBar;
+class ShowModeBanner;
+
+// What the stage shows over the map besides the painting.
+struct MapStageChrome {
+    std::optional<QString> bannerTitle;
+    // The anchor panel shows while the stage does; empty without a count.
+    std::optional<int> anchorCount;
+    std::optional<QString> footer;
+    // The playback slider, in the play stage: the replay's length and head in seconds.
+    std::optional<double> playDurationSec;
+    double playTSec = 0.0;
+};
+
+// The body of the field screen while a map is loaded: the map painting of the controller at its
+// zoom and pan, with the Show banner, the anchor panel, the footer and the playback slider over
+// it. Mouse, touch, native pinch, wheel and zoom keys go to the controller as plain events.
+//
+// The map image is scaled once per view (size, zoom, pan, turn) into a cached pixmap; the
+// painters then draw only the course and the tracks, so the blink can repaint four times a
+// second without scaling a large map again.
+class MapStageWidget : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr QRgb kBackground = 0xFF121212;
+
+    explicit MapStageWidget(FieldController& controller, QWidget* parent = nullptr);
+    ~MapStageWidget() override;
+
+    void setChrome(const MapStageChrome& chrome);
+    QSlider* playSlider() const { return slider_; }
+
+    // Ctrl with "=", "+" or keypad plus zooms in, with "-" or keypad minus out; none for any
+    // other key.
+    static std::optional<bool> zoomKeyStep(const QKeyEvent& event);
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+  private:
+    struct BackgroundKey {
+        qint64 image = 0;
+        QSize size;
+        double left = 0.0;
+        double top = 0.0;
+        double scale = 0.0;
+        double rotationDeg = 0.0;
+        QPointF pivot;
+        qreal ratio = 1.0;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+
+    void placeChrome();
+    void drawMapImage(QPainter& painter, double rotationDeg,
+                      const std::optional<QPointF>& pivotImagePx);
+    bool touchEvent(QTouchEvent* event);
+    bool nativeGestureEvent(QNativeGestureEvent* event);
+
+    FieldController& c_;
+    ShowModeBanner* banner_;
+    CompassInfoPanel* anchors_;
+    ScenarioFooterBar* footer_;
+    QWidget* playBar_;
+    QSlider* slider_;
+    bool settingSlider_ = false;
+
+    QPixmap background_;
+    std::optional<BackgroundKey> backgroundKey_;
+
+    // A pan drag of the middle or right button, or of the left one with Space held.
+    std::optional<QPointF> panFrom_;
+    bool spaceHeld_ = false;
+    bool mousePressed_ = false;
+    // Wheel angle not yet spent on a whole notch.
+    int wheelRest_ = 0;
+    // Touch points and the pinch as the router sees them.
+    int touchPoints_ = 0;
+    double pinchStartDistance_ = 0.0;
+    double nativeScale_ = 1.0;
+};
+
+}  // namespace korvalt
