@@ -26,9 +26,7 @@ HubMiddleSection::HubMiddleSection(HubController& controller, Screen& screen, co
                                    QWidget* parent)
     : QFrame(parent), c_(controller), screen_(screen), zone_(zone) {
     setObjectName(QStringLiteral("hubMiddleSection"));
-    setStyleSheet(
-        QStringLiteral("QFrame#hubMiddleSection { background: rgba(255, 255, 255, 170);"
-                       " border-top: 1px solid #90CAF9; border-bottom: 1px solid #90CAF9; }"));
+    setStyleSheet(hubSectionStyle());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
@@ -55,10 +53,8 @@ HubMiddleSection::HubMiddleSection(HubController& controller, Screen& screen, co
     intentScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     intentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     intentScroll->setFixedHeight(52);
-    intentScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* intents = new QWidget;
     intents->setObjectName(QStringLiteral("intentButtons"));
-    intents->setStyleSheet(QStringLiteral("QWidget#intentButtons { background: transparent; }"));
     auto* intentLayout = new QHBoxLayout(intents);
     intentLayout->setContentsMargins(0, 0, 0, 0);
     intentLayout->setSpacing(6);
@@ -79,7 +75,6 @@ HubMiddleSection::HubMiddleSection(HubController& controller, Screen& screen, co
     locked_->setObjectName(QStringLiteral("coachLocked"));
     locked_->setTextFormat(Qt::PlainText);
     locked_->setWordWrap(true);
-    locked_->setStyleSheet(QStringLiteral("color: #E65100; font-size: 12px;"));
     layout->addWidget(locked_);
 
     bodyLayout_ = new QVBoxLayout;
@@ -124,9 +119,20 @@ void HubMiddleSection::rebuildNow() {
         auto* line = new QFrame(next);
         line->setObjectName(QStringLiteral("hubDivider"));
         line->setFrameShape(QFrame::VLine);
-        line->setStyleSheet(QStringLiteral("color: #BBD3EE;"));
         layout->addWidget(line);
-        layout->addWidget(buildPanel(), 1);
+        // An intent change leaves the details as they were: keep the panel rather than lay its
+        // wrapped lines out again.
+        const std::string key = panelKey();
+        if (panel_ == nullptr || key != panelKey_) {
+            delete panel_;
+            panel_ = buildPanel();
+            panelKey_ = key;
+        }
+        panel_->setParent(next);
+        layout->addWidget(panel_, 1);
+    } else {
+        delete panel_;
+        panel_ = nullptr;
     }
     if (body_ != nullptr) {
         bodyLayout_->removeWidget(body_);
@@ -162,10 +168,8 @@ QWidget* HubMiddleSection::buildList() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("hubListInner"));
-    inner->setStyleSheet(QStringLiteral("QWidget#hubListInner { background: transparent; }"));
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(0, 0, 6, 0);
     layout->setSpacing(2);
@@ -214,6 +218,14 @@ QWidget* HubMiddleSection::buildList() {
     layout->addStretch(1);
     scroll->setWidget(inner);
     return scroll;
+}
+
+std::string HubMiddleSection::panelKey() const {
+    const std::optional<std::string>& id =
+        c_.isCubeBrowser() ? c_.selectedCubeId() : c_.selectedScenarioId();
+    return std::string(c_.isCubeBrowser() ? "cube:" : "scenario:") + id.value_or("") + ":" +
+           std::string(helpLangCode(c_.lang())) + ":" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(c_.copy()));
 }
 
 QWidget* HubMiddleSection::buildPanel() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 #include <array>
+#include <string>
 
 #include "app/hub/hub_controller.h"
 #include "base/local_zone.h"
@@ -47,6 +49,8 @@ class HubMiddleSection : public QFrame {
     void buildRows();
     QWidget* buildList();
     QWidget* buildPanel();
+    // What the wide panel shows; the panel is rebuilt only when this changes.
+    std::string panelKey() const;
 
     HubController& c_;
     Screen& screen_;
@@ -56,6 +60,8 @@ class HubMiddleSection : public QFrame {
     QLabel* locked_;
     QVBoxLayout* bodyLayout_;
     QWidget* body_ = nullptr;
+    QPointer<QWidget> panel_;
+    std::string panelKey_;
     bool wide_ = true;
     bool rebuildQueued_ = false;
 };

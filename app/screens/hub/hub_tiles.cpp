@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,9 +31,38 @@ QLabel* idLabel(const std::string& id, QWidget* parent) {
     QLabel* label = plainLabel(qs(id), parent);
     label->setObjectName(QStringLiteral("tileId"));
     label->setFixedWidth(48);
-    label->setStyleSheet(QStringLiteral("color: #0D47A1; font-weight: 600;"));
     return label;
 }
+
+// A one-line row title cut with an ellipsis: wrapped labels would make every rebuild lay each
+// title out several times.
+class RowTitle : public QWidget {
+  public:
+    RowTitle(const QString& text, bool bold, QWidget* parent) : QWidget(parent), text_(text) {
+        setObjectName(QStringLiteral("tileTitle"));
+        QFont f = font();
+        f.setBold(bold);
+        setFont(f);
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QString text() const { return text_; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text_), fontMetrics().height() + 4};
+    }
+    QSize minimumSizeHint() const override { return {20, fontMetrics().height() + 4}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QColor(0x1A, 0x1C, 0x1A));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+    }
+
+  private:
+    QString text_;
+};
 
 }  // namespace
 
@@ -43,19 +73,20 @@ HubEntryButton::HubEntryButton(const QString& label, QWidget* parent)
     setMinimumHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(label);
+    setProperty("hubEntry", true);
     setSelected(false);
     elide();
 }
 
 void HubEntryButton::setSelected(bool selected) {
+    if (selected == selected_ && property("selected").isValid()) {
+        return;
+    }
     selected_ = selected;
-    setStyleSheet(selected ? QStringLiteral("QPushButton { background: #1565C0; color: white;"
-                                            " border: none; border-radius: 10px; padding: 4px 10px;"
-                                            " font-weight: 600; }")
-                           : QStringLiteral("QPushButton { background: #F7FAFF; color: #0D47A1;"
-                                            " border: 1px solid #BBD3EE; border-radius: 10px;"
-                                            " padding: 4px 10px; }"
-                                            "QPushButton:hover { background: #E8F1FC; }"));
+    // The look comes from the section's style sheet, chosen by this property.
+    setProperty("selected", selected);
+    style()->unpolish(this);
+    style()->polish(this);
 }
 
 void HubEntryButton::setLabel(const QString& label) {
@@ -86,20 +117,10 @@ HubScenarioTile::HubScenarioTile(const HubScenarioRow& row, std::function<void()
     layout->setContentsMargins(10, 4, 6, 4);
     layout->setSpacing(8);
     layout->addWidget(idLabel(row.id, this));
-    QLabel* title = plainLabel(qs(row.title), this);
-    title->setObjectName(QStringLiteral("tileTitle"));
-    title->setWordWrap(true);
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    if (row.selected) {
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-    }
-    layout->addWidget(title, 1);
+    layout->addWidget(new RowTitle(qs(row.title), row.selected, this), 1);
     if (row.dtLabel) {
         QLabel* dt = plainLabel(qs(*row.dtLabel), this);
         dt->setObjectName(QStringLiteral("tileDt"));
-        dt->setStyleSheet(QStringLiteral("color: #455A64; font-size: 12px;"));
         layout->addWidget(dt);
     }
     start_ = new QToolButton(this);
@@ -147,14 +168,7 @@ HubCubeTile::HubCubeTile(const HubCubeRow& row, const QString& startTip,
     layout->setContentsMargins(10, 4, 6, 4);
     layout->setSpacing(8);
     layout->addWidget(idLabel(row.id, this));
-    QLabel* title = plainLabel(qs(row.title), this);
-    title->setWordWrap(true);
-    if (row.selected) {
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-    }
-    layout->addWidget(title, 1);
+    layout->addWidget(new RowTitle(qs(row.title), row.selected, this), 1);
     auto* play = new QToolButton(this);
     play->setObjectName(QStringLiteral("tileStart"));
     play->setIcon(makeIcon(IconId::play, QColor(kHubAccent)));
@@ -191,7 +205,6 @@ QWidget* makeHubPanel(const std::optional<HubPanel>& panel, const QString& promp
         label->setObjectName(QStringLiteral("hubPanelPrompt"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: #546E7A;"));
         layout->addWidget(label);
         return empty;
     }
@@ -200,36 +213,32 @@ QWidget* makeHubPanel(const std::optional<HubPanel>& panel, const QString& promp
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
-    auto add = [&](const std::string& text, const QString& name, const QString& style) {
+    // The looks come from the section's style sheet, by object name.
+    auto add = [&](const std::string& text, const QString& name) {
         if (text.empty()) {
             return;
         }
         QLabel* label = plainLabel(qs(text), body);
         label->setObjectName(name);
         label->setWordWrap(true);
-        label->setStyleSheet(style);
         layout->addWidget(label);
     };
-    add(panel->heading, QStringLiteral("panelHeading"),
-        QStringLiteral("font-size: 16px; font-weight: 600; color: #0D2A4A;"));
-    const QString note = QStringLiteral("color: #E65100; font-style: italic;");
-    add(panel->crossOsNote, QStringLiteral("panelCrossOs"), note);
-    add(panel->summary, QStringLiteral("panelSummary"), QStringLiteral("color: #263238;"));
-    add(panel->osNote, QStringLiteral("panelOsNote"), note);
-    add(panel->helpNow, QStringLiteral("panelHelpNow"), QStringLiteral("color: #263238;"));
-    add(panel->helpNext, QStringLiteral("panelHelpNext"),
-        QStringLiteral("color: #455A64; font-style: italic; font-size: 12px;"));
+    add(panel->heading, QStringLiteral("panelHeading"));
+    add(panel->crossOsNote, QStringLiteral("panelCrossOs"));
+    add(panel->summary, QStringLiteral("panelSummary"));
+    add(panel->osNote, QStringLiteral("panelOsNote"));
+    add(panel->helpNow, QStringLiteral("panelHelpNow"));
+    add(panel->helpNext, QStringLiteral("panelHelpNext"));
     if (!panel->steps.empty()) {
-        add(stepsHeading.toStdString(), QStringLiteral("panelStepsHeading"),
-            QStringLiteral("font-weight: 600; color: #0D2A4A; margin-top: 6px;"));
+        add(stepsHeading.toStdString(), QStringLiteral("panelStepsHeading"));
         for (const HubPanelLine& line : panel->steps) {
-            QString style = QStringLiteral("color: #263238;");
+            QString name = QStringLiteral("panelStep");
             if (line.kind == ScenarioStepLineKind::merge) {
-                style = QStringLiteral("color: #1565C0; font-style: italic;");
+                name = QStringLiteral("panelStepMerge");
             } else if (line.kind == ScenarioStepLineKind::branch) {
-                style = QStringLiteral("color: #263238; font-size: 12px;");
+                name = QStringLiteral("panelStepBranch");
             }
-            add(line.text, QStringLiteral("panelStep"), style);
+            add(line.text, name);
         }
     }
     layout->addStretch(1);
@@ -238,9 +247,38 @@ QWidget* makeHubPanel(const std::optional<HubPanel>& panel, const QString& promp
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    body->setStyleSheet(QStringLiteral("QWidget#hubPanelBody { background: transparent; }"));
     return scroll;
+}
+
+QString hubSectionStyle() {
+    return QStringLiteral(
+        "QFrame#hubMiddleSection { background: rgba(255, 255, 255, 170);"
+        " border-top: 1px solid #90CAF9; border-bottom: 1px solid #90CAF9; }"
+        "QScrollArea#hubList, QScrollArea#hubPanel, QScrollArea#intentRow"
+        " { background: transparent; border: none; }"
+        "QWidget#hubListInner, QWidget#hubPanelBody, QWidget#intentButtons"
+        " { background: transparent; }"
+        "QPushButton[hubEntry=\"true\"] { background: #F7FAFF; color: #0D47A1;"
+        " border: 1px solid #BBD3EE; border-radius: 10px; padding: 4px 10px; }"
+        "QPushButton[hubEntry=\"true\"]:hover { background: #E8F1FC; }"
+        "QPushButton[hubEntry=\"true\"][selected=\"true\"] { background: #1565C0; color: white;"
+        " border: 1px solid #1565C0; font-weight: 600; }"
+        "QPushButton#continueCard { background: #2E7D4F; color: white; border: none;"
+        " border-radius: 10px; text-align: left; padding: 8px 14px; font-size: 15px;"
+        " font-weight: 600; }"
+        "QPushButton#continueCard:hover { background: #35905B; }"
+        "QLabel#coachLocked { color: #E65100; font-size: 12px; }"
+        "QLabel#tileId { color: #0D47A1; font-weight: 600; }"
+        "QLabel#tileDt { color: #455A64; font-size: 12px; }"
+        "QLabel#hubPanelPrompt { color: #546E7A; }"
+        "QLabel#panelHeading { font-size: 16px; font-weight: 600; color: #0D2A4A; }"
+        "QLabel#panelCrossOs, QLabel#panelOsNote { color: #E65100; font-style: italic; }"
+        "QLabel#panelSummary, QLabel#panelHelpNow, QLabel#panelStep { color: #263238; }"
+        "QLabel#panelHelpNext { color: #455A64; font-style: italic; font-size: 12px; }"
+        "QLabel#panelStepsHeading { font-weight: 600; color: #0D2A4A; margin-top: 6px; }"
+        "QLabel#panelStepMerge { color: #1565C0; font-style: italic; }"
+        "QLabel#panelStepBranch { color: #263238; font-size: 12px; }"
+        "QFrame#hubDivider { color: #BBD3EE; }");
 }
 
 QPushButton* makeContinueCard(const QString& text, std::function<void()> onContinue) {
@@ -249,10 +287,6 @@ QPushButton* makeContinueCard(const QString& text, std::function<void()> onConti
     card->setCursor(Qt::PointingHandCursor);
     card->setIconSize(QSize(22, 22));
     card->setMinimumHeight(48);
-    card->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2E7D4F; color: white; border: none; border-radius: 10px;"
-        " text-align: left; padding: 8px 14px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover { background: #35905B; }"));
     QObject::connect(card, &QPushButton::clicked, card,
                      [onContinue = std::move(onContinue)] { onContinue(); });
     return card;

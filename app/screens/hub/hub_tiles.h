@@ -82,6 +82,10 @@ class HubCubeTile : public QWidget {
 QWidget* makeHubPanel(const std::optional<HubPanel>& panel, const QString& prompt,
                       const QString& stepsHeading);
 
+// The look of the middle section and everything in it, set once on the section: one sheet
+// keeps rebuilding the rows cheap.
+QString hubSectionStyle();
+
 // The green card that continues the saved progress.
 QPushButton* makeContinueCard(const QString& text, std::function<void()> onContinue);
 
