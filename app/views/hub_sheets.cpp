@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -292,7 +293,8 @@ void promptUploadTitle(Screen& screen, const ScenarioCopy& copy,
                         closer.close(std::move(*answer));
                     }
                 });
-            titleField->setFocus();
+            // Focus once the dialog is on screen; before that it would not take.
+            QTimer::singleShot(0, titleField, [titleField] { titleField->setFocus(); });
             return content;
         },
         std::move(done));

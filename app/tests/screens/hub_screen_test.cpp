@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -12,6 +13,7 @@
 #include "app/screens/hub/hub_tiles.h"
 #include "app/services/local_session_store.h"
 #include "app/tests/screens/hub_screen_fixture.h"
+#include "app/views/hub_sheets.h"
 #include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
@@ -299,6 +301,27 @@ TEST_F(HubScreenTest, TheCubeBrowserAndTheCurrentDataSheet) {
     click(find<QPushButton>(QStringLiteral("applyButton")));
     EXPECT_FALSE(hub_->controller().layerMask().has(KvtLayerId::map));
     EXPECT_FALSE(hub_->controller().layerMask().has(KvtLayerId::pixel));
+}
+
+TEST_F(HubScreenTest, TheUploadDialogNeedsATitleAndDropsABlankNote) {
+    openHub();
+    std::optional<std::optional<UploadTitle>> answer;
+    promptUploadTitle(*hub_, *hub_->controller().copy(),
+                      [&](std::optional<UploadTitle> a) { answer = std::move(a); });
+    frames();
+    auto* title = find<QLineEdit>(QStringLiteral("uploadTitleField"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->hasFocus());
+    title->setText(QStringLiteral("   "));
+    click(find<QPushButton>(QStringLiteral("uploadButton")));
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(overlays().count(), 1);
+    ui_test::screenshot(window_.get(), QStringLiteral("hub_upload_dialog"));
+    title->setText(QStringLiteral(" Forest run "));
+    find<QLineEdit>(QStringLiteral("uploadNoteField"))->setText(QStringLiteral("  "));
+    click(find<QPushButton>(QStringLiteral("uploadButton")));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, (UploadTitle{"Forest run", std::nullopt}));
 }
 
 }  // namespace
