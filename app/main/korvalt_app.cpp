@@ -4,6 +4,7 @@
 #include <QColor>
 
 #include "app/main/main_window.h"
+#include "app/screens/hub/scenario_hub_screen.h"
 
 namespace korvalt {
 
@@ -47,7 +48,8 @@ void KorvaltApp::applyTo(QApplication& app) {
 }
 
 std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {
-    return std::make_unique<MainWindow>(std::move(services));
+    auto* hub = new ScenarioHubScreen(services);
+    return std::make_unique<MainWindow>(std::move(services), hub);
 }
 
 }  // namespace korvalt

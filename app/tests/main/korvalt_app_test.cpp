@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "app/main/main_window.h"
+#include "app/screens/hub/scenario_hub_screen.h"
 #include "app/services/fake_app_services.h"
 #include "app/tests/support/ui_test_harness.h"
 
@@ -40,14 +41,15 @@ TEST(KorvaltAppTest, OpensOneWindowTitledKorvaltWithItsLocaleAndSeedColour) {
     EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
     EXPECT_EQ(app.palette().color(QPalette::Highlight).rgba(), KorvaltApp::kSeedColor);
     EXPECT_EQ(window->screenCount(), 1);
-    EXPECT_EQ(window->currentScreen()->objectName(), QStringLiteral("home"));
+    // The hub is the home screen.
+    EXPECT_EQ(window->currentScreen()->objectName(), QStringLiteral("hubScreen"));
     EXPECT_GE(window->width(), 640);
     EXPECT_GE(window->height(), 480);
 
     const QPixmap shot = window->grab();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.toImage().pixelColor(shot.width() / 2, shot.height() / 2),
-              app.palette().color(QPalette::Window));
+    // Until its start has run, the hub shows its pale blue ground and the waiting indicator.
+    EXPECT_EQ(shot.toImage().pixel(8, shot.height() - 8), ScenarioHubScreen::kBackground);
     EXPECT_TRUE(std::filesystem::exists(ui_test::screenshot(window.get(), "main_window")));
 }
 

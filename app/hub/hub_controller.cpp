@@ -1,0 +1,439 @@
+#include "app/hub/hub_controller.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "app/hub/hub_values.h"
+#include "app/scenario/scenario_prefs.h"
+#include "app/services/account/api_client.h"
+#include "app/services/account/lk_autosave_queue.h"
+#include "app/services/account/lk_autosave_service.h"
+#include "app/services/hub_analytics_prefs.h"
+#include "app/services/local_session_store.h"
+#include "app/services/pick_import_file.h"
+#include "base/text.h"
+
+namespace korvalt {
+
+namespace {
+
+// The exception's type as a reader knows it, in place of a stack trace.
+std::string exceptionTypeName(const std::exception& e) {
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : mangled;
+    std::free(name);
+    return out;
+}
+
+bool isPackageName(const std::string& name) {
+    const std::string lower = toLowerAscii(name);
+    auto endsWith = [&lower](std::string_view suffix) {
+        return lower.size() >= suffix.size() &&
+               lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(".kvt") || endsWith(".zip");
+}
+
+}  // namespace
+
+HubController::HubController(AppServices services, HubPorts& ports)
+    : services_(std::move(services)), ports_(ports) {}
+
+HubController::~HubController() {
+    *alive_ = false;
+}
+
+std::string HubController::text(std::string_view key) const {
+    return copy_ ? (*copy_)[key] : std::string(key);
+}
+
+bool HubController::shownAndAlive(const std::weak_ptr<bool>& alive) const {
+    const auto a = alive.lock();
+    return a && *a && ports_.isShown();
+}
+
+HttpTransport& HubController::http() {
+    if (!http_) {
+        http_ = services_.makeHttpTransport();
+    }
+    return *http_;
+}
+
+void HubController::start() {
+    const char* step = "language";
+    try {
+        ScenarioPrefs prefs(services_.preferences);
+        lang_ = helpLangFromCode(prefs.loadHelpLangCode());
+        step = "catalogue";
+        auto registry = ScenarioRegistry::load(services_.assets, services_.scenarioRegistryCache);
+        step = "texts";
+        auto copy = ScenarioCopy::load(lang_, services_.assets, services_.scenarioCopyCache);
+        step = "progress";
+        auto progress = prefs.loadProgress();
+        registry_ = std::move(registry);
+        copy_ = std::move(copy);
+        progress_ = std::move(progress);
+        if (progress_) {
+            selectedScenarioId_ = progress_->scenarioId;
+        }
+        loading_ = false;
+    } catch (const std::exception& e) {
+        const std::string reason = std::string(step) + ": " + e.what();
+        ports_.debugLine("Hub init failed: " + reason + "\n" + exceptionTypeName(e) + ": " +
+                         e.what());
+        // Without catalogue or texts there is nothing to show but the reason.
+        initError_ = "Hub init failed: " + reason;
+        loading_ = false;
+        ports_.changed();
+        return;
+    }
+    refreshLocalSessionFlag();
+    loadAnalyticsUi();
+    catalogMode_ = loadHubCatalogMode(services_.preferences);
+    ports_.changed();
+}
+
+void HubController::refreshLocalSessionFlag() {
+    try {
+        hasLocalSession_ =
+            LocalSessionStore(services_.folders, services_.clock.localZone()).hasPersistedSession();
+    } catch (const std::exception&) {
+        hasLocalSession_ = false;
+    }
+}
+
+void HubController::loadAnalyticsUi() {
+    try {
+        auto analytics = ScenarioAnalyticsCatalog::loadAsset(services_.assets);
+        auto filter = HubAnalyticsPrefs::loadFilter(services_.preferences);
+        auto marked = HubAnalyticsPrefs::loadMarked(services_.preferences);
+        analytics_ = std::move(analytics);
+        filter_ = std::move(filter);
+        marked_ = std::move(marked);
+    } catch (const std::exception&) {
+        // No analytics: no filtering and no difficulty labels.
+    }
+}
+
+bool HubController::showContinue() const {
+    if (!progress_) {
+        return false;
+    }
+    return progress_->completed ? hasLocalSession_ : true;
+}
+
+ScenarioEngine HubController::engine() const {
+    return ScenarioEngine(registry_, copy_);
+}
+
+std::optional<std::string> HubController::setLang(HelpLang lang) {
+    if (lang == lang_ && copy_) {
+        return std::nullopt;
+    }
+    std::shared_ptr<const ScenarioCopy> copy;
+    try {
+        copy = ScenarioCopy::load(lang, services_.assets, services_.scenarioCopyCache);
+    } catch (const std::exception& e) {
+        const std::string message = "Language not changed: " + std::string(e.what());
+        ports_.toast(message);
+        return message;
+    }
+    ScenarioPrefs(services_.preferences).saveHelpLangCode(helpLangCode(lang));
+    lang_ = lang;
+    copy_ = std::move(copy);
+    ports_.changed();
+    return std::nullopt;
+}
+
+void HubController::setCatalogMode(HubCatalogMode mode) {
+    catalogMode_ = mode;
+    ports_.changed();
+    saveHubCatalogMode(services_.preferences, mode);
+}
+
+void HubController::setFilter(const HubAnalyticsFilterState& filter) {
+    filter_ = filter;
+    ports_.changed();
+    HubAnalyticsPrefs::saveFilter(services_.preferences, filter);
+}
+
+void HubController::whenMayReplaceSession(std::function<void()> then) {
+    if (!hasLocalSession_) {
+        then();
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    ports_.confirmReplaceSession([this, alive, then = std::move(then)](bool replace) {
+        if (replace && shownAndAlive(alive)) {
+            then();
+        }
+    });
+}
+
+void HubController::afterField(HubLaunch launch) {
+    if (!ports_.isShown()) {
+        return;
+    }
+    if (launch.notice) {
+        ports_.toast(*launch.notice);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    ports_.openField(std::move(launch.launch), [this, alive] {
+        if (shownAndAlive(alive)) {
+            reloadHubState();
+        }
+    });
+}
+
+void HubController::startScenario(const ScenarioDef& scenario, HubEntryMode entry) {
+    if (!registry_) {
+        return;
+    }
+    // Copied: the definition may belong to a list the next rebuild replaces.
+    whenMayReplaceSession([this, scenario, entry] {
+        const ScenarioProgress fresh = ScenarioProgress::fresh(scenario.id);
+        ScenarioPrefs(services_.preferences).saveProgress(fresh);
+        afterField({launchForNewScenario(scenario, entry, fresh, *registry_), std::nullopt});
+    });
+}
+
+void HubController::startCube(const CubeDef& cube) {
+    whenMayReplaceSession([this, cube] { afterField({launchForCube(cube), std::nullopt}); });
+}
+
+void HubController::continueScenario() {
+    if (!progress_ || !registry_) {
+        return;
+    }
+    if (progress_->completed && !hasLocalSession_) {
+        ports_.toast(std::string(kNoSessionForContinue));
+        return;
+    }
+    afterField(launchForContinue(*progress_, *registry_));
+}
+
+void HubController::continueFromImported(const KvtHubImportResult& imported) {
+    if (!registry_) {
+        return;
+    }
+    afterField(launchForImported(imported.progress, *registry_));
+}
+
+void HubController::importKvtFromHub() {
+    if (!ports_.isShown() || !registry_) {
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    pickImportFile(services_.fileDialogs, services_.preferences, services_.folders,
+                   [this, alive](FilePick pick) {
+                       if (!shownAndAlive(alive)) {
+                           return;
+                       }
+                       if (pick.status == FilePick::Status::cancelled) {
+                           ports_.toast("Import cancelled");
+                           return;
+                       }
+                       if (!pick.ok()) {
+                           ports_.toast("Import: " + pick.message);
+                           return;
+                       }
+                       PickedFile file = std::move(pick.file);
+                       if (isPackageName(file.name)) {
+                           auto bytes = std::make_shared<std::string>(std::move(file.bytes));
+                           whenMayReplaceSession([this, bytes] { restorePackage(*bytes, false); });
+                           return;
+                       }
+                       afterField(launchForImportedFile(progress_, std::move(file.bytes),
+                                                        std::move(file.name), *registry_));
+                   });
+}
+
+void HubController::restorePackage(const std::string& bytes, bool reportAsExchange) {
+    KvtHubImportResult restored;
+    try {
+        restored = importKvtAtHub(bytes, services_.preferences, services_.folders,
+                                  services_.clock.localZone());
+    } catch (const std::exception& e) {
+        ports_.toast(reportAsExchange ? std::string(e.what()) : "Import: " + std::string(e.what()));
+        // A failed restore writes nothing, but the flag may still have changed under us.
+        reloadHubState();
+        return;
+    }
+    ports_.toast(reportAsExchange ? text("hub.bag.continue") + ": " + restored.scenarioId
+                                  : "Imported .kvt \u00B7 " + restored.scenarioId);
+    reloadHubState();
+}
+
+void HubController::applyProgress(std::optional<ScenarioProgress> progress, bool hasSession) {
+    progress_ = std::move(progress);
+    hasLocalSession_ = hasSession;
+    if (progress_ && selectedScenarioId_ != progress_->scenarioId) {
+        selectedScenarioId_ = progress_->scenarioId;
+    }
+    ports_.changed();
+}
+
+void HubController::reloadHubState() {
+    auto progress = ScenarioPrefs(services_.preferences).loadProgress();
+    bool hasSession = false;
+    try {
+        hasSession =
+            LocalSessionStore(services_.folders, services_.clock.localZone()).hasPersistedSession();
+    } catch (const std::exception&) {
+    }
+    // Packages queued while offline go up now; nobody waits for the result, and the service
+    // keeps running after this object has gone, so it uses the run's own transport.
+    LkAutosaveService(
+        ApiClient(services_.runHttp, services_.preferences, services_.secrets, services_.random),
+        LkAutosaveQueue(services_.folders, services_.clock, services_.random),
+        services_.sessionLogStore, services_.preferences, services_.secrets)
+        .flushQueue([](LkAutosaveFlushResult) {});
+    if (ports_.isShown()) {
+        applyProgress(std::move(progress), hasSession);
+    }
+}
+
+void HubController::openUrl(std::string_view address, const std::string& failureText) {
+    const std::string_view trimmed = trimBlanks(address);
+    if (!trimmed.empty() && launchableUrl(trimmed) && services_.urlLauncher.open(trimmed)) {
+        return;
+    }
+    ports_.toast(failureText);
+}
+
+void HubController::quitApp() {
+    ScenarioPrefs(services_.preferences).saveProgress(progress_);
+    ports_.closeApp();
+}
+
+void HubController::setIntent(HubIntent intent) {
+    intent_ = intent;
+    selectedCubeId_.reset();
+    ports_.changed();
+    if (intent == HubIntent::showPlayCurrent) {
+        continueScenario();
+    }
+}
+
+bool HubController::isCubeBrowser() const {
+    return catalogMode_ == HubCatalogMode::cubeBrowser || intent_ == HubIntent::constructor;
+}
+
+void HubController::setCoachMode(bool on) {
+    ++coachGeneration_;
+    if (!on) {
+        coachMode_ = false;
+        coachLocked_ = false;
+        coachIds_.reset();
+        services_.assignmentContext.clear();
+        ports_.changed();
+        return;
+    }
+    const std::uint64_t generation = coachGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    ApiClient(http(), services_.preferences, services_.secrets, services_.random)
+        .listMyAssignments([this, alive, generation](Result<std::vector<Json>> answer) {
+            if (!shownAndAlive(alive) || generation != coachGeneration_) {
+                return;
+            }
+            coachMode_ = true;
+            std::set<std::string> ids;
+            if (answer.ok()) {
+                ids = coachScenarioHints(answer.value());
+            }
+            coachLocked_ = ids.empty();
+            coachIds_ = coachLocked_ ? std::nullopt : std::optional(std::move(ids));
+            ports_.changed();
+        });
+}
+
+void HubController::selectScenario(const std::string& id) {
+    selectedScenarioId_ = id;
+    selectedCubeId_.reset();
+    ports_.changed();
+}
+
+void HubController::selectCube(const std::string& id) {
+    selectedCubeId_ = id;
+    selectedScenarioId_.reset();
+    ports_.changed();
+}
+
+void HubController::setLayerMask(const HubLayerMask& mask) {
+    layerMask_ = mask;
+    ports_.changed();
+}
+
+std::vector<std::string> HubController::scenarioList() const {
+    if (coachLocked_ || !registry_) {
+        return {};
+    }
+    std::vector<std::string> ids =
+        hubScenariosForIntent(coachMode_ ? coachIds_ : std::nullopt, intent_, *registry_);
+    if (analytics_) {
+        ids = applyHubAnalyticsToScenarioIds(*analytics_, filter_, marked_, ids);
+    }
+    return ids;
+}
+
+std::vector<CubeDef> HubController::cubeList() const {
+    return registry_ ? hubBrowserCubesForIntent(intent_, *registry_) : std::vector<CubeDef>{};
+}
+
+std::optional<std::string> HubController::continueCardText() const {
+    if (!progress_ || !showContinue() || !registry_ || !copy_ ||
+        registry_->scenario(progress_->scenarioId) == nullptr) {
+        return std::nullopt;
+    }
+    return copy_->format("hub.continue", {{"scenarioCode", progress_->scenarioId}});
+}
+
+void HubController::listPackages(std::function<void(Result<std::vector<LkKvtItem>>)> done) {
+    std::weak_ptr<bool> alive = alive_;
+    ApiClient(http(), services_.preferences, services_.secrets, services_.random)
+        .listKvt([alive, done = std::move(done)](Result<std::vector<LkKvtItem>> answer) {
+            if (!alive.expired()) {
+                done(std::move(answer));
+            }
+        });
+}
+
+void HubController::exportRequested(const HubLayerMask&) {
+    ports_.toast(text("hub.bag.exportFromField"));
+}
+
+void HubController::uploadRequested(const HubLayerMask&, const std::string& title,
+                                    const std::optional<std::string>& note) {
+    std::string message = text("hub.bag.uploadFromField") + ": " + title;
+    if (note) {
+        message += " (" + *note + ")";
+    }
+    ports_.toast(message);
+}
+
+void HubController::continuePackage(const LkKvtItem& item) {
+    whenMayReplaceSession([this, id = item.id] {
+        std::weak_ptr<bool> alive = alive_;
+        ApiClient(http(), services_.preferences, services_.secrets, services_.random)
+            .downloadKvt(id, [this, alive](Result<std::string> bytes) {
+                if (!shownAndAlive(alive)) {
+                    return;
+                }
+                if (!bytes.ok()) {
+                    ports_.toast(bytes.errorText());
+                    return;
+                }
+                restorePackage(bytes.value(), true);
+            });
+    });
+}
+
+void HubController::asMaterial(const LkKvtItem& item) {
+    ports_.toast(text("hub.bag.asMaterial") + ": " + item.displayTitle());
+}
+
+}  // namespace korvalt

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/field/field_launch.h"
+
+namespace korvalt {
+
+// What the hub controller asks of its window.
+class HubPorts {
+  public:
+    virtual ~HubPorts() = default;
+    // The hub is still on the window's stack; work that resumes after a wait checks it.
+    virtual bool isShown() const = 0;
+    // Something the hub shows has changed.
+    virtual void changed() = 0;
+    // A short message for four seconds.
+    virtual void toast(const std::string& message) = 0;
+    // Opens the field screen above the hub; `closed` runs once when it has gone.
+    virtual void openField(FieldLaunch launch, std::function<void()> closed) = 0;
+    // Asks whether the saved session and its map may be replaced; `done` gets the answer.
+    virtual void confirmReplaceSession(std::function<void(bool)> done) = 0;
+    // A line for the debug output.
+    virtual void debugLine(const std::string& line) = 0;
+    // Asks the platform to close the application.
+    virtual void closeApp() = 0;
+};
+
+}  // namespace korvalt

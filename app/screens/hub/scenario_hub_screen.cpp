@@ -1,0 +1,181 @@
+#include "app/screens/hub/scenario_hub_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/screens/field/field_screen.h"
+#include "app/screens/hub/hub_middle_section.h"
+#include "app/views/dialogs.h"
+#include "app/views/elided_lines.h"
+#include "app/views/icons.h"
+#include "app/views/screen_stack.h"
+
+namespace korvalt {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A one-line title cut with an ellipsis when the row is too narrow.
+class ElidedTitle : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        updateText();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        updateText();
+    }
+    QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
+
+  private:
+    void updateText() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
+    QString full_;
+};
+
+}  // namespace
+
+ScenarioHubScreen::ScenarioHubScreen(AppServices services, FieldScreenFactory makeFieldScreen,
+                                     QWidget* parent)
+    : Screen(parent), services_(std::move(services)), makeFieldScreen_(std::move(makeFieldScreen)) {
+    setObjectName(QStringLiteral("hubScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(kBackground));
+    setPalette(pal);
+    if (!makeFieldScreen_) {
+        makeFieldScreen_ = [services = services_](FieldLaunch launch) -> Screen* {
+            return new FieldScreen(services, std::move(launch));
+        };
+    }
+    controller_ = std::make_unique<HubController>(services_, *this);
+
+    pages_ = new QStackedLayout(this);
+    auto* waitingPage = new QWidget(this);
+    auto* waitLayout = new QVBoxLayout(waitingPage);
+    waiting_ = new QProgressBar(waitingPage);
+    waiting_->setObjectName(QStringLiteral("hubWaiting"));
+    waiting_->setRange(0, 0);
+    waiting_->setTextVisible(false);
+    waiting_->setFixedSize(160, 6);
+    failure_ = new QLabel(waitingPage);
+    failure_->setObjectName(QStringLiteral("hubInitFailure"));
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    failure_->setAlignment(Qt::AlignCenter);
+    failure_->setStyleSheet(QStringLiteral("color: #B71C1C; padding: 24px;"));
+    failure_->hide();
+    waitLayout->addStretch(1);
+    waitLayout->addWidget(waiting_, 0, Qt::AlignCenter);
+    waitLayout->addWidget(failure_);
+    waitLayout->addStretch(1);
+    pages_->addWidget(waitingPage);
+
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("hubContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 10, 16, 12);
+    column->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    auto* title = new ElidedTitle(content);
+    title->setObjectName(QStringLiteral("hubTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600; color: #0D2A4A;"));
+    title_ = title;
+    settings_ = new QToolButton(content);
+    settings_->setObjectName(QStringLiteral("hubSettingsButton"));
+    settings_->setIcon(makeIcon(IconId::gear, QColor(0x0D, 0x47, 0xA1)));
+    settings_->setIconSize(QSize(24, 24));
+    settings_->setAutoRaise(true);
+    connect(settings_, &QToolButton::clicked, this, [this] {
+        if (onSettings_ && controller_->ready()) {
+            onSettings_();
+        }
+    });
+    top->addWidget(title_, 1);
+    top->addWidget(settings_);
+    column->addLayout(top);
+    sprintSlot_ = new QWidget(content);
+    sprintSlot_->setObjectName(QStringLiteral("sprintCardSlot"));
+    new QVBoxLayout(sprintSlot_);
+    sprintSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    sprintSlot_->hide();
+    column->addWidget(sprintSlot_);
+    middle_ = new HubMiddleSection(*controller_, *this, services_.clock.localZone(), content);
+    column->addWidget(middle_, 1);
+    pages_->addWidget(content);
+    pages_->setCurrentIndex(0);
+}
+
+ScenarioHubScreen::~ScenarioHubScreen() = default;
+
+void ScenarioHubScreen::started() {
+    controller_->start();
+}
+
+void ScenarioHubScreen::changed() {
+    refresh();
+}
+
+void ScenarioHubScreen::refresh() {
+    if (!controller_->ready()) {
+        pages_->setCurrentIndex(0);
+        if (const auto& error = controller_->initError()) {
+            waiting_->hide();
+            failure_->setText(qs(*error));
+            failure_->show();
+        }
+        return;
+    }
+    const ScenarioCopy& copy = *controller_->copy();
+    const std::string short_ = copy["hub.appShortTitle"];
+    static_cast<ElidedTitle*>(title_)->setFullText(short_.empty() ? QStringLiteral("Korvalt")
+                                                                  : qs(short_));
+    settings_->setToolTip(qs(copy["hub.settings"]));
+    pages_->setCurrentIndex(1);
+    middle_->scheduleRebuild();
+}
+
+void ScenarioHubScreen::toast(const std::string& message) {
+    Screen::toast(qs(message));
+}
+
+void ScenarioHubScreen::openField(FieldLaunch launch, std::function<void()> closed) {
+    if (stack() == nullptr) {
+        return;
+    }
+    Screen* field = makeFieldScreen_(std::move(launch));
+    if (field == nullptr) {
+        return;
+    }
+    stack()->push(field, std::move(closed));
+}
+
+void ScenarioHubScreen::confirmReplaceSession(std::function<void(bool)> done) {
+    showConfirmDialog(*this, QString(), qs(std::string(HubController::kReplaceSessionQuestion)),
+                      QStringLiteral("Replace"), QStringLiteral("Cancel"), std::move(done));
+}
+
+void ScenarioHubScreen::debugLine(const std::string& line) {
+    qWarning().noquote() << qs(line);
+}
+
+void ScenarioHubScreen::closeApp() {
+    if (QWidget* w = window()) {
+        w->close();
+    }
+}
+
+}  // namespace korvalt

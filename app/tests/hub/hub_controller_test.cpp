@@ -1,0 +1,258 @@
+#include "app/hub/hub_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/scenario/scenario_prefs.h"
+#include "app/services/local_session_store.h"
+#include "app/tests/hub/hub_fixture.h"
+#include "base/atomic_file_writer.h"
+
+namespace korvalt {
+namespace {
+
+using hubtest::cube;
+using hubtest::scenario;
+
+// A catalogue of four scenarios: a map run, a GPS run with two ways in, a test run, and cubes
+// for the browser.
+class HubControllerTest : public ::testing::Test {
+  protected:
+    HubControllerTest() {
+        f_.fake.assets.put(
+            "assets/scenarios/cubes.json",
+            hubtest::cubesFile({cube("CP01"), cube("CF01"), cube("CQ01"), cube("CE01")}));
+        f_.fake.assets.put(
+            "assets/scenarios/scenarios.json",
+            hubtest::scenariosFile(
+                {scenario("S01", {"CP01"}, {"windows"}, {"mapPlan"}, {{"mapPlan", "CP01"}}),
+                 scenario("S04", {"CF01", "CE01"}, {"windows"}, {"gpsFact", "mapPlan"},
+                          {{"gpsFact", "CF01"}, {"mapPlan", "CP01"}}),
+                 scenario("S10", {"CQ01"}, {"windows"}, {"cognitiveTest"})}));
+        f_.fake.assets.put("assets/scenarios/strings_en.json",
+                           R"({"hub.continue": "Continue {scenarioCode}"})");
+    }
+
+    HubController& started() {
+        HubController& c = f_.controller();
+        c.start();
+        return c;
+    }
+
+    void saveProgress(const std::optional<ScenarioProgress>& p) {
+        ScenarioPrefs(f_.fake.preferences).saveProgress(p);
+    }
+    std::optional<ScenarioProgress> storedProgress() {
+        return ScenarioPrefs(f_.fake.preferences).loadProgress();
+    }
+    void writeLocalSession() {
+        LocalSessionStore store(f_.fake.folders);
+        std::filesystem::create_directories(store.directory());
+        writeFileAtomically(store.sessionFile(), "{}");
+        writeFileAtomically(store.mapImageFile(), "png");
+    }
+
+    hubtest::HubFixture f_;
+};
+
+ScenarioProgress withCube(std::string id, std::string cubeId) {
+    return ScenarioProgress::fresh(std::move(id)).copyWith({.selectedCubeId = std::move(cubeId)});
+}
+
+void expectLaunch(const FieldLaunch& got, const FieldLaunch& want, const std::string& name) {
+    EXPECT_EQ(got.scenarioId, want.scenarioId) << name;
+    EXPECT_EQ(got.initialProgress, want.initialProgress) << name;
+    EXPECT_EQ(got.resume, want.resume) << name;
+    EXPECT_EQ(got.initialWorkMode, want.initialWorkMode) << name;
+    EXPECT_EQ(got.hubEntryKey, want.hubEntryKey) << name;
+    EXPECT_EQ(got.entryCubeId, want.entryCubeId) << name;
+    EXPECT_EQ(got.importBytes, want.importBytes) << name;
+    EXPECT_EQ(got.importFileName, want.importFileName) << name;
+    EXPECT_EQ(got.cubeBrowser, want.cubeBrowser) << name;
+}
+
+TEST_F(HubControllerTest, TheFiveWaysOpenTheFieldScreenWithTheirValues) {
+    struct Case {
+        const char* name;
+        std::optional<ScenarioProgress> saved;
+        std::function<void(HubController&, hubtest::HubFixture&)> act;
+        FieldLaunch want;
+        std::optional<std::string> notice = std::nullopt;
+    };
+    using enum WorkMode;
+    const ScenarioProgress s04 = ScenarioProgress::fresh("S04");
+    const std::vector<Case> cases{
+        {"new GPS run",
+         std::nullopt,
+         [](HubController& c, auto&) {
+             c.startScenario(*c.registry()->scenario("S04"), HubEntryMode::gpsFact);
+         },
+         {"S04", s04, false, gpsFact, "gpsFact", "CF01", {}, {}, false}},
+        {"single cube",
+         std::nullopt,
+         [](HubController& c, auto&) { c.startCube(*c.registry()->cube("CF01")); },
+         {"S01", {}, false, gpsFact, {}, "CF01", {}, {}, true}},
+        {"continue with a GPS cube selected",
+         withCube("S04", "CF01"),
+         [](HubController& c, auto&) { c.continueScenario(); },
+         {"S04", withCube("S04", "CF01"), true, gpsFact, "gpsFact", "CF01", {}, {}, false}},
+        {"continue prefers the map way",
+         s04,
+         [](HubController& c, auto&) { c.continueScenario(); },
+         {"S04", s04, true, mapPlan, "mapPlan", "CP01", {}, {}, false}},
+        {"continue a test run",
+         ScenarioProgress::fresh("S10"),
+         [](HubController& c, auto&) { c.continueScenario(); },
+         {"S10",
+          ScenarioProgress::fresh("S10"),
+          true,
+          mapPlan,
+          "cognitiveTest",
+          {},
+          {},
+          {},
+          false}},
+        {"continue a scenario gone from the catalogue",
+         ScenarioProgress::fresh("S99"),
+         [](HubController& c, auto&) { c.continueScenario(); },
+         {"S01", {}, false, mapPlan, "mapPlan", {}, {}, {}, false},
+         "Scenario S99 is not in the catalogue; starting S01"},
+        {"a picked track",
+         withCube("S04", "CF01"),
+         [](HubController& c, hubtest::HubFixture& f) {
+             c.importKvtFromHub();
+             f.fake.fileDialogs.answerPick(
+                 FilePick::picked({"/x/TRACK.GPX", "TRACK.GPX", "<gpx/>"}));
+         },
+         {"S04", withCube("S04", "CF01"), false, mapPlan, "mapPlan", "CP01", "<gpx/>", "TRACK.GPX",
+          false}},
+        {"a picked track without progress",
+         std::nullopt,
+         [](HubController& c, hubtest::HubFixture& f) {
+             c.importKvtFromHub();
+             f.fake.fileDialogs.answerPick(FilePick::picked({"/x/a.fit", "a.fit", "FIT"}));
+         },
+         {"S01", {}, false, mapPlan, "mapPlan", "CP01", "FIT", "a.fit", false}},
+        {"an imported package",
+         std::nullopt,
+         [](HubController& c, auto&) {
+             c.continueFromImported({"S04", withCube("S04", "CF01")});
+         },
+         {"S04", withCube("S04", "CF01"), true, gpsFact, "gpsFact", "CF01", {}, {}, false}},
+    };
+    for (const Case& c : cases) {
+        hubtest::HubFixture f;
+        for (const char* name : {"assets/scenarios/cubes.json", "assets/scenarios/scenarios.json",
+                                 "assets/scenarios/strings_en.json"}) {
+            f.fake.assets.put(name, *f_.fake.assets.read(name));
+        }
+        ScenarioPrefs(f.fake.preferences).saveProgress(c.saved);
+        HubController& controller = f.controller();
+        controller.start();
+        c.act(controller, f);
+        ASSERT_EQ(f.ports.opened.size(), 1u) << c.name;
+        expectLaunch(f.ports.opened[0].launch, c.want, c.name);
+        if (c.notice) {
+            EXPECT_EQ(f.ports.toasts, std::vector<std::string>{*c.notice}) << c.name;
+        }
+    }
+}
+
+TEST_F(HubControllerTest, ANewRunReplacesTheSavedProgressBeforeTheScreenOpens) {
+    saveProgress(withCube("S01", "CP01"));
+    HubController& c = started();
+    c.startScenario(*c.registry()->scenario("S04"), HubEntryMode::mapPlan);
+    EXPECT_EQ(storedProgress(), ScenarioProgress::fresh("S04"));
+    ASSERT_EQ(f_.ports.opened.size(), 1u);
+    EXPECT_EQ(f_.ports.opened[0].launch.entryCubeId, "CP01");
+}
+
+TEST_F(HubControllerTest, DecliningToReplaceTheSavedSessionChangesNothing) {
+    saveProgress(withCube("S01", "CP01"));
+    writeLocalSession();
+    f_.ports.replaceAnswer = false;
+    HubController& c = started();
+    ASSERT_TRUE(c.hasLocalSession());
+    c.startScenario(*c.registry()->scenario("S04"), HubEntryMode::mapPlan);
+    c.startCube(*c.registry()->cube("CP01"));
+    EXPECT_EQ(f_.ports.questions, 2);
+    EXPECT_TRUE(f_.ports.opened.empty());
+    EXPECT_EQ(storedProgress(), withCube("S01", "CP01"));
+}
+
+TEST_F(HubControllerTest, ContinueOfACompletedRunNeedsTheSavedSession) {
+    saveProgress(ScenarioProgress::fresh("S01").copyWith({.completed = true}));
+    HubController& c = started();
+    EXPECT_FALSE(c.showContinue());
+    EXPECT_EQ(c.continueCardText(), std::nullopt);
+    c.continueScenario();
+    EXPECT_TRUE(f_.ports.opened.empty());
+    EXPECT_EQ(f_.ports.toasts,
+              std::vector<std::string>{std::string(HubController::kNoSessionForContinue)});
+    EXPECT_EQ(f_.ports.toasts[0], "Нет сохранённой карты/сессии для Continue");
+}
+
+TEST_F(HubControllerTest, AfterTheFieldScreenTheNewProgressIsSelectedAndContinued) {
+    saveProgress(ScenarioProgress::fresh("S01"));
+    HubController& c = started();
+    EXPECT_EQ(c.selectedScenarioId(), "S01");
+    c.selectCube("CP01");
+    c.continueScenario();
+    ASSERT_EQ(f_.ports.opened.size(), 1u);
+    saveProgress(ScenarioProgress::fresh("S04"));
+    f_.ports.opened[0].closed();
+    EXPECT_EQ(c.progress(), ScenarioProgress::fresh("S04"));
+    EXPECT_EQ(c.selectedScenarioId(), "S04");
+    EXPECT_EQ(c.continueCardText(), "Continue S04");
+}
+
+TEST_F(HubControllerTest, AScenarioGoneFromTheCatalogueHasNoContinueCard) {
+    saveProgress(ScenarioProgress::fresh("S99"));
+    HubController& c = started();
+    EXPECT_TRUE(c.showContinue());
+    EXPECT_EQ(c.continueCardText(), std::nullopt);
+}
+
+TEST_F(HubControllerTest, QuittingWithoutProgressRemovesTheStoredOne) {
+    HubController& c = started();
+    saveProgress(ScenarioProgress::fresh("S01"));
+    c.quitApp();
+    EXPECT_EQ(storedProgress(), std::nullopt);
+    EXPECT_EQ(f_.ports.closeRequests, 1);
+}
+
+TEST_F(HubControllerTest, ShowPlayCurrentContinuesOnEveryTap) {
+    saveProgress(ScenarioProgress::fresh("S01"));
+    HubController& c = started();
+    c.selectCube("CP01");
+    c.setIntent(HubIntent::showPlayCurrent);
+    c.setIntent(HubIntent::showPlayCurrent);
+    EXPECT_EQ(f_.ports.opened.size(), 2u);
+    EXPECT_EQ(c.selectedCubeId(), std::nullopt);
+    EXPECT_TRUE(c.scenarioList().empty());
+}
+
+TEST_F(HubControllerTest, AFailedStartSaysWhyAndKeepsNoTexts) {
+    f_.fake.assets.put("assets/scenarios/strings_en.json", "{broken");
+    HubController& c = started();
+    EXPECT_FALSE(c.loading());
+    EXPECT_FALSE(c.ready());
+    ASSERT_TRUE(c.initError());
+    EXPECT_TRUE(c.initError()->starts_with("Hub init failed: texts: ")) << *c.initError();
+    ASSERT_EQ(f_.ports.debug.size(), 1u);
+    EXPECT_TRUE(f_.ports.debug[0].starts_with("Hub init failed: ")) << f_.ports.debug[0];
+    EXPECT_NE(f_.ports.debug[0].find('\n'), std::string::npos);
+}
+
+TEST_F(HubControllerTest, UrlsOpenOnlyAsWebAddresses) {
+    HubController& c = started();
+    c.openUrl(" https://x.org/a ", "missing");
+    c.openUrl("", "missing");
+    c.openUrl("javascript:alert(1)", "missing");
+    EXPECT_EQ(f_.fake.urlLauncher.opened(), std::vector<std::string>{"https://x.org/a"});
+    EXPECT_EQ(f_.ports.toasts, (std::vector<std::string>{"missing", "missing"}));
+}
+
+}  // namespace
+}  // namespace korvalt

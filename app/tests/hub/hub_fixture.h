@@ -1,0 +1,77 @@
+#pragma once
+
+// Small in-code catalogues and a recording window for the hub controller's tests.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/hub/hub_controller.h"
+#include "app/hub/hub_ports.h"
+#include "app/scenario/scenario_registry.h"
+#include "app/services/fake_app_services.h"
+#include "base/json.h"
+
+namespace korvalt::hubtest {
+
+// A cube; the family follows the prefix unless given.
+Json cube(const std::string& id, std::vector<std::string> os = {"windows"},
+          std::optional<std::string> family = std::nullopt,
+          std::optional<std::string> mode = std::nullopt);
+// A scenario whose route is the given cubes in sequence.
+Json scenario(const std::string& id, const std::vector<std::string>& cubes,
+              std::vector<std::string> os = {"windows"},
+              std::vector<std::string> entryModes = {"mapPlan"},
+              std::vector<std::pair<std::string, std::string>> entryCubes = {});
+
+ScenarioRegistry registry(const std::vector<Json>& cubes, const std::vector<Json>& scenarios);
+std::string cubesFile(const std::vector<Json>& cubes);
+std::string scenariosFile(const std::vector<Json>& scenarios);
+
+// Records what the controller asks of its window.
+class RecordingHubPorts final : public HubPorts {
+  public:
+    struct Opened {
+        FieldLaunch launch;
+        std::function<void()> closed;
+    };
+    bool isShown() const override { return shown; }
+    void changed() override { ++changes; }
+    void toast(const std::string& message) override { toasts.push_back(message); }
+    void openField(FieldLaunch launch, std::function<void()> closed) override {
+        opened.push_back({std::move(launch), std::move(closed)});
+    }
+    void confirmReplaceSession(std::function<void(bool)> done) override {
+        ++questions;
+        done(replaceAnswer);
+    }
+    void debugLine(const std::string& line) override { debug.push_back(line); }
+    void closeApp() override { ++closeRequests; }
+
+    bool shown = true;
+    bool replaceAnswer = true;
+    int changes = 0;
+    int questions = 0;
+    int closeRequests = 0;
+    std::vector<std::string> toasts;
+    std::vector<std::string> debug;
+    std::vector<Opened> opened;
+};
+
+// A controller over fake services with the shipped catalogue and texts loaded from the source
+// tree (or the given files).
+class HubFixture {
+  public:
+    HubFixture();
+    void useShippedAssets();
+    HubController& controller();
+
+    FakeAppServices fake;
+    RecordingHubPorts ports;
+
+  private:
+    std::unique_ptr<HubController> controller_;
+};
+
+}  // namespace korvalt::hubtest
