@@ -142,6 +142,19 @@ TEST_F(CourseParamsTest, AGpsDerivedCourseKeepsItsLength) {
     EXPECT_DOUBLE_EQ(course.modeParams[WorkMode::gpsFact].distanceKm, 9.0);
 }
 
+TEST_F(CourseParamsTest, ApplyingRetimesTheDrawnRouteToTheNewLegTimes) {
+    placeTimedCourse();
+    auto& track = c->session().tracks.modeTracks[WorkMode::mapPlan];
+    track = PixelTrack{PixelTrackSource::manualB, {{100, 250, 0}}};
+    c->session().course.modeParams[WorkMode::mapPlan].finishAt = minutes(25);
+    c->applyParamsToCourse();
+    ASSERT_TRUE(track);
+    ASSERT_GE(track->points.size(), 4u);
+    EXPECT_DOUBLE_EQ(track->points.back().x, 900);
+    EXPECT_DOUBLE_EQ(track->points.back().y, 250);
+    EXPECT_NEAR(track->points.back().tSec, 25 * 60, 1e-6);
+}
+
 TEST_F(CourseParamsTest, AFinishTimeFreezesTheGpsTrack) {
     c->session().scenario.workMode = WorkMode::gpsFact;
     auto& params = c->session().course.modeParams[WorkMode::gpsFact];
