@@ -31,6 +31,8 @@ class QuietPorts final : public FieldPorts {
         done(a.channels);
     }
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
+                                     std::function<void(bool)>) override {}
 };
 
 // One scenario "S01" whose route is `cubes` map cubes in a row.

@@ -19,6 +19,7 @@
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_session_logger.h"
+#include "app/services/account/api_client.h"
 #include "app/services/app_services.h"
 #include "app/services/heading_service.h"
 #include "app/services/local_session_store.h"
@@ -125,7 +126,8 @@ class FieldController {
     bool selectedCubeIsGpsFact() const;
 
     // ---- Frame (field_frame.cpp) ---------------------------------------------------------------
-    FieldTopBarModel topBarModel() const;
+    // Not const: the row's taps are commands on this controller.
+    FieldTopBarModel topBarModel();
     FieldBody body() const;
     std::optional<std::string> cubeLabel() const;
     std::string emptyStageHint() const;
@@ -138,7 +140,7 @@ class FieldController {
 
     // ---- Tool commands (field_tool_commands.cpp) -----------------------------------------------
     // The row the top bar shows, rebuilt at each build.
-    std::vector<FieldAction> cubeActions() const;
+    std::vector<FieldAction> cubeActions();
     bool actionMatchesCubeKey(const FieldAction& action, std::string_view key) const;
     std::string playActionLabel() const;
     void onShowFromScenario();
@@ -218,6 +220,111 @@ class FieldController {
     // Reports the map-load step to the scenario, or only refreshes at the hand-off gate.
     void maybeCompleteMapLoadStep();
 
+    // ---- Stage command rows (field_stage_rows.cpp, field_track_rows.cpp) ----------------------
+    // Every command the stage can offer now; the cube's keys choose among them. Built afresh at
+    // each build; the taps act on the controller at the moment of the tap.
+    std::vector<FieldAction> stageActions(FieldStage stage);
+    bool canDrawRouteFromPlay() const;
+    bool brownianEnabled() const;
+    bool gpsLandmarkStampAllowed() const;
+
+    // ---- Course placement and timing (field_course.cpp, field_course_params.cpp) --------------
+    // The course stage's Start, Control and Finish.
+    void onStart();
+    void onControl();
+    void onFinish();
+    // Map-plan placement at the tip.
+    void onAnalysisStart();
+    void onAnalysisKp();
+    void onAnalysisFinish();
+    void onStartGpsFact();
+    void onFinishGpsFact();
+    // The parameters of the current work mode, of the map plan without one.
+    CourseParamsState& courseParams();
+    const CourseParamsState& courseParams() const;
+    // Analysis controls that are not the finish.
+    int geometryKpCount() const;
+    // Strictly closer than 2R.
+    bool centersCloserThan2R(const Pixel& a, const Pixel& b) const;
+    void recomputeMetrics();
+    void syncParamsDistance();
+    void syncParamsFromGeometry();
+    void onParams();
+    void openParamsEditor();
+    void applyParamsToCourse();
+    void retimeCurrentModeTrack();
+    void freezeGpsTrackAtFinish();
+    // The editor's protocol import: checks the course, asks the server to parse the athlete's
+    // splits and answers once through `done` (a ProtocolParseException for the known kinds);
+    // a matching answer sets the competition id.
+    void fetchAndParseProtocol(ParseProtocolRequest request,
+                               ResultCallback<ProtocolParseAnswer> done);
+
+    // ---- GPS surface of the desktop (field_gps_surface.cpp) -----------------------------------
+    // At least 2 raw fixes, or a GPS-fact pixel track of at least 2 points.
+    bool hasGpsTrackData() const;
+    // The confirmation before a mark is stamped from the live position. The desktop has no
+    // live fix: it shows the no-fresh-GPS message and answers false.
+    void confirmIfGpsWeak(std::string_view label, std::function<void(bool)> done);
+    // An anchor went: the georeference is rebuilt and the dial follows it.
+    void onGeorefAnchorRemoved();
+
+    // ---- Commands the rows tap whose modules are still to come; each only tells the spy
+    // (field_later_commands.cpp) ---------------------------------------------------------------
+    void onFile();
+    void onSkarbo();
+    void onServer();
+    void onCp11Pivot();
+    void onCp11Angle();
+    void onCp11Rotate();
+    void onHomeRunHideMap();
+    void onHomeRunShowMap();
+    void onHomeRunPeekRun();
+    void onCp10NextPoint();
+    void onCp10Category();
+    void onCp10Type();
+    void onCp10PlaceAtTip();
+    void onMemoryPeek();
+    void onMemoryContinue();
+    void onMemoryRecallStart();
+    void onMemoryRecallControl();
+    void onMemoryRecallFinish();
+    void onLandmark();
+    // `mark` is "start", "control" or "finish".
+    void onCp13Bind(std::string_view mark);
+    // The Start and Stop of the cognitive cube "CQ01" … "CQ10".
+    void cognitiveStart(std::string_view cubeId);
+    void cognitiveStop(std::string_view cubeId);
+    void skipCq01Mastery();
+    bool cq01MasteryOk() const;
+    void cf43ShowParams();
+    void cf43Start();
+    void placeMarkingAtTip();
+    void cf42PickMemorialWaypoint();
+    void cf42Save();
+    void cf42SaveServer();
+    void cf42Export();
+    void cp17PickTrack();
+    void cp17SelectNextWp();
+    void cp17BindAtTip();
+    void onCf41ReadGps();
+    void onCf41Photo();
+    void onCf41Radius();
+    void onCf41Others();
+    void onCf41SaveServer();
+    void onCf41Export();
+    void copyGpsToCurrentMode();
+    void runBrownianA();
+    void onTapSelectTarget();
+    void onPathBend();
+    void onUndoBend();
+    void syncGpsPixelAfterGeoref();
+    void onCompareAction();
+    void pickPlayOrigin();
+    void onGpsFitAction();
+    void onDrawRouteFromPlay();
+    void onShare();
+
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------
     void syncTrainingModesForCube(const std::optional<CubeDef>& cube,
@@ -227,15 +334,10 @@ class FieldController {
     void stopMarkingTicker();
     void syncGpsToPixelTrack();
     void maybeApplyGpsDerivedLength();
-    void recomputeMetrics();
-    void syncParamsDistance();
-    void syncParamsFromGeometry();
     void syncDesktopCompassFromAnchors();
     bool cognitiveDone() const;
     bool supportApproachEligible() const;
     bool homeRunEligible() const;
-    // The stage's command row; empty until the stage rows land.
-    std::vector<FieldAction> stageActions(FieldStage stage) const;
     std::string showActionLabel() const;
     void onShowAction();
     void togglePlay();
@@ -269,6 +371,19 @@ class FieldController {
                 }
             };
     }
+    // A row's tap: runs `command` on this controller while it lives and is not disposed.
+    std::function<void()> tapTo(void (FieldController::*command)()) {
+        return guarded([this, command] { (this->*command)(); });
+    }
+    std::function<void()> tapTo(std::function<void(FieldController&)> command) {
+        return guarded([this, command = std::move(command)] { command(*this); });
+    }
+    std::vector<FieldAction> mapStageActions();
+    std::vector<FieldAction> courseStageActions();
+    std::vector<FieldAction> trackStageActions();
+    std::vector<FieldAction> playStageActions();
+    // Whether the mark's GPS position may move with it to a new pixel.
+    static MapEntity movedMark(const std::optional<MapEntity>& previous, const Pixel& at);
     bool shown() const { return !disposed_ && ports_.isShown(); }
     void changed() {
         if (!disposed_) {
@@ -294,6 +409,14 @@ class FieldController {
     ScenarioSessionLogger sessionLogger_;
     bool sessionLogEnded_ = false;
 
+    // The screen's own server client. Dropping the transport with the screen drops the calls
+    // still pending, so no answer reaches a screen that has gone.
+    std::unique_ptr<HttpTransport> http_ =
+        services_.makeHttpTransport ? services_.makeHttpTransport() : nullptr;
+    std::unique_ptr<ApiClient> api_ =
+        http_ ? std::make_unique<ApiClient>(*http_, services_.preferences, services_.secrets,
+                                            services_.random)
+              : nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool disposed_ = false;
     bool saving_ = false;

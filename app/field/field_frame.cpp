@@ -4,7 +4,7 @@
 
 namespace korvalt {
 
-FieldTopBarModel FieldController::topBarModel() const {
+FieldTopBarModel FieldController::topBarModel() {
     FieldTopBarModel m;
     const auto& selected = s_.scenario.selectedCube;
     m.canBack = canBack();

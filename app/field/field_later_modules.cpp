@@ -32,12 +32,6 @@ void FieldController::syncGpsToPixelTrack() {}
 
 void FieldController::maybeApplyGpsDerivedLength() {}
 
-void FieldController::recomputeMetrics() {}
-
-void FieldController::syncParamsDistance() {}
-
-void FieldController::syncParamsFromGeometry() {}
-
 void FieldController::syncDesktopCompassFromAnchors() {}
 
 bool FieldController::cognitiveDone() const {
@@ -50,11 +44,6 @@ bool FieldController::supportApproachEligible() const {
 
 bool FieldController::homeRunEligible() const {
     return false;
-}
-
-std::vector<FieldAction> FieldController::stageActions(FieldStage stage) const {
-    (void)stage;
-    return {};
 }
 
 std::string FieldController::showActionLabel() const {

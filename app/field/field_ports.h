@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_engine.h"
+#include "app/view_models/course_params_editor_model.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {
@@ -58,6 +60,12 @@ class FieldPorts {
                                     std::function<void(std::optional<MetricChannelSet>)> done) = 0;
     // The session-log sheet, anchored under the top bar, with that log highlighted.
     virtual void showSessionLogSheet(std::optional<std::string> highlightLogId) = 0;
+    // The course-parameters editor over a working copy of `params`: a valid Apply writes the
+    // copy back, hands over the distance and the scattering flag, and answers true; anything
+    // else answers false and leaves `params` as it was.
+    virtual void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
+                                             std::shared_ptr<CourseParamsState> params,
+                                             std::function<void(bool)> done) = 0;
 };
 
 }  // namespace korvalt

@@ -6,7 +6,7 @@
 
 namespace korvalt {
 
-std::vector<FieldAction> FieldController::cubeActions() const {
+std::vector<FieldAction> FieldController::cubeActions() {
     const auto& sc = s_.scenario;
     CubeActionInputs in;
     in.cube = sc.selectedCube ? &*sc.selectedCube : nullptr;
@@ -38,13 +38,13 @@ std::vector<FieldAction> FieldController::cubeActions() const {
             in.playOfferAllowed = ctx.playGate && eligible("CE02");
         }
     }
-    // Taps act on the controller at the moment of the tap, never on the state of this build.
-    auto* self = const_cast<FieldController*>(this);
+    // Taps act on the controller at the moment of the tap, never on the state of this build,
+    // and do nothing once it is disposed.
     in.stageRow = [this](FieldStage stage) { return stageActions(stage); };
-    in.onShowFromScenario = [self] { self->onShowFromScenario(); };
-    in.onPlayFromScenario = [self] { self->onPlayFromScenario(); };
-    in.onFinishHuntSearch = [self] { self->onFinishHuntSearch(); };
-    in.onExportFromScenario = [self] { self->onExportKvt(true); };
+    in.onShowFromScenario = tapTo(&FieldController::onShowFromScenario);
+    in.onPlayFromScenario = tapTo(&FieldController::onPlayFromScenario);
+    in.onFinishHuntSearch = tapTo(&FieldController::onFinishHuntSearch);
+    in.onExportFromScenario = tapTo([](FieldController& c) { c.onExportKvt(true); });
     return korvalt::cubeActions(in);
 }
 

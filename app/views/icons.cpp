@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/views/tool_icons.h"
+
 namespace korvalt {
 
 namespace {
@@ -262,6 +264,9 @@ void paintOnGrid(QPainter& p, IconId id, const QColor& color) {
             strokePath(p, ticks);
             break;
         }
+        default:
+            paintToolIcon(p, id, color);
+            break;
     }
 }
 

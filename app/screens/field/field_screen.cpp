@@ -10,6 +10,7 @@
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/screens/field/plain_field_top_bar.h"
+#include "app/views/course_params_editor_sheet.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
@@ -160,7 +161,7 @@ void FieldScreen::rebuild() {
     if (!controller_) {
         return;
     }
-    const FieldController& c = *controller_;
+    FieldController& c = *controller_;
     topBar_->setModel(c.topBarModel());
     const FieldBody body = c.body();
     if (body == FieldBody::mapStage) {
@@ -300,5 +301,12 @@ void FieldScreen::pickMetricChannels(const ImportedActivity& activity,
 
 // The session-log sheet joins with the sheets' module.
 void FieldScreen::showSessionLogSheet(std::optional<std::string>) {}
+
+void FieldScreen::showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
+                                              std::shared_ptr<CourseParamsState> params,
+                                              std::function<void(bool)> done) {
+    korvalt::showCourseParamsEditorSheet(*this, std::move(inputs), std::move(params),
+                                         std::move(done));
+}
 
 }  // namespace korvalt

@@ -55,6 +55,9 @@ class FieldScreen : public Screen, public FieldPorts {
     void pickMetricChannels(const ImportedActivity& activity,
                             std::function<void(std::optional<MetricChannelSet>)> done) override;
     void showSessionLogSheet(std::optional<std::string> logId) override;
+    void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
+                                     std::shared_ptr<CourseParamsState> params,
+                                     std::function<void(bool)> done) override;
 
   private:
     void rebuild();

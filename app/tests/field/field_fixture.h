@@ -56,6 +56,12 @@ class FakeFieldPorts final : public FieldPorts {
         logSheets.push_back(logId.value_or(""));
     }
 
+    void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
+                                     std::shared_ptr<CourseParamsState> params,
+                                     std::function<void(bool)> done) override {
+        paramsSheets.push_back({std::move(inputs), std::move(params), std::move(done)});
+    }
+
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
 
     bool shown = true;
@@ -72,6 +78,12 @@ class FakeFieldPorts final : public FieldPorts {
     std::vector<std::function<void(std::optional<ScenarioNextChoice>)>> nextAnswers;
     std::vector<std::function<void(std::optional<MetricChannelSet>)>> metricAnswers;
     std::vector<std::string> logSheets;
+    struct ParamsSheet {
+        CourseParamsEditorInputs inputs;
+        std::shared_ptr<CourseParamsState> params;
+        std::function<void(bool)> done;
+    };
+    std::vector<ParamsSheet> paramsSheets;
 };
 
 // One cube of the fixture catalogue.

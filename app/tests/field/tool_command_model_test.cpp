@@ -106,6 +106,91 @@ TEST(KeyTable, KnowsEveryKeyACubeMayListAndNoOther) {
     EXPECT_EQ(known.size(), kCubeActionKeys.size());
 }
 
+// Every key with a label it names and a near miss it must not take, without scenario texts and
+// no replay running.
+TEST(KeyTable, EveryKeyNamesItsCommandAndNotItsNeighbour) {
+    const std::map<std::string_view, std::pair<const char*, const char*>> cases{
+        {"camera", {"Camera", "Photo"}},
+        {"file", {"File", "Files"}},
+        {"server", {"Server", "Save server"}},
+        {"skarbo", {"skarbo", "Skarbo"}},
+        {"import", {"Import", "Export"}},
+        {"export", {"Export", "Import"}},
+        {"record", {"Record", "Recording"}},
+        {"stopR", {"Stop R", "Stop"}},
+        {"test", {"Test", "Tests"}},
+        {"gpsCopy", {"Gps", "GPS"}},
+        {"brownian", {"Brownian", "Brown"}},
+        {"tap", {"Tap", "Tap "}},
+        {"path", {"Path", "Paths"}},
+        {"undo", {"Undo", "Redo"}},
+        {"start", {"Start", "Start from"}},
+        {"finish", {"Finish", "Finish search"}},
+        {"control", {"Control", "Control 1"}},
+        {"length", {"Length", "L = 5.0 km"}},
+        {"params", {"Params", "Course params"}},
+        {"landmark", {"Landmark", "Landmarks"}},
+        {"peek", {"Подсмотреть", "Peek "}},
+        {"continue", {"Продолжить", "Next"}},
+        {"nextPoint", {"Следующая точка", "Next"}},
+        {"category", {"Категория", "Type"}},
+        {"type", {"Тип", "Category"}},
+        {"selected", {"Выбранные", "Select"}},
+        {"place", {"Крест", "Landmark"}},
+        {"pivot", {"Точка вращения", "Rotate"}},
+        {"rotate", {"Повернуть", "Rotate left"}},
+        {"peekRun", {"Карта на бегу", "Map"}},
+        {"setCourse", {"Курс", "Set course now"}},
+        {"readGps", {"Считать GPS", "GPS"}},
+        {"photo", {"Фото", "Camera"}},
+        {"remember", {"Запомнить", "Memorial"}},
+        {"radius", {"Радиус", "Radar"}},
+        {"others", {"Другие", "Other"}},
+        {"saveServer", {"На сервер", "Save"}},
+        {"share", {"Share", "Share "}},
+        {"modeGps", {"GPS", "GPS-fact"}},
+        {"round", {"Раунд", "Rounds"}},
+        {"landmarks", {"Ориентиры", "Landmark"}},
+        {"rotateDir", {"Rotate right", "Rotate"}},
+        {"angle", {"Угол = 3градус", "Angle"}},
+        {"hideMap", {"Показать карту", "Map while running"}},
+        {"showMap", {"Show map", "Hide map"}},
+        {"show", {"Show: GPS", "Show map"}},
+        {"play", {"Play:track", "Share"}},
+        {"cancel", {"Cancel", "Play:track"}},
+        {"finishSearch", {"Finish search", "Finish"}},
+        {"next", {"Next", "Next point"}},
+        {"back", {"Back", "Undo"}},
+        {"know", {"I know", "I don't know"}},
+        {"dontKnow", {"Я не знаю", "I know"}},
+        {"stop", {"Stop", "Stop R"}},
+        {"compare", {"Compare", "Share"}},
+        {"startFrom", {"Start from", "Start"}},
+        {"gpsFit", {"GPS fit", "GPS"}},
+        {"draw", {"Draw", "Drawn"}},
+        {"skipM", {"M-1", "Map-plan"}},
+        {"waypoint", {"Точка", "WP"}},
+        {"memorial", {"Память", "Memorials"}},
+        {"save", {"Сохранить", "Save server"}},
+        {"track", {"Трек", "Tracks"}},
+        {"wp", {"WP", "Waypoint"}},
+        {"bind", {"Привязать", "Bind "}},
+        {"run", {"Стоп", "Running"}},
+        {"view", {"Вид", "Show"}},
+        {"mark", {"Отметить", "Mark all"}},
+        {"syncPx", {"Sync px", "Sync"}},
+        {"mapPlan", {"Map-plan", "Map"}},
+        {"gpsFact", {"GPS-fact", "GPS"}},
+    };
+    for (const auto key : kCubeActionKeys) {
+        const auto it = cases.find(key);
+        ASSERT_NE(it, cases.end()) << key << " has no case";
+        EXPECT_TRUE(actionMatchesCubeKey(cmd(it->second.first), key, false, nullptr)) << key;
+        EXPECT_FALSE(actionMatchesCubeKey(cmd(it->second.second), key, false, nullptr)) << key;
+    }
+    EXPECT_EQ(cases.size(), kCubeActionKeys.size());
+}
+
 // A play row as its stage builds it, labels only.
 std::vector<FieldAction> playRow(bool playing) {
     return {cmd("Show"),    cmd(playing ? "Cancel" : "Play:track"),

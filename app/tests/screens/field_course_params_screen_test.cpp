@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/main/main_window.h"
+#include "app/screens/field/field_screen.h"
+#include "app/services/fake_app_services.h"
+#include "app/services/qt/qt_image_decoder.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "app/views/message_bar.h"
+#include "app/views/overlay_host.h"
+#include "base/atomic_file_writer.h"
+
+namespace korvalt {
+namespace {
+
+// The field screen in the real window over the shipped catalogue, on cube CP06 of S01 with a
+// start and a finish placed: the top bar's Params opens the real course-parameters editor.
+class FieldCourseParamsScreenTest : public ::testing::Test {
+  protected:
+    FieldCourseParamsScreenTest() {
+        for (const char* name : {"cubes.json", "scenarios.json", "strings_en.json",
+                                 "strings_ru.json", "scenario_qualities_audience.json"}) {
+            const std::filesystem::path file =
+                std::filesystem::path(KORVALT_SOURCE_DIR) / "assets" / "scenarios" / name;
+            fake_.assets.put(std::string("assets/scenarios/") + name, *readFileBytes(file));
+        }
+        const AppServices f = fake_.services();
+        services_ = std::make_unique<AppServices>(AppServices{
+            f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
+            f.fileDialogs, decoder_, f.share, f.urlLauncher, f.timers, f.backgroundWork, f.runHttp,
+            f.makeHttpTransport, f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+        window_ = std::make_unique<MainWindow>(*services_);
+        window_->resize(1280, 800);
+        window_->show();
+        ui_test::settle();
+        screen_ = new FieldScreen(*services_, {.scenarioId = "S01"});
+        window_->pushScreen(screen_);
+        frames();
+    }
+
+    void frames() {
+        for (int i = 0; i < 4; ++i) {
+            ui_test::settle();
+            fake_.timers.runFrame();
+        }
+        ui_test::settle();
+    }
+
+    std::filesystem::path mapPicture() {
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(QColor(0xF4, 0xEE, 0xD8));
+        QPainter p(&image);
+        p.setPen(QPen(QColor(0x8B, 0x5A, 0x2B), 3));
+        for (int i = 0; i < 8; ++i) {
+            p.drawEllipse(QPointF(320, 200), 30.0 + 22 * i, 18.0 + 14 * i);
+        }
+        p.end();
+        const std::filesystem::path file = fake_.folders.root() / "picked" / "map.png";
+        std::filesystem::create_directories(file.parent_path());
+        image.save(QString::fromStdString(file.string()));
+        return file;
+    }
+
+    // The map loaded, the course placed and the route at CP06.
+    void reachCp06() {
+        FieldController& c = screen_->controller();
+        c.setBackgroundFile(mapPicture());
+        frames();
+        ScenarioProgress progress = ScenarioProgress::fresh("S01");
+        for (const char* id : {"CP01", "CP02", "CP04"}) {
+            progress.completedCubes.insert(id);
+        }
+        c.session().scenario.progress = progress;
+        c.session().scenario.workMode = WorkMode::mapPlan;
+        c.session().map.tip = Pixel{100, 200};
+        c.onStart();
+        c.session().map.tip = Pixel{540, 200};
+        c.onFinish();
+        c.refreshScenarioUi();
+        frames();
+    }
+
+    QToolButton* toolCell(const QString& label) {
+        for (auto* button : window_->findChildren<QToolButton*>()) {
+            if (button->objectName().startsWith(QStringLiteral("tool")) &&
+                button->text() == label && button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    template <class T>
+    T* inEditor(const QString& name) {
+        return ui_test::findByName<T>(&window_->screens().overlays(), name);
+    }
+
+    void typeDistance(const QString& text) {
+        auto* distance = inEditor<QLineEdit>(QStringLiteral("distanceField"));
+        ASSERT_NE(distance, nullptr);
+        distance->selectAll();
+        QTest::keyClicks(distance, text);
+    }
+
+    FakeAppServices fake_;
+    QtImageDecoder decoder_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<MainWindow> window_;
+    FieldScreen* screen_ = nullptr;
+};
+
+TEST_F(FieldCourseParamsScreenTest, ParamsCellOpensTheEditorAndOnlyApplyChangesTheLength) {
+    reachCp06();
+    FieldController& c = screen_->controller();
+    ASSERT_TRUE(c.session().scenario.selectedCube);
+    ASSERT_EQ(c.session().scenario.selectedCube->id, "CP06");
+    QToolButton* params = toolCell(QStringLiteral("Params"));
+    ASSERT_NE(params, nullptr);
+    ASSERT_TRUE(params->isEnabled());
+    ui_test::screenshot(window_.get(), QStringLiteral("field_course_params_row"));
+
+    QTest::mouseClick(params, Qt::LeftButton);
+    ui_test::settle();
+    ASSERT_EQ(window_->screens().overlays().count(), 1);
+    ASSERT_NE(inEditor<QWidget>(QStringLiteral("courseParamsEditor")), nullptr);
+    typeDistance(QStringLiteral("7"));
+    ui_test::screenshot(window_.get(), QStringLiteral("field_course_params_editor"));
+    inEditor<QPushButton>(QStringLiteral("cancelButton"))->click();
+    frames();
+    EXPECT_EQ(window_->screens().overlays().count(), 0);
+    EXPECT_DOUBLE_EQ(c.session().course.distanceKm, 5.0);
+    EXPECT_FALSE(c.session().course.paramsEditorOpen);
+
+    params = toolCell(QStringLiteral("Params"));
+    ASSERT_NE(params, nullptr);
+    QTest::mouseClick(params, Qt::LeftButton);
+    ui_test::settle();
+    ASSERT_EQ(window_->screens().overlays().count(), 1);
+    typeDistance(QStringLiteral("7"));
+    inEditor<QPushButton>(QStringLiteral("applyButton"))->click();
+    frames();
+    EXPECT_EQ(window_->screens().overlays().count(), 0);
+    EXPECT_DOUBLE_EQ(c.session().course.distanceKm, 7.0);
+    EXPECT_TRUE(c.session().course.splitParamsSet);
+    EXPECT_EQ(window_->screens().messages().message(), QStringLiteral("Params synced to course"));
+    ui_test::screenshot(window_.get(), QStringLiteral("field_course_params_applied"));
+}
+
+}  // namespace
+}  // namespace korvalt
