@@ -30,6 +30,11 @@ class QuietPorts final : public FieldPorts {
                             std::function<void(std::optional<MetricChannelSet>)> done) override {
         done(a.channels);
     }
+    void promptLandmarkHint(LandmarkHintPrompt,
+                            std::function<void(std::optional<std::string>)>) override {}
+    void showLandmarkDialog(LandmarkDialog, std::function<void(LandmarkDialogChoice)>) override {}
+    void browseSkarboMaps(SkarboClient&, bool,
+                          std::function<void(std::optional<SkarboDownload>)>) override {}
     void showSessionLogSheet(std::optional<std::string>) override {}
 };
 

@@ -28,17 +28,11 @@ void FieldController::stopMarkingTicker() {
     s_.modes.markingTicker = 0;
 }
 
-void FieldController::syncGpsToPixelTrack() {}
-
-void FieldController::maybeApplyGpsDerivedLength() {}
-
 void FieldController::recomputeMetrics() {}
 
 void FieldController::syncParamsDistance() {}
 
 void FieldController::syncParamsFromGeometry() {}
-
-void FieldController::syncDesktopCompassFromAnchors() {}
 
 bool FieldController::cognitiveDone() const {
     return s_.cognitive.stub && s_.cognitive.stub->done();
@@ -71,10 +65,6 @@ void FieldController::togglePlay() {
 
 void FieldController::onExportKvt(bool fromScenario) {
     reachLater(fromScenario ? "onExportKvt(fromScenario)" : "onExportKvt");
-}
-
-void FieldController::onFinishHuntSearch() {
-    reachLater("onFinishHuntSearch");
 }
 
 }  // namespace korvalt

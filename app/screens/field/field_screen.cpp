@@ -9,6 +9,7 @@
 
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/screens/field/field_map_preview.h"
+#include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/plain_field_top_bar.h"
 #include "app/services/qt/qt_image_pixels.h"
 #include "app/views/sheet_closer.h"
@@ -303,6 +304,23 @@ void FieldScreen::pickNextChoice(std::vector<ScenarioNextChoice> choices,
 void FieldScreen::pickMetricChannels(const ImportedActivity& activity,
                                      std::function<void(std::optional<MetricChannelSet>)> done) {
     done(activity.channels);
+}
+
+void FieldScreen::promptLandmarkHint(LandmarkHintPrompt prompt,
+                                     std::function<void(std::optional<std::string>)> done) {
+    showLandmarkHintPrompt(*this, prompt, std::move(done));
+}
+
+void FieldScreen::showLandmarkDialog(LandmarkDialog dialog,
+                                     std::function<void(LandmarkDialogChoice)> done) {
+    korvalt::showLandmarkDialog(*this, dialog, std::move(done));
+}
+
+// The catalogue browser sheet joins with the sheets' module; until then it closes at once
+// without a download.
+void FieldScreen::browseSkarboMaps(SkarboClient&, bool,
+                                   std::function<void(std::optional<SkarboDownload>)> done) {
+    done(std::nullopt);
 }
 
 // The session-log sheet joins with the sheets' module.
