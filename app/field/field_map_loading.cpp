@@ -75,8 +75,11 @@ void FieldController::onFile() {
 void FieldController::onSkarbo() {
     const bool ru = s_.scenario.lang == HelpLang::ru;
     toast(ru ? "skarbo: проверка доступа…" : "skarbo: checking access…");
-    skarboTransport_ = services_.makeHttpTransport();
-    skarboClient_ = std::make_unique<SkarboClient>(*skarboTransport_);
+    // One client per screen: its transport drops the calls still pending when the screen goes.
+    if (!skarboClient_) {
+        skarboTransport_ = services_.makeHttpTransport();
+        skarboClient_ = std::make_unique<SkarboClient>(*skarboTransport_);
+    }
     skarboClient_->probeAccess(guarded([this, ru](bool reachable) {
         if (!shown() || !skarboClient_) {
             return;
