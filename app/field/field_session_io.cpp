@@ -1,3 +1,4 @@
+#include <future>
 #include <iostream>
 
 #include "app/field/field_controller.h"
@@ -360,13 +361,28 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
     const KvtSnapshot& snapshot = result.snapshot;
     if (result.imageBytes && !result.imageBytes->empty() && !snapshot.isGpsOnlyBag()) {
         // The image is decoded before the session or its files change; a package whose map
-        // cannot be shown is refused whole.
-        DecodedImage image = decodeMapImage(services_.images, *result.imageBytes);
+        // cannot be shown is refused whole. A large map takes as long to reach the disk as to
+        // decode, so its bytes are written and synced beside the decode and made visible only
+        // once the decode has succeeded.
+        const std::string& bytes = *result.imageBytes;
+        AtomicFileWriter mapWriter(localSessionStore_.mapImageFile());
+        std::future<void> written = std::async(std::launch::async, [&mapWriter, &bytes] {
+            mapWriter.write(bytes);
+            mapWriter.sync();
+        });
+        DecodedImage image;
+        try {
+            image = decodeMapImage(services_.images, bytes);
+        } catch (...) {
+            written.wait();  // the writer removes its temporary file when it goes
+            throw;
+        }
+        written.get();
         const std::optional<std::string> unknown =
             s_.scenario.scenario && s_.scenario.progress
                 ? unknownPackageScenario(snapshot, s_.scenario.registry.get())
                 : std::nullopt;
-        localSessionStore_.writeMapImage(*result.imageBytes);
+        mapWriter.commit();
         applySessionFromSnapshot(snapshot, std::move(image), localSessionStore_.mapImageFile());
         if (unknown) {
             toast("Imported .kvt \u00B7 scenario " + *unknown + " not in catalogue, progress kept");
