@@ -158,6 +158,15 @@ void AtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
+void AtomicFileWriter::sync() {
+    if (fd_ < 0 || committed_) {
+        throw IoError("Sync after the file was closed: " + target_.string());
+    }
+    if (::fsync(fd_) != 0) {
+        throw ioError("Cannot flush", tempPath_, errno);
+    }
+}
+
 void AtomicFileWriter::commit() {
     if (fd_ < 0 || committed_) {
         throw IoError("Commit after the file was closed: " + target_.string());

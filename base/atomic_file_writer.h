@@ -38,6 +38,10 @@ class AtomicFileWriter {
 
     // Throws IoError.
     void write(std::string_view bytes);
+    // Flushes the bytes written so far to disk without making them visible, so that a large file
+    // can be synced on another thread while this one decides whether to commit. The writer is
+    // not safe for concurrent calls. Throws IoError.
+    void sync();
     // Flushes, syncs and renames over the target. Throws IoError; the target is then unchanged.
     void commit();
 

@@ -1,10 +1,12 @@
-// The field screen's work on the UI thread: the 15 s save of a long session, and one scenario
-// refresh on a long route. Warm repeated calls on one controller over fake services, with the
-// session files in a temporary folder.
+// The field screen's work on the UI thread: the 15 s save of a long session, one scenario
+// refresh on a long route, and the GPS-fact track with its length from a ten-hour run. Warm
+// repeated calls on one controller over fake services, with the session files in a temporary
+// folder.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "app/field/field_controller.h"
 #include "app/services/fake_app_services.h"
@@ -30,6 +32,11 @@ class QuietPorts final : public FieldPorts {
                             std::function<void(std::optional<MetricChannelSet>)> done) override {
         done(a.channels);
     }
+    void promptLandmarkHint(LandmarkHintPrompt,
+                            std::function<void(std::optional<std::string>)>) override {}
+    void showLandmarkDialog(LandmarkDialog, std::function<void(LandmarkDialogChoice)>) override {}
+    void browseSkarboMaps(SkarboClient&, bool,
+                          std::function<void(std::optional<SkarboDownload>)>) override {}
     void showSessionLogSheet(std::optional<std::string>) override {}
     void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
                                      std::function<void(bool)>) override {}
@@ -123,6 +130,47 @@ void BM_RefreshOnSixtyCubeRoute(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefreshOnSixtyCubeRoute)->Unit(benchmark::kMicrosecond);
+
+// syncGpsToPixelTrack followed by computeGpsLengthKm on 36,000 fixes (10 h at 1 Hz) with a
+// transform and a start punch at fix 5: projection, punch search, resampling to 1 s, seeding of
+// the analysis course and the path length. Warm repeated calls on one controller.
+void BM_GpsFactTrackTenHours(benchmark::State& state) {
+    Session s(3);
+    const std::filesystem::path picture = s.fake.folders.root() / "map.png";
+    writeFileAtomically(picture, "map");
+    s.controller->setBackgroundFile(picture);
+    s.controller->applyWorkModeLocally(WorkMode::gpsFact);
+    FieldSession& session = s.controller->session();
+    const SimilarityTransform transform{{60.0, 30.0}, {320, 240}, 0.2, 0.1, {60.0, 30.0}};
+    session.georef.transform = transform;
+    MapEntity start;
+    start.pixel = Pixel{100, 100};
+    session.course.course.start = start;
+    const Instant t0 = s.fake.clock.nowUtc();
+    constexpr int kFixes = 36000;
+    for (int i = 0; i < kFixes; ++i) {
+        // Towards the start until fix 5, away until fix 10, then a widening spiral at about
+        // running pace.
+        const double r = i < 10 ? 3.0 + 2.0 * std::abs(i - 5) : 13.0 + 0.02 * (i - 10);
+        const double a = i * 0.0025;
+        const GpsPoint g = transform.pixelToGps({100 + r * std::cos(a), 100 + r * std::sin(a)});
+        TrackPoint p;
+        p.lat = g.lat;
+        p.lon = g.lon;
+        p.t = t0 + i * 1s;
+        session.tracks.rawGps.push_back(p);
+    }
+    double km = 0;
+    for (auto _ : state) {
+        s.controller->syncGpsToPixelTrack();
+        km = s.controller->computeGpsLengthKm().value_or(0);
+        benchmark::DoNotOptimize(km);
+    }
+    const auto& track = session.tracks.modeTracks[WorkMode::gpsFact];
+    state.counters["trackPoints"] = track ? double(track->points.size()) : 0;
+    state.counters["km"] = km;
+}
+BENCHMARK(BM_GpsFactTrackTenHours)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvalt

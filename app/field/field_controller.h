@@ -21,6 +21,7 @@
 #include "app/scenario/scenario_session_logger.h"
 #include "app/services/account/api_client.h"
 #include "app/services/app_services.h"
+#include "app/services/gps_trust_colors.h"
 #include "app/services/heading_service.h"
 #include "app/services/local_session_store.h"
 #include "app/services/track_store.h"
@@ -260,19 +261,8 @@ class FieldController {
     void fetchAndParseProtocol(ParseProtocolRequest request,
                                ResultCallback<ProtocolParseAnswer> done);
 
-    // ---- GPS surface of the desktop (field_gps_surface.cpp) -----------------------------------
-    // At least 2 raw fixes, or a GPS-fact pixel track of at least 2 points.
-    bool hasGpsTrackData() const;
-    // The confirmation before a mark is stamped from the live position. The desktop has no
-    // live fix: it shows the no-fresh-GPS message and answers false.
-    void confirmIfGpsWeak(std::string_view label, std::function<void(bool)> done);
-    // An anchor went: the georeference is rebuilt and the dial follows it.
-    void onGeorefAnchorRemoved();
-
     // ---- Commands the rows tap whose modules are still to come; each only tells the spy
     // (field_later_commands.cpp) ---------------------------------------------------------------
-    void onFile();
-    void onSkarbo();
     void onServer();
     void onCp11Pivot();
     void onCp11Angle();
@@ -289,7 +279,6 @@ class FieldController {
     void onMemoryRecallStart();
     void onMemoryRecallControl();
     void onMemoryRecallFinish();
-    void onLandmark();
     // `mark` is "start", "control" or "finish".
     void onCp13Bind(std::string_view mark);
     // The Start and Stop of the cognitive cube "CQ01" … "CQ10".
@@ -318,12 +307,61 @@ class FieldController {
     void onTapSelectTarget();
     void onPathBend();
     void onUndoBend();
-    void syncGpsPixelAfterGeoref();
     void onCompareAction();
     void pickPlayOrigin();
     void onGpsFitAction();
     void onDrawRouteFromPlay();
     void onShare();
+
+    // ---- Map loading (field_map_loading.cpp) ---------------------------------------------------
+    // The map-from-file command: an image picked in the gallery becomes the map.
+    void onFile();
+    // The map-from-catalogue command: probes the site, opens the browser, loads the download.
+    void onSkarbo();
+
+    // ---- Landmarks (landmark_commands.cpp) -----------------------------------------------------
+    void onLandmark();
+    void onLandmarkPlan();
+    void addPlannedLandmark(int sequence, const Pixel& pixel);
+    // The hint prompt; `done` gets the trimmed text, none for Skip or a dismissal.
+    void promptLandmarkHint(std::optional<std::string> initial,
+                            std::function<void(std::optional<std::string>)> done);
+    void editOrRemoveLandmarkAt(std::size_t index);
+    // The first enabled landmark whose marker holds `pixel`.
+    std::optional<std::size_t> landmarkAtTip(const Pixel& pixel) const;
+    bool hasPendingHuntLandmarks() const;
+    void onGeorefAnchorRemoved();
+    // Records a binding and rebuilds with `georefKey` as the newly added anchor.
+    void noteSfSwitch(const std::optional<std::string>& georefKey = {});
+
+    // ---- Georeference (field_georeference.cpp) -------------------------------------------------
+    // Returns the number of outlier anchors of the fit.
+    int applyGeorefPlan(const GeoreferencePlan& plan,
+                        const std::vector<GeoreferenceAnchorRef>& catalog, bool logEvent = true);
+    void updateMaxActiveAnchorAccuracy(const GeoreferenceAnchorMap& byKey,
+                                       const GeoreferencePlan& plan,
+                                       const GeoreferenceFitResult& fit);
+    std::optional<Pixel> singleGeorefAnchorPixel() const;
+    std::optional<int> georefFitAnchorCount() const;
+    bool georefFitReady() const;
+    bool sfHasGpsAnchors() const;
+    // The map-north arrow of the top bar; none until a fit of two anchors or more.
+    std::optional<double> mapNorthArrowDeg() const;
+
+    // ---- GPS track on the map (gps_track_sync.cpp) ---------------------------------------------
+    void seedAnalysisFromGpsCourse();
+    std::optional<double> computeGpsLengthKm() const;
+    bool gpsSfFromGpsMode() const;
+    bool hasGpsTrackData() const;
+    bool autoLengthFromGps() const;
+    // "Sync px": the course re-projected from its GPS positions through the transform.
+    void syncGpsPixelAfterGeoref();
+    // The desktop has no live fix: shows the no-fresh-GPS message and answers false.
+    void confirmIfGpsWeak(std::string_view label, std::function<void(bool)> done);
+    void onCompassTap();
+    void onCompassLongPress();
+    // The constant GPS trust of the desktop.
+    static GpsTrustSample desktopGpsTrust();
 
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------
@@ -408,6 +446,9 @@ class FieldController {
     HeadingService headingService_;
     ScenarioSessionLogger sessionLogger_;
     bool sessionLogEnded_ = false;
+    // The catalogue client of an open browser; its transport drops its calls with the screen.
+    std::unique_ptr<HttpTransport> skarboTransport_;
+    std::unique_ptr<SkarboClient> skarboClient_;
 
     // The screen's own server client. Dropping the transport with the screen drops the calls
     // still pending, so no answer reaches a screen that has gone.

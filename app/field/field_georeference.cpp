@@ -1,13 +1,26 @@
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <set>
 
 #include "app/field/field_controller.h"
+#include "app/scenario/map_north_align_session.h"
 #include "core/geo/haversine.h"
 #include "core/models/georef_change_event.h"
 
 namespace korvalt {
 
 namespace {
+
+// The map-north angle of a transform's rotation θ, in degrees: atan2(−sin θ, cos θ).
+double mapNorthOf(const SimilarityTransform& t) {
+    return std::atan2(-std::sin(t.rotation), std::cos(t.rotation)) * 180.0 / std::numbers::pi;
+}
+
+double normalizedDeg(double deg) {
+    const double m = std::fmod(deg, 360.0);
+    return m < 0 ? m + 360.0 : m;
+}
 
 bool placedFromGpsMode(const std::optional<MapEntity>& mark) {
     return mark && mark->pixel && mark->gps.isPlausible() && mark->gpsFixedFromGpsMode;
@@ -56,10 +69,16 @@ std::vector<GeoreferenceAnchorRef> FieldController::georefAnchorCatalog() const 
 
 void FieldController::rebuildTransformFromAnchors(bool logEvent,
                                                   const std::optional<std::string>& newlyAddedKey) {
-    auto& g = s_.georef;
     const std::vector<GeoreferenceAnchorRef> catalog = georefAnchorCatalog();
-    const GeoreferencePlan plan = planGeoreference(catalog, g.maxOrder, newlyAddedKey, g.activeSet);
+    const GeoreferencePlan plan =
+        planGeoreference(catalog, s_.georef.maxOrder, newlyAddedKey, s_.georef.activeSet);
+    applyGeorefPlan(plan, catalog, logEvent);
+}
 
+int FieldController::applyGeorefPlan(const GeoreferencePlan& plan,
+                                     const std::vector<GeoreferenceAnchorRef>& catalog,
+                                     bool logEvent) {
+    auto& g = s_.georef;
     const auto previousSet = g.activeSet;
     const auto previousTransform = g.transform;
     const GeoreferenceAnchorMap byKey = georeferenceAnchorsByKey(catalog);
@@ -73,23 +92,15 @@ void FieldController::rebuildTransformFromAnchors(bool logEvent,
         g.activeSet =
             GeoreferenceActiveSet{fit.method, plan.activeSet.order, plan.activeSet.activeKeys};
     }
-
-    g.maxActiveAnchorAccuracyM.reset();
-    if (g.transform && g.activeSet) {
-        for (const std::string& key : g.activeSet->activeKeys) {
-            if (auto it = byKey.find(key); it != byKey.end() && it->second.accuracyM) {
-                g.maxActiveAnchorAccuracyM =
-                    std::max(g.maxActiveAnchorAccuracyM.value_or(0.0), *it->second.accuracyM);
-            }
-        }
-    }
+    updateMaxActiveAnchorAccuracy(byKey, plan, fit);
     if (logEvent &&
         georefChangeEventWarranted(g.activeSet, g.transform, previousSet, previousTransform)) {
         g.events.push_back(buildGeorefChangeEvent(services_.clock.nowUtc(), catalog, fit, plan));
     }
+    const int outlierCount = static_cast<int>(fit.outlierKeys.size());
 
-    const bool lenient = georefPlacedAnchorCount() < 2;
     if (!g.transform) {
+        const bool lenient = georefPlacedAnchorCount() < 2;
         g.maxActiveAnchorAccuracyM.reset();
         s_.tracks.magneticNorthDeltaDeg.reset();
         for (LandmarkAnchor& l : g.landmarks) {
@@ -99,7 +110,7 @@ void FieldController::rebuildTransformFromAnchors(bool logEvent,
             }
         }
         syncGpsToPixelTrack();
-        return;
+        return outlierCount;
     }
     const std::set<std::string> fitKeys(fit.keys.begin(), fit.keys.end());
     const std::set<std::string> outliers(fit.outlierKeys.begin(), fit.outlierKeys.end());
@@ -120,10 +131,85 @@ void FieldController::rebuildTransformFromAnchors(bool logEvent,
                 plan.bestPair && (plan.bestPair->first == key || plan.bestPair->second == key);
             usage = inBestPair ? LandmarkUsage::inTransform : LandmarkUsage::validation;
         }
-        l = l.copyWith(
-            {.usage = usage, .residualM = haversineM(l.gps, g.transform->pixelToGps(l.pixel))});
+        // A planned landmark has no GPS position yet: a distance from latitude 0, longitude 0
+        // would be a residual of thousands of kilometres that measures nothing.
+        l = l.copyWith({.usage = usage});
+        if (l.gps.isPlausible()) {
+            l.residualM = haversineM(l.gps, g.transform->pixelToGps(l.pixel));
+        } else {
+            l.residualM.reset();
+        }
+    }
+    if (s_.tracks.headingDeg) {
+        s_.tracks.magneticNorthDeltaDeg =
+            CompassDeviationLog::signedDeltaDeg(*s_.tracks.headingDeg, mapNorthOf(*g.transform));
     }
     syncGpsToPixelTrack();
+    return outlierCount;
+}
+
+void FieldController::updateMaxActiveAnchorAccuracy(const GeoreferenceAnchorMap& byKey,
+                                                    const GeoreferencePlan& plan,
+                                                    const GeoreferenceFitResult& fit) {
+    auto& g = s_.georef;
+    const std::vector<std::string>& keys = fit.keys.empty() ? plan.activeSet.activeKeys : fit.keys;
+    g.maxActiveAnchorAccuracyM.reset();
+    if (keys.empty() || !g.transform) {
+        return;
+    }
+    for (const std::string& key : keys) {
+        if (auto it = byKey.find(key); it != byKey.end() && it->second.accuracyM) {
+            g.maxActiveAnchorAccuracyM =
+                std::max(g.maxActiveAnchorAccuracyM.value_or(0.0), *it->second.accuracyM);
+        }
+    }
+}
+
+std::optional<Pixel> FieldController::singleGeorefAnchorPixel() const {
+    if (georefPlacedAnchorCount() != 1) {
+        return std::nullopt;
+    }
+    const auto catalog = georefAnchorCatalog();
+    return catalog.size() == 1 ? std::optional(catalog.front().pixel) : std::nullopt;
+}
+
+std::optional<int> FieldController::georefFitAnchorCount() const {
+    const auto& g = s_.georef;
+    if (!g.transform || !g.activeSet) {
+        return std::nullopt;
+    }
+    return static_cast<int>(g.activeSet->activeKeys.size());
+}
+
+bool FieldController::georefFitReady() const {
+    return georefFitAnchorCount().value_or(0) >= 2;
+}
+
+bool FieldController::sfHasGpsAnchors() const {
+    const CourseState& c = s_.course.course;
+    return c.start && c.start->pixel && c.finish && c.finish->pixel && c.start->gps.isPlausible() &&
+           c.finish->gps.isPlausible();
+}
+
+void FieldController::syncDesktopCompassFromAnchors() {
+    s_.tracks.compassBorderAlert = false;
+    const auto& t = s_.georef.transform;
+    s_.tracks.headingDeg = t ? std::optional(normalizedDeg(mapNorthOf(*t))) : std::nullopt;
+}
+
+std::optional<double> FieldController::mapNorthArrowDeg() const {
+    if (const auto& align = s_.modes.mapNorthAlign) {
+        if (align->pivot()) {
+            return 0.0;
+        }
+        if (s_.modes.northArrowSaved) {
+            return s_.modes.savedNorthArrowDeg;
+        }
+    }
+    if (georefFitReady() && s_.georef.transform) {
+        return normalizedDeg(mapNorthOf(*s_.georef.transform));
+    }
+    return std::nullopt;
 }
 
 bool FieldController::allowShowMap() const {

@@ -6,14 +6,6 @@
 
 namespace korvalt {
 
-void FieldController::onFile() {
-    reachLater("onFile");
-}
-
-void FieldController::onSkarbo() {
-    reachLater("onSkarbo");
-}
-
 void FieldController::onServer() {
     reachLater("onServer");
 }
@@ -76,10 +68,6 @@ void FieldController::onMemoryRecallControl() {
 
 void FieldController::onMemoryRecallFinish() {
     reachLater("onMemoryRecallFinish");
-}
-
-void FieldController::onLandmark() {
-    reachLater("onLandmark");
 }
 
 void FieldController::skipCq01Mastery() {
@@ -168,10 +156,6 @@ void FieldController::onPathBend() {
 
 void FieldController::onUndoBend() {
     reachLater("onUndoBend");
-}
-
-void FieldController::syncGpsPixelAfterGeoref() {
-    reachLater("syncGpsPixelAfterGeoref");
 }
 
 void FieldController::onCompareAction() {

@@ -28,11 +28,6 @@ void FieldController::stopMarkingTicker() {
     s_.modes.markingTicker = 0;
 }
 
-void FieldController::syncGpsToPixelTrack() {}
-
-void FieldController::maybeApplyGpsDerivedLength() {}
-
-void FieldController::syncDesktopCompassFromAnchors() {}
 
 bool FieldController::cognitiveDone() const {
     return s_.cognitive.stub && s_.cognitive.stub->done();
@@ -60,10 +55,6 @@ void FieldController::togglePlay() {
 
 void FieldController::onExportKvt(bool fromScenario) {
     reachLater(fromScenario ? "onExportKvt(fromScenario)" : "onExportKvt");
-}
-
-void FieldController::onFinishHuntSearch() {
-    reachLater("onFinishHuntSearch");
 }
 
 }  // namespace korvalt

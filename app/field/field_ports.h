@@ -9,6 +9,7 @@
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_engine.h"
 #include "app/view_models/course_params_editor_model.h"
+#include "app/services/map_catalog/skarbo_client.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {
@@ -23,6 +24,25 @@ struct ScenarioCompleteDialog {
     std::string okLabel = "OK";
 };
 enum class ScenarioCompleteChoice { ok, viewLog, dismissed };
+
+// The landmark hint prompt: one text field of up to two lines, "Skip" and "OK".
+struct LandmarkHintPrompt {
+    std::string title;
+    std::string initial;
+    std::string placeholder;
+    std::string skipLabel;
+    std::string okLabel;
+};
+
+// The dialog of a planned landmark: its hint, and Hint, Remove and Cancel.
+struct LandmarkDialog {
+    std::string title;
+    std::string content;
+    std::string hintLabel;
+    std::string removeLabel;
+    std::string cancelLabel;
+};
+enum class LandmarkDialogChoice { hint, remove, cancel };
 
 // The cube picker: a prompt over a list of cubes.
 struct CubePickerRequest {
@@ -58,6 +78,16 @@ class FieldPorts {
     // The channels of an activity to keep; none when the sheet was closed.
     virtual void pickMetricChannels(const ImportedActivity& activity,
                                     std::function<void(std::optional<MetricChannelSet>)> done) = 0;
+    // The hint prompt; none for Skip or a dismissal, else the field's text as typed.
+    virtual void promptLandmarkHint(LandmarkHintPrompt prompt,
+                                    std::function<void(std::optional<std::string>)> done) = 0;
+    // A dismissal answers cancel.
+    virtual void showLandmarkDialog(LandmarkDialog dialog,
+                                    std::function<void(LandmarkDialogChoice)> done) = 0;
+    // The catalogue browser over `client` (which outlives the sheet); none when closed without a
+    // download.
+    virtual void browseSkarboMaps(SkarboClient& client, bool russian,
+                                  std::function<void(std::optional<SkarboDownload>)> done) = 0;
     // The session-log sheet, anchored under the top bar, with that log highlighted.
     virtual void showSessionLogSheet(std::optional<std::string> highlightLogId) = 0;
     // The course-parameters editor over a working copy of `params`: a valid Apply writes the

@@ -1,17 +1,37 @@
+#include <future>
 #include <iostream>
 
 #include "app/field/field_controller.h"
+#include "app/field/field_map_loading.h"
 #include "app/scenario/migrate_legacy_scenario_id.h"
 #include "app/scenario/scenario_progress_kvt.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "core/geo/gps_session_close.h"
 #include "core/import/activity_import.h"
 #include "core/kvt/kvt_snapshot_capture.h"
 
 namespace korvalt {
 
-namespace {}  // namespace
+namespace {
+
+// The scenario a package names when the catalogue does not know it; none for a known one or a
+// package without a scenario block.
+std::optional<std::string> unknownPackageScenario(const KvtSnapshot& snapshot,
+                                                  const ScenarioRegistry* registry) {
+    const auto& block = snapshot.session.scenario;
+    if (!block) {
+        return std::nullopt;
+    }
+    const std::string id = migrateLegacyScenarioId(block->id).value_or(block->id);
+    if (registry && registry->scenario(id)) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+}  // namespace
 
 KvtSnapshot FieldController::captureKvtSnapshot() const {
     const auto& sc = s_.scenario;
@@ -64,9 +84,15 @@ void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
     auto& sc = s_.scenario;
     const auto& block = snapshot.session.scenario;
     if (block) {
-        sc.progress = ScenarioProgressKvt::fromKvt(block->progress);
         const std::string id = migrateLegacyScenarioId(block->id).value_or(block->id);
-        if (const ScenarioDef* def = sc.registry ? sc.registry->scenario(id) : nullptr) {
+        const ScenarioDef* def = sc.registry ? sc.registry->scenario(id) : nullptr;
+        // Progress of a scenario this catalogue does not know would replace the running
+        // scenario's own progress with steps it cannot show; the running one is kept.
+        if (!def && sc.scenario && sc.progress) {
+            return;
+        }
+        sc.progress = ScenarioProgressKvt::fromKvt(block->progress);
+        if (def) {
             sc.scenario = *def;
             ScenarioProgress progress = *sc.progress;
             progress.scenarioId = id;
@@ -125,8 +151,28 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     if (v.compassDeviation) {
         s_.tracks.compassDeviationThresholdDeg = v.compassDeviation->thresholdDeg;
     }
-    // Closing an unfinished GPS session on load joins with the GPS track module.
-    s_.course.distanceKm = v.distanceKm;
+    double distanceKm = v.distanceKm;
+    bool frozen = v.gpsTrackFrozen;
+    std::optional<std::string> closeMessage;
+    if (v.workMode == WorkMode::gpsFact) {
+        CourseParamsState& fact = s_.course.modeParams[WorkMode::gpsFact];
+        if (!isGpsSessionLogicallyComplete(fact.finishAt, frozen, sfHasGpsAnchors())) {
+            const GpsDesktopCloseResult closed =
+                closeUnfinishedGpsSession(s_.course.analysisCourse, s_.course.course, fact, v.gpsT0,
+                                          s_.tracks.rawGps, s_.course.stretchLpPercent);
+            frozen = true;
+            if (closed.closed) {
+                if (closed.distanceKm) {
+                    distanceKm = *closed.distanceKm;
+                }
+                closeMessage =
+                    copy().gpsDesktopTrackClosed(closed.startFinishChanged, closed.removedControls);
+            } else {
+                closeMessage = std::string(copy().gpsDesktopTrackIncomplete());
+            }
+        }
+    }
+    s_.course.distanceKm = distanceKm;
     syncParamsDistance();
     maybeApplyGpsDerivedLength();
 
@@ -138,7 +184,7 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
                            : launch_.initialWorkMode ? launch_.initialWorkMode
                                                      : resolveInitialWorkMode();
     s_.course.playDuration = v.playDuration;
-    s_.tracks.gpsTrackFrozen = v.gpsTrackFrozen;
+    s_.tracks.gpsTrackFrozen = frozen;
     s_.map.tip = Pixel{s_.map.imageWidthPx / 2.0, s_.map.imageHeightPx / 2.0};
     s_.map.zoom = 1.0;
     s_.map.pan = {};
@@ -158,6 +204,9 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
         s_.scenario.stage = FieldStage::play;
     }
     changed();
+    if (closeMessage) {
+        toast(*closeMessage);
+    }
 
     syncParamsFromGeometry();
     s_.course.competitionId = v.competitionId;
@@ -226,11 +275,17 @@ void FieldController::clearCourses() {
 }
 
 void FieldController::setBackgroundFile(const std::filesystem::path& file) {
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(file, sizeError);
+    if (!sizeError && size > kMaxPickedFileBytes) {
+        throw IoError("File too large: " + file.filename().string());
+    }
     const std::optional<std::string> bytes = readFileBytes(file);
     if (!bytes) {
         throw IoError("Cannot read " + file.string());
     }
-    DecodedImage image = services_.images.decode(*bytes);
+    // Decoded and checked before anything is written or changed.
+    DecodedImage image = decodeMapImage(services_.images, *bytes);
     localSessionStore_.writeMapImage(*bytes);
     s_.map.image.reset();
     s_.map.file = localSessionStore_.mapImageFile();
@@ -305,9 +360,34 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
     s_.show.playTimer = 0;
     const KvtSnapshot& snapshot = result.snapshot;
     if (result.imageBytes && !result.imageBytes->empty() && !snapshot.isGpsOnlyBag()) {
-        DecodedImage image = services_.images.decode(*result.imageBytes);
-        localSessionStore_.writeMapImage(*result.imageBytes);
+        // The image is decoded before the session or its files change; a package whose map
+        // cannot be shown is refused whole. A large map takes as long to reach the disk as to
+        // decode, so its bytes are written and synced beside the decode and made visible only
+        // once the decode has succeeded.
+        const std::string& bytes = *result.imageBytes;
+        AtomicFileWriter mapWriter(localSessionStore_.mapImageFile());
+        std::future<void> written = std::async(std::launch::async, [&mapWriter, &bytes] {
+            mapWriter.write(bytes);
+            mapWriter.sync();
+        });
+        DecodedImage image;
+        try {
+            image = decodeMapImage(services_.images, bytes);
+        } catch (...) {
+            written.wait();  // the writer removes its temporary file when it goes
+            throw;
+        }
+        written.get();
+        const std::optional<std::string> unknown =
+            s_.scenario.scenario && s_.scenario.progress
+                ? unknownPackageScenario(snapshot, s_.scenario.registry.get())
+                : std::nullopt;
+        mapWriter.commit();
         applySessionFromSnapshot(snapshot, std::move(image), localSessionStore_.mapImageFile());
+        if (unknown) {
+            toast("Imported .kvt \u00B7 scenario " + *unknown + " not in catalogue, progress kept");
+            return;
+        }
         std::optional<std::string> id;
         if (s_.scenario.scenario) {
             id = s_.scenario.scenario->id;

@@ -8,10 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/screens/field/field_frame_widgets.h"
+#include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/screens/field/plain_field_top_bar.h"
 #include "app/views/course_params_editor_sheet.h"
 #include "app/views/sheet_closer.h"
+#include "app/views/skarbo_browser_sheet.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
@@ -297,6 +299,23 @@ void FieldScreen::pickNextChoice(std::vector<ScenarioNextChoice> choices,
 void FieldScreen::pickMetricChannels(const ImportedActivity& activity,
                                      std::function<void(std::optional<MetricChannelSet>)> done) {
     done(activity.channels);
+}
+
+void FieldScreen::promptLandmarkHint(LandmarkHintPrompt prompt,
+                                     std::function<void(std::optional<std::string>)> done) {
+    showLandmarkHintPrompt(*this, prompt, std::move(done));
+}
+
+void FieldScreen::showLandmarkDialog(LandmarkDialog dialog,
+                                     std::function<void(LandmarkDialogChoice)> done) {
+    korvalt::showLandmarkDialog(*this, dialog, std::move(done));
+}
+
+// The catalogue browser sheet joins with the sheets' module; until then it closes at once
+// without a download.
+void FieldScreen::browseSkarboMaps(SkarboClient& client, bool russian,
+                                   std::function<void(std::optional<SkarboDownload>)> done) {
+    showSkarboBrowserSheet(client, *this, russian, services_.urlLauncher, std::move(done));
 }
 
 // The session-log sheet joins with the sheets' module.

@@ -54,6 +54,12 @@ class FieldScreen : public Screen, public FieldPorts {
                         std::function<void(std::optional<ScenarioNextChoice>)> done) override;
     void pickMetricChannels(const ImportedActivity& activity,
                             std::function<void(std::optional<MetricChannelSet>)> done) override;
+    void promptLandmarkHint(LandmarkHintPrompt prompt,
+                            std::function<void(std::optional<std::string>)> done) override;
+    void showLandmarkDialog(LandmarkDialog dialog,
+                            std::function<void(LandmarkDialogChoice)> done) override;
+    void browseSkarboMaps(SkarboClient& client, bool russian,
+                          std::function<void(std::optional<SkarboDownload>)> done) override;
     void showSessionLogSheet(std::optional<std::string> logId) override;
     void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                      std::shared_ptr<CourseParamsState> params,

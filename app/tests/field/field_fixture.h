@@ -52,6 +52,22 @@ class FakeFieldPorts final : public FieldPorts {
             metricAnswers.push_back(std::move(done));
         }
     }
+    void promptLandmarkHint(LandmarkHintPrompt prompt,
+                            std::function<void(std::optional<std::string>)> done) override {
+        hintPrompts.push_back(std::move(prompt));
+        hintAnswers.push_back(std::move(done));
+    }
+    void showLandmarkDialog(LandmarkDialog dialog,
+                            std::function<void(LandmarkDialogChoice)> done) override {
+        landmarkDialogs.push_back(std::move(dialog));
+        landmarkAnswers.push_back(std::move(done));
+    }
+    void browseSkarboMaps(SkarboClient& client, bool russian,
+                          std::function<void(std::optional<SkarboDownload>)> done) override {
+        (void)client;
+        (void)russian;
+        skarboAnswers.push_back(std::move(done));
+    }
     void showSessionLogSheet(std::optional<std::string> logId) override {
         logSheets.push_back(logId.value_or(""));
     }
@@ -84,6 +100,11 @@ class FakeFieldPorts final : public FieldPorts {
         std::function<void(bool)> done;
     };
     std::vector<ParamsSheet> paramsSheets;
+    std::vector<LandmarkHintPrompt> hintPrompts;
+    std::vector<std::function<void(std::optional<std::string>)>> hintAnswers;
+    std::vector<LandmarkDialog> landmarkDialogs;
+    std::vector<std::function<void(LandmarkDialogChoice)>> landmarkAnswers;
+    std::vector<std::function<void(std::optional<SkarboDownload>)>> skarboAnswers;
 };
 
 // One cube of the fixture catalogue.

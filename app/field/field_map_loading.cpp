@@ -1,0 +1,115 @@
+// A new map for the session: an image picked from disk or one downloaded from the outside map
+// catalogue. Either one is decoded and checked before the session changes.
+
+#include "app/field/field_map_loading.h"
+#include "app/field/field_controller.h"
+#include "base/atomic_file_writer.h"
+
+namespace korvalt {
+
+std::string skarboTempFileName(std::string_view downloadName) {
+    // Only the last path component counts: a name from a web address must not lead the file
+    // out of the temporary folder.
+    std::string_view base = downloadName;
+    if (const auto slash = base.find_last_of("/\\"); slash != std::string_view::npos) {
+        base = base.substr(slash + 1);
+    }
+    std::string name;
+    name.reserve(base.size());
+    for (const char c : base) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        name.push_back(plain ? c : '_');
+    }
+    while (!name.empty() && name.front() == '.') {
+        name.erase(name.begin());
+    }
+    if (name.size() > kMaxSkarboFileNameChars) {
+        name.resize(kMaxSkarboFileNameChars);
+    }
+    if (name.empty()) {
+        name = "skarbo_map.jpg";
+    }
+    return "kvt_" + name;
+}
+
+DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes) {
+    DecodedImage image;
+    try {
+        image = decoder.decode(bytes);
+    } catch (const ImageDecodeError& e) {
+        // The decoder refuses an oversized image before it takes any memory; the user is told
+        // in the words of the map.
+        if (std::string_view(e.what()).starts_with("The image is too large")) {
+            throw ImageDecodeError(kMapImageTooLargeMessage);
+        }
+        throw;
+    }
+    if (image.width > kMaxDecodedImageSide || image.height > kMaxDecodedImageSide) {
+        throw ImageDecodeError(kMapImageTooLargeMessage);
+    }
+    return image;
+}
+
+void FieldController::onFile() {
+    services_.fileDialogs.pickImage(
+        ImageSource::gallery, guarded([this](FilePick pick) {
+            if (pick.status == FilePick::Status::cancelled || !shown()) {
+                return;
+            }
+            if (!pick.ok()) {
+                toast(pick.message);
+                return;
+            }
+            try {
+                setBackgroundFile(pick.file.path);
+            } catch (const std::exception& e) {
+                toast(e.what());
+                return;
+            }
+            toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
+                                                   : "Map loaded from file");
+        }));
+}
+
+void FieldController::onSkarbo() {
+    const bool ru = s_.scenario.lang == HelpLang::ru;
+    toast(ru ? "skarbo: проверка доступа…" : "skarbo: checking access…");
+    // One client per screen: its transport drops the calls still pending when the screen goes.
+    if (!skarboClient_) {
+        skarboTransport_ = services_.makeHttpTransport();
+        skarboClient_ = std::make_unique<SkarboClient>(*skarboTransport_);
+    }
+    skarboClient_->probeAccess(guarded([this, ru](bool reachable) {
+        if (!shown() || !skarboClient_) {
+            return;
+        }
+        if (!reachable) {
+            toast(ru ? "skarbo недоступен (нет сети или сайт не отвечает)"
+                     : "skarbo unavailable (no network or site down)");
+            return;
+        }
+        ports_.browseSkarboMaps(
+            *skarboClient_, ru, guarded([this, ru](std::optional<SkarboDownload> download) {
+                if (!download || !shown()) {
+                    return;
+                }
+                try {
+                    // Checked before anything is written: a broken or oversized download
+                    // leaves the temporary folder and the session as they were.
+                    decodeMapImage(services_.images, download->bytes);
+                    const auto folder = services_.folders.temporary();
+                    std::filesystem::create_directories(folder);
+                    const auto file = folder / skarboTempFileName(download->fileName);
+                    writeFileAtomically(file, download->bytes);
+                    setBackgroundFile(file);
+                    toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") +
+                          download->entry.label());
+                } catch (const std::exception& e) {
+                    toast(std::string("skarbo: ") + e.what());
+                }
+            }));
+    }));
+}
+
+}  // namespace korvalt

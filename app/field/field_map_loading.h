@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/seams/image_decoder.h"
+
+namespace korvalt {
+
+inline constexpr std::size_t kMaxSkarboFileNameChars = 100;
+inline constexpr const char* kMapImageTooLargeMessage = "Map image too large (max 16384 px a side)";
+
+// The temporary file a catalogue download is written to: "kvt_" and the download's base name,
+// with characters outside [A-Za-z0-9._-] turned into "_", no leading dot and at most 100
+// characters; "skarbo_map.jpg" when nothing is left.
+std::string skarboTempFileName(std::string_view downloadName);
+
+// The first frame of a map image; ImageDecodeError for broken bytes and, with
+// kMapImageTooLargeMessage, for an image beyond kMaxDecodedImageSide on a side.
+DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes);
+
+}  // namespace korvalt

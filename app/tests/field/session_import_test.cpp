@@ -1,0 +1,375 @@
+#include <thread>
+
+#include "app/field/field_map_loading.h"
+#include "app/services/local_session_store.h"
+#include "app/services/track_store.h"
+#include "app/tests/field/field_fixture.h"
+#include "base/atomic_file_writer.h"
+#include "core/kvt/kvt_exchange.h"
+
+namespace korvalt::field_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const SimilarityTransform kTruth{{60.0, 30.0}, {320, 240}, 0.5, 0.3, {60.0, 30.0}};
+
+MapEntity anchored(Pixel pixel) {
+    MapEntity m;
+    m.pixel = pixel;
+    m.gps = kTruth.pixelToGps(pixel);
+    m.gpsFixedFromGpsMode = true;
+    m.gpsTrustLevel = GpsTrustLevel::ok;
+    return m;
+}
+
+// An empty ZIP archive: only its end-of-directory record.
+std::string emptyZip() {
+    return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+}
+
+class SessionImportTest : public FieldFixture {
+  protected:
+    SessionImportTest() {
+        putCatalogue(standardCubes(), {scenario("S01", sequence({cube("CP01"), cube("CP02")})),
+                                       scenario("S02", sequence({cube("CP01")}))});
+    }
+
+    FieldController& openWithMap() {
+        FieldController& c = open({.scenarioId = "S01"});
+        c.setBackgroundFile(writeImageFile());
+        return c;
+    }
+
+    // A session with something of every kind the snapshot carries.
+    void fillSession(FieldController& c) {
+        auto& s = c.session();
+        c.applyWorkModeLocally(WorkMode::mapPlan);
+        s.course.course.start = anchored({100, 100});
+        s.course.course.finish = anchored({500, 400});
+        s.course.analysisCourse.start = Pixel{100, 100};
+        AnalysisControl kp;
+        kp.pixel = {300, 200};
+        kp.label = 1;
+        AnalysisControl finish;
+        finish.pixel = {500, 400};
+        finish.isFinish = true;
+        s.course.analysisCourse.controls = {kp, finish};
+        s.tracks.modeTracks[WorkMode::mapPlan] =
+            PixelTrack{PixelTrackSource::manualB, {{100, 100, 0}, {300, 200, 60}}};
+        c.rebuildTransformFromAnchors();
+        s.georef.landmarks = {LandmarkAnchor(4, kTruth.pixelToGps({400, 100}), {400, 100},
+                                             fake.clock.nowUtc(), LandmarkUsage::inTransform,
+                                             {.trustLevel = GpsTrustLevel::ok, .sequence = 1})};
+        c.noteSfSwitch("L4");
+        // Settled as a restore rebuilds it: without the pin of the newly added landmark.
+        c.rebuildTransformFromAnchors(false);
+        // A run past the start, so the GPS-fact track is derived from it on both sides.
+        for (int i = 0; i <= 20; ++i) {
+            const GpsPoint g = kTruth.pixelToGps({105.0 + 30.0 * std::abs(i - 5), 100});
+            TrackPoint p;
+            p.lat = g.lat;
+            p.lon = g.lon;
+            p.t = fake.clock.nowUtc() + std::chrono::seconds(i);
+            s.tracks.rawGps.push_back(p);
+        }
+        c.syncGpsToPixelTrack();
+        s.course.legComments = {{0, "steep"}, {1, "marsh"}};
+        s.modes.mapRotationDeg = 12.5;
+        s.modes.mapRotationPivot = Pixel{320, 240};
+        s.course.competitionId = "comp-7";
+        s.course.scattering = true;
+    }
+
+    std::string sessionJson() const { return *readFileBytes(sessionFile()); }
+
+    // The bytes and modification times of the session's three files.
+    struct FilesState {
+        std::vector<std::optional<std::string>> bytes;
+        std::vector<std::filesystem::file_time_type> times;
+        bool operator==(const FilesState&) const = default;
+    };
+    FilesState filesState() const {
+        const LocalSessionStore store(fake.folders);
+        FilesState state;
+        for (const auto& f :
+             {store.sessionFile(), store.mapImageFile(), TrackStore(fake.folders).currentFile()}) {
+            state.bytes.push_back(readFileBytes(f));
+            std::error_code ec;
+            state.times.push_back(std::filesystem::last_write_time(f, ec));
+        }
+        return state;
+    }
+};
+
+TEST_F(SessionImportTest, CaptureAndApplyCarryTheWholeSession) {
+    FieldController& c = openWithMap();
+    fillSession(c);
+    const auto& s = c.session();
+    ASSERT_TRUE(s.georef.transform);
+    ASSERT_EQ(s.georef.events.size(), 2u);
+    const TrackPoint probe = [] {
+        TrackPoint p;
+        const GpsPoint g = kTruth.pixelToGps({250, 333});
+        p.lat = g.lat;
+        p.lon = g.lon;
+        return p;
+    }();
+    const Pixel before = s.georef.transform->gpsToPixel(probe.gps());
+    ASSERT_TRUE(s.tracks.modeTracks[WorkMode::gpsFact]);
+    const auto factPoints = s.tracks.modeTracks[WorkMode::gpsFact]->points.size();
+    const auto analysisControls = s.course.analysisCourse.controls.size();
+
+    const Json json = c.captureKvtSnapshot().toJson();
+    const KvtSnapshot back = KvtSnapshot::fromJson(Json::parse(json.dump()));
+    controller.reset();
+
+    FieldController& fresh = open({.scenarioId = "S01"});
+    fresh.applySessionFromSnapshot(back, fake.images.decode("x"),
+                                   LocalSessionStore(fake.folders).mapImageFile());
+    const auto& r = fresh.session();
+    ASSERT_TRUE(r.georef.transform);
+    const Pixel after = r.georef.transform->gpsToPixel(probe.gps());
+    EXPECT_NEAR(after.x, before.x, 1e-6);
+    EXPECT_NEAR(after.y, before.y, 1e-6);
+    EXPECT_EQ(r.georef.events.size(), 2u);  // the rebuild on restore logs nothing
+    EXPECT_EQ(r.course.legComments, (std::map<int, std::string>{{0, "steep"}, {1, "marsh"}}));
+    EXPECT_EQ(r.modes.mapRotationDeg, 12.5);
+    EXPECT_EQ(r.modes.mapRotationPivot, (Pixel{320, 240}));
+    EXPECT_EQ(r.course.competitionId, "comp-7");
+    EXPECT_TRUE(r.course.scattering);
+    ASSERT_EQ(r.georef.landmarks.size(), 1u);
+    EXPECT_EQ(r.georef.nextLandmarkId, 5);
+    ASSERT_TRUE(r.tracks.modeTracks[WorkMode::mapPlan]);
+    ASSERT_TRUE(r.tracks.modeTracks[WorkMode::gpsFact]);
+    EXPECT_EQ(r.tracks.modeTracks[WorkMode::gpsFact]->points.size(), factPoints);
+    EXPECT_EQ(r.course.analysisCourse.controls.size(), analysisControls);
+}
+
+TEST_F(SessionImportTest, SessionKindFollowsAssignmentThenScenario) {
+    FieldController& c = openWithMap();
+    auto& sc = c.session().scenario;
+    const ScenarioDef s01 = *sc.scenario;
+    const auto kindOf = [&] { return c.captureKvtSnapshot().session.sessionKind; };
+    EXPECT_EQ(kindOf(), SessionKind::solo);
+    ScenarioDef s31 = s01;
+    s31.id = "S31";
+    sc.scenario = s31;
+    EXPECT_EQ(kindOf(), SessionKind::raceReview);
+    fake.assignmentContext.setFromCopy("as-1", std::nullopt, "pkg", "task");
+    EXPECT_EQ(kindOf(), SessionKind::coachTask);
+}
+
+TEST_F(SessionImportTest, RestoredStageIsClampedToWhatMayBeEntered) {
+    FieldController& c = openWithMap();
+    auto& s = c.session();
+    c.applyWorkModeLocally(WorkMode::mapPlan);
+    EXPECT_EQ(c.clampRestoredStage(std::nullopt, WorkMode::mapPlan), FieldStage::map);
+    s.course.course.start = anchored({1, 1});
+    s.course.course.finish = anchored({2, 2});
+    EXPECT_EQ(c.clampRestoredStage(std::nullopt, WorkMode::mapPlan), FieldStage::course);
+    EXPECT_EQ(c.clampRestoredStage(FieldStage::params, WorkMode::mapPlan), FieldStage::course);
+
+    // play without a ready map-plan course: track is refused too, course is allowed.
+    EXPECT_EQ(c.clampRestoredStage(FieldStage::play, WorkMode::mapPlan), FieldStage::course);
+    s.scenario.workMode = WorkMode::gpsFact;  // ready by the placed marks
+    s.course.distanceKm = 0;
+    EXPECT_EQ(c.clampRestoredStage(FieldStage::play, WorkMode::gpsFact), FieldStage::track);
+    s.course.distanceKm = 5;
+    EXPECT_EQ(c.clampRestoredStage(FieldStage::play, WorkMode::gpsFact), FieldStage::play);
+    s.scenario.workMode.reset();
+    EXPECT_EQ(c.clampRestoredStage(FieldStage::track, std::nullopt), FieldStage::mode);
+}
+
+TEST_F(SessionImportTest, UnfinishedGpsSessionIsClosedOnRestore) {
+    FieldController& c = openWithMap();
+    c.applyWorkModeLocally(WorkMode::gpsFact);
+    c.importFromBytes(gpxOf(30), "run.gpx");
+    ASSERT_EQ(c.session().tracks.rawGps.size(), 30u);
+    const KvtSnapshot snapshot = c.captureKvtSnapshot();
+    ASSERT_FALSE(snapshot.session.gpsTrackFrozen);
+    controller.reset();
+
+    ports = FakeFieldPorts{};
+    FieldController& fresh = open({.scenarioId = "S01"});
+    fresh.applySessionFromSnapshot(snapshot, fake.images.decode("x"),
+                                   LocalSessionStore(fake.folders).mapImageFile());
+    EXPECT_TRUE(fresh.session().tracks.gpsTrackFrozen);
+    bool seen = false;
+    for (const std::string& t : ports.toasts) {
+        seen = seen || t.starts_with("Desktop: GPS track closed; finish = last point. ");
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(SessionImportTest, FailedImportsChangeNeitherSessionNorFiles) {
+    const std::string fit = *readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) /
+                                           "activity/fit/independent_run.fit");
+    const std::string noPositions =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><trkseg>"
+        "<trkpt><time>2024-05-01T10:00:00Z</time></trkpt></trkseg></trk></gpx>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fileName;
+        bool cancel;
+        std::string message;  // a prefix for the unpack error
+    } rows[] = {
+        {"GPX named .kvt", gpxOf(5), "x.kvt", false,
+         "Import: Not a readable ZIP archive: Not a zip archive"},
+        {"ZIP without session", emptyZip(), "x.kvt", false, "Import: Missing session.json in .kvt"},
+        {"neither GPX nor FIT", "hello", "x.gpx", false,
+         "ActivityImportException: Cannot detect GPX or FIT (need .FIT signature or <gpx> root)"},
+        {"GPX read error", "<gpx><trk><trkseg><trkpt lat=", "x.gpx", false,
+         "Failed to parse GPX: "},
+        {"sheet closed", gpxOf(5), "x.gpx", true, "Import cancelled"},
+        {"no positions", noPositions, "x.gpx", false,
+         "ActivityImportException: Activity has no track points"},
+        {"PK and junk", "PK\x03\x04junkjunkjunk", "x.kvt", false, "Import: "},
+    };
+    FieldController& c = openWithMap();
+    c.importFromBytes(gpxOf(12), "first.gpx");
+    c.persistLocalSession();
+    ASSERT_TRUE(std::filesystem::exists(sessionFile()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ports.keepOfferedChannels = !row.cancel;
+        const FilesState files = filesState();
+        const std::string session = c.captureKvtSnapshot().toJson().dump();
+        const int sheets = ports.metricSheets;
+        std::this_thread::sleep_for(2ms);  // so that a rewrite shows in the times
+        c.importFromBytes(row.bytes, row.fileName);
+        if (row.cancel) {
+            ASSERT_EQ(ports.metricAnswers.size(), 1u);
+            ports.metricAnswers.back()(std::nullopt);
+            ports.metricAnswers.clear();
+        }
+        EXPECT_TRUE(ports.lastToast().starts_with(row.message)) << ports.lastToast();
+        if (std::string(row.name) == "no positions") {
+            EXPECT_EQ(ports.metricSheets, sheets);
+        }
+        EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), session);
+        EXPECT_TRUE(filesState() == files);
+    }
+    ports.keepOfferedChannels = true;
+
+    // FIT content under a .gpx name is imported as FIT.
+    c.importFromBytes(fit, "x.gpx");
+    EXPECT_TRUE(ports.lastToast().starts_with("Imported FIT: ")) << ports.lastToast();
+}
+
+TEST_F(SessionImportTest, PackagesApplyWholeOrAsGpsOnly) {
+    FieldController& c = openWithMap();
+    fillSession(c);
+    c.importFromBytes(gpxOf(12), "run.gpx");
+    const std::string full = c.packKvtBytes();
+
+    // A package of S02 (known) and one of X9 (unknown, so the running progress stays).
+    KvtUnpackResult known = KvtExchange::unpack(full);
+    ASSERT_TRUE(known.snapshot.session.scenario);
+    controller.reset();
+    FieldController& c2 = openWithMap();
+    known.snapshot.session.scenario->id = "S02";
+    c2.applyKvtImport(known);
+    EXPECT_EQ(ports.lastToast(), "Imported .kvt \u00B7 S02");
+
+    KvtUnpackResult unknown = KvtExchange::unpack(full);
+    unknown.snapshot.session.scenario->id = "X9";
+    const auto progress = c2.session().scenario.progress;
+    c2.applyKvtImport(unknown);
+    EXPECT_EQ(ports.lastToast(),
+              "Imported .kvt \u00B7 scenario X9 not in catalogue, progress kept");
+    EXPECT_EQ(c2.session().scenario.progress->scenarioId, progress->scenarioId);
+
+    // Without its image the package brings GPS only.
+    KvtUnpackResult gpsOnly = KvtExchange::unpack(full);
+    gpsOnly.imageBytes.reset();
+    c2.applyKvtImport(gpsOnly);
+    const auto& s = c2.session();
+    EXPECT_EQ(ports.lastToast(), "Imported gps-only .kvt (no pixel until georef)");
+    EXPECT_EQ(s.scenario.workMode, WorkMode::gpsFact);
+    EXPECT_EQ(s.scenario.stage, FieldStage::track);
+    EXPECT_FALSE(s.course.course.start->pixel);
+    EXPECT_TRUE(s.course.course.start->gps.isPlausible());
+    EXPECT_FALSE(s.course.analysisCourse.start);
+    EXPECT_FALSE(s.tracks.modeTracks[WorkMode::mapPlan]);
+    EXPECT_FALSE(s.tracks.modeTracks[WorkMode::gpsFact]);
+    EXPECT_TRUE(c2.mapLoaded());
+    EXPECT_EQ(s.tracks.rawGps.size(), 12u);
+}
+
+TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
+    FieldController& c = openWithMap();
+    fillSession(c);
+    c.importFromBytes(gpxOf(12), "run.gpx");
+    c.session().map.zoom = 3;
+    ports.toasts.clear();
+    fake.images.setSize(800, 600);
+    c.onFile();
+    ASSERT_EQ(fake.fileDialogs.requests().back().source, ImageSource::gallery);
+    fake.fileDialogs.answerPick(
+        FilePick::picked({writeImageFile("new map"), "map.png", "new map"}));
+    const auto& s = c.session();
+    EXPECT_EQ(ports.lastToast(), "Map loaded from file");
+    EXPECT_FALSE(s.course.course.start);
+    EXPECT_FALSE(s.georef.transform);
+    EXPECT_TRUE(s.georef.landmarks.empty());
+    EXPECT_EQ(s.tracks.rawGps.size(), 12u);
+    EXPECT_EQ(s.map.tip, (Pixel{400, 300}));
+    EXPECT_EQ(s.map.zoom, 1.0);
+    EXPECT_EQ(s.scenario.stage, FieldStage::map);
+    ASSERT_TRUE(s.scenario.progress);
+    EXPECT_TRUE(s.scenario.progress->completedCubes.contains("CP01"));
+
+    // Too large a side: refused, nothing changes.
+    const std::string session = c.captureKvtSnapshot().toJson().dump();
+    fake.images.setSize(20000, 10);
+    c.onFile();
+    fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("huge"), "huge.png", "huge"}));
+    EXPECT_EQ(ports.lastToast(), kMapImageTooLargeMessage);
+    EXPECT_EQ(s.map.imageWidthPx, 800);
+    EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), session);
+}
+
+TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainName) {
+    const struct {
+        const char* in;
+        const char* out;
+    } names[] = {{"../../evil map.jpg", "kvt_evil_map.jpg"},
+                 {"", "kvt_skarbo_map.jpg"},
+                 {"..", "kvt_skarbo_map.jpg"},
+                 {"a\\b:c?.png", "kvt_b_c_.png"}};
+    for (const auto& row : names) {
+        EXPECT_EQ(skarboTempFileName(row.in), row.out) << row.in;
+    }
+    EXPECT_EQ(skarboTempFileName(std::string(300, 'a')).size(), 4u + kMaxSkarboFileNameChars);
+
+    FieldController& c = openWithMap();
+    fillSession(c);
+    c.onSkarbo();
+    EXPECT_EQ(ports.lastToast(), "skarbo: checking access\u2026");
+    ASSERT_EQ(fake.screenTransports.size(), 1u);
+    FakeHttpTransport& site = *fake.screenTransports.back();
+    site.deliverAll();  // the home page answers
+    ASSERT_EQ(ports.skarboAnswers.size(), 1u);
+    SkarboDownload download;
+    download.bytes = "downloaded map";
+    download.fileName = "../../evil map.jpg";
+    download.entry.name = "Park";
+    ports.skarboAnswers.back()(download);
+    const auto file = fake.folders.temporary() / "kvt_evil_map.jpg";
+    EXPECT_EQ(readFileBytes(file), "downloaded map");
+    EXPECT_EQ(ports.lastToast(), "Map from skarbo: Park");
+    EXPECT_FALSE(c.session().course.course.start);
+
+    const HttpTransportError down(HttpTransportError::Kind::network, "unreachable");
+    site.enqueue(down);
+    site.enqueue(down);
+    c.onSkarbo();
+    site.deliverAll();
+    EXPECT_EQ(ports.lastToast(), "skarbo unavailable (no network or site down)");
+    EXPECT_EQ(ports.skarboAnswers.size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvalt::field_test
