@@ -31,6 +31,18 @@ class QuietPorts final : public FieldPorts {
         done(a.channels);
     }
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void promptLandmarkHint(LandmarkHintPrompt,
+                            std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void showLandmarkDialog(LandmarkDialog,
+                            std::function<void(LandmarkDialogChoice)> done) override {
+        done(LandmarkDialogChoice::cancel);
+    }
+    void browseSkarboMaps(SkarboClient&, bool,
+                          std::function<void(std::optional<SkarboDownload>)> done) override {
+        done(std::nullopt);
+    }
     void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
                                      std::function<void(bool)>) override {}
 };

@@ -28,7 +28,6 @@ void FieldController::stopMarkingTicker() {
     s_.modes.markingTicker = 0;
 }
 
-
 bool FieldController::cognitiveDone() const {
     return s_.cognitive.stub && s_.cognitive.stub->done();
 }

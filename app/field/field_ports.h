@@ -8,8 +8,8 @@
 
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_engine.h"
-#include "app/view_models/course_params_editor_model.h"
 #include "app/services/map_catalog/skarbo_client.h"
+#include "app/view_models/course_params_editor_model.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {

@@ -42,6 +42,10 @@ class SilentPorts final : public FieldPorts {
     void browseSkarboMaps(SkarboClient&, bool,
                           std::function<void(std::optional<SkarboDownload>)>) override {}
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
+                                     std::function<void(bool)> done) override {
+        done(false);
+    }
 };
 
 // Noise over a gradient, so the JPEG stays large: about 20 MiB at quality 92.

@@ -13,8 +13,8 @@
 #include "app/screens/field/plain_field_top_bar.h"
 #include "app/views/course_params_editor_sheet.h"
 #include "app/views/sheet_closer.h"
-#include "app/views/skarbo_browser_sheet.h"
 #include "app/views/sheet_style.h"
+#include "app/views/skarbo_browser_sheet.h"
 
 namespace korvalt {
 

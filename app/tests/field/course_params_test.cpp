@@ -166,10 +166,18 @@ TEST_F(CourseParamsTest, AFinishTimeFreezesTheGpsTrack) {
     EXPECT_EQ(track->points.size(), 4u);
 
     params.finishAt = seconds(600);
-    c->applyParamsToCourse();
+    c->freezeGpsTrackAtFinish();
     EXPECT_TRUE(c->session().tracks.gpsTrackFrozen);
+    ASSERT_TRUE(track);
     ASSERT_EQ(track->points.size(), 3u);
     EXPECT_DOUBLE_EQ(track->points.back().tSec, 600);
+    EXPECT_EQ(ports.lastToast(), "GPS finish time set \u2014 recording frozen");
+
+    // Applying the parameters rebuilds the track from the raw fixes (none here) and freezes it.
+    c->session().tracks.gpsTrackFrozen = false;
+    ports.toasts.clear();
+    c->applyParamsToCourse();
+    EXPECT_TRUE(c->session().tracks.gpsTrackFrozen);
     EXPECT_EQ(ports.lastToast(), "GPS finish time set \u2014 recording frozen");
 }
 

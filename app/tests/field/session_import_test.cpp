@@ -346,9 +346,11 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
 
     FieldController& c = openWithMap();
     fillSession(c);
+    // The screen's own server client already holds one transport; the catalogue opens its own.
+    const std::size_t transportsBefore = fake.screenTransports.size();
     c.onSkarbo();
     EXPECT_EQ(ports.lastToast(), "skarbo: checking access\u2026");
-    ASSERT_EQ(fake.screenTransports.size(), 1u);
+    ASSERT_EQ(fake.screenTransports.size(), transportsBefore + 1);
     FakeHttpTransport& site = *fake.screenTransports.back();
     site.deliverAll();  // the home page answers
     ASSERT_EQ(ports.skarboAnswers.size(), 1u);
