@@ -71,14 +71,15 @@ void OverlayRoute::setContent(QWidget* content) {
         return;
     }
     if (options_.scrollable) {
-        auto* scroll = new QScrollArea(panel_);
-        scroll->setObjectName(QStringLiteral("sheetScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setWidget(content);
-        panel_->layout()->addWidget(scroll);
+        scroll_ = new QScrollArea(panel_);
+        scroll_->setObjectName(QStringLiteral("sheetScroll"));
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
+        scroll_->setWidget(content);
+        panel_->layout()->addWidget(scroll_);
     } else {
         panel_->layout()->addWidget(content);
     }
@@ -125,7 +126,23 @@ void OverlayRoute::relayout() {
         }
     }
     panelRect_ = QRect(r.x, r.y, r.width, r.height);
+    updateScrollBar(r.height - handle);
     setProgress(progress_);
+}
+
+void OverlayRoute::updateScrollBar(int room) {
+    if (scroll_ == nullptr) {
+        return;
+    }
+    // The panel decides, not the scroll area: left to itself, it judges wrapped text at the
+    // width it has now, so a bar shown once while the panel was still settling narrows the
+    // content by its own width, the text wraps to one more line, and the bar never goes again.
+    // Whether the content fits is known here, at the panel's whole width.
+    const bool overflows = contentHeight(panelRect_.width()) > room;
+    const Qt::ScrollBarPolicy policy = overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (scroll_->verticalScrollBarPolicy() != policy) {
+        scroll_->setVerticalScrollBarPolicy(policy);
+    }
 }
 
 void OverlayRoute::setProgress(double progress) {

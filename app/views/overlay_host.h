@@ -11,6 +11,7 @@
 #include <vector>
 
 class QFrame;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace korvalt {
@@ -82,6 +83,7 @@ class OverlayRoute : public QWidget {
 
   private:
     int contentHeight(int width) const;
+    void updateScrollBar(int room);
     void animateTo(double end, std::function<void()> then);
     void setProgress(double progress);
     void removeSelf();
@@ -91,6 +93,7 @@ class OverlayRoute : public QWidget {
     Completion done_;
     QFrame* panel_;
     QWidget* content_ = nullptr;
+    QScrollArea* scroll_ = nullptr;  // when the content scrolls
     QVariantAnimation* animation_ = nullptr;
     QRect panelRect_;
     double progress_ = 1.0;

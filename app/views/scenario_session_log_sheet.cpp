@@ -39,12 +39,19 @@ QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, QWi
 // A clickable list row: title over subtitle, with an optional trailing widget.
 class LogRow : public QPushButton {
   public:
-    LogRow(const SessionLogRowText& text, QWidget* parent) : QPushButton(parent) {
-        setMinimumHeight(52);
+    LogRow(const SessionLogRowText& text, const QString& name, QWidget* parent)
+        : QPushButton(parent) {
+        setObjectName(name);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Selected by name: a bare QPushButton rule would also reach the trailing button, a
+        // push button inside the row, and strip its outline. The sheet's own button rule reaches
+        // the row in turn, so the row states its whole box: a style sheet's min-height wins over
+        // setMinimumHeight, and the sheet's would squeeze the two lines and the button.
         setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; border: none; }"
-                           "QPushButton:hover { background: rgba(255, 255, 255, 20); }"));
+            QStringLiteral("QPushButton#%1 { background: transparent; border: none;"
+                           " border-radius: 0; padding: 0; min-height: 52px; }"
+                           "QPushButton#%1:hover { background: rgba(255, 255, 255, 20); }")
+                .arg(name));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 6, 12, 6);
         auto* texts = new QVBoxLayout;
@@ -185,8 +192,7 @@ class SessionLogSheetContent : public QWidget {
             list->addWidget(empty);
         }
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto* row = new LogRow(rows[i], page);
-            row->setObjectName(QStringLiteral("localRow%1").arg(i));
+            auto* row = new LogRow(rows[i], QStringLiteral("localRow%1").arg(i), page);
             const ScenarioSessionLog log = *logs[i];
             QObject::connect(row, &QPushButton::clicked, this, [this, log] { showDetail(log); });
             list->addWidget(row);
@@ -210,8 +216,7 @@ class SessionLogSheetContent : public QWidget {
             list->addWidget(empty);
         }
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto* row = new LogRow(rows[i], page);
-            row->setObjectName(QStringLiteral("packageRow%1").arg(i));
+            auto* row = new LogRow(rows[i], QStringLiteral("packageRow%1").arg(i), page);
             if (onContinue_) {
                 QPushButton* go = sheetButton(qs(model_->text("log.continue")), false, row);
                 go->setObjectName(QStringLiteral("continueButton"));

@@ -186,6 +186,25 @@ TEST_F(SessionLogContinueTest, NoDownloadsNothingAndYesRestoresThePackage) {
     EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "PACKAGE-IMAGE");
 }
 
+TEST_F(SessionLogContinueTest, TheRowStaysFlatAndItsContinueButtonKeepsItsOutline) {
+    openOnPackage();
+    auto* row = ui_test::findByName<QPushButton>(sheet(), QStringLiteral("packageRow0"));
+    auto* go = ui_test::findByName<QPushButton>(sheet(), QStringLiteral("continueButton"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(row->rect().contains(go->geometry()));  // the whole button, not cut off
+    const QImage image = picture();
+    const QRect rowRect(row->mapTo(&stack_, QPoint(0, 0)), row->size());
+    const QRect button(go->mapTo(&stack_, QPoint(0, 0)), go->size());
+    // The row shows the sheet's surface (#1E2A24) to its edge; the button its grey outline
+    // (#6F8378) top and bottom, over the same surface.
+    EXPECT_TRUE(near(image.pixelColor(rowRect.center().x(), rowRect.top()), 0x1E, 0x2A, 0x24));
+    EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.top()), 0x6F, 0x83, 0x78, 8));
+    EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.bottom()), 0x6F, 0x83, 0x78, 8));
+    EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.top() + 4), 0x1E, 0x2A, 0x24));
+    ui_test::screenshot(&stack_, "scenario_session_log_packages");
+}
+
 TEST_F(SessionLogContinueTest, AFailedDownloadKeepsTheSheetOpenWithTheError) {
     openOnPackage();
     clickContinue();
