@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -198,8 +199,52 @@ void BM_MapStageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MapStageFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stage widget's own repaint at a blink (the segment builder still gives no segments, so
-// the tracks are plain lines here).
+// The same frame as the stage now paints it, in bands on the thread pool into a frame image that
+// then goes onto the stage (here another image) in one opaque copy. With the argument 0 the
+// cached map is first copied into the frame on the calling thread; with 1 each band copies its
+// own rows of it, as the stage does.
+void BM_MapStageFrameInBands(benchmark::State& state) {
+    Scene scene;
+    FieldSession& s = scene.session();
+    const MapLayout l = layout(s.map, *s.map.stageSize);
+    QImage background(kStage, QImage::Format_ARGB32_Premultiplied);
+    background.fill(MapStageWidget::kBackground);
+    {
+        QPainter p(&background);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(l.left, l.top, l.drawnWidth, l.drawnHeight), qtImage(*s.map.image));
+    }
+    QImage frame(kStage, QImage::Format_ARGB32_Premultiplied);
+    const QTransform pan = QTransform::fromTranslate(l.left, l.top);
+    const QSizeF drawn(l.drawnWidth, l.drawnHeight);
+    const bool copyInBands = state.range(0) != 0;
+    const AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        AnalysisMapPainterInput in = scene.assemble();
+        in.image = DecodedImage{};
+        if (copyInBands) {
+            AnalysisMapPainter::paintInto(frame, background, pan, in, drawn);
+        } else {
+            std::memcpy(frame.bits(), background.constBits(),
+                        static_cast<std::size_t>(background.sizeInBytes()));
+            AnalysisMapPainter::paintInto(frame, pan, in, drawn);
+        }
+        QPainter painter(&scene.frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), frame);
+        painter.end();
+        benchmark::DoNotOptimize(scene.frame.constBits());
+    }
+}
+BENCHMARK(BM_MapStageFrameInBands)
+    ->ArgName("copy_in_bands")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The stage widget's own repaint at a blink, whatever way it paints (the segment builder still
+// gives no segments, so the tracks are plain lines here).
 void BM_MapStageWidgetBlinkRepaint(benchmark::State& state) {
     Scene scene;
     scene.stage->render(&scene.frame);
