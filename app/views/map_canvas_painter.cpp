@@ -92,14 +92,15 @@ void MapCanvasPainter::paint(QPainter& painter, const MapCanvasPainterInput& inp
 void MapCanvasPainter::paintInto(QImage& target, const QTransform& view,
                                  const MapCanvasPainterInput& input, const QSizeF& size) {
     // Worked out once on this thread; the bands only rasterise.
-    MapPaintOps ops;
-    {
-        QPainter recorder(&target);
-        recorder.setTransform(view);
+    MapFrameBands::paintRecorded(target, nullptr, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops);
-    }
-    MapFrameBands::paint(target, [&ops](QPainter& painter, const QRect& band) {
-        drawMapPaintOps(painter, ops, band);
+    });
+}
+
+void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTransform& view,
+                                 const MapCanvasPainterInput& input, const QSizeF& size) {
+    MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
+        paintFrame(recorder, input, size, &ops);
     });
 }
 

@@ -20,8 +20,15 @@ class MapCanvasPainter {
 
     // The same frame painted into `target` over what it holds, as `paint` would draw it through a
     // painter on `target` with `view` as its transform (the pan), in bands on several threads at
-    // once: pixel for pixel the same picture in a fraction of the wall time.
+    // once: pixel for pixel the same picture in a fraction of the wall time. A target with a
+    // device pixel ratio is painted as a painter on it would paint, `view` in its logical pixels.
     static void paintInto(QImage& target, const QTransform& view,
+                          const MapCanvasPainterInput& input, const QSizeF& size);
+    // The same over a copy of `base` (normally the target's size and format, such as a cached
+    // picture of the map under the frame), copied band by band on the painting threads: what
+    // copying `base` into `target` and then painting into it draws, without a copy of the whole
+    // picture on this thread first.
+    static void paintInto(QImage& target, const QImage& base, const QTransform& view,
                           const MapCanvasPainterInput& input, const QSizeF& size);
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,11 @@ struct Bands {
     int count = 0;
     int rows = 0;
     const MapFrameBands::PaintBand* paintBand = nullptr;
+    // What each band starts from, when not from the target's own rows: rows to copy when the base
+    // matches the target's size and format, or a picture to stretch over it.
+    const uchar* baseBits = nullptr;
+    qsizetype baseBytesPerLine = 0;
+    const QImage* stretchedBase = nullptr;
 
     std::atomic<int> next{0};
     std::mutex mutex;
@@ -33,11 +39,26 @@ struct Bands {
 
     void paintOne(int band) {
         const QRect area(0, band * rows, width, std::min(rows, height - band * rows));
-        QImage view(bits + area.top() * bytesPerLine, width, area.height(), bytesPerLine, format);
+        uchar* const first = bits + area.top() * bytesPerLine;
+        if (baseBits != nullptr) {
+            const qsizetype line = std::min(bytesPerLine, baseBytesPerLine);
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                std::memcpy(bits + y * bytesPerLine, baseBits + y * baseBytesPerLine,
+                            static_cast<std::size_t>(line));
+            }
+        }
+        QImage view(first, width, area.height(), bytesPerLine, format);
         view.setDotsPerMeterX(dotsPerMeterX);
         view.setDotsPerMeterY(dotsPerMeterY);
         QPainter painter(&view);
         painter.setTransform(QTransform::fromTranslate(0, -area.top()));
+        if (stretchedBase != nullptr) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(QRectF(0, 0, width, height), *stretchedBase);
+            painter.restore();
+        }
         (*paintBand)(painter, area);
         painter.end();
     }
@@ -54,9 +75,7 @@ struct Bands {
     }
 };
 
-}  // namespace
-
-void MapFrameBands::paint(QImage& target, const PaintBand& paintBand) {
+void paintBands(QImage& target, const QImage* base, const MapFrameBands::PaintBand& paintBand) {
     if (target.isNull()) {
         return;
     }
@@ -68,9 +87,20 @@ void MapFrameBands::paint(QImage& target, const PaintBand& paintBand) {
     bands->format = target.format();
     bands->dotsPerMeterX = target.dotsPerMeterX();
     bands->dotsPerMeterY = target.dotsPerMeterY();
-    bands->rows = kBandRows;
+    bands->rows = MapFrameBands::kBandRows;
     bands->count = (target.height() + bands->rows - 1) / bands->rows;
     bands->paintBand = &paintBand;
+    if (base != nullptr) {
+        if (base->size() == target.size() && base->format() == target.format()) {
+            // A base over the target's own memory is already in place.
+            if (base->constBits() != bands->bits) {
+                bands->baseBits = base->constBits();
+                bands->baseBytesPerLine = base->bytesPerLine();
+            }
+        } else {
+            bands->stretchedBase = base;
+        }
+    }
 
     QThreadPool* pool = QThreadPool::globalInstance();
     const int workers = std::min(bands->count, pool->maxThreadCount()) - 1;
@@ -80,6 +110,41 @@ void MapFrameBands::paint(QImage& target, const PaintBand& paintBand) {
     bands->work();
     std::unique_lock lock(bands->mutex);
     bands->allDone.wait(lock, [&] { return bands->done == bands->count; });
+}
+
+}  // namespace
+
+void MapFrameBands::paint(QImage& target, const PaintBand& paintBand) {
+    paintBands(target, nullptr, paintBand);
+}
+
+void MapFrameBands::paint(QImage& target, const QImage& base, const PaintBand& paintBand) {
+    // A null base leaves nothing to start from but the target itself.
+    paintBands(target, base.isNull() ? nullptr : &base, paintBand);
+}
+
+void MapFrameBands::paintRecorded(QImage& target, const QImage* base, const QTransform& view,
+                                  const Record& record) {
+    if (target.isNull()) {
+        return;
+    }
+    // The band images carry no device pixel ratio, so neither may the image the frame is worked
+    // out on: the ratio goes into the transform instead, and every recorded call and box is in
+    // the target's own pixels.
+    const qreal ratio = target.devicePixelRatio();
+    QImage pixels(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                  target.format());
+    pixels.setDotsPerMeterX(target.dotsPerMeterX());
+    pixels.setDotsPerMeterY(target.dotsPerMeterY());
+    MapPaintOps ops;
+    {
+        QPainter recorder(&pixels);
+        recorder.setTransform(view * QTransform::fromScale(ratio, ratio));
+        record(recorder, ops);
+    }
+    paintBands(
+        pixels, base != nullptr && !base->isNull() ? base : nullptr,
+        [&ops](QPainter& painter, const QRect& band) { drawMapPaintOps(painter, ops, band); });
 }
 
 }  // namespace korvalt

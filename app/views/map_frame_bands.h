@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 
 #include <functional>
+
+#include "app/views/map_layer_canvas.h"
 
 namespace korvalt {
 
@@ -26,6 +29,20 @@ class MapFrameBands {
     // A null image paints nothing.
     using PaintBand = std::function<void(QPainter&, const QRect&)>;
     static void paint(QImage& target, const PaintBand& paintBand);
+    // The same over a copy of `base`: each band first takes its rows of `base` in place of the
+    // target's, so the copy of a picture kept under the frame runs on the painting threads too
+    // and each band paints over rows that are still in the cache. A `base` of another size or
+    // format is stretched over the target in the target's format.
+    static void paint(QImage& target, const QImage& base, const PaintBand& paintBand);
+
+    // A frame worked out once by `record` on a painter over `target` with `view` as its transform
+    // (every call kept in the list, nothing drawn), then painted in bands over what the target
+    // holds, or over a copy of `base` when one is given. A target with a device pixel ratio is
+    // painted in its own pixels with the ratio added to the view, as a painter on it would draw:
+    // the bands know nothing of the ratio.
+    using Record = std::function<void(QPainter&, MapPaintOps&)>;
+    static void paintRecorded(QImage& target, const QImage* base, const QTransform& view,
+                              const Record& record);
 };
 
 }  // namespace korvalt

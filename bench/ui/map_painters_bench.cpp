@@ -3,8 +3,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "app/view_models/map_painter_inputs.h"
 #include "app/views/analysis_map_painter.h"
 #include "app/views/map_canvas_painter.h"
+#include "bench/ui/all_threads_cpu.h"
 #include "core/geo/compare_tracks.h"
 #include "core/geo/pace_along_track.h"
 
@@ -190,31 +189,7 @@ QTransform centredPan(const QImage& frame) {
                                      -(size.height() - frame.height()) / 2);
 }
 
-// CPU time of the whole process, every thread, in milliseconds.
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// "all_threads_cpu_ms": the process's CPU per frame, pool workers and Qt's fill threads included,
-// beside the calling thread's alone in the CPU column.
-class AllThreadsCpu {
-  public:
-    explicit AllThreadsCpu(benchmark::State& state) : state_(state), start_(processCpuMs()) {}
-    ~AllThreadsCpu() {
-        state_.counters["all_threads_cpu_ms"] =
-            benchmark::Counter((processCpuMs() - start_) /
-                               static_cast<double>(std::max<int64_t>(state_.iterations(), 1)));
-    }
-    AllThreadsCpu(const AllThreadsCpu&) = delete;
-    AllThreadsCpu& operator=(const AllThreadsCpu&) = delete;
-
-  private:
-    benchmark::State& state_;
-    double start_;
-};
+using bench::AllThreadsCpu;
 
 // Through one painter on the calling thread.
 template <class Input>

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -15,15 +16,20 @@
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_pixels.h"
 #include "app/views/analysis_map_painter.h"
+#include "bench/ui/all_threads_cpu.h"
 #include "core/geo/pace_along_track.h"
 
 // One frame of the map stage on a full-HD stage while a replay plays: a 4096 × 4096 map at zoom
 // 2, 30 controls, a 10,000-point speed-coloured map-plan run and two 10,000-point compare runs,
 // tick dots every 10 s, the playhead at 80 %. Figures are warm repeated frames (the blink's
-// repaint: the view does not move, so the scaled map comes from the stage's cache); the
-// benchmark library reports wall time and the CPU time of the calling thread.
+// repaint: the view does not move, so the scaled map comes from the stage's cache). Time is wall
+// time (UseRealTime), what the user waits for a frame; the CPU column is the calling thread's
+// alone, and all_threads_cpu_ms the whole process's per frame, the painting pool's threads
+// included.
 namespace korvalt {
 namespace {
+
+using bench::AllThreadsCpu;
 
 constexpr int kMapSide = 4096;
 constexpr int kControls = 30;
@@ -175,12 +181,13 @@ struct Scene {
 // the argument 1 also the speed segments of the three tracks.
 void BM_MapStageAssembly(benchmark::State& state) {
     Scene scene;
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         AnalysisMapPainterInput in = scene.assemble(state.range(0) != 0);
         benchmark::DoNotOptimize(in.modeTracks.data());
     }
 }
-BENCHMARK(BM_MapStageAssembly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStageAssembly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Assembly and painting of one frame as the stage draws it: the map scaled once for the view
 // and kept, the painter over it with the speed-coloured tracks.
@@ -194,6 +201,7 @@ void BM_MapStageFrame(benchmark::State& state) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(l.left, l.top, l.drawnWidth, l.drawnHeight), qtImage(*s.map.image));
     }
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         AnalysisMapPainterInput in = scene.assemble();
         in.image = DecodedImage{};
@@ -205,19 +213,64 @@ void BM_MapStageFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.frame.constBits());
     }
 }
-BENCHMARK(BM_MapStageFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStageFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stage widget's own repaint at a blink (the segment builder still gives no segments, so
-// the tracks are plain lines here).
+// The same frame as the stage now paints it, in bands on the thread pool into a frame image that
+// then goes onto the stage (here another image) in one opaque copy. With the argument 0 the
+// cached map is first copied into the frame on the calling thread; with 1 each band copies its
+// own rows of it, as the stage does.
+void BM_MapStageFrameInBands(benchmark::State& state) {
+    Scene scene;
+    FieldSession& s = scene.session();
+    const MapLayout l = layout(s.map, *s.map.stageSize);
+    QImage background(kStage, QImage::Format_ARGB32_Premultiplied);
+    background.fill(MapStageWidget::kBackground);
+    {
+        QPainter p(&background);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(l.left, l.top, l.drawnWidth, l.drawnHeight), qtImage(*s.map.image));
+    }
+    QImage frame(kStage, QImage::Format_ARGB32_Premultiplied);
+    const QTransform pan = QTransform::fromTranslate(l.left, l.top);
+    const QSizeF drawn(l.drawnWidth, l.drawnHeight);
+    const bool copyInBands = state.range(0) != 0;
+    const AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        AnalysisMapPainterInput in = scene.assemble();
+        in.image = DecodedImage{};
+        if (copyInBands) {
+            AnalysisMapPainter::paintInto(frame, background, pan, in, drawn);
+        } else {
+            std::memcpy(frame.bits(), background.constBits(),
+                        static_cast<std::size_t>(background.sizeInBytes()));
+            AnalysisMapPainter::paintInto(frame, pan, in, drawn);
+        }
+        QPainter painter(&scene.frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), frame);
+        painter.end();
+        benchmark::DoNotOptimize(scene.frame.constBits());
+    }
+}
+BENCHMARK(BM_MapStageFrameInBands)
+    ->ArgName("copy_in_bands")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The stage widget's own repaint at a blink, whatever way it paints (the segment builder still
+// gives no segments, so the tracks are plain lines here).
 void BM_MapStageWidgetBlinkRepaint(benchmark::State& state) {
     Scene scene;
     scene.stage->render(&scene.frame);
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         scene.stage->render(&scene.frame);
         benchmark::DoNotOptimize(scene.frame.constBits());
     }
 }
-BENCHMARK(BM_MapStageWidgetBlinkRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStageWidgetBlinkRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A repaint after every zoom step, when the scaled map is made anew: what a wheel notch or a
 // pinch frame costs.
@@ -225,6 +278,7 @@ void BM_MapStageWidgetRepaintAfterZoom(benchmark::State& state) {
     Scene scene;
     FieldSession& s = scene.session();
     bool in = true;
+    const AllThreadsCpu cpu(state);
     for (auto _ : state) {
         nudgeZoomKeyboard(s.map, in);
         in = !in;
@@ -232,7 +286,7 @@ void BM_MapStageWidgetRepaintAfterZoom(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.frame.constBits());
     }
 }
-BENCHMARK(BM_MapStageWidgetRepaintAfterZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStageWidgetRepaintAfterZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korvalt

@@ -154,13 +154,10 @@ void MapStageWidget::resizeEvent(QResizeEvent* event) {
     placeChrome();
 }
 
-void MapStageWidget::drawMapImage(QPainter& painter, double rotationDeg,
-                                  const std::optional<QPointF>& pivotImagePx) {
+void MapStageWidget::updateBackground(double rotationDeg,
+                                      const std::optional<QPointF>& pivotImagePx) {
     const auto& map = c_.session().map;
     const QImage image = map.image ? qtImage(*map.image) : QImage();
-    if (image.isNull() || width() <= 0 || height() <= 0) {
-        return;
-    }
     const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
     const double s = l.scale();
     const bool turn = turnsImage(rotationDeg, pivotImagePx);
@@ -172,11 +169,14 @@ void MapStageWidget::drawMapImage(QPainter& painter, double rotationDeg,
                             turn ? rotationDeg : 0.0,
                             turn ? *pivotImagePx : QPointF(),
                             devicePixelRatioF()};
-    if (!backgroundKey_ || !(*backgroundKey_ == key)) {
-        QPixmap pixmap(size() * key.ratio);
-        pixmap.setDevicePixelRatio(key.ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
+    if (backgroundKey_ && *backgroundKey_ == key) {
+        return;
+    }
+    QImage picture(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(key.ratio);
+    picture.fill(QColor::fromRgba(kBackground));
+    if (!image.isNull()) {
+        QPainter p(&picture);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.translate(l.left, l.top);
         if (turn) {
@@ -187,40 +187,49 @@ void MapStageWidget::drawMapImage(QPainter& painter, double rotationDeg,
         }
         // Only the visible part is scaled: the device clips the target rectangle.
         p.drawImage(QRectF(0, 0, l.drawnWidth, l.drawnHeight), image);
-        p.end();
-        background_ = std::move(pixmap);
-        backgroundKey_ = key;
     }
-    painter.drawPixmap(0, 0, background_);
+    background_ = std::move(picture);
+    backgroundKey_ = key;
+}
+
+QImage& MapStageWidget::frameImage() {
+    if (frame_.size() != background_.size() ||
+        frame_.devicePixelRatio() != background_.devicePixelRatio()) {
+        frame_ = QImage(background_.size(), background_.format());
+        frame_.setDevicePixelRatio(background_.devicePixelRatio());
+    }
+    return frame_;
 }
 
 void MapStageWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(kBackground));
     const auto& map = c_.session().map;
     if (!mapHasImage(map) || width() <= 0 || height() <= 0) {
+        p.fillRect(rect(), QColor::fromRgba(kBackground));
         return;
     }
     const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
     const QSizeF drawn(l.drawnWidth, l.drawnHeight);
+    const QTransform pan = QTransform::fromTranslate(l.left, l.top);
     FieldController::MapStagePaint paint = c_.paintMapStage();
     if (auto* analysis = std::get_if<AnalysisMapPainterInput>(&paint)) {
         std::optional<QPointF> pivot;
         if (analysis->rotationPivot) {
             pivot = QPointF(analysis->rotationPivot->x, analysis->rotationPivot->y);
         }
-        drawMapImage(p, analysis->rotationDeg, pivot);
-        // The image is already on the stage, scaled once for this view.
+        updateBackground(analysis->rotationDeg, pivot);
+        // The image is already in the background, scaled once for this view.
         analysis->image = DecodedImage{};
-        p.translate(l.left, l.top);
-        AnalysisMapPainter::paint(p, *analysis, drawn);
+        AnalysisMapPainter::paintInto(frameImage(), background_, pan, *analysis, drawn);
     } else {
         auto& canvas = std::get<MapCanvasPainterInput>(paint);
-        drawMapImage(p, 0.0, std::nullopt);
+        updateBackground(0.0, std::nullopt);
         canvas.image = DecodedImage{};
-        p.translate(l.left, l.top);
-        MapCanvasPainter::paint(p, canvas, drawn);
+        MapCanvasPainter::paintInto(frameImage(), background_, pan, canvas, drawn);
     }
+    // Opaque from edge to edge: a plain copy, with no blending against what was there.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(0, 0), frame_);
 }
 
 void MapStageWidget::mousePressEvent(QMouseEvent* event) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -34,9 +33,11 @@ struct MapStageChrome {
 // zoom and pan, with the Show banner, the anchor panel, the footer and the playback slider over
 // it. Mouse, touch, native pinch, wheel and zoom keys go to the controller as plain events.
 //
-// The map image is scaled once per view (size, zoom, pan, turn) into a cached pixmap; the
-// painters then draw only the course and the tracks, so the blink can repaint four times a
-// second without scaling a large map again.
+// The map image is scaled once per view (size, zoom, pan, turn) into a cached stage-sized
+// picture; the painters then draw only the course and the tracks, so the blink can repaint four
+// times a second without scaling a large map again. Each frame is painted in bands on several
+// threads into a frame image that starts as a copy of that picture (copied band by band on the
+// same threads), and goes onto the stage in one opaque copy.
 class MapStageWidget : public QWidget {
     Q_OBJECT
 
@@ -78,8 +79,11 @@ class MapStageWidget : public QWidget {
     };
 
     void placeChrome();
-    void drawMapImage(QPainter& painter, double rotationDeg,
-                      const std::optional<QPointF>& pivotImagePx);
+    // Makes the stage-sized picture under the overlays anew when the view changed: the stage's
+    // background with the map image scaled (and turned) into it, in device pixels.
+    void updateBackground(double rotationDeg, const std::optional<QPointF>& pivotImagePx);
+    // The frame image, the background's size and ratio, kept from frame to frame.
+    QImage& frameImage();
     bool touchEvent(QTouchEvent* event);
     bool nativeGestureEvent(QNativeGestureEvent* event);
 
@@ -91,8 +95,10 @@ class MapStageWidget : public QWidget {
     QSlider* slider_;
     bool settingSlider_ = false;
 
-    QPixmap background_;
+    // Opaque, premultiplied ARGB like the frame, so the bands copy it row by row.
+    QImage background_;
     std::optional<BackgroundKey> backgroundKey_;
+    QImage frame_;
 
     // A pan drag of the middle or right button, or of the left one with Space held.
     std::optional<QPointF> panFrom_;

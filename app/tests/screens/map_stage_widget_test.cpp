@@ -283,6 +283,27 @@ TEST_F(CourseStageTest, GoldenAt320By240) {
                                        {.channelTolerance = 8, .maxDifferentFraction = 0.002}));
 }
 
+// The stage keeps its frame image from one paint to the next: each frame starts again from the
+// map, so nothing of the course and tracks it no longer shows stays behind.
+TEST_F(CourseStageTest, EachFrameStartsFromTheMapNotFromTheFrameBefore) {
+    loadMap(64, 48);
+    placeCourse();
+    showStage(320, 240);
+    const QImage withCourse = stage->grab().toImage();
+
+    c->session().course = {};
+    c->session().tracks.modeTracks.clearAll();
+    map().tip.reset();
+    const QImage after = stage->grab().toImage();
+    EXPECT_NE(after, withCourse);
+
+    MapStageWidget fresh(*c);
+    fresh.resize(320, 240);
+    fresh.show();
+    ui_test::settle();
+    EXPECT_EQ(after, fresh.grab().toImage());
+}
+
 TEST_F(CourseStageTest, ScreenshotsInMapPlanAndGpsFact) {
     loadMap(640, 480);
     showStage(800, 560);

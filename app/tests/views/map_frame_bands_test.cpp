@@ -12,6 +12,8 @@
 
 #include "app/tests/support/ui_test_harness.h"
 #include "app/tests/views/map_painter_scenes.h"
+#include "app/views/analysis_map_painter.h"
+#include "app/views/map_canvas_painter.h"
 
 namespace korvalt {
 namespace {
@@ -121,6 +123,85 @@ TEST(MapFrameBandsTest, BrokenInputsInBandsDrawWhatPaintDraws) {
             largestChannelDifference(map_scenes::renderInBands(scene), map_scenes::render(scene)),
             4)
             << c.name;
+    }
+}
+
+// With a base, each band starts from its rows of the base whatever the target held; a base of
+// another size is stretched over the target; a null one leaves the target's rows as they were.
+TEST(MapFrameBandsTest, EachBandStartsFromItsRowsOfTheBase) {
+    QImage base(30, 200, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < base.height(); ++y) {
+        for (int x = 0; x < base.width(); ++x) {
+            base.setPixel(x, y, qRgb(y, 255 - y, x));
+        }
+    }
+    const auto markRow150 = [](QPainter& painter, const QRect&) {
+        painter.fillRect(QRect(0, 150, 30, 1), QColor(0, 0, 200));
+    };
+    QImage target(base.size(), base.format());
+    target.fill(Qt::black);
+    MapFrameBands::paint(target, base, markRow150);
+    for (int y = 0; y < 200; ++y) {
+        for (int x : {0, 29}) {
+            ASSERT_EQ(target.pixel(x, y), y == 150 ? qRgb(0, 0, 200) : base.pixel(x, y)) << y;
+        }
+    }
+
+    QImage small(3, 5, QImage::Format_RGB32);
+    small.fill(qRgb(10, 20, 30));
+    target.fill(Qt::black);
+    MapFrameBands::paint(target, small, [](QPainter&, const QRect&) {});
+    EXPECT_EQ(target.pixel(0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(target.pixel(29, 199), qRgb(10, 20, 30));
+
+    target.fill(Qt::black);
+    MapFrameBands::paint(target, QImage(), markRow150);
+    EXPECT_EQ(target.pixel(5, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(target.pixel(5, 150), qRgb(0, 0, 200));
+}
+
+// Painting over a base draws exactly what copying the base into the target and painting into it
+// draws.
+TEST(MapFrameBandsTest, PaintingOverABaseIsPaintingOverACopyOfIt) {
+    QImage base = map_scenes::render(map_scenes::analysisHomeRun(), 333);
+    base = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QTransform view = QTransform::fromTranslate(-20, -10);
+    const QSizeF size(map_scenes::kMapSide * 1.5, map_scenes::kMapSide * 1.5);
+
+    AnalysisMapPainterInput analysis = map_scenes::analysisOverlays().input;
+    analysis.zoom = 1.5;
+    analysis.image = {};
+    QImage copied = base.copy();
+    AnalysisMapPainter::paintInto(copied, view, analysis, size);
+    QImage over(base.size(), base.format());
+    over.fill(Qt::red);
+    AnalysisMapPainter::paintInto(over, base, view, analysis, size);
+    EXPECT_EQ(over, copied);
+
+    MapCanvasPainterInput canvas = map_scenes::canvasTrail().input;
+    canvas.zoom = 1.5;
+    canvas.image = {};
+    copied = base.copy();
+    MapCanvasPainter::paintInto(copied, view, canvas, size);
+    MapCanvasPainter::paintInto(over, base, view, canvas, size);
+    EXPECT_EQ(over, copied);
+}
+
+// A target with a device pixel ratio is painted in its own pixels as a painter on it paints:
+// twice as fine at ratio 2, not the logical frame in its top-left quarter.
+TEST(MapFrameBandsTest, ATargetWithADevicePixelRatioIsPaintedAsAPainterOnItPaints) {
+    constexpr int kRoundingStep = 4;
+    const map_scenes::AnalysisScene analysis = map_scenes::analysisOverprint(1.0);
+    const map_scenes::CanvasScene canvas = map_scenes::canvasTrail();
+    for (const qreal ratio : {2.0, 1.5}) {
+        EXPECT_LE(largestChannelDifference(map_scenes::renderInBands(analysis, 200, ratio),
+                                           map_scenes::render(analysis, 200, ratio)),
+                  kRoundingStep)
+            << ratio;
+        EXPECT_LE(largestChannelDifference(map_scenes::renderInBands(canvas, 200, ratio),
+                                           map_scenes::render(canvas, 200, ratio)),
+                  kRoundingStep)
+            << ratio;
     }
 }
 

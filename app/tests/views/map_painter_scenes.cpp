@@ -294,13 +294,20 @@ void paintOn(QPainter& painter, Input input, Pixel viewOrigin, int side,
     painter.restore();
 }
 
+QImage sceneImage(int side, qreal ratio) {
+    const int pixels = static_cast<int>(std::lround(side * ratio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 template <class Input>
-QImage renderIntoInBands(Input input, Pixel viewOrigin, int side,
+QImage renderIntoInBands(Input input, Pixel viewOrigin, int side, qreal ratio,
                          void (*paintInto)(QImage&, const QTransform&, const Input&,
                                            const QSizeF&)) {
     const double grow = static_cast<double>(side) / kMapSide;
     input.zoom *= grow;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    QImage image = sceneImage(side, ratio);
     image.fill(kStageBackground);
     paintInto(image,
               QTransform::fromTranslate(-viewOrigin.x * input.zoom, -viewOrigin.y * input.zoom),
@@ -309,8 +316,8 @@ QImage renderIntoInBands(Input input, Pixel viewOrigin, int side,
 }
 
 template <class Scene>
-QImage renderScene(const Scene& scene, int side) {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+QImage renderScene(const Scene& scene, int side, qreal ratio) {
+    QImage image = sceneImage(side, ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     paintScene(painter, scene, side);
@@ -328,20 +335,22 @@ void paintScene(QPainter& painter, const CanvasScene& scene, int side) {
     paintOn(painter, scene.input, scene.viewOrigin, side, &MapCanvasPainter::paint);
 }
 
-QImage render(const AnalysisScene& scene, int side) {
-    return renderScene(scene, side);
+QImage render(const AnalysisScene& scene, int side, qreal ratio) {
+    return renderScene(scene, side, ratio);
 }
 
-QImage render(const CanvasScene& scene, int side) {
-    return renderScene(scene, side);
+QImage render(const CanvasScene& scene, int side, qreal ratio) {
+    return renderScene(scene, side, ratio);
 }
 
-QImage renderInBands(const AnalysisScene& scene, int side) {
-    return renderIntoInBands(scene.input, scene.viewOrigin, side, &AnalysisMapPainter::paintInto);
+QImage renderInBands(const AnalysisScene& scene, int side, qreal ratio) {
+    return renderIntoInBands<AnalysisMapPainterInput>(scene.input, scene.viewOrigin, side, ratio,
+                                                      &AnalysisMapPainter::paintInto);
 }
 
-QImage renderInBands(const CanvasScene& scene, int side) {
-    return renderIntoInBands(scene.input, scene.viewOrigin, side, &MapCanvasPainter::paintInto);
+QImage renderInBands(const CanvasScene& scene, int side, qreal ratio) {
+    return renderIntoInBands<MapCanvasPainterInput>(scene.input, scene.viewOrigin, side, ratio,
+                                                    &MapCanvasPainter::paintInto);
 }
 
 }  // namespace korvalt::map_scenes

@@ -49,11 +49,12 @@ CanvasScene canvasPlain();
 void paintScene(QPainter& painter, const AnalysisScene& scene, int side);
 void paintScene(QPainter& painter, const CanvasScene& scene, int side);
 
-QImage render(const AnalysisScene& scene, int side = kMapSide);
-QImage render(const CanvasScene& scene, int side = kMapSide);
+// `side` is in logical pixels; the image has `ratio` device pixels to each.
+QImage render(const AnalysisScene& scene, int side = kMapSide, qreal ratio = 1.0);
+QImage render(const CanvasScene& scene, int side = kMapSide, qreal ratio = 1.0);
 // The same pictures painted by the painters' banded `paintInto`.
-QImage renderInBands(const AnalysisScene& scene, int side = kMapSide);
-QImage renderInBands(const CanvasScene& scene, int side = kMapSide);
+QImage renderInBands(const AnalysisScene& scene, int side = kMapSide, qreal ratio = 1.0);
+QImage renderInBands(const CanvasScene& scene, int side = kMapSide, qreal ratio = 1.0);
 
 // A run through `waypoints`, one point a second, at a speed that swells and slows, swaying a
 // little to the side.
