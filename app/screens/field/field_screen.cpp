@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/screens/field/cognitive_stage_host.h"
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/screens/field/field_map_preview.h"
 #include "app/screens/field/plain_field_top_bar.h"
@@ -89,6 +90,8 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
     map_ = new FieldMapPreview;
     bodyPages_->addWidget(hintPage_);
     bodyPages_->addWidget(map_);
+    cognitive_ = new CognitiveStageHost(services_);
+    bodyPages_->addWidget(cognitive_);
 
     banner_ = new ShowModeBanner(body_);
     anchors_ = new CompassInfoPanel(body_);
@@ -168,6 +171,10 @@ void FieldScreen::rebuild() {
         const auto& image = c.session().map.image;
         map_->setImage(image ? qtImage(*image) : QImage(), c.session().map.zoom);
         bodyPages_->setCurrentWidget(map_);
+    } else if (body == FieldBody::cognitiveTest) {
+        const auto footer = c.scenarioFooterLine();
+        cognitive_->show(*controller_, footer ? std::optional(qs(*footer)) : std::nullopt);
+        bodyPages_->setCurrentWidget(cognitive_);
     } else {
         switch (body) {
             case FieldBody::cf43Hint:

@@ -13,6 +13,7 @@ class QStackedLayout;
 
 namespace korvalt {
 
+class CognitiveStageHost;
 class CompassInfoPanel;
 class FieldMapPreview;
 class PlainFieldTopBar;
@@ -70,6 +71,8 @@ class FieldScreen : public Screen, public FieldPorts {
     QLabel* hint_;
     ScenarioFooterBar* footer_;
     FieldMapPreview* map_;
+    // The current cognitive cube's test in place of the map.
+    CognitiveStageHost* cognitive_;
     ShowModeBanner* banner_;
     CompassInfoPanel* anchors_;
     bool rebuildQueued_ = false;
