@@ -16,6 +16,7 @@
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
 #include "app/field/tool_command_model.h"
+#include "app/scenario/isom_quiz_session.h"
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_session_logger.h"
@@ -281,11 +282,6 @@ class FieldController {
     void onMemoryRecallFinish();
     // `mark` is "start", "control" or "finish".
     void onCp13Bind(std::string_view mark);
-    // The Start and Stop of the cognitive cube "CQ01" … "CQ10".
-    void cognitiveStart(std::string_view cubeId);
-    void cognitiveStop(std::string_view cubeId);
-    void skipCq01Mastery();
-    bool cq01MasteryOk() const;
     void cf43ShowParams();
     void cf43Start();
     void placeMarkingAtTip();
@@ -363,6 +359,76 @@ class FieldController {
     // The constant GPS trust of the desktop.
     static GpsTrustSample desktopGpsTrust();
 
+    // ---- Cognitive test hosting (cognitive_hosting.cpp, cognitive_answers.cpp,
+    // isom_catalog.cpp) --------------------------------------------------------------------------
+    // The marker of the cube the refresh has just chosen: a new one (and no test) when a
+    // cognitive cube becomes current, none when another cube does. Called last in every refresh.
+    void syncCognitiveStubForCube(const std::optional<CubeDef>& cube);
+    // Drops the marker and every test, and voids the pending memorise hides.
+    void clearCognitiveSessions();
+    // The toolbar's Start and Stop of a cognitive cube by its id; other ids do nothing.
+    void cognitiveStart(std::string_view cubeId);
+    void cognitiveStop(std::string_view cubeId);
+    void cq01Start();
+    void cq02Start();
+    void cq03Start();
+    void cq04Start();
+    void cq05Start();
+    void cq06Start();
+    void cq07Start();
+    void cq08Start();
+    void cq09Start();
+    void cq10Start();
+    void cq01Stop();
+    void cq02Stop();
+    void cq03Stop();
+    void cq04Stop();
+    void cq05Stop();
+    void cq06Stop();
+    void cq07Stop();
+    void cq08Stop();
+    void cq09Stop();
+    void cq10Stop();
+    // What the stage views call back with each answer.
+    void cq01PickName(const std::string& name);
+    void cq01DontKnow();
+    void cq01PreferMode(IsomQuizMode mode);
+    void cq01SelectMatch(const std::string& code);
+    void cq01PairMatch(const std::string& code, const std::string& name);
+    void cq01SubmitMatch();
+    void cq02Tap(int index);
+    void cq02Check();
+    void cq03Tap(int index);
+    void cq03Rotate();
+    void cq03Check();
+    void cq04Tap(int index);
+    void cq04Check();
+    void cq05Tap(int index);
+    void cq05Check();
+    void cq06Tap(int index);
+    void cq07Tap(int index, double x, double y);
+    void cq07Seal();
+    void cq07StartRun();
+    void cq07Undo();
+    void cq08Tap(const std::string& code);
+    void cq09SelectTray(const std::string& code);
+    void cq09Tap(int index);
+    void cq09Check();
+    void cq10Tap(int index);
+    // The end of each memorise phase, on a one-shot timer that only the newest schedule may use.
+    void cq02ScheduleHide();
+    void cq04ScheduleHide();
+    void cq09ScheduleHide();
+    // Stores the score of a finished CQ01 quiz, once per quiz.
+    void recordCq01MasteryIfNeeded();
+    void skipCq01Mastery();
+    bool cq01MasteryOk() const;
+    // Loads the server's ISOM catalogue unless it is loaded. `then` runs once the load under way
+    // (this one or an earlier caller's) has ended, whatever its outcome, while the controller
+    // lives; at once when the catalogue is already there.
+    void ensureIsomCatalog(std::function<void()> then = {});
+    bool isRussian() const { return s_.scenario.lang == HelpLang::ru; }
+
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------
     void syncTrainingModesForCube(const std::optional<CubeDef>& cube,
@@ -428,6 +494,22 @@ class FieldController {
             ports_.changed();
         }
     }
+    // Cognitive hosting's own steps.
+    void cognitiveToast(std::string_view english, std::string_view russian);
+    void markCognitiveStarted(std::string_view cubeId);
+    void stopCognitiveMarker();
+    void finishCognitiveStop();
+    void scheduleCognitiveHide(Duration delay, std::function<bool()> stillShown,
+                               std::function<void()> hide);
+    std::optional<IsomQuizPack> loadCognitivePack(std::string_view failurePrefix);
+    std::unique_ptr<RandomGenerator> cognitiveRandom();
+    void isomCatalogEnded(std::optional<std::string> error);
+    // The catalogue's client and the transport it owns: answers still pending when the screen
+    // goes are dropped with it.
+    std::unique_ptr<HttpTransport> isomHttp_;
+    std::unique_ptr<ApiClient> isomClient_;
+    std::vector<std::function<void()>> isomCatalogWaiters_;
+
     void setSelectedCube(const std::optional<CubeDef>& cube);
     void applyCubeAsCurrent(const CubeDef& cube);
     void maybeOpenBrowserEntryCube();

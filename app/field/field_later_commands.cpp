@@ -70,10 +70,6 @@ void FieldController::onMemoryRecallFinish() {
     reachLater("onMemoryRecallFinish");
 }
 
-void FieldController::skipCq01Mastery() {
-    reachLater("skipCq01Mastery");
-}
-
 void FieldController::cf43ShowParams() {
     reachLater("cf43ShowParams");
 }
@@ -183,16 +179,4 @@ void FieldController::onCp13Bind(std::string_view mark) {
 }
 
 // The spy hears "cq01Start" … "cq10Stop".
-void FieldController::cognitiveStart(std::string_view cubeId) {
-    reachLater("cq" + std::string(cubeId.substr(2)) + "Start");
-}
-
-void FieldController::cognitiveStop(std::string_view cubeId) {
-    reachLater("cq" + std::string(cubeId.substr(2)) + "Stop");
-}
-
-bool FieldController::cq01MasteryOk() const {
-    return s_.cognitive.cq01MasterySkipped || cq01HasMastery(s_.cognitive.cq01MasteryScores);
-}
-
 }  // namespace korvalt

@@ -12,6 +12,7 @@ void FieldController::syncTrainingModesForCube(const std::optional<CubeDef>& cub
     // CP09, CP10, CP11, CP12, CP16/CP18, CP14, CP15, CF43, then the cognitive marker.
     (void)cube;
     (void)previousId;
+    syncCognitiveStubForCube(cube);
 }
 
 void FieldController::finalizeModeSessionToLog(const CubeDef& cube) {
@@ -26,10 +27,6 @@ void FieldController::stopHomeRunTicker() {
 void FieldController::stopMarkingTicker() {
     services_.timers.cancel(s_.modes.markingTicker);
     s_.modes.markingTicker = 0;
-}
-
-bool FieldController::cognitiveDone() const {
-    return s_.cognitive.stub && s_.cognitive.stub->done();
 }
 
 bool FieldController::supportApproachEligible() const {

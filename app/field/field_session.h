@@ -9,12 +9,14 @@
 #include "app/field/compare_track.h"
 #include "app/scenario/cube_browser.h"
 #include "app/scenario/cube_def.h"
+#include "app/scenario/isom_quiz_session.h"
 #include "app/scenario/scenario_analytics_catalog.h"
 #include "app/scenario/scenario_copy.h"
 #include "app/scenario/scenario_def.h"
 #include "app/scenario/scenario_engine.h"
 #include "app/scenario/scenario_registry.h"
 #include "app/scenario/session_pace_controller.h"
+#include "app/services/account/isom_catalog_info.h"
 #include "app/services/rg_viz_prefs.h"
 #include "app/services/track_color_prefs.h"
 #include "base/seams/image_decoder.h"
@@ -190,6 +192,14 @@ struct FieldSession {
         std::vector<double> cq01MasteryScores;
         bool cq01MasterySkipped = false;
         int hideGeneration = 0;
+        // The mode the next CQ01 quiz runs in.
+        IsomQuizMode isomQuizMode = IsomQuizMode::mcq;
+        // The current CQ01 quiz's score is stored: a finished quiz counts once, however often
+        // it is stopped afterwards.
+        bool cq01ScoreRecorded = false;
+        // The server's ISOM catalogue, loaded once per screen; empty until a load succeeds.
+        std::vector<IsomSymbolInfo> isomSymbols;
+        std::vector<IsomCategoryInfo> isomCategories;
     } cognitive;
 
     struct Memorials {

@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/screens/field/cognitive_stage_host.h"
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/map_stage_widget.h"
@@ -91,6 +92,8 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
     map_ = new MapStageWidget(*c);
     bodyPages_->addWidget(hintPage_);
     bodyPages_->addWidget(map_);
+    cognitive_ = new CognitiveStageHost(services_);
+    bodyPages_->addWidget(cognitive_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +185,10 @@ void FieldScreen::rebuild() {
         }
         map_->setChrome(chrome);
         bodyPages_->setCurrentWidget(map_);
+    } else if (body == FieldBody::cognitiveTest) {
+        const auto footer = c.scenarioFooterLine();
+        cognitive_->show(*controller_, footer ? std::optional(qs(*footer)) : std::nullopt);
+        bodyPages_->setCurrentWidget(cognitive_);
     } else {
         switch (body) {
             case FieldBody::cf43Hint:

@@ -13,6 +13,7 @@ class QStackedLayout;
 
 namespace korvalt {
 
+class CognitiveStageHost;
 class MapStageWidget;
 class PlainFieldTopBar;
 class ScenarioFooterBar;
@@ -77,6 +78,8 @@ class FieldScreen : public Screen, public FieldPorts {
     QLabel* hint_;
     ScenarioFooterBar* footer_;
     MapStageWidget* map_;
+    // The current cognitive cube's test in place of the map.
+    CognitiveStageHost* cognitive_;
     bool rebuildQueued_ = false;
 };
 

@@ -116,9 +116,15 @@ TEST_F(StageRowsTest, CognitiveTestRows) {
     EXPECT_FALSE(row[0].selected);
     EXPECT_TRUE(row[1].tappable());
     EXPECT_TRUE(row[1].selected);
+    // The taps reach the test itself: Start begins a fresh, running test.
+    const MapFragmentSession* stopped = s().cognitive.cq03.get();
     row[1].onTap();
     row[0].onTap();
-    EXPECT_EQ(reached, (std::vector<std::string>{"cq03Stop", "cq03Start"}));
+    EXPECT_TRUE(reached.empty());
+    ASSERT_TRUE(s().cognitive.cq03);
+    EXPECT_NE(s().cognitive.cq03.get(), stopped);
+    EXPECT_TRUE(s().cognitive.cq03->running());
+    EXPECT_FALSE(s().cognitive.cq03->done());
 
     // The point-on-map test stops running once its phase is done.
     select("CQ07");
