@@ -1,8 +1,9 @@
 #include "app/views/message_bar.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvalt {
 
@@ -54,8 +55,20 @@ void MessageBar::reposition() {
     }
     ensurePolished();  // measure in the font the style sheet gives
     const int room = std::max(0, host->width() - 2 * kMargin);
-    const int textWidth = fontMetrics().horizontalAdvance(text()) + 32 + 2;
-    const int width = std::min({textWidth, kMaxWidth, room});
+    // Start from the widest line's advance plus the style's 16 px padding each side, then widen
+    // until the text wraps no more than it would at the widest bar: the label lays text out a
+    // little wider than its advance, and a short message must not break onto a second line.
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const int limit = std::min(kMaxWidth, room);
+    const int fewestLinesHeight = heightForWidth(limit);
+    int width = std::min(static_cast<int>(std::ceil(widest)) + 32 + 2, limit);
+    while (width < limit && heightForWidth(width) > fewestLinesHeight) {
+        width = std::min(width + 4, limit);
+    }
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry((host->width() - width) / 2, host->height() - kMargin - height, width, height);
 }

@@ -92,6 +92,20 @@ TEST_F(ScreenStackTest, ANewMessageReplacesTheOldAndGoesAfterFourSeconds) {
     EXPECT_FALSE(bar().isVisible());
 }
 
+TEST_F(ScreenStackTest, AShortMessageStaysOnOneLine) {
+    home_->toast(QStringLiteral("OK \u00b7 N=3"));
+    ui_test::settle();
+    const int oneLine = bar().heightForWidth(560);
+    home_->toast(QStringLiteral("OK \u00b7 N=3\nNext"));
+    ui_test::settle();
+    const int twoLines = bar().height();
+    home_->toast(QStringLiteral("OK \u00b7 N=3"));
+    ui_test::settle();
+    EXPECT_EQ(bar().height(), oneLine);
+    EXPECT_GT(twoLines, oneLine);
+    EXPECT_LT(bar().width(), 560);
+}
+
 TEST_F(ScreenStackTest, MessagesShowLiterallyAboveAnOpenSheet) {
     std::vector<std::optional<int>> results;
     openSheet(*home_, results);
