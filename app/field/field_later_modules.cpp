@@ -7,27 +7,6 @@
 
 namespace korvalt {
 
-void FieldController::syncTrainingModesForCube(const std::optional<CubeDef>& cube,
-                                               const std::optional<std::string>& previousId) {
-    // CP09, CP10, CP11, CP12, CP16/CP18, CP14, CP15, CF43, then the cognitive marker.
-    (void)cube;
-    (void)previousId;
-}
-
-void FieldController::finalizeModeSessionToLog(const CubeDef& cube) {
-    (void)cube;
-}
-
-void FieldController::stopHomeRunTicker() {
-    services_.timers.cancel(s_.modes.homeRunTicker);
-    s_.modes.homeRunTicker = 0;
-}
-
-void FieldController::stopMarkingTicker() {
-    services_.timers.cancel(s_.modes.markingTicker);
-    s_.modes.markingTicker = 0;
-}
-
 void FieldController::syncGpsToPixelTrack() {}
 
 void FieldController::maybeApplyGpsDerivedLength() {}
@@ -42,14 +21,6 @@ void FieldController::syncDesktopCompassFromAnchors() {}
 
 bool FieldController::cognitiveDone() const {
     return s_.cognitive.stub && s_.cognitive.stub->done();
-}
-
-bool FieldController::supportApproachEligible() const {
-    return false;
-}
-
-bool FieldController::homeRunEligible() const {
-    return false;
 }
 
 std::vector<FieldAction> FieldController::stageActions(FieldStage stage) const {

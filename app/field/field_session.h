@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "app/scenario/scenario_engine.h"
 #include "app/scenario/scenario_registry.h"
 #include "app/scenario/session_pace_controller.h"
+#include "app/services/account/isom_catalog_info.h"
 #include "app/services/rg_viz_prefs.h"
 #include "app/services/track_color_prefs.h"
 #include "base/seams/image_decoder.h"
@@ -172,6 +175,17 @@ struct FieldSession {
         std::unique_ptr<MapWindowsSession> mapWindows;
         double cf43CoverageRadiusM = 1000;
         bool cf43CoverageOn = true;
+        // CF43 is current: its notice shows once on entering.
+        bool screenMapEntered = false;
+        // Cubes whose parameter sheet is open: a refresh meanwhile must not offer a second one.
+        std::set<std::string> sheetsOpen;
+        // Counts CP10 sessions, so a continuation after a wait knows it still has its own.
+        int supportFeaturesGeneration = 0;
+        // The server's ISOM catalogue, kept for the screen's lifetime once loaded.
+        std::vector<IsomSymbolInfo> isomSymbols;
+        std::vector<IsomCategoryInfo> isomCategories;
+        // Callers that wait for the catalogue load under way.
+        std::vector<std::function<void()>> isomCatalogWaiters;
     } modes;
 
     struct Cognitive {

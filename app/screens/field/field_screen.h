@@ -18,6 +18,7 @@ class FieldMapPreview;
 class PlainFieldTopBar;
 class ScenarioFooterBar;
 class ShowModeBanner;
+class TrainingModeOverlays;
 
 // The field screen: the top bar over the body (the hint while no map is loaded, else the map),
 // with the footer, the Show banner and the anchor count over it. Everything it shows comes from
@@ -56,10 +57,29 @@ class FieldScreen : public Screen, public FieldPorts {
     void pickMetricChannels(const ImportedActivity& activity,
                             std::function<void(std::optional<MetricChannelSet>)> done) override;
     void showSessionLogSheet(std::optional<std::string> logId) override;
+    // Training modes (training_mode_overlays.h).
+    void showHomeRunParams(bool russian,
+                           std::function<void(std::optional<HomeRunParamsResult>)> done) override;
+    void showMarkingParams(bool russian,
+                           std::function<void(std::optional<MarkingParams>)> done) override;
+    void showCorridorParams(bool russian, double initialDistanceKm,
+                            std::function<void(std::optional<CorridorParamsResult>)> done) override;
+    void showWindowParams(bool russian, double initialDistanceKm,
+                          std::function<void(std::optional<WindowParamsResult>)> done) override;
+    void showCf43Params(Cf43ParamsDialog dialog,
+                        std::function<void(std::optional<Cf43Params>)> done) override;
+    void askMapStepAngle(int stepDeg, bool russian,
+                         std::function<void(std::optional<int>)> done) override;
+    void pickModeChoice(ModeChoiceSheet sheet,
+                        std::function<void(std::optional<std::string>)> done) override;
+    void pickIsomSymbol(IsomPaletteRequest request,
+                        std::function<void(std::optional<std::string>)> done) override;
+    std::optional<ViewSize> windowSize() const override;
 
   private:
     void rebuild();
     void placeOverlays();
+    TrainingModeOverlays& modeOverlays();
 
     AppServices services_;
     std::unique_ptr<FieldController> controller_;
@@ -73,6 +93,7 @@ class FieldScreen : public Screen, public FieldPorts {
     ShowModeBanner* banner_;
     CompassInfoPanel* anchors_;
     bool rebuildQueued_ = false;
+    std::unique_ptr<TrainingModeOverlays> modeOverlays_;
 };
 
 }  // namespace korvalt
