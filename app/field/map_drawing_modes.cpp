@@ -391,9 +391,10 @@ void FieldController::onCp11Angle() {
     }
     ports_.askMapStepAngle(
         align->stepDeg(), s_.scenario.lang == HelpLang::ru,
-        guarded([this](std::optional<int> step) {
+        guarded([this, asked = align](std::optional<int> step) {
+            // Only the session the dialog was opened for takes its answer.
             MapNorthAlignSession* align = s_.modes.mapNorthAlign.get();
-            if (!step || !shown() || align == nullptr) {
+            if (!step || !shown() || align == nullptr || align != asked) {
                 return;
             }
             align->setStepDeg(std::clamp(*step, MapNorthAlignSession::kMinStepDeg,
