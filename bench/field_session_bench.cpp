@@ -40,6 +40,21 @@ class QuietPorts final : public FieldPorts {
     void showSessionLogSheet(std::optional<std::string>) override {}
     void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
                                      std::function<void(bool)>) override {}
+    void showHomeRunParams(bool, std::function<void(std::optional<HomeRunParamsResult>)>) override {
+    }
+    void showMarkingParams(bool, std::function<void(std::optional<MarkingParams>)>) override {}
+    void showCorridorParams(bool, double,
+                            std::function<void(std::optional<CorridorParamsResult>)>) override {}
+    void showWindowParams(bool, double,
+                          std::function<void(std::optional<WindowParamsResult>)>) override {}
+    void showCf43Params(Cf43ParamsDialog, std::function<void(std::optional<Cf43Params>)>) override {
+    }
+    void askMapStepAngle(int, bool, std::function<void(std::optional<int>)>) override {}
+    void pickModeChoice(ModeChoiceSheet, std::function<void(std::optional<std::string>)>) override {
+    }
+    void pickIsomSymbol(IsomPaletteRequest,
+                        std::function<void(std::optional<std::string>)>) override {}
+    std::optional<ViewSize> windowSize() const override { return std::nullopt; }
 };
 
 // One scenario "S01" whose route is `cubes` map cubes in a row.
@@ -171,6 +186,43 @@ void BM_GpsFactTrackTenHours(benchmark::State& state) {
     state.counters["km"] = km;
 }
 BENCHMARK(BM_GpsFactTrackTenHours)->Unit(benchmark::kMillisecond);
+// One CP11 step: every map-space position turned about the pivot, then the georeference rebuilt
+// from its anchors. Two tracks of 10,000 points, 30 controls on both course models, 200
+// landmarks (three with a GPS position, so the transform is refitted). Warm repeated calls.
+void BM_ApplyMapRotationAround(benchmark::State& state) {
+    Session s(3);
+    FieldSession& session = s.controller->session();
+    AnalysisCourse& analysis = session.course.analysisCourse;
+    analysis.start = Pixel{500, 500};
+    for (int i = 1; i <= 30; ++i) {
+        AnalysisControl c;
+        c.pixel = {500.0 + 40 * i, 500.0 + 25 * (i % 7)};
+        c.label = i;
+        c.isFinish = i == 30;
+        analysis.controls.push_back(c);
+        session.course.course.controls.emplace_back(i, c.pixel);
+    }
+    for (int i = 0; i < 200; ++i) {
+        LandmarkAnchorOptions o;
+        o.planKind = LandmarkPlanKind::ownPlanned;
+        o.sequence = i + 1;
+        const GpsPoint gps =
+            i < 3 ? GpsPoint{60.0 + i * 0.001, 30.0 + (i % 2) * 0.001} : GpsPoint{};
+        session.georef.landmarks.emplace_back(i + 1, gps, Pixel{100.0 + i * 7, 900.0 - i * 3},
+                                              Instant{}, LandmarkUsage::validation, o);
+    }
+    for (WorkMode mode : {WorkMode::mapPlan, WorkMode::gpsFact}) {
+        PixelTrack track{PixelTrackSource::gps, {}};
+        for (int i = 0; i < 10000; ++i) {
+            track.points.push_back({300.0 + i * 0.3, 400.0 + 200 * std::sin(i * 0.01), double(i)});
+        }
+        session.tracks.modeTracks[mode] = std::move(track);
+    }
+    for (auto _ : state) {
+        s.controller->applyMapRotationAround({960, 540}, -1.0);
+    }
+}
+BENCHMARK(BM_ApplyMapRotationAround)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvalt

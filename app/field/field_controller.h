@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -265,26 +266,8 @@ class FieldController {
     // ---- Commands the rows tap whose modules are still to come; each only tells the spy
     // (field_later_commands.cpp) ---------------------------------------------------------------
     void onServer();
-    void onCp11Pivot();
-    void onCp11Angle();
-    void onCp11Rotate();
-    void onHomeRunHideMap();
-    void onHomeRunShowMap();
-    void onHomeRunPeekRun();
-    void onCp10NextPoint();
-    void onCp10Category();
-    void onCp10Type();
-    void onCp10PlaceAtTip();
-    void onMemoryPeek();
-    void onMemoryContinue();
-    void onMemoryRecallStart();
-    void onMemoryRecallControl();
-    void onMemoryRecallFinish();
     // `mark` is "start", "control" or "finish".
     void onCp13Bind(std::string_view mark);
-    void cf43ShowParams();
-    void cf43Start();
-    void placeMarkingAtTip();
     void cf42PickMemorialWaypoint();
     void cf42Save();
     void cf42SaveServer();
@@ -429,6 +412,72 @@ class FieldController {
     void ensureIsomCatalog(std::function<void()> then = {});
     bool isRussian() const { return s_.scenario.lang == HelpLang::ru; }
 
+    // ---- Training-mode hosting (training_mode_hosting.cpp) -------------------------------------
+    using ModeSync = void (FieldController::*)(const std::optional<CubeDef>& cube,
+                                               const std::optional<std::string>& previousId);
+    struct ModeSyncMember {
+        std::string_view cubes;
+        ModeSync sync;
+    };
+    // The members the refresh runs, in this order, before the cognitive marker.
+    static std::span<const ModeSyncMember> modeSyncOrder();
+    // Each takes the cube the refresh chose and the id current before it: drops its mode's
+    // object on leaving, creates it on entering (after the mode's sheet, where it has one).
+    void syncMemoryRecallForCube(const std::optional<CubeDef>& cube,
+                                 const std::optional<std::string>& previousId);
+    void syncSupportFeaturesForCube(const std::optional<CubeDef>& cube,
+                                    const std::optional<std::string>& previousId);
+    void syncMapNorthAlignForCube(const std::optional<CubeDef>& cube,
+                                  const std::optional<std::string>& previousId);
+    void syncHomeRunForCube(const std::optional<CubeDef>& cube,
+                            const std::optional<std::string>& previousId);
+    void syncMarkingForCube(const std::optional<CubeDef>& cube,
+                            const std::optional<std::string>& previousId);
+    void syncCorridorForCube(const std::optional<CubeDef>& cube,
+                             const std::optional<std::string>& previousId);
+    void syncMapWindowsForCube(const std::optional<CubeDef>& cube,
+                               const std::optional<std::string>& previousId);
+    void syncScreenMapForCube(const std::optional<CubeDef>& cube,
+                              const std::optional<std::string>& previousId);
+    int plannedLandmarkCount() const;
+    // The map-plan track's points; none without a track of at least 2 points.
+    std::optional<std::vector<Pixel>> mapPlanTrackPixels() const;
+    void startHomeRunTicker();
+    void startMarkingTicker();
+    void onHomeRunTargetHit(const HomeRunTarget& target);
+    void placeMarkingAtTip();
+    void onHomeRunHideMap();
+    void onHomeRunShowMap();
+    void onHomeRunPeekRun();
+    void cf43ShowParams();
+    void cf43Start();
+    void finalizeMemoryRecallToLog();
+    void finalizeSupportFeaturesToLog();
+    void finalizeMapNorthAlignToLog();
+    void finalizeHomeRunToLog();
+    void finalizeMarkingToLog();
+    void finalizeCorridorToLog();
+    void finalizeMapWindowsToLog();
+
+    // ---- Map-drawing modes CP09, CP10, CP11 (map_drawing_modes.cpp) ----------------------------
+    void onMemoryRecallStart();
+    void onMemoryRecallControl();
+    void onMemoryRecallFinish();
+    void onMemoryRecallLandmark();
+    void onMemoryPeek();
+    void onMemoryContinue();
+    std::string cp09DisplayTitle() const;
+    std::string cp10DisplayTitle() const;
+    void onCp10PlaceAtTip();
+    void onCp10Type();
+    void onCp10Category();
+    void onCp10NextPoint();
+    void onCp11Pivot();
+    void onCp11Angle();
+    void onCp11Rotate();
+    // Turns every map-space position about `pivot`; a positive angle turns clockwise on screen.
+    void applyMapRotationAround(const Pixel& pivot, double degrees);
+
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------
     void syncTrainingModesForCube(const std::optional<CubeDef>& cube,
@@ -548,6 +597,11 @@ class FieldController {
     // The cube browser's entry waits for both the baseline pace and the catalogue.
     bool browserEntryPending_ = false;
     bool paceLoaded_ = false;
+
+    // Training-mode hosting.
+    void writeModeLog(std::string_view action, std::string_view cubeId, const Json& detail);
+    // The north arrow as the georeference gives it, before CP11 takes it over.
+    std::optional<double> northArrowBeforeAlign() const;
 };
 
 }  // namespace korvalt

@@ -7,36 +7,6 @@
 
 namespace korvalt {
 
-void FieldController::syncTrainingModesForCube(const std::optional<CubeDef>& cube,
-                                               const std::optional<std::string>& previousId) {
-    // CP09, CP10, CP11, CP12, CP16/CP18, CP14, CP15, CF43, then the cognitive marker.
-    (void)cube;
-    (void)previousId;
-    syncCognitiveStubForCube(cube);
-}
-
-void FieldController::finalizeModeSessionToLog(const CubeDef& cube) {
-    (void)cube;
-}
-
-void FieldController::stopHomeRunTicker() {
-    services_.timers.cancel(s_.modes.homeRunTicker);
-    s_.modes.homeRunTicker = 0;
-}
-
-void FieldController::stopMarkingTicker() {
-    services_.timers.cancel(s_.modes.markingTicker);
-    s_.modes.markingTicker = 0;
-}
-
-bool FieldController::supportApproachEligible() const {
-    return false;
-}
-
-bool FieldController::homeRunEligible() const {
-    return false;
-}
-
 std::string FieldController::showActionLabel() const {
     return "Show";
 }

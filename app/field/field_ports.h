@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/corridor_session.h"
 #include "app/scenario/cube_def.h"
+#include "app/scenario/home_run_session.h"
+#include "app/scenario/marking_session.h"
 #include "app/scenario/scenario_engine.h"
+#include "app/services/account/isom_catalog_info.h"
 #include "app/services/map_catalog/skarbo_client.h"
 #include "app/view_models/course_params_editor_model.h"
+#include "core/geo/layout_sizes.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {
@@ -43,6 +48,37 @@ struct LandmarkDialog {
     std::string cancelLabel;
 };
 enum class LandmarkDialogChoice { hint, remove, cancel };
+// The CF43 dialog ("Screen = map"): the coverage radius and the "Record route" switch.
+struct Cf43ParamsDialog {
+    bool russian = false;
+    double radiusM = 1000;
+    bool recordRoute = true;
+};
+struct Cf43Params {
+    double radiusM = 1000;
+    bool recordRoute = true;
+};
+
+// The ISOM symbol palette of CP10, over the catalogue with the session's filters.
+struct IsomPaletteRequest {
+    std::vector<IsomCategoryInfo> categories;
+    std::vector<IsomSymbolInfo> symbols;
+    std::optional<std::string> categoryFilter;
+    std::optional<std::string> typeFilter;
+    bool selectedOnly = false;
+    bool russian = false;
+    std::vector<std::string> usedCodes;
+};
+
+// A dark bottom sheet of one-line rows; a tap answers the row's key.
+struct ModeChoiceSheet {
+    std::string name;
+    std::string title;
+    std::vector<std::string> keys;
+    std::vector<std::string> labels;
+    // The row shown selected.
+    std::optional<std::string> selectedKey;
+};
 
 // The cube picker: a prompt over a list of cubes.
 struct CubePickerRequest {
@@ -96,6 +132,31 @@ class FieldPorts {
     virtual void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                              std::shared_ptr<CourseParamsState> params,
                                              std::function<void(bool)> done) = 0;
+
+    // ---- Training modes: their parameter sheets, dialogs and pickers; none when closed
+    // without a result.
+    virtual void showHomeRunParams(
+        bool russian, std::function<void(std::optional<HomeRunParamsResult>)> done) = 0;
+    virtual void showMarkingParams(bool russian,
+                                   std::function<void(std::optional<MarkingParams>)> done) = 0;
+    virtual void showCorridorParams(
+        bool russian, double initialDistanceKm,
+        std::function<void(std::optional<CorridorParamsResult>)> done) = 0;
+    virtual void showWindowParams(bool russian, double initialDistanceKm,
+                                  std::function<void(std::optional<WindowParamsResult>)> done) = 0;
+    // Answers the pending values on OK.
+    virtual void showCf43Params(Cf43ParamsDialog dialog,
+                                std::function<void(std::optional<Cf43Params>)> done) = 0;
+    // The CP11 step dialog; answers a whole number 1 .. 180 on OK.
+    virtual void askMapStepAngle(int stepDeg, bool russian,
+                                 std::function<void(std::optional<int>)> done) = 0;
+    virtual void pickModeChoice(ModeChoiceSheet sheet,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+    // The chosen symbol code.
+    virtual void pickIsomSymbol(IsomPaletteRequest request,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+    // The window's size; none while unknown.
+    virtual std::optional<ViewSize> windowSize() const = 0;
 };
 
 }  // namespace korvalt

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,12 @@ struct FieldSession {
         std::unique_ptr<MapWindowsSession> mapWindows;
         double cf43CoverageRadiusM = 1000;
         bool cf43CoverageOn = true;
+        // CF43 is current: its notice shows once on entering.
+        bool screenMapEntered = false;
+        // Cubes whose parameter sheet is open: a refresh meanwhile must not offer a second one.
+        std::set<std::string> sheetsOpen;
+        // Counts CP10 sessions, so a continuation after a wait knows it still has its own.
+        int supportFeaturesGeneration = 0;
     } modes;
 
     struct Cognitive {

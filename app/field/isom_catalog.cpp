@@ -25,22 +25,26 @@ void FieldController::ensureIsomCatalog(std::function<void()> then) {
         isomClient_ = std::make_unique<ApiClient>(*isomHttp_, services_.preferences,
                                                   services_.secrets, services_.random);
     }
-    isomClient_->listIsomSymbols(guarded([this](Result<std::vector<IsomSymbolInfo>> symbols) {
-        if (!symbols) {
-            isomCatalogEnded(symbols.errorText());
-            return;
-        }
-        isomClient_->listIsomCategories(
-            guarded([this, list = std::move(symbols).value()](
-                        Result<std::vector<IsomCategoryInfo>> categories) mutable {
-                if (!categories) {
-                    isomCatalogEnded(categories.errorText());
-                    return;
-                }
-                s_.cognitive.isomSymbols = std::move(list);
-                s_.cognitive.isomCategories = std::move(categories).value();
-                isomCatalogEnded(std::nullopt);
-            }));
+    // Sent after the current rebuild, as the transport's answers arrive: a caller that starts the
+    // load mid-rebuild never sees its answers before the rebuild ends.
+    isomHttp_->post(guarded([this] {
+        isomClient_->listIsomSymbols(guarded([this](Result<std::vector<IsomSymbolInfo>> symbols) {
+            if (!symbols) {
+                isomCatalogEnded(symbols.errorText());
+                return;
+            }
+            isomClient_->listIsomCategories(
+                guarded([this, list = std::move(symbols).value()](
+                            Result<std::vector<IsomCategoryInfo>> categories) mutable {
+                    if (!categories) {
+                        isomCatalogEnded(categories.errorText());
+                        return;
+                    }
+                    s_.cognitive.isomSymbols = std::move(list);
+                    s_.cognitive.isomCategories = std::move(categories).value();
+                    isomCatalogEnded(std::nullopt);
+                }));
+        }));
     }));
 }
 

@@ -55,7 +55,7 @@ void FieldController::onLandmark() {
 
 void FieldController::onLandmarkPlan() {
     if (landmarkCubeId(s_) == "CP09") {
-        reachLater("memoryRecallLandmark");
+        onMemoryRecallLandmark();
         return;
     }
     const auto tip = arrowTipPixel();

@@ -12,6 +12,8 @@
 #include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/screens/field/plain_field_top_bar.h"
+#include "app/screens/field/training_mode_overlays.h"
+#include "app/services/qt/qt_image_pixels.h"
 #include "app/views/course_params_editor_sheet.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
@@ -318,8 +320,6 @@ void FieldScreen::showLandmarkDialog(LandmarkDialog dialog,
     korvalt::showLandmarkDialog(*this, dialog, std::move(done));
 }
 
-// The catalogue browser sheet joins with the sheets' module; until then it closes at once
-// without a download.
 void FieldScreen::browseSkarboMaps(SkarboClient& client, bool russian,
                                    std::function<void(std::optional<SkarboDownload>)> done) {
     showSkarboBrowserSheet(client, *this, russian, services_.urlLauncher, std::move(done));
@@ -333,6 +333,64 @@ void FieldScreen::showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                               std::function<void(bool)> done) {
     korvalt::showCourseParamsEditorSheet(*this, std::move(inputs), std::move(params),
                                          std::move(done));
+}
+
+// ---- Training modes ---------------------------------------------------------------------------
+
+void FieldScreen::showHomeRunParams(bool russian,
+                                    std::function<void(std::optional<HomeRunParamsResult>)> done) {
+    modeOverlays().showHomeRunParams(russian, std::move(done));
+}
+
+void FieldScreen::showMarkingParams(bool russian,
+                                    std::function<void(std::optional<MarkingParams>)> done) {
+    modeOverlays().showMarkingParams(russian, std::move(done));
+}
+
+void FieldScreen::showCorridorParams(
+    bool russian, double initialDistanceKm,
+    std::function<void(std::optional<CorridorParamsResult>)> done) {
+    modeOverlays().showCorridorParams(russian, initialDistanceKm, std::move(done));
+}
+
+void FieldScreen::showWindowParams(bool russian, double initialDistanceKm,
+                                   std::function<void(std::optional<WindowParamsResult>)> done) {
+    modeOverlays().showWindowParams(russian, initialDistanceKm, std::move(done));
+}
+
+void FieldScreen::showCf43Params(Cf43ParamsDialog dialog,
+                                 std::function<void(std::optional<Cf43Params>)> done) {
+    showCf43ParamsDialog(*this, dialog, std::move(done));
+}
+
+void FieldScreen::askMapStepAngle(int stepDeg, bool russian,
+                                  std::function<void(std::optional<int>)> done) {
+    showMapStepAngleDialog(*this, stepDeg, russian, std::move(done));
+}
+
+void FieldScreen::pickModeChoice(ModeChoiceSheet sheet,
+                                 std::function<void(std::optional<std::string>)> done) {
+    showModeChoiceSheet(*this, std::move(sheet), std::move(done));
+}
+
+void FieldScreen::pickIsomSymbol(IsomPaletteRequest request,
+                                 std::function<void(std::optional<std::string>)> done) {
+    modeOverlays().pickIsomSymbol(std::move(request), std::move(done));
+}
+
+std::optional<ViewSize> FieldScreen::windowSize() const {
+    const QWidget* top = window();
+    if (top == nullptr || top->width() <= 0 || top->height() <= 0) {
+        return std::nullopt;
+    }
+    return ViewSize{static_cast<double>(top->width()), static_cast<double>(top->height())};
+}
+
+TrainingModeOverlays& FieldScreen::modeOverlays() {
+    if (!modeOverlays_) {
+        modeOverlays_ = std::make_unique<TrainingModeOverlays>(*this, services_);
+    }
+    return *modeOverlays_;
 }
 
 }  // namespace korvalt

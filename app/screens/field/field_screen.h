@@ -17,6 +17,8 @@ class CognitiveStageHost;
 class MapStageWidget;
 class PlainFieldTopBar;
 class ScenarioFooterBar;
+class ShowModeBanner;
+class TrainingModeOverlays;
 
 // The field screen: the top bar over the body (the hint while no map is loaded, else the map
 // stage with the footer, the Show banner, the anchor count and the playback slider over it).
@@ -66,8 +68,29 @@ class FieldScreen : public Screen, public FieldPorts {
                                      std::shared_ptr<CourseParamsState> params,
                                      std::function<void(bool)> done) override;
 
+    // Training modes (training_mode_overlays.h).
+    void showHomeRunParams(bool russian,
+                           std::function<void(std::optional<HomeRunParamsResult>)> done) override;
+    void showMarkingParams(bool russian,
+                           std::function<void(std::optional<MarkingParams>)> done) override;
+    void showCorridorParams(bool russian, double initialDistanceKm,
+                            std::function<void(std::optional<CorridorParamsResult>)> done) override;
+    void showWindowParams(bool russian, double initialDistanceKm,
+                          std::function<void(std::optional<WindowParamsResult>)> done) override;
+    void showCf43Params(Cf43ParamsDialog dialog,
+                        std::function<void(std::optional<Cf43Params>)> done) override;
+    void askMapStepAngle(int stepDeg, bool russian,
+                         std::function<void(std::optional<int>)> done) override;
+    void pickModeChoice(ModeChoiceSheet sheet,
+                        std::function<void(std::optional<std::string>)> done) override;
+    void pickIsomSymbol(IsomPaletteRequest request,
+                        std::function<void(std::optional<std::string>)> done) override;
+    std::optional<ViewSize> windowSize() const override;
+
   private:
     void rebuild();
+    void placeOverlays();
+    TrainingModeOverlays& modeOverlays();
 
     AppServices services_;
     std::unique_ptr<FieldController> controller_;
@@ -81,6 +104,7 @@ class FieldScreen : public Screen, public FieldPorts {
     // The current cognitive cube's test in place of the map.
     CognitiveStageHost* cognitive_;
     bool rebuildQueued_ = false;
+    std::unique_ptr<TrainingModeOverlays> modeOverlays_;
 };
 
 }  // namespace korvalt

@@ -77,6 +77,49 @@ class FakeFieldPorts final : public FieldPorts {
                                      std::function<void(bool)> done) override {
         paramsSheets.push_back({std::move(inputs), std::move(params), std::move(done)});
     }
+    void showHomeRunParams(bool russian,
+                           std::function<void(std::optional<HomeRunParamsResult>)> done) override {
+        modeSheets.push_back(russian ? "CP12 ru" : "CP12");
+        homeRunAnswers.push_back(std::move(done));
+    }
+    void showMarkingParams(bool russian,
+                           std::function<void(std::optional<MarkingParams>)> done) override {
+        modeSheets.push_back(russian ? "marking ru" : "marking");
+        markingAnswers.push_back(std::move(done));
+    }
+    void showCorridorParams(
+        bool russian, double initialDistanceKm,
+        std::function<void(std::optional<CorridorParamsResult>)> done) override {
+        modeSheets.push_back(russian ? "CP14 ru" : "CP14");
+        sheetDistancesKm.push_back(initialDistanceKm);
+        corridorAnswers.push_back(std::move(done));
+    }
+    void showWindowParams(bool russian, double initialDistanceKm,
+                          std::function<void(std::optional<WindowParamsResult>)> done) override {
+        modeSheets.push_back(russian ? "CP15 ru" : "CP15");
+        sheetDistancesKm.push_back(initialDistanceKm);
+        windowAnswers.push_back(std::move(done));
+    }
+    void showCf43Params(Cf43ParamsDialog dialog,
+                        std::function<void(std::optional<Cf43Params>)> done) override {
+        cf43Dialogs.push_back(dialog);
+        cf43Answers.push_back(std::move(done));
+    }
+    void askMapStepAngle(int stepDeg, bool, std::function<void(std::optional<int>)> done) override {
+        angleDialogs.push_back(stepDeg);
+        angleAnswers.push_back(std::move(done));
+    }
+    void pickModeChoice(ModeChoiceSheet sheet,
+                        std::function<void(std::optional<std::string>)> done) override {
+        choiceSheets.push_back(std::move(sheet));
+        choiceAnswers.push_back(std::move(done));
+    }
+    void pickIsomSymbol(IsomPaletteRequest request,
+                        std::function<void(std::optional<std::string>)> done) override {
+        palettes.push_back(std::move(request));
+        paletteAnswers.push_back(std::move(done));
+    }
+    std::optional<ViewSize> windowSize() const override { return window; }
 
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
 
@@ -105,6 +148,22 @@ class FakeFieldPorts final : public FieldPorts {
     std::vector<LandmarkDialog> landmarkDialogs;
     std::vector<std::function<void(LandmarkDialogChoice)>> landmarkAnswers;
     std::vector<std::function<void(std::optional<SkarboDownload>)>> skarboAnswers;
+    // Training modes: the sheets and dialogs opened, each with its waiting answer.
+    std::optional<ViewSize> window = ViewSize{1280, 800};
+    std::vector<std::string> modeSheets;
+    std::vector<double> sheetDistancesKm;
+    std::vector<std::function<void(std::optional<HomeRunParamsResult>)>> homeRunAnswers;
+    std::vector<std::function<void(std::optional<MarkingParams>)>> markingAnswers;
+    std::vector<std::function<void(std::optional<CorridorParamsResult>)>> corridorAnswers;
+    std::vector<std::function<void(std::optional<WindowParamsResult>)>> windowAnswers;
+    std::vector<Cf43ParamsDialog> cf43Dialogs;
+    std::vector<std::function<void(std::optional<Cf43Params>)>> cf43Answers;
+    std::vector<int> angleDialogs;
+    std::vector<std::function<void(std::optional<int>)>> angleAnswers;
+    std::vector<ModeChoiceSheet> choiceSheets;
+    std::vector<std::function<void(std::optional<std::string>)>> choiceAnswers;
+    std::vector<IsomPaletteRequest> palettes;
+    std::vector<std::function<void(std::optional<std::string>)>> paletteAnswers;
 };
 
 // One cube of the fixture catalogue.

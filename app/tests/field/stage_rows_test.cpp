@@ -161,8 +161,9 @@ TEST_F(StageRowsTest, MarkingAwaitingAMarkOffersOnlyViewAndMark) {
     EXPECT_TRUE(row[2].selected);
     row[1].onTap();
     EXPECT_EQ(s().modes.marking->stopView(), MarkingStopView::fullMapNoMe);
+    // Mark reaches the marking command itself (without a tip it has nothing to mark).
     row[2].onTap();
-    EXPECT_EQ(reached, (std::vector<std::string>{"placeMarkingAtTip"}));
+    EXPECT_TRUE(reached.empty());
 }
 
 TEST_F(StageRowsTest, MemorialTrackNeedsTwoFixesAndTwoWaypointsToSave) {

@@ -37,6 +37,21 @@ class StagePorts final : public FieldPorts {
     void pickMetricChannels(const ImportedActivity&,
                             std::function<void(std::optional<MetricChannelSet>)>) override {}
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void showHomeRunParams(bool, std::function<void(std::optional<HomeRunParamsResult>)>) override {
+    }
+    void showMarkingParams(bool, std::function<void(std::optional<MarkingParams>)>) override {}
+    void showCorridorParams(bool, double,
+                            std::function<void(std::optional<CorridorParamsResult>)>) override {}
+    void showWindowParams(bool, double,
+                          std::function<void(std::optional<WindowParamsResult>)>) override {}
+    void showCf43Params(Cf43ParamsDialog, std::function<void(std::optional<Cf43Params>)>) override {
+    }
+    void askMapStepAngle(int, bool, std::function<void(std::optional<int>)>) override {}
+    void pickModeChoice(ModeChoiceSheet, std::function<void(std::optional<std::string>)>) override {
+    }
+    void pickIsomSymbol(IsomPaletteRequest,
+                        std::function<void(std::optional<std::string>)>) override {}
+    std::optional<ViewSize> windowSize() const override { return std::nullopt; }
     void promptLandmarkHint(LandmarkHintPrompt,
                             std::function<void(std::optional<std::string>)> done) override {
         done(std::nullopt);
