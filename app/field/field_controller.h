@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/field/field_frame_values.h"
@@ -13,6 +16,7 @@
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
 #include "app/field/tool_command_model.h"
+#include "app/scenario/clear_area.h"
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_session_logger.h"
@@ -22,11 +26,20 @@
 #include "app/services/track_store.h"
 #include "app/texts/ui_copy.h"
 #include "app/view_models/field_top_bar_model.h"
+#include "app/view_models/map_painter_inputs.h"
 #include "base/value_notifier.h"
+#include "core/geo/leg_stats.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
+
+// What segmentsFromGpsTrack draws: the end of the tail window in seconds after the GPS time
+// origin (the last fix's when none), and whether pace colours may replace the trust colours.
+struct GpsSegmentOptions {
+    std::optional<double> endSec{};
+    bool speedColor = false;
+};
 
 // The field screen without its widgets: the session, its start-up, saves and end, the scenario
 // it hosts, the values of its frame and every command. It runs on the UI thread; what it waits
@@ -186,6 +199,70 @@ class FieldController {
     void restoreScenarioFromSnapshot(const KvtSnapshot& snapshot);
     // Reports the map-load step to the scenario, or only refreshes at the hand-off gate.
     void maybeCompleteMapLoadStep();
+
+    // ---- Track segments and map overlays (track_segments.cpp, track_overlays.cpp) --------------
+    // Const builders of what the map painters draw besides the map image and the course. Each
+    // reads the session and changes nothing; missing data (no transform, no time origin, too few
+    // points, another cube) gives an empty list or none. Colours are 0xAARRGGBB.
+    std::vector<ColoredPixelSegment> segmentsFromGpsTrack(
+        const std::optional<SimilarityTransform>& transform, GpsSegmentOptions options = {}) const;
+    std::vector<ColoredPixelSegment> segmentsFromPixelTrack(std::span<const PixelTrackPoint> points,
+                                                            std::optional<double> endSec,
+                                                            bool speedColors) const;
+    std::vector<ColoredPixelSegment> speedSegmentsFromPixelTrack(
+        std::span<const PixelTrackPoint> points, std::optional<double> endSec) const;
+    std::optional<double> metersPerPixel() const;
+    std::vector<Pixel> tickDotsFor(std::span<const PixelTrackPoint> points,
+                                   std::optional<double> playheadSec) const;
+    std::uint32_t landmarkDisplayColor(const LandmarkAnchor& landmark) const;
+    double landmarkPlayAlpha(const LandmarkAnchor& landmark) const;
+    // The landmark squares of the GPS canvas, one per enabled landmark.
+    std::vector<LandmarkSquareOverlay> landmarkSquareOverlays() const;
+    std::vector<LandmarkSquareOverlay> memoryRecallLandmarkOverlays() const;
+    std::vector<LandmarkSquareOverlay> markingMarkOverlays() const;
+    std::vector<SupportFeatureCrossOverlay> supportFeatureCrossOverlays() const;
+    AnalysisCourse paintAnalysisCourse() const;
+    std::optional<std::vector<Pixel>> extraOverlayPolyline() const;
+    // Built from the current course length without writing it into the CP14/CP15 session.
+    std::optional<ClearArea> corridorClearOverlay() const;
+    std::optional<HomeRunFog> homeRunFogOverlay() const;
+    std::vector<FitLockHandle> fitLockHandleOverlays() const;
+    std::optional<std::pair<Pixel, Pixel>> highlightedLegPixels() const;
+    // "+<loss>s · <share>%" for the selected leg within `legStats` (the leg analysis's table).
+    std::optional<std::string> selectedLegLossLabel(std::span<const LegStat> legStats) const;
+    bool selectedTargetNeedsTime() const;
+
+    // ---- Leg path editing (leg_path_editing.cpp) -----------------------------------------------
+    // The map-plan commands of the track stage and Draw of the play stage.
+    void onTapSelectTarget();
+    void onPathBend();
+    void onUndoBend();
+    void runBrownianA();
+    void copyGpsToCurrentMode();
+    void onDrawRouteFromPlay();
+    // Selects, switches or closes the leg target whose control is within R of `pixel`.
+    void selectTrackTargetAt(const Pixel& pixel, bool reportMiss);
+    void closeLegToTarget(int legIndex, bool clearSelection = true);
+    std::optional<Duration> cumulativeForControl(int index) const;
+    Duration prevCumulativeForControl(int index) const;
+    void ensureEditBaseTrack(WorkMode mode);
+
+    // ---- Settings, help and the export cell (field_settings.cpp, field_help.cpp) ---------------
+    void showSettings();
+    void showMapSettings();
+    void showStretchAndHelpSettings();
+    void showTrackColorSettings();
+    void askPlaybackDuration();
+    void showHelp();
+    void showCubeHelp(const CubeDef& cube);
+    // What Help shows now: the current cube's help, else the stage's.
+    HelpSheet helpSheet() const;
+    HelpSheet stageHelpSheet() const;
+    HelpSheet cubeHelpSheet(const CubeDef& cube) const;
+    void onExportLog();
+    // Titles of the map-drawing modes while their cube is current.
+    std::string cp09DisplayTitle() const;
+    std::string cp10DisplayTitle() const;
 
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------

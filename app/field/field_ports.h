@@ -7,6 +7,10 @@
 
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_engine.h"
+#include "app/services/rg_viz_prefs.h"
+#include "app/services/track_color_prefs.h"
+#include "app/view_models/field_settings_draft.h"
+#include "app/view_models/play_show_settings_model.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {
@@ -28,6 +32,24 @@ struct CubePickerRequest {
     std::vector<CubeDef> cubes;
     // The label of each cube, in the order of `cubes`.
     std::vector<std::string> labels;
+};
+
+// One line of a help sheet: the label in bold, ": ", then the text dimmed. Both are plain text.
+struct HelpLine {
+    std::string label;
+    std::string text;
+
+    bool operator==(const HelpLine&) const = default;
+};
+
+// A help sheet in the field sheet frame: the title in bold, the lines, and a button that closes
+// it.
+struct HelpSheet {
+    std::string title;
+    std::vector<HelpLine> lines;
+    std::string okLabel = "OK";
+
+    bool operator==(const HelpSheet&) const = default;
 };
 
 // What the field controller asks of the window: messages, sheets, dialogs, rebuilding the view
@@ -58,6 +80,36 @@ class FieldPorts {
                                     std::function<void(std::optional<MetricChannelSet>)> done) = 0;
     // The session-log sheet, anchored under the top bar, with that log highlighted.
     virtual void showSessionLogSheet(std::optional<std::string> highlightLogId) = 0;
+
+    // The settings sheets of the top bar and the help sheet. A window without them answers as if
+    // the sheet were cancelled at once.
+    virtual void showMapSettings(const MapSettingsRecord& current,
+                                 std::function<void(std::optional<MapSettingsRecord>)> done) {
+        (void)current;
+        done(std::nullopt);
+    }
+    virtual void showHelpAndStretch(const HelpAndStretchRecord& current,
+                                    std::function<void(std::optional<HelpAndStretchRecord>)> done) {
+        (void)current;
+        done(std::nullopt);
+    }
+    virtual void showTrackColors(const ModeTrackColors& current,
+                                 std::function<void(std::optional<ModeTrackColors>)> done) {
+        (void)current;
+        done(std::nullopt);
+    }
+    virtual void showPlayShowSettings(
+        std::chrono::seconds duration, const RgVizPrefs& viz,
+        std::function<void(std::optional<PlayShowSettingsRecord>)> done) {
+        (void)duration;
+        (void)viz;
+        done(std::nullopt);
+    }
+    // `done` runs once the sheet has closed.
+    virtual void showHelpSheet(HelpSheet sheet, std::function<void()> done) {
+        (void)sheet;
+        done();
+    }
 };
 
 }  // namespace korvalt
