@@ -56,6 +56,16 @@ class FieldScreen : public Screen, public FieldPorts {
     void pickMetricChannels(const ImportedActivity& activity,
                             std::function<void(std::optional<MetricChannelSet>)> done) override;
     void showSessionLogSheet(std::optional<std::string> logId) override;
+    void showMapSettings(const MapSettingsRecord& current,
+                         std::function<void(std::optional<MapSettingsRecord>)> done) override;
+    void showHelpAndStretch(const HelpAndStretchRecord& current,
+                            std::function<void(std::optional<HelpAndStretchRecord>)> done) override;
+    void showTrackColors(const ModeTrackColors& current,
+                         std::function<void(std::optional<ModeTrackColors>)> done) override;
+    void showPlayShowSettings(
+        std::chrono::seconds duration, const RgVizPrefs& viz,
+        std::function<void(std::optional<PlayShowSettingsRecord>)> done) override;
+    void showHelpSheet(HelpSheet sheet, std::function<void()> done) override;
 
   private:
     void rebuild();
