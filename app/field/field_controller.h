@@ -15,6 +15,7 @@
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
+#include "app/field/map_overlay_lists.h"
 #include "app/field/tool_command_model.h"
 #include "app/scenario/clear_area.h"
 #include "app/scenario/scenario_context.h"
@@ -231,6 +232,12 @@ class FieldController {
     // "+<loss>s · <share>%" for the selected leg within `legStats` (the leg analysis's table).
     std::optional<std::string> selectedLegLossLabel(std::span<const LegStat> legStats) const;
     bool selectedTargetNeedsTime() const;
+    // All of the above for one frame (map_overlay_lists.cpp). Built again only after the session
+    // changed (`changed`, `invalidateMapOverlays`), the replay moved or the options differ.
+    const MapOverlayLists& mapOverlayLists(GpsSegmentOptions gps = {}) const;
+    void invalidateMapOverlays() { ++overlayRevision_; }
+    // How many times the lists were built, for the benchmark and the tests.
+    int mapOverlayBuilds() const { return overlayBuilds_; }
 
     // ---- Leg path editing (leg_path_editing.cpp) -----------------------------------------------
     // The map-plan commands of the track stage and Draw of the play stage.
@@ -315,6 +322,7 @@ class FieldController {
     }
     bool shown() const { return !disposed_ && ports_.isShown(); }
     void changed() {
+        invalidateMapOverlays();
         if (!disposed_) {
             ports_.changed();
         }
@@ -346,6 +354,20 @@ class FieldController {
     // The cube browser's entry waits for both the baseline pace and the catalogue.
     bool browserEntryPending_ = false;
     bool paceLoaded_ = false;
+
+    // The track module's lists of the last frame and what they were built from.
+    struct MapOverlayKey {
+        std::uint64_t revision = 0;
+        std::optional<double> endSec;
+        bool speedColor = false;
+        double playTSec = 0.0;
+        bool playing = false;
+        FieldStage stage = FieldStage::mode;
+        bool operator==(const MapOverlayKey&) const = default;
+    };
+    std::uint64_t overlayRevision_ = 0;
+    mutable std::optional<std::pair<MapOverlayKey, MapOverlayLists>> overlayCache_;
+    mutable int overlayBuilds_ = 0;
 };
 
 }  // namespace korvalt

@@ -375,5 +375,27 @@ TEST_F(TrackOverlaysTest, CorridorAreaFollowsTheCourseLengthWithoutWritingIt) {
     EXPECT_FALSE(c().corridorClearOverlay());
 }
 
+TEST_F(TrackOverlaysTest, AFrameOfAnUnchangedSessionReusesTheBuiltLists) {
+    gpsSession(30);
+    s().tracks.trackTailSeconds = -1;
+    s().scenario.workMode = WorkMode::mapPlan;
+    const int before = c().mapOverlayBuilds();
+    const MapOverlayLists& first = c().mapOverlayLists();
+    EXPECT_EQ(first.gpsSegments.size(), 29u);
+    // Blink ticks change nothing the builders read.
+    advance(std::chrono::milliseconds(1000));
+    c().mapOverlayLists();
+    EXPECT_EQ(c().mapOverlayBuilds(), before + 1);
+
+    // A command's change, the replay's head and other options build afresh.
+    s().tracks.modeTracks[WorkMode::gpsFact] = PixelTrack{.points = {{0, 0, 0}, {1, 1, 1}}};
+    c().copyGpsToCurrentMode();
+    c().mapOverlayLists();
+    EXPECT_EQ(c().mapOverlayBuilds(), before + 2);
+    s().show.playTSec = 12;
+    EXPECT_EQ(c().mapOverlayLists({.endSec = 12.0}).gpsSegments.size(), 12u);
+    EXPECT_EQ(c().mapOverlayBuilds(), before + 3);
+}
+
 }  // namespace
 }  // namespace korvalt::field_test
