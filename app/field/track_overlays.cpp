@@ -191,6 +191,10 @@ std::optional<std::string> FieldController::selectedLegLossLabel(
     const LegStat& leg = legStats[static_cast<std::size_t>(*selected)];
     const double mine = leg.mineSec;
     const double best = leg.bestSec;
+    // A broken split (from an imported compare pack) gives no label rather than a wild number.
+    if (!std::isfinite(mine) || !std::isfinite(best)) {
+        return std::nullopt;
+    }
     const long loss = std::lround(std::max(0.0, mine - best));
     const long share = mine <= 1e-9 ? 0 : std::lround(std::max(0.0, 1.0 - best / mine) * 100.0);
     return "+" + std::to_string(loss) + "s · " + std::to_string(share) + "%";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "app/scenario/corridor_session.h"
 #include "app/scenario/marking_session.h"
@@ -324,13 +325,14 @@ TEST_F(TrackOverlaysTest, SupportFeatureCrossesKeepTheirCodesAndThePendingOneIsC
 }
 
 TEST_F(TrackOverlaysTest, LegLossLabelsAndHighlightedLeg) {
-    const std::vector<LegStat> stats{{0, 100, 80}, {1, 70, 80}, {2, 0, 0}};
+    const std::vector<LegStat> stats{
+        {0, 100, 80}, {1, 70, 80}, {2, 0, 0}, {3, std::numeric_limits<double>::quiet_NaN(), 80}};
     struct Case {
         int leg;
         std::optional<std::string> label;
     };
-    for (const Case& k :
-         {Case{0, "+20s · 20%"}, Case{1, "+0s · 0%"}, Case{2, "+0s · 0%"}, Case{3, std::nullopt}}) {
+    for (const Case& k : {Case{0, "+20s · 20%"}, Case{1, "+0s · 0%"}, Case{2, "+0s · 0%"},
+                          Case{3, std::nullopt}, Case{4, std::nullopt}}) {
         s().show.selectedLegIndex = k.leg;
         EXPECT_EQ(c().selectedLegLossLabel(stats), k.label) << k.leg;
     }
