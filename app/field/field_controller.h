@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
+#include "app/field/map_overlay_lists.h"
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
 #include "app/field/tool_command_model.h"
+#include "app/scenario/clear_area.h"
 #include "app/scenario/isom_quiz_session.h"
 #include "app/scenario/scenario_context.h"
 #include "app/scenario/scenario_prefs.h"
@@ -29,11 +33,20 @@
 #include "app/services/track_store.h"
 #include "app/texts/ui_copy.h"
 #include "app/view_models/field_top_bar_model.h"
+#include "app/view_models/map_painter_inputs.h"
 #include "base/value_notifier.h"
+#include "core/geo/leg_stats.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
+
+// What segmentsFromGpsTrack draws: the end of the tail window in seconds after the GPS time
+// origin (the last fix's when none), and whether pace colours may replace the trust colours.
+struct GpsSegmentOptions {
+    std::optional<double> endSec{};
+    bool speedColor = false;
+};
 
 // The field screen without its widgets: the session, its start-up, saves and end, the scenario
 // it hosts, the values of its frame and every command. It runs on the UI thread; what it waits
@@ -281,15 +294,9 @@ class FieldController {
     void onCf41Others();
     void onCf41SaveServer();
     void onCf41Export();
-    void copyGpsToCurrentMode();
-    void runBrownianA();
-    void onTapSelectTarget();
-    void onPathBend();
-    void onUndoBend();
     void onCompareAction();
     void pickPlayOrigin();
     void onGpsFitAction();
-    void onDrawRouteFromPlay();
     void onShare();
 
     // ---- Map loading (field_map_loading.cpp) ---------------------------------------------------
@@ -477,6 +484,72 @@ class FieldController {
     void onCp11Rotate();
     // Turns every map-space position about `pivot`; a positive angle turns clockwise on screen.
     void applyMapRotationAround(const Pixel& pivot, double degrees);
+    // ---- Track segments and map overlays (track_segments.cpp, track_overlays.cpp) --------------
+    // Const builders of what the map painters draw besides the map image and the course. Each
+    // reads the session and changes nothing; missing data (no transform, no time origin, too few
+    // points, another cube) gives an empty list or none. Colours are 0xAARRGGBB.
+    std::vector<ColoredPixelSegment> segmentsFromGpsTrack(
+        const std::optional<SimilarityTransform>& transform, GpsSegmentOptions options = {}) const;
+    std::vector<ColoredPixelSegment> segmentsFromPixelTrack(std::span<const PixelTrackPoint> points,
+                                                            std::optional<double> endSec,
+                                                            bool speedColors) const;
+    std::vector<ColoredPixelSegment> speedSegmentsFromPixelTrack(
+        std::span<const PixelTrackPoint> points, std::optional<double> endSec) const;
+    std::optional<double> metersPerPixel() const;
+    std::vector<Pixel> tickDotsFor(std::span<const PixelTrackPoint> points,
+                                   std::optional<double> playheadSec) const;
+    std::uint32_t landmarkDisplayColor(const LandmarkAnchor& landmark) const;
+    double landmarkPlayAlpha(const LandmarkAnchor& landmark) const;
+    // The landmark squares of the GPS canvas, one per enabled landmark.
+    std::vector<LandmarkSquareOverlay> landmarkSquareOverlays() const;
+    std::vector<LandmarkSquareOverlay> memoryRecallLandmarkOverlays() const;
+    std::vector<LandmarkSquareOverlay> markingMarkOverlays() const;
+    std::vector<SupportFeatureCrossOverlay> supportFeatureCrossOverlays() const;
+    AnalysisCourse paintAnalysisCourse() const;
+    std::optional<std::vector<Pixel>> extraOverlayPolyline() const;
+    // Built from the current course length without writing it into the CP14/CP15 session.
+    std::optional<ClearArea> corridorClearOverlay() const;
+    std::optional<HomeRunFog> homeRunFogOverlay() const;
+    std::vector<FitLockHandle> fitLockHandleOverlays() const;
+    std::optional<std::pair<Pixel, Pixel>> highlightedLegPixels() const;
+    // "+<loss>s · <share>%" for the selected leg within `legStats` (the leg analysis's table).
+    std::optional<std::string> selectedLegLossLabel(std::span<const LegStat> legStats) const;
+    bool selectedTargetNeedsTime() const;
+    // All of the above for one frame (map_overlay_lists.cpp). Built again only after the session
+    // changed (`changed`, `invalidateMapOverlays`), the replay moved or the options differ.
+    const MapOverlayLists& mapOverlayLists(GpsSegmentOptions gps = {}) const;
+    void invalidateMapOverlays() { ++overlayRevision_; }
+    // How many times the lists were built, for the benchmark and the tests.
+    int mapOverlayBuilds() const { return overlayBuilds_; }
+
+    // ---- Leg path editing (leg_path_editing.cpp) -----------------------------------------------
+    // The map-plan commands of the track stage and Draw of the play stage.
+    void onTapSelectTarget();
+    void onPathBend();
+    void onUndoBend();
+    void runBrownianA();
+    void copyGpsToCurrentMode();
+    void onDrawRouteFromPlay();
+    // Selects, switches or closes the leg target whose control is within R of `pixel`.
+    void selectTrackTargetAt(const Pixel& pixel, bool reportMiss);
+    void closeLegToTarget(int legIndex, bool clearSelection = true);
+    std::optional<Duration> cumulativeForControl(int index) const;
+    Duration prevCumulativeForControl(int index) const;
+    void ensureEditBaseTrack(WorkMode mode);
+
+    // ---- Settings, help and the export cell (field_settings.cpp, field_help.cpp) ---------------
+    void showSettings();
+    void showMapSettings();
+    void showStretchAndHelpSettings();
+    void showTrackColorSettings();
+    void askPlaybackDuration();
+    void showHelp();
+    void showCubeHelp(const CubeDef& cube);
+    // What Help shows now: the current cube's help, else the stage's.
+    HelpSheet helpSheet() const;
+    HelpSheet stageHelpSheet() const;
+    HelpSheet cubeHelpSheet(const CubeDef& cube) const;
+    void onExportLog();
 
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------
@@ -539,6 +612,7 @@ class FieldController {
     static MapEntity movedMark(const std::optional<MapEntity>& previous, const Pixel& at);
     bool shown() const { return !disposed_ && ports_.isShown(); }
     void changed() {
+        invalidateMapOverlays();
         if (!disposed_) {
             ports_.changed();
         }
@@ -602,6 +676,19 @@ class FieldController {
     void writeModeLog(std::string_view action, std::string_view cubeId, const Json& detail);
     // The north arrow as the georeference gives it, before CP11 takes it over.
     std::optional<double> northArrowBeforeAlign() const;
+    // The track module's lists of the last frame and what they were built from.
+    struct MapOverlayKey {
+        std::uint64_t revision = 0;
+        std::optional<double> endSec;
+        bool speedColor = false;
+        double playTSec = 0.0;
+        bool playing = false;
+        FieldStage stage = FieldStage::mode;
+        bool operator==(const MapOverlayKey&) const = default;
+    };
+    std::uint64_t overlayRevision_ = 0;
+    mutable std::optional<std::pair<MapOverlayKey, MapOverlayLists>> overlayCache_;
+    mutable int overlayBuilds_ = 0;
 };
 
 }  // namespace korvalt

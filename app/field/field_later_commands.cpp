@@ -62,26 +62,6 @@ void FieldController::onCf41Export() {
     reachLater("onCf41Export");
 }
 
-void FieldController::copyGpsToCurrentMode() {
-    reachLater("copyGpsToCurrentMode");
-}
-
-void FieldController::runBrownianA() {
-    reachLater("runBrownianA");
-}
-
-void FieldController::onTapSelectTarget() {
-    reachLater("onTapSelectTarget");
-}
-
-void FieldController::onPathBend() {
-    reachLater("onPathBend");
-}
-
-void FieldController::onUndoBend() {
-    reachLater("onUndoBend");
-}
-
 void FieldController::onCompareAction() {
     reachLater("onCompareAction");
 }
@@ -92,10 +72,6 @@ void FieldController::pickPlayOrigin() {
 
 void FieldController::onGpsFitAction() {
     reachLater("onGpsFitAction");
-}
-
-void FieldController::onDrawRouteFromPlay() {
-    reachLater("onDrawRouteFromPlay");
 }
 
 void FieldController::onShare() {

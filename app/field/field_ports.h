@@ -13,7 +13,11 @@
 #include "app/scenario/scenario_engine.h"
 #include "app/services/account/isom_catalog_info.h"
 #include "app/services/map_catalog/skarbo_client.h"
+#include "app/services/rg_viz_prefs.h"
+#include "app/services/track_color_prefs.h"
 #include "app/view_models/course_params_editor_model.h"
+#include "app/view_models/field_settings_draft.h"
+#include "app/view_models/play_show_settings_model.h"
 #include "core/geo/layout_sizes.h"
 #include "core/import/imported_activity.h"
 
@@ -88,6 +92,24 @@ struct CubePickerRequest {
     std::vector<std::string> labels;
 };
 
+// One line of a help sheet: the label in bold, ": ", then the text dimmed. Both are plain text.
+struct HelpLine {
+    std::string label;
+    std::string text;
+
+    bool operator==(const HelpLine&) const = default;
+};
+
+// A help sheet in the field sheet frame: the title in bold, the lines, and a button that closes
+// it.
+struct HelpSheet {
+    std::string title;
+    std::vector<HelpLine> lines;
+    std::string okLabel = "OK";
+
+    bool operator==(const HelpSheet&) const = default;
+};
+
 // What the field controller asks of the window: messages, sheets, dialogs, rebuilding the view
 // and leaving the screen. Every callback runs at most once, later, on the UI thread; a sheet
 // closed without a choice answers none. The controller checks that it is still alive before it
@@ -157,6 +179,36 @@ class FieldPorts {
                                 std::function<void(std::optional<std::string>)> done) = 0;
     // The window's size; none while unknown.
     virtual std::optional<ViewSize> windowSize() const = 0;
+
+    // The settings sheets of the top bar and the help sheet. A window without them answers as if
+    // the sheet were cancelled at once.
+    virtual void showMapSettings(const MapSettingsRecord& current,
+                                 std::function<void(std::optional<MapSettingsRecord>)> done) {
+        (void)current;
+        done(std::nullopt);
+    }
+    virtual void showHelpAndStretch(const HelpAndStretchRecord& current,
+                                    std::function<void(std::optional<HelpAndStretchRecord>)> done) {
+        (void)current;
+        done(std::nullopt);
+    }
+    virtual void showTrackColors(const ModeTrackColors& current,
+                                 std::function<void(std::optional<ModeTrackColors>)> done) {
+        (void)current;
+        done(std::nullopt);
+    }
+    virtual void showPlayShowSettings(
+        std::chrono::seconds duration, const RgVizPrefs& viz,
+        std::function<void(std::optional<PlayShowSettingsRecord>)> done) {
+        (void)duration;
+        (void)viz;
+        done(std::nullopt);
+    }
+    // `done` runs once the sheet has closed.
+    virtual void showHelpSheet(HelpSheet sheet, std::function<void()> done) {
+        (void)sheet;
+        done();
+    }
 };
 
 }  // namespace korvalt

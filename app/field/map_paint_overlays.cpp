@@ -1,27 +1,54 @@
-// Placeholders of the segment and overlay builders: each keeps its final name and answers what
-// a session without those layers answers, so the module that builds them replaces this file
-// without touching the painting.
+// The segment and overlay builders as the map painting calls them: each asks the controller whose
+// frame is being assembled, and without one answers what a session without those layers answers.
 
 #include "app/field/map_paint_overlays.h"
 
+#include "app/field/field_controller.h"
 #include "core/geo/pace_along_track.h"
 
 namespace korvalt {
 
+namespace {
+
+thread_local const FieldController* tOverlaySource = nullptr;
+
+}  // namespace
+
+MapOverlaySourceScope::MapOverlaySourceScope(const FieldController& controller)
+    : previous_(tOverlaySource) {
+    tOverlaySource = &controller;
+}
+
+MapOverlaySourceScope::~MapOverlaySourceScope() {
+    tOverlaySource = previous_;
+}
+
 std::vector<ColoredPixelSegment> segmentsFromPixelTrack(const FieldSession&,
-                                                        std::span<const PixelTrackPoint>,
-                                                        std::optional<double>, bool) {
-    return {};
+                                                        std::span<const PixelTrackPoint> points,
+                                                        std::optional<double> endSec,
+                                                        bool speedColors) {
+    if (tOverlaySource == nullptr) {
+        return {};
+    }
+    return tOverlaySource->segmentsFromPixelTrack(points, endSec, speedColors);
 }
 
 std::vector<ColoredPixelSegment> segmentsFromGpsTrack(const FieldSession&,
-                                                      const SimilarityTransform&,
-                                                      std::optional<double>, bool) {
-    return {};
+                                                      const SimilarityTransform& transform,
+                                                      std::optional<double> endSec,
+                                                      bool speedColors) {
+    if (tOverlaySource == nullptr) {
+        return {};
+    }
+    return tOverlaySource->segmentsFromGpsTrack(
+        transform, GpsSegmentOptions{.endSec = endSec, .speedColor = speedColors});
 }
 
 std::vector<Pixel> tickDotsFor(const FieldSession& s, std::span<const PixelTrackPoint> points,
                                std::optional<double> playheadSec) {
+    if (tOverlaySource != nullptr) {
+        return tOverlaySource->tickDotsFor(points, playheadSec);
+    }
     const double step = s.show.rgVizPrefs.tickSec;
     if (!(step > 0.0)) {
         return {};
@@ -29,52 +56,63 @@ std::vector<Pixel> tickDotsFor(const FieldSession& s, std::span<const PixelTrack
     return tickDotsAlongTrack(points, playheadSec, step);
 }
 
-const AnalysisCourse& paintAnalysisCourse(const FieldSession& s) {
-    return s.course.analysisCourse;
+AnalysisCourse paintAnalysisCourse(const FieldSession& s) {
+    return tOverlaySource != nullptr ? tOverlaySource->paintAnalysisCourse()
+                                     : s.course.analysisCourse;
 }
 
 std::vector<LandmarkSquareOverlay> landmarkSquareOverlays(const FieldSession&) {
-    return {};
+    return tOverlaySource != nullptr ? tOverlaySource->landmarkSquareOverlays()
+                                     : std::vector<LandmarkSquareOverlay>{};
 }
 
 std::vector<LandmarkSquareOverlay> memoryRecallLandmarkOverlays(const FieldSession&) {
-    return {};
+    return tOverlaySource != nullptr ? tOverlaySource->memoryRecallLandmarkOverlays()
+                                     : std::vector<LandmarkSquareOverlay>{};
 }
 
 std::vector<SupportFeatureCrossOverlay> supportFeatureCrossOverlays(const FieldSession&) {
-    return {};
+    return tOverlaySource != nullptr ? tOverlaySource->supportFeatureCrossOverlays()
+                                     : std::vector<SupportFeatureCrossOverlay>{};
 }
 
 std::vector<LandmarkSquareOverlay> markingMarkOverlays(const FieldSession&) {
-    return {};
+    return tOverlaySource != nullptr ? tOverlaySource->markingMarkOverlays()
+                                     : std::vector<LandmarkSquareOverlay>{};
 }
 
 std::optional<std::vector<Pixel>> extraOverlayPolyline(const FieldSession&) {
-    return std::nullopt;
+    return tOverlaySource != nullptr ? tOverlaySource->extraOverlayPolyline()
+                                     : std::optional<std::vector<Pixel>>{};
 }
 
 std::optional<ClearArea> corridorClearOverlay(const FieldSession&) {
-    return std::nullopt;
+    return tOverlaySource != nullptr ? tOverlaySource->corridorClearOverlay()
+                                     : std::optional<ClearArea>{};
 }
 
 std::optional<HomeRunFog> homeRunFogOverlay(const FieldSession&) {
-    return std::nullopt;
+    return tOverlaySource != nullptr ? tOverlaySource->homeRunFogOverlay()
+                                     : std::optional<HomeRunFog>{};
 }
 
 std::vector<FitLockHandle> fitLockHandleOverlays(const FieldSession&) {
-    return {};
+    return tOverlaySource != nullptr ? tOverlaySource->fitLockHandleOverlays()
+                                     : std::vector<FitLockHandle>{};
 }
 
 std::optional<std::pair<Pixel, Pixel>> highlightedLegPixels(const FieldSession&) {
-    return std::nullopt;
+    return tOverlaySource != nullptr ? tOverlaySource->highlightedLegPixels()
+                                     : std::optional<std::pair<Pixel, Pixel>>{};
 }
 
+// The loss label needs the leg analysis's table, which the painting does not hold.
 std::optional<std::string> selectedLegLossLabel(const FieldSession&) {
     return std::nullopt;
 }
 
 bool selectedTargetNeedsTime(const FieldSession&) {
-    return false;
+    return tOverlaySource != nullptr && tOverlaySource->selectedTargetNeedsTime();
 }
 
 }  // namespace korvalt

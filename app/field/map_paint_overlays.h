@@ -15,10 +15,24 @@
 
 namespace korvalt {
 
+class FieldController;
+
 // The track segments and the overlays of the training modes and the play stage that the map
-// painting hands over. The painting asks for them at every frame; the segment and overlay
-// builders answer empty (the analysed course as it is) until their module lands, and the
-// painters then simply leave those layers out.
+// painting hands over. The painting asks for them at every frame. While a controller assembles
+// its frame (`MapOverlaySourceScope`) they answer from that controller's track module; outside
+// one they answer empty (the analysed course as it is), and the painters leave those layers out.
+
+// Makes `controller` the source of the builders below on this thread for the scope's life.
+class MapOverlaySourceScope {
+  public:
+    explicit MapOverlaySourceScope(const FieldController& controller);
+    ~MapOverlaySourceScope();
+    MapOverlaySourceScope(const MapOverlaySourceScope&) = delete;
+    MapOverlaySourceScope& operator=(const MapOverlaySourceScope&) = delete;
+
+  private:
+    const FieldController* previous_;
+};
 
 // Trust or speed segments of a pixel track up to `endSec` (its last point when none).
 std::vector<ColoredPixelSegment> segmentsFromPixelTrack(const FieldSession& s,
@@ -34,7 +48,7 @@ std::vector<ColoredPixelSegment> segmentsFromGpsTrack(const FieldSession& s,
 std::vector<Pixel> tickDotsFor(const FieldSession& s, std::span<const PixelTrackPoint> points,
                                std::optional<double> playheadSec);
 // The course the analysis painting draws.
-const AnalysisCourse& paintAnalysisCourse(const FieldSession& s);
+AnalysisCourse paintAnalysisCourse(const FieldSession& s);
 std::vector<LandmarkSquareOverlay> landmarkSquareOverlays(const FieldSession& s);
 std::vector<LandmarkSquareOverlay> memoryRecallLandmarkOverlays(const FieldSession& s);
 std::vector<SupportFeatureCrossOverlay> supportFeatureCrossOverlays(const FieldSession& s);

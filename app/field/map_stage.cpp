@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/field/field_controller.h"
+#include "app/field/map_paint_overlays.h"
 #include "app/field/map_view.h"
 
 namespace korvalt {
@@ -96,6 +97,7 @@ FieldController::MapStagePaint FieldController::paintMapStage() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(local.time_since_epoch());
     const MapPaintFrame frame =
         mapPaintFrame(s_, stage, blinkValue(), seconds.count(), georefPlacedAnchorCount());
+    const MapOverlaySourceScope overlays(*this);
     if (s_.scenario.workMode == WorkMode::mapPlan) {
         return analysisPaint(s_, frame);
     }

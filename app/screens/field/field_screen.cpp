@@ -9,15 +9,19 @@
 
 #include "app/screens/field/cognitive_stage_host.h"
 #include "app/screens/field/field_frame_widgets.h"
+#include "app/screens/field/field_help_sheet.h"
 #include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/screens/field/plain_field_top_bar.h"
 #include "app/screens/field/training_mode_overlays.h"
 #include "app/services/qt/qt_image_pixels.h"
 #include "app/views/course_params_editor_sheet.h"
+#include "app/views/map_settings_sheet.h"
+#include "app/views/play_show_settings_sheet.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 #include "app/views/skarbo_browser_sheet.h"
+#include "app/views/track_colors_sheet.h"
 
 namespace korvalt {
 
@@ -63,17 +67,15 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
     controller_ = std::make_unique<FieldController>(services_, *this, std::move(launch));
     FieldController* c = controller_.get();
 
-    topBar_ = new PlainFieldTopBar(
-        {.onExit = [c] { c->onExitField(); },
-         .onBack = [c] { c->onBack(); },
-         .onNext = [c] { c->onNext(); },
-         // The session-log export, the settings and the help sheets join with their modules.
-         .onExport = {},
-         .onSettings = {},
-         .onHelp = {},
-         .onParal = [c] { c->onProcessPicker(); },
-         .onCubeCodeTap = [c] { c->onProcessPicker(); }},
-        this);
+    topBar_ = new PlainFieldTopBar({.onExit = [c] { c->onExitField(); },
+                                    .onBack = [c] { c->onBack(); },
+                                    .onNext = [c] { c->onNext(); },
+                                    .onExport = [c] { c->onExportLog(); },
+                                    .onSettings = [c] { c->showSettings(); },
+                                    .onHelp = [c] { c->showHelp(); },
+                                    .onParal = [c] { c->onProcessPicker(); },
+                                    .onCubeCodeTap = [c] { c->onProcessPicker(); }},
+                                   this);
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("fieldBody"));
     bodyPages_ = new QStackedLayout(body_);
@@ -391,6 +393,32 @@ TrainingModeOverlays& FieldScreen::modeOverlays() {
         modeOverlays_ = std::make_unique<TrainingModeOverlays>(*this, services_);
     }
     return *modeOverlays_;
+}
+
+void FieldScreen::showMapSettings(const MapSettingsRecord& current,
+                                  std::function<void(std::optional<MapSettingsRecord>)> done) {
+    showMapSettingsSheet(*this, controller_->copy(), services_, current, std::move(done));
+}
+
+void FieldScreen::showHelpAndStretch(
+    const HelpAndStretchRecord& current,
+    std::function<void(std::optional<HelpAndStretchRecord>)> done) {
+    showHelpAndStretchSheet(*this, controller_->copy(), services_, current, std::move(done));
+}
+
+void FieldScreen::showTrackColors(const ModeTrackColors& current,
+                                  std::function<void(std::optional<ModeTrackColors>)> done) {
+    showTrackColorsSheet(*this, controller_->copy(), current, std::move(done));
+}
+
+void FieldScreen::showPlayShowSettings(
+    std::chrono::seconds duration, const RgVizPrefs& viz,
+    std::function<void(std::optional<PlayShowSettingsRecord>)> done) {
+    showPlayShowMapSettingsSheet(*this, controller_->copy(), duration, viz, std::move(done));
+}
+
+void FieldScreen::showHelpSheet(HelpSheet sheet, std::function<void()> done) {
+    showFieldHelpSheet(*this, sheet, std::move(done));
 }
 
 }  // namespace korvalt

@@ -86,6 +86,16 @@ class FieldScreen : public Screen, public FieldPorts {
     void pickIsomSymbol(IsomPaletteRequest request,
                         std::function<void(std::optional<std::string>)> done) override;
     std::optional<ViewSize> windowSize() const override;
+    void showMapSettings(const MapSettingsRecord& current,
+                         std::function<void(std::optional<MapSettingsRecord>)> done) override;
+    void showHelpAndStretch(const HelpAndStretchRecord& current,
+                            std::function<void(std::optional<HelpAndStretchRecord>)> done) override;
+    void showTrackColors(const ModeTrackColors& current,
+                         std::function<void(std::optional<ModeTrackColors>)> done) override;
+    void showPlayShowSettings(
+        std::chrono::seconds duration, const RgVizPrefs& viz,
+        std::function<void(std::optional<PlayShowSettingsRecord>)> done) override;
+    void showHelpSheet(HelpSheet sheet, std::function<void()> done) override;
 
   private:
     void rebuild();

@@ -120,6 +120,38 @@ class FakeFieldPorts final : public FieldPorts {
         paletteAnswers.push_back(std::move(done));
     }
     std::optional<ViewSize> windowSize() const override { return window; }
+    // The settings and help sheets: the request is kept and the sheet waits for its answer.
+    void showMapSettings(const MapSettingsRecord& current,
+                         std::function<void(std::optional<MapSettingsRecord>)> done) override {
+        openedSheets.push_back("map");
+        mapSettingsShown = current;
+        mapSettingsAnswer = std::move(done);
+    }
+    void showHelpAndStretch(
+        const HelpAndStretchRecord& current,
+        std::function<void(std::optional<HelpAndStretchRecord>)> done) override {
+        openedSheets.push_back("stretch");
+        stretchShown = current;
+        stretchAnswer = std::move(done);
+    }
+    void showTrackColors(const ModeTrackColors& current,
+                         std::function<void(std::optional<ModeTrackColors>)> done) override {
+        (void)current;
+        openedSheets.push_back("colors");
+        colorsAnswer = std::move(done);
+    }
+    void showPlayShowSettings(
+        std::chrono::seconds duration, const RgVizPrefs& viz,
+        std::function<void(std::optional<PlayShowSettingsRecord>)> done) override {
+        (void)duration;
+        (void)viz;
+        openedSheets.push_back("play");
+        playAnswer = std::move(done);
+    }
+    void showHelpSheet(HelpSheet sheet, std::function<void()> done) override {
+        helpSheets.push_back(std::move(sheet));
+        done();
+    }
 
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
 
@@ -164,6 +196,14 @@ class FakeFieldPorts final : public FieldPorts {
     std::vector<std::function<void(std::optional<std::string>)>> choiceAnswers;
     std::vector<IsomPaletteRequest> palettes;
     std::vector<std::function<void(std::optional<std::string>)>> paletteAnswers;
+    std::vector<std::string> openedSheets;
+    std::optional<MapSettingsRecord> mapSettingsShown;
+    std::optional<HelpAndStretchRecord> stretchShown;
+    std::function<void(std::optional<MapSettingsRecord>)> mapSettingsAnswer;
+    std::function<void(std::optional<HelpAndStretchRecord>)> stretchAnswer;
+    std::function<void(std::optional<ModeTrackColors>)> colorsAnswer;
+    std::function<void(std::optional<PlayShowSettingsRecord>)> playAnswer;
+    std::vector<HelpSheet> helpSheets;
 };
 
 // One cube of the fixture catalogue.

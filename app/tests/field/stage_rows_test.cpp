@@ -206,28 +206,20 @@ TEST_F(StageRowsTest, ParamsStageAndAScenariosModeStageAreEmpty) {
               (std::vector<std::string>{"Map-plan", "GPS-fact"}));
 }
 
-TEST_F(StageRowsTest, LaterCommandsOnlyTellTheSpyAndATapAfterDisposeDoesNothing) {
+TEST_F(StageRowsTest, ATapAfterDisposeDoesNothing) {
     s().scenario.workMode = WorkMode::mapPlan;
-    select("CP02");
-    s().course.legTargetIndex = 0;
-    auto row = c->stageActions(FieldStage::track);
-    for (FieldAction& a : row) {
-        if (a.tappable()) {
-            a.onTap();
-        }
-    }
-    EXPECT_EQ(reached, (std::vector<std::string>{"onTapSelectTarget", "onPathBend", "onUndoBend"}));
-
     select("CF41");
-    row = c->stageActions(FieldStage::track);
+    auto row = c->stageActions(FieldStage::track);
     c->dispose();
     reached.clear();
+    const std::size_t toasts = ports.toasts.size();
     for (FieldAction& a : row) {
         if (a.onTap) {
             a.onTap();
         }
     }
     EXPECT_TRUE(reached.empty());
+    EXPECT_EQ(ports.toasts.size(), toasts);
 }
 
 // Every (stage, key) the catalogue check accepts names some command that the stage's row can

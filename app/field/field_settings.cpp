@@ -1,0 +1,250 @@
+// The top bar's Settings and Export cell. Settings opens the sheet that belongs to the stage,
+// applies its result to the screen at once and then stores each value. A refused store does not
+// stop the others, nor the session save and the transform rebuild that follow: the user hears
+// once which preference was not kept, and the applied values stay for this screen.
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "app/field/field_controller.h"
+#include "app/scenario/memory_recall_prefs.h"
+#include "app/services/baseline_pace_prefs.h"
+#include "app/services/compass_prefs.h"
+#include "app/services/georef_prefs.h"
+#include "app/services/landmark_hunt_prefs.h"
+#include "app/services/settings_keys.h"
+#include "app/services/stretch_prefs.h"
+#include "app/services/track_tail_prefs.h"
+
+namespace korvalt {
+
+namespace {
+
+// Collects the first preference key a store refused.
+class PrefsWriteReport {
+  public:
+    void note(bool stored, std::string_view key) {
+        if (!stored && !firstRefused_) {
+            firstRefused_ = std::string(key);
+        }
+    }
+    const std::optional<std::string>& firstRefused() const { return firstRefused_; }
+
+  private:
+    std::optional<std::string> firstRefused_;
+};
+
+std::string notStoredText(HelpLang lang, const std::string& key) {
+    return std::string(lang == HelpLang::ru ? "Настройки применены, но не сохранены: "
+                                            : "Settings applied; not stored: ") +
+           key;
+}
+
+std::string playDurationText(std::chrono::seconds duration) {
+    const long long total = duration.count();
+    char seconds[8];
+    std::snprintf(seconds, sizeof seconds, "%02lld", total % 60);
+    return std::to_string(total / 60) + ":" + seconds;
+}
+
+}  // namespace
+
+void FieldController::showSettings() {
+    FieldStage stage = s_.scenario.stage;
+    const auto& cube = s_.scenario.selectedCube;
+    if (s_.scenario.scenario && cube) {
+        stage = cube->stage;
+    }
+    switch (stage) {
+        case FieldStage::map:
+            showMapSettings();
+            return;
+        case FieldStage::mode:
+            showTrackColorSettings();
+            return;
+        case FieldStage::course:
+        case FieldStage::params:
+            showStretchAndHelpSettings();
+            return;
+        case FieldStage::track:
+        case FieldStage::play:
+            askPlaybackDuration();
+            return;
+    }
+}
+
+void FieldController::showMapSettings() {
+    MapSettingsRecord current;
+    current.baselinePaceMinPerKm = s_.modes.pace.baselineMinPerKm();
+    current.compassThresholdDeg = s_.tracks.compassDeviationThresholdDeg;
+    current.georefMaxOrder = s_.georef.maxOrder;
+    current.huntOrder = s_.georef.huntOrder;
+    current.lang = s_.scenario.lang;
+    current.memoryRecallRadiusPx = s_.modes.memoryRecallRadiusPx;
+    current.trackTailSec = s_.tracks.trackTailSeconds;
+    current.useRobustGeorefFit = s_.georef.useRobustFit;
+    current.useTrueNorth = s_.tracks.compassUseTrueNorth;
+    ports_.showMapSettings(current, guarded([this](std::optional<MapSettingsRecord> result) {
+                               if (!result) {
+                                   return;
+                               }
+                               const MapSettingsRecord& r = *result;
+                               s_.scenario.lang = r.lang;
+                               s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
+                               s_.tracks.compassUseTrueNorth = r.useTrueNorth;
+                               s_.tracks.trackTailSeconds = r.trackTailSec;
+                               s_.georef.maxOrder = r.georefMaxOrder;
+                               s_.georef.useRobustFit = r.useRobustGeorefFit;
+                               s_.georef.huntOrder = r.huntOrder;
+                               s_.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
+                               s_.modes.pace.setBaselineMinPerKm(r.baselinePaceMinPerKm);
+                               changed();
+
+                               PreferencesStore& prefs = services_.preferences;
+                               PrefsWriteReport report;
+                               report.note(
+                                   saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg),
+                                   settings_keys::kCompassDeviationThresholdDeg);
+                               report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth),
+                                           settings_keys::kCompassUseTrueNorth);
+                               report.note(saveTrackTailSeconds(prefs, r.trackTailSec),
+                                           settings_keys::kTrackTailSeconds);
+                               report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder),
+                                           settings_keys::kGeorefMaxOrder);
+                               report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit),
+                                           settings_keys::kGeorefRobustFit);
+                               // Stored at every Apply: from now on the user's order replaces the
+                               // scenario's.
+                               report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder),
+                                           settings_keys::kLandmarkHuntOrder);
+                               report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx),
+                                           kMemoryRecallRadiusPxKey);
+                               report.note(saveBaselinePaceMinPerKm(prefs, r.baselinePaceMinPerKm),
+                                           settings_keys::kBaselinePaceMinPerKm);
+
+                               persistLocalSession();
+                               rebuildTransformFromAnchors();
+                               if (report.firstRefused()) {
+                                   toast(notStoredText(s_.scenario.lang, *report.firstRefused()));
+                               }
+                               changed();
+                               scheduleScenarioRefresh();
+                           }));
+}
+
+void FieldController::showStretchAndHelpSettings() {
+    HelpAndStretchRecord current;
+    current.compassThresholdDeg = s_.tracks.compassDeviationThresholdDeg;
+    current.georefMaxOrder = s_.georef.maxOrder;
+    current.huntOrder = s_.georef.huntOrder;
+    current.lang = s_.scenario.lang;
+    current.memoryRecallRadiusPx = s_.modes.memoryRecallRadiusPx;
+    current.stretchLp = s_.course.stretchLpPercent;
+    current.trackTailSec = s_.tracks.trackTailSeconds;
+    current.useRobustGeorefFit = s_.georef.useRobustFit;
+    current.useTrueNorth = s_.tracks.compassUseTrueNorth;
+    ports_.showHelpAndStretch(
+        current, guarded([this](std::optional<HelpAndStretchRecord> result) {
+            if (!result) {
+                return;
+            }
+            const HelpAndStretchRecord& r = *result;
+            s_.scenario.lang = r.lang;
+            s_.course.stretchLpPercent = r.stretchLp;
+            s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
+            s_.tracks.compassUseTrueNorth = r.useTrueNorth;
+            s_.tracks.trackTailSeconds = r.trackTailSec;
+            s_.georef.maxOrder = r.georefMaxOrder;
+            s_.georef.useRobustFit = r.useRobustGeorefFit;
+            s_.georef.huntOrder = r.huntOrder;
+            s_.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
+            s_.course.modeParams.applyStretchLp(r.stretchLp);
+            recomputeMetrics();
+            changed();
+
+            PreferencesStore& prefs = services_.preferences;
+            PrefsWriteReport report;
+            report.note(saveStretchLpPercent(prefs, r.stretchLp), settings_keys::kStretchLpPercent);
+            report.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg),
+                        settings_keys::kCompassDeviationThresholdDeg);
+            report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth),
+                        settings_keys::kCompassUseTrueNorth);
+            report.note(saveTrackTailSeconds(prefs, r.trackTailSec),
+                        settings_keys::kTrackTailSeconds);
+            report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder),
+                        settings_keys::kGeorefMaxOrder);
+            report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit),
+                        settings_keys::kGeorefRobustFit);
+            report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder),
+                        settings_keys::kLandmarkHuntOrder);
+            report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx),
+                        kMemoryRecallRadiusPxKey);
+
+            persistLocalSession();
+            rebuildTransformFromAnchors();
+            if (report.firstRefused()) {
+                toast(notStoredText(s_.scenario.lang, *report.firstRefused()));
+            }
+            changed();
+            scheduleScenarioRefresh();
+        }));
+}
+
+void FieldController::showTrackColorSettings() {
+    ports_.showTrackColors(
+        s_.tracks.modeTrackColors, guarded([this](std::optional<ModeTrackColors> result) {
+            if (!result) {
+                return;
+            }
+            s_.tracks.modeTrackColors = *result;
+            changed();
+            // Both colours go in one write; its first key names it.
+            if (!saveModeTrackColors(services_.preferences, *result)) {
+                toast(notStoredText(s_.scenario.lang,
+                                    std::string(settings_keys::kTrackColorMapPlan)));
+            }
+        }));
+}
+
+void FieldController::askPlaybackDuration() {
+    if (s_.show.playing) {
+        // The replay stops with its head back at the origin before the sheet opens, whatever
+        // the sheet then answers.
+        services_.timers.cancel(s_.show.playTimer);
+        s_.show.playTimer = 0;
+        s_.show.playing = false;
+        s_.show.playTSec = 0.0;
+        if (s_.show.playOriginIndex >= 0) {
+            const int control = s_.show.playOriginIndex;
+            const auto at = cumulativeForControl(control);
+            s_.show.playTSec =
+                std::chrono::duration<double>(at.value_or(prevCumulativeForControl(control)))
+                    .count();
+        }
+        toast("Play cancelled");
+        changed();
+    }
+    const auto duration = std::chrono::duration_cast<std::chrono::seconds>(s_.course.playDuration);
+    ports_.showPlayShowSettings(
+        duration, s_.show.rgVizPrefs, guarded([this](std::optional<PlayShowSettingsRecord> result) {
+            if (!result) {
+                return;
+            }
+            s_.course.playDuration = result->duration;
+            s_.show.rgVizPrefs = result->viz;
+            toast("T_play = " + playDurationText(result->duration));
+            changed();
+            // T_play goes with the session, not into the preferences.
+            if (!saveRgVizPrefs(services_.preferences, result->viz)) {
+                toast(
+                    notStoredText(s_.scenario.lang, std::string(settings_keys::kRgVizSpeedColors)));
+            }
+        }));
+}
+
+void FieldController::onExportLog() {
+    std::cerr << "Export log triggered\n";
+}
+
+}  // namespace korvalt

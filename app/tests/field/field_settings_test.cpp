@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/scenario/memory_recall_prefs.h"
+#include "app/scenario/memory_recall_session.h"
+#include "app/services/baseline_pace_prefs.h"
+#include "app/services/georef_prefs.h"
+#include "app/services/landmark_hunt_prefs.h"
+#include "app/services/track_tail_prefs.h"
+#include "app/tests/field/field_fixture.h"
+#include "app/texts/stage_help.h"
+
+namespace korvalt::field_test {
+namespace {
+
+using std::chrono::seconds;
+
+class FieldSettingsTest : public FieldFixture {
+  protected:
+    FieldSettingsTest() { putStandardCatalogue(); }
+    FieldSession& session() { return controller->session(); }
+    FieldController& c() { return *controller; }
+
+    static MapSettingsRecord mapRecord() {
+        return {.baselinePaceMinPerKm = 0,
+                .compassThresholdDeg = 7,
+                .georefMaxOrder = 5,
+                .huntOrder = LandmarkHuntOrder::any,
+                .lang = HelpLang::en,
+                .memoryRecallRadiusPx = 50,
+                .trackTailSec = 45,
+                .useRobustGeorefFit = false,
+                .useTrueNorth = true};
+    }
+};
+
+TEST_F(FieldSettingsTest, TheStageChoosesTheSheetAndACurrentCubesStageWins) {
+    open({.scenarioId = "S01"});
+    session().scenario.selectedCube.reset();
+    struct Case {
+        FieldStage stage;
+        std::string sheet;
+    };
+    for (const Case& k : {Case{FieldStage::map, "map"}, Case{FieldStage::mode, "colors"},
+                          Case{FieldStage::course, "stretch"}, Case{FieldStage::params, "stretch"},
+                          Case{FieldStage::track, "play"}, Case{FieldStage::play, "play"}}) {
+        ports.openedSheets.clear();
+        session().scenario.stage = k.stage;
+        c().showSettings();
+        EXPECT_EQ(ports.openedSheets, std::vector<std::string>{k.sheet});
+    }
+
+    CubeDef playCube;
+    playCube.id = "CE02";
+    playCube.stage = FieldStage::play;
+    session().scenario.selectedCube = playCube;
+    session().scenario.stage = FieldStage::mode;
+    ports.openedSheets.clear();
+    c().showSettings();
+    EXPECT_EQ(ports.openedSheets, std::vector<std::string>{"play"});
+}
+
+TEST_F(FieldSettingsTest, MapSettingsApplyThenStoreEachValue) {
+    open({.scenarioId = "S01"});
+    c().showMapSettings();
+    ASSERT_TRUE(ports.mapSettingsAnswer);
+    ports.mapSettingsAnswer(mapRecord());
+
+    EXPECT_EQ(session().modes.pace.baselineMinPerKm(), 6.0);
+    EXPECT_EQ(session().tracks.trackTailSeconds, 45);
+    EXPECT_EQ(session().georef.huntOrder, LandmarkHuntOrder::any);
+    EXPECT_FALSE(session().georef.useRobustFit);
+    const PreferencesStore& prefs = fake.preferences;
+    EXPECT_EQ(loadBaselinePaceMinPerKm(prefs), 6.0);
+    EXPECT_EQ(loadGeorefMaxOrder(prefs), 5);
+    EXPECT_EQ(loadMemoryRecallRadiusPx(prefs), 50.0);
+    EXPECT_EQ(loadTrackTailSeconds(prefs), 45);
+    EXPECT_EQ(loadLandmarkHuntOrderOverride(prefs), LandmarkHuntOrder::any);
+    EXPECT_TRUE(ports.toasts.empty() || ports.lastToast().find("not stored") == std::string::npos);
+}
+
+TEST_F(FieldSettingsTest, ARefusedStoreKeepsTheOtherStoresTheSaveAndTheRebuild) {
+    open({.scenarioId = "S01"});
+    c().setBackgroundFile(writeImageFile());
+    // No anchors are placed: the rebuild drops this transform.
+    SimilarityTransform stale;
+    session().georef.transform = stale;
+    fake.preferences.failWritesOf("georef_max_order");
+    const int savesBefore = c().sessionSaves();
+    ports.toasts.clear();
+
+    c().showMapSettings();
+    ports.mapSettingsAnswer(mapRecord());
+
+    const PreferencesStore& prefs = fake.preferences;
+    EXPECT_FALSE(prefs.contains("georef_max_order"));
+    EXPECT_EQ(loadMemoryRecallRadiusPx(prefs), 50.0);
+    EXPECT_EQ(loadBaselinePaceMinPerKm(prefs), 6.0);
+    EXPECT_EQ(c().sessionSaves(), savesBefore + 1);
+    EXPECT_FALSE(session().georef.transform);
+    EXPECT_EQ(ports.toasts,
+              std::vector<std::string>{"Settings applied; not stored: georef_max_order"});
+    // Applied all the same.
+    EXPECT_EQ(session().georef.maxOrder, 5);
+}
+
+TEST_F(FieldSettingsTest, StretchSettingsReachEveryLegOfBothModes) {
+    open({.scenarioId = "S01"});
+    session().course.modeParams[WorkMode::gpsFact].syncControlCount(2);
+    c().showStretchAndHelpSettings();
+    ASSERT_TRUE(ports.stretchAnswer);
+    HelpAndStretchRecord record;
+    record.stretchLp = 35;
+    ports.stretchAnswer(record);
+    EXPECT_EQ(session().course.stretchLpPercent, 35);
+    for (const WorkMode mode : kWorkModes) {
+        EXPECT_EQ(session().course.modeParams[mode].finishLp, 35);
+    }
+    EXPECT_EQ(session().course.modeParams[WorkMode::gpsFact].slots[1].lpPercent, 35);
+    EXPECT_EQ(fake.preferences.getDouble("brownian_lp_percent"), 35.0);
+}
+
+TEST_F(FieldSettingsTest, PlaySettingsStopAReplayAndShowTPlay) {
+    open({.scenarioId = "S01"});
+    session().show.playing = true;
+    session().show.playTSec = 42;
+    c().askPlaybackDuration();
+    EXPECT_FALSE(session().show.playing);
+    EXPECT_EQ(session().show.playTSec, 0.0);
+    EXPECT_EQ(ports.lastToast(), "Play cancelled");
+    ports.playAnswer(std::nullopt);
+    EXPECT_FALSE(session().show.playing);
+
+    const auto keysBefore = fake.preferences.values().size();
+    c().askPlaybackDuration();
+    RgVizPrefs viz;
+    viz.tickSec = 5;
+    ports.playAnswer(PlayShowSettingsRecord{.duration = seconds(65), .viz = viz});
+    EXPECT_EQ(ports.lastToast(), "T_play = 1:05");
+    EXPECT_EQ(session().course.playDuration, seconds(65));
+    EXPECT_EQ(session().show.rgVizPrefs.tickSec, 5);
+    // Only the five display keys are stored; T_play goes with the session.
+    EXPECT_EQ(fake.preferences.values().size(), keysBefore + 5);
+    EXPECT_EQ(fake.preferences.getDouble("rg_viz_tick_sec"), 5.0);
+}
+
+TEST_F(FieldSettingsTest, StageHelpWithoutACurrentCube) {
+    open({.scenarioId = "S01"});
+    session().scenario.stage = FieldStage::course;
+    const StageHelp expected = stageHelp(FieldStage::course, HelpLang::en);
+    const auto check = [&](const HelpSheet& sheet) {
+        EXPECT_EQ(sheet.title, expected.title);
+        ASSERT_EQ(sheet.lines.size(), 5u);
+        EXPECT_EQ(sheet.lines[0], (HelpLine{"Now", std::string(expected.now)}));
+        EXPECT_EQ(sheet.lines[1].label, "You can");
+        EXPECT_EQ(sheet.lines[2].label, "Next");
+        EXPECT_EQ(sheet.lines[3], (HelpLine{"Back", std::string(expected.back)}));
+        EXPECT_EQ(sheet.lines[4].label, "Compass");
+        EXPECT_EQ(sheet.lines[4].text, c().copy().compassDesktopHelp());
+        EXPECT_EQ(sheet.okLabel, "OK");
+    };
+    // A running scenario without a current cube, then no scenario at all.
+    session().scenario.selectedCube.reset();
+    c().showHelp();
+    session().scenario.scenario.reset();
+    c().showHelp();
+    ASSERT_EQ(ports.helpSheets.size(), 2u);
+    check(ports.helpSheets[0]);
+    check(ports.helpSheets[1]);
+}
+
+TEST_F(FieldSettingsTest, CubeHelpHeadsWithTheWorkModeCubeAndStep) {
+    std::vector<CubeSpec> cubes = standardCubes();
+    std::vector<Json> route{cube("CP01"), cube("CP02"), cube("CF04")};
+    for (int i = 20; i < 29; ++i) {
+        cubes.push_back({.id = "CP" + std::to_string(i), .stage = "course"});
+        route.push_back(cube("CP" + std::to_string(i)));
+    }
+    putCatalogue(cubes, {scenario("S12", sequence(route))});
+    ScenarioProgress progress;
+    progress.scenarioId = "S12";
+    progress.completedCubes = {"CP01", "CP02"};
+    open({.scenarioId = "S12", .initialProgress = progress});
+    ASSERT_TRUE(session().scenario.selectedCube);
+    ASSERT_EQ(session().scenario.selectedCube->id, "CF04");
+
+    session().scenario.workMode = WorkMode::gpsFact;
+    c().showHelp();
+    ASSERT_EQ(ports.helpSheets.size(), 1u);
+    const HelpSheet& sheet = ports.helpSheets[0];
+    EXPECT_EQ(sheet.title, "GPS-fact: CF04 Title CF04 (3/12)");
+    ASSERT_EQ(sheet.lines.size(), 2u);
+    EXPECT_EQ(sheet.lines[0].label, "Now");
+    EXPECT_EQ(sheet.lines[1], (HelpLine{"Next", "Then CF04"}));
+
+    session().scenario.workMode.reset();
+    EXPECT_TRUE(c().helpSheet().title.starts_with(": CF04 "));
+
+    // CP09 is titled by what its session asks the user to place.
+    CubeDef cp09 = *session().scenario.selectedCube;
+    cp09.id = "CP09";
+    AnalysisCourse reference;
+    session().modes.memoryRecall = std::make_unique<MemoryRecallSession>(
+        fake.clock, reference, std::vector<LandmarkAnchor>{}, 2);
+    EXPECT_EQ(c().cubeHelpSheet(cp09).title, ": CP09 Place landmarks (3/12)");
+}
+
+}  // namespace
+}  // namespace korvalt::field_test
