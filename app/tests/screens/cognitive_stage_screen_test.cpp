@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/main/main_window.h"
 #include "app/scenario/isom_quiz_session.h"
@@ -124,8 +125,17 @@ TEST_F(CognitiveStageScreenTest, Cq02RunsInPlaceOfTheMap) {
     EXPECT_TRUE(footer->isVisible());
     ui_test::screenshot(window_.get(), QStringLiteral("field_cq02_idle"));
 
-    // The toolbar's Start of the cube.
-    c.cognitiveStart("CQ02");
+    // The top bar's Start of the cube.
+    QToolButton* start = nullptr;
+    for (QToolButton* b : screen->findChildren<QToolButton*>()) {
+        if (b->objectName().startsWith(QStringLiteral("tool")) &&
+            b->text() == QStringLiteral("Start")) {
+            start = b;
+        }
+    }
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
     frames();
     const VisualMemorySession* test = c.session().cognitive.cq02.get();
     ASSERT_NE(test, nullptr);
