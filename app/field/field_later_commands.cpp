@@ -158,24 +158,12 @@ void FieldController::onUndoBend() {
     reachLater("onUndoBend");
 }
 
-void FieldController::onCompareAction() {
-    reachLater("onCompareAction");
-}
-
-void FieldController::pickPlayOrigin() {
-    reachLater("pickPlayOrigin");
-}
-
 void FieldController::onGpsFitAction() {
     reachLater("onGpsFitAction");
 }
 
 void FieldController::onDrawRouteFromPlay() {
     reachLater("onDrawRouteFromPlay");
-}
-
-void FieldController::onShare() {
-    reachLater("onShare");
 }
 
 void FieldController::onCp13Bind(std::string_view mark) {

@@ -40,18 +40,6 @@ bool FieldController::homeRunEligible() const {
     return false;
 }
 
-std::string FieldController::showActionLabel() const {
-    return "Show";
-}
-
-void FieldController::onShowAction() {
-    reachLater("onShowAction");
-}
-
-void FieldController::togglePlay() {
-    reachLater("togglePlay");
-}
-
 void FieldController::onExportKvt(bool fromScenario) {
     reachLater(fromScenario ? "onExportKvt(fromScenario)" : "onExportKvt");
 }

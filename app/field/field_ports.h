@@ -9,7 +9,10 @@
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_engine.h"
 #include "app/services/map_catalog/skarbo_client.h"
+#include "app/view_models/compare_participants_model.h"
 #include "app/view_models/course_params_editor_model.h"
+#include "app/view_models/show_choice_rows.h"
+#include "core/geo/leg_stats.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {
@@ -50,6 +53,43 @@ struct CubePickerRequest {
     std::vector<CubeDef> cubes;
     // The label of each cube, in the order of `cubes`.
     std::vector<std::string> labels;
+};
+
+// The "Start from" sheet of the play stage: one row per place the replay can start from.
+struct PlayOriginSheet {
+    struct Row {
+        std::string label;
+        // -1 for the course start, else the analysis control's index.
+        int origin = -1;
+    };
+    std::string title;
+    std::vector<Row> rows;
+    int selectedOrigin = -1;
+};
+
+// A compared competitor's time on one leg.
+struct LegCompetitorTime {
+    std::string name;
+    double tLegSec = 0.0;
+};
+
+// The leg analysis sheet of one leg; its two actions run on the controller while it lives.
+struct LegSheetRequest {
+    std::optional<std::string> comment;
+    bool russian = false;
+    LegStat leg;
+    // Fastest first.
+    std::vector<LegCompetitorTime> competitors;
+    std::function<void(const std::string&)> saveComment;
+    std::function<void()> playFromHere;
+};
+
+// The competitors offered for comparison, those already on the map picked.
+struct CompareSheetRequest {
+    InsertionOrderedSet<std::string> shownIds;
+    bool russian = false;
+    std::vector<CompareParticipant> candidates;
+    double handicapPercent = 100;
 };
 
 // What the field controller asks of the window: messages, sheets, dialogs, rebuilding the view
@@ -96,6 +136,17 @@ class FieldPorts {
     virtual void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                              std::shared_ptr<CourseParamsState> params,
                                              std::function<void(bool)> done) = 0;
+
+    // Show and Play: the Show chooser, the "Start from" sheet (answers the origin), the leg sheet
+    // (`closed` runs once it has gone) and the compare sheet.
+    virtual void pickGpsShowChart(GpsShowChoiceFlags flags, std::vector<MetricChannelId> channels,
+                                  std::function<void(std::optional<GpsShowSelection>)> done) = 0;
+    virtual void pickPlayOrigin(PlayOriginSheet sheet,
+                                std::function<void(std::optional<int>)> done) = 0;
+    virtual void showLegSheet(LegSheetRequest request, std::function<void()> closed) = 0;
+    virtual void pickCompareParticipants(
+        CompareSheetRequest request,
+        std::function<void(std::optional<ComparePickResult>)> done) = 0;
 };
 
 }  // namespace korvalt

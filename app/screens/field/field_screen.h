@@ -14,6 +14,7 @@ class QStackedLayout;
 namespace korvalt {
 
 class MapStageWidget;
+class ShowChartBody;
 class PlainFieldTopBar;
 class ScenarioFooterBar;
 
@@ -64,6 +65,14 @@ class FieldScreen : public Screen, public FieldPorts {
     void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                      std::shared_ptr<CourseParamsState> params,
                                      std::function<void(bool)> done) override;
+    void pickGpsShowChart(GpsShowChoiceFlags flags, std::vector<MetricChannelId> channels,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override;
+    void pickPlayOrigin(PlayOriginSheet sheet,
+                        std::function<void(std::optional<int>)> done) override;
+    void showLegSheet(LegSheetRequest request, std::function<void()> closed) override;
+    void pickCompareParticipants(
+        CompareSheetRequest request,
+        std::function<void(std::optional<ComparePickResult>)> done) override;
 
   private:
     void rebuild();
@@ -77,6 +86,7 @@ class FieldScreen : public Screen, public FieldPorts {
     QLabel* hint_;
     ScenarioFooterBar* footer_;
     MapStageWidget* map_;
+    ShowChartBody* showBody_;
     bool rebuildQueued_ = false;
 };
 

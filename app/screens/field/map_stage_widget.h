@@ -10,6 +10,7 @@
 class QKeyEvent;
 class QNativeGestureEvent;
 class QTouchEvent;
+class QLabel;
 class QSlider;
 
 namespace korvalt {
@@ -89,6 +90,8 @@ class MapStageWidget : public QWidget {
     ScenarioFooterBar* footer_;
     QWidget* playBar_;
     QSlider* slider_;
+    // The head in whole seconds of session time, beside the slider.
+    QLabel* playTime_;
     bool settingSlider_ = false;
 
     QPixmap background_;
