@@ -20,6 +20,9 @@ ShowChartBody::ShowChartBody(QWidget* parent) : QWidget(parent) {
     column_->setContentsMargins(8, 8, 8, 8);
     column_->setSpacing(8);
     banner_ = new ShowModeBanner(this);
+    // Over the map the banner wraps in a fixed box; here it sits in the column and takes the
+    // width of its title, which a wrapping label would squeeze to its shortest line.
+    banner_->setWordWrap(false);
     column_->addWidget(banner_, 0, Qt::AlignLeft);
 }
 
