@@ -55,6 +55,18 @@ class QuietPorts final : public FieldPorts {
     void pickIsomSymbol(IsomPaletteRequest,
                         std::function<void(std::optional<std::string>)>) override {}
     std::optional<ViewSize> windowSize() const override { return std::nullopt; }
+    void pickGpsShowChart(GpsShowChoiceFlags, std::vector<MetricChannelId>,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override {
+        done(std::nullopt);
+    }
+    void pickPlayOrigin(PlayOriginSheet, std::function<void(std::optional<int>)> done) override {
+        done(std::nullopt);
+    }
+    void showLegSheet(LegSheetRequest, std::function<void()> closed) override { closed(); }
+    void pickCompareParticipants(
+        CompareSheetRequest, std::function<void(std::optional<ComparePickResult>)> done) override {
+        done(std::nullopt);
+    }
 };
 
 // One scenario "S01" whose route is `cubes` map cubes in a row.

@@ -60,6 +60,18 @@ class QuietPorts final : public FieldPorts {
     }
     void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
                                      std::function<void(bool)>) override {}
+    void pickGpsShowChart(GpsShowChoiceFlags, std::vector<MetricChannelId>,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override {
+        done(std::nullopt);
+    }
+    void pickPlayOrigin(PlayOriginSheet, std::function<void(std::optional<int>)> done) override {
+        done(std::nullopt);
+    }
+    void showLegSheet(LegSheetRequest, std::function<void()> closed) override { closed(); }
+    void pickCompareParticipants(
+        CompareSheetRequest, std::function<void(std::optional<ComparePickResult>)> done) override {
+        done(std::nullopt);
+    }
 };
 
 constexpr int kPoints = 10000;

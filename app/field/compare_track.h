@@ -14,7 +14,7 @@ struct CompareTrack {
     std::uint32_t color = 0xFF000000;
     std::string id;
     std::string label;
-    std::vector<PixelTrackPoint> points;
+    std::vector<PixelTrackPoint> pts;
 };
 
 }  // namespace korvalt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "app/field/map_overlay_lists.h"
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
+#include "app/field/show_chart_view.h"
 #include "app/field/tool_command_model.h"
 #include "app/scenario/clear_area.h"
 #include "app/scenario/isom_quiz_session.h"
@@ -294,10 +297,7 @@ class FieldController {
     void onCf41Others();
     void onCf41SaveServer();
     void onCf41Export();
-    void onCompareAction();
-    void pickPlayOrigin();
     void onGpsFitAction();
-    void onShare();
 
     // ---- Map loading (field_map_loading.cpp) ---------------------------------------------------
     // The map-from-file command: an image picked in the gallery becomes the map.
@@ -550,6 +550,66 @@ class FieldController {
     HelpSheet stageHelpSheet() const;
     HelpSheet cubeHelpSheet(const CubeDef& cube) const;
     void onExportLog();
+    // ---- Show (show_commands.cpp, show_chart_view.cpp) -----------------------------------------
+    // A Show choice: what it shows and its short label on the Show command.
+    struct ShowChoice {
+        GpsShowSelection selection;
+        std::string shortLabel;
+    };
+    bool allowShowCompass() const;
+    bool allowShowMetric() const;
+    bool allowShowGeorefTransform() const;
+    bool allowShowGeorefKp() const;
+    bool allowShowLandmarkFind() const;
+    // None is always allowed.
+    bool gpsShowSelectionAllowed(const std::optional<GpsShowSelection>& selection) const;
+    bool scenarioRouteComplete() const;
+    std::vector<ShowChoice> availableShowChoices() const;
+    std::string shortLabelForShowSelection(const GpsShowSelection& selection) const;
+    std::string showActionLabel() const;
+    void onShowAction();
+    void pickGpsShowChart();
+    void showGpsChart(const GpsShowSelection& selection);
+    void showMapTracks();
+    // Writes the Show page in the background; its failures are swallowed.
+    void persistShowHtml();
+    // The zero of every chart time.
+    std::optional<Instant> showChartT0() const;
+    // Start, controls and finish as the charts measure them.
+    std::vector<Pixel> showCoursePixels() const;
+    std::vector<ShowKpMarker> showKpMarkersForChart() const;
+    // The charts' upper time; never below 1.
+    double showChartTMaxSec(const std::vector<ShowKpMarker>& markers,
+                            const std::vector<ShowChartSample>& samples,
+                            const std::vector<double>& extraTimesSec = {}) const;
+    std::string gpsShowNeedMessage(const GpsShowSelection& selection) const;
+    // What the play stage shows in place of the map; none while the map is shown.
+    std::optional<ShowChartView> showChartView() const;
+
+    // ---- Play, Start from and legs (play_commands.cpp) -----------------------------------------
+    static constexpr std::chrono::milliseconds kPlayTick{100};
+    void togglePlay();
+    // The caller rebuilds the view.
+    void cancelPlay(bool resetHead = true);
+    double playMaxTSec() const;
+    std::optional<double> playScale() const;
+    double playOriginTSec() const;
+    std::vector<double> punchTimesForFit(int count) const;
+    std::vector<double> mineCumulativeSplits() const;
+    void savePlayHtmlExport(double maxT);
+    void pickPlayOrigin();
+    // A tap in the play stage, in image pixels; true when it picked a leg.
+    bool trySelectLegAt(const Pixel& p);
+    static double distToSegment(const Pixel& p, const Pixel& a, const Pixel& b);
+    std::vector<LegStat> currentLegStats() const;
+    void openLegSheet(int leg);
+
+    // ---- Compare, GPS fit on tracks and Share (play_compare_share.cpp) ------------------------
+    static constexpr std::array<std::uint32_t, 6> kComparePalette{
+        0xFFD81B60, 0xFF2E7D32, 0xFF6A1B9A, 0xFF00838F, 0xFFF9A825, 0xFF4E342E};
+    void onCompareAction();
+    std::vector<PixelTrackPoint> applyFitToTrack(std::vector<PixelTrackPoint> points) const;
+    void onShare();
 
     // ---- Later modules' operations that hosting calls; each does nothing until its module
     // lands (field_later_modules.cpp) -------------------------------------------------------------
@@ -564,9 +624,6 @@ class FieldController {
     bool cognitiveDone() const;
     bool supportApproachEligible() const;
     bool homeRunEligible() const;
-    std::string showActionLabel() const;
-    void onShowAction();
-    void togglePlay();
     void onExportKvt(bool fromScenario);
     void onFinishHuntSearch();
     // Tests see which later command a tap reaches while those commands do nothing yet.

@@ -41,13 +41,15 @@ std::optional<std::string> FieldController::cubeLabel() const {
 
 FieldBody FieldController::body() const {
     const auto& selected = s_.scenario.selectedCube;
-    // The Show chart arrives with the Show module; until then the play stage shows the map.
     if (CognitiveStubSession::isCognitiveCube(
             selected ? std::optional<std::string_view>(selected->id) : std::nullopt)) {
         return FieldBody::cognitiveTest;
     }
     if (!mapLoaded()) {
         return selected && selected->id == "CF43" ? FieldBody::cf43Hint : FieldBody::emptyHint;
+    }
+    if (s_.scenario.stage == FieldStage::play && showChartView()) {
+        return FieldBody::showChart;
     }
     return FieldBody::mapStage;
 }
@@ -94,10 +96,6 @@ std::optional<std::string> FieldController::scenarioDtLabel() const {
     }
     auto part = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
     return "D" + part(entry->difficulty) + "\u00B7T" + part(entry->terrain);
-}
-
-std::optional<std::string> FieldController::showModeBannerTitle() const {
-    return std::nullopt;
 }
 
 std::optional<int> FieldController::compassInfoAnchorCount() const {

@@ -212,25 +212,6 @@ std::optional<double> FieldController::mapNorthArrowDeg() const {
     return std::nullopt;
 }
 
-bool FieldController::allowShowMap() const {
-    return mapLoaded() && hasModeTrack();
-}
-
-bool FieldController::hasShowOption() const {
-    // The charts (distance, compass, metrics, georeference, hunt) join with the Show module.
-    if (allowShowMap()) {
-        return true;
-    }
-    const auto& sc = s_.scenario;
-    const bool routeComplete =
-        sc.engine && sc.scenario && sc.progress &&
-        sc.engine->isRouteComplete(*sc.scenario, *sc.progress, buildScenarioContext(false));
-    if (routeComplete || sc.workMode == WorkMode::gpsFact) {
-        return s_.tracks.rawGps.size() >= 2 || !s_.tracks.compassDeviationEvents.empty();
-    }
-    return false;
-}
-
 bool FieldController::canEnter(FieldStage stage) const {
     const bool modeSet = s_.scenario.workMode.has_value();
     switch (stage) {

@@ -62,25 +62,12 @@ void FieldController::onCf41Export() {
     reachLater("onCf41Export");
 }
 
-void FieldController::onCompareAction() {
-    reachLater("onCompareAction");
-}
-
-void FieldController::pickPlayOrigin() {
-    reachLater("pickPlayOrigin");
-}
-
 void FieldController::onGpsFitAction() {
     reachLater("onGpsFitAction");
-}
-
-void FieldController::onShare() {
-    reachLater("onShare");
 }
 
 void FieldController::onCp13Bind(std::string_view mark) {
     reachLater("onCp13Bind(" + std::string(mark) + ")");
 }
 
-// The spy hears "cq01Start" … "cq10Stop".
 }  // namespace korvalt

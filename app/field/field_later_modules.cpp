@@ -7,18 +7,6 @@
 
 namespace korvalt {
 
-std::string FieldController::showActionLabel() const {
-    return "Show";
-}
-
-void FieldController::onShowAction() {
-    reachLater("onShowAction");
-}
-
-void FieldController::togglePlay() {
-    reachLater("togglePlay");
-}
-
 void FieldController::onExportKvt(bool fromScenario) {
     reachLater(fromScenario ? "onExportKvt(fromScenario)" : "onExportKvt");
 }

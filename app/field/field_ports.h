@@ -15,10 +15,13 @@
 #include "app/services/map_catalog/skarbo_client.h"
 #include "app/services/rg_viz_prefs.h"
 #include "app/services/track_color_prefs.h"
+#include "app/view_models/compare_participants_model.h"
 #include "app/view_models/course_params_editor_model.h"
 #include "app/view_models/field_settings_draft.h"
 #include "app/view_models/play_show_settings_model.h"
+#include "app/view_models/show_choice_rows.h"
 #include "core/geo/layout_sizes.h"
+#include "core/geo/leg_stats.h"
 #include "core/import/imported_activity.h"
 
 namespace korvalt {
@@ -110,6 +113,43 @@ struct HelpSheet {
     bool operator==(const HelpSheet&) const = default;
 };
 
+// The "Start from" sheet of the play stage: one row per place the replay can start from.
+struct PlayOriginSheet {
+    struct Row {
+        std::string label;
+        // -1 for the course start, else the analysis control's index.
+        int origin = -1;
+    };
+    std::string title;
+    std::vector<Row> rows;
+    int selectedOrigin = -1;
+};
+
+// A compared competitor's time on one leg.
+struct LegCompetitorTime {
+    std::string name;
+    double tLegSec = 0.0;
+};
+
+// The leg analysis sheet of one leg; its two actions run on the controller while it lives.
+struct LegSheetRequest {
+    std::optional<std::string> comment;
+    bool russian = false;
+    LegStat leg;
+    // Fastest first.
+    std::vector<LegCompetitorTime> competitors;
+    std::function<void(const std::string&)> saveComment;
+    std::function<void()> playFromHere;
+};
+
+// The competitors offered for comparison, those already on the map picked.
+struct CompareSheetRequest {
+    InsertionOrderedSet<std::string> shownIds;
+    bool russian = false;
+    std::vector<CompareParticipant> candidates;
+    double handicapPercent = 100;
+};
+
 // What the field controller asks of the window: messages, sheets, dialogs, rebuilding the view
 // and leaving the screen. Every callback runs at most once, later, on the UI thread; a sheet
 // closed without a choice answers none. The controller checks that it is still alive before it
@@ -142,8 +182,8 @@ class FieldPorts {
     // A dismissal answers cancel.
     virtual void showLandmarkDialog(LandmarkDialog dialog,
                                     std::function<void(LandmarkDialogChoice)> done) = 0;
-    // The catalogue browser over `client` (which outlives the sheet); none when closed without a
-    // download.
+    // The catalogue browser over `client` (which outlives the sheet); none when closed without
+    // a download.
     virtual void browseSkarboMaps(SkarboClient& client, bool russian,
                                   std::function<void(std::optional<SkarboDownload>)> done) = 0;
     // The session-log sheet, anchored under the top bar, with that log highlighted.
@@ -180,8 +220,8 @@ class FieldPorts {
     // The window's size; none while unknown.
     virtual std::optional<ViewSize> windowSize() const = 0;
 
-    // The settings sheets of the top bar and the help sheet. A window without them answers as if
-    // the sheet were cancelled at once.
+    // The settings sheets of the top bar and the help sheet. A window without them answers as
+    // if the sheet were cancelled at once.
     virtual void showMapSettings(const MapSettingsRecord& current,
                                  std::function<void(std::optional<MapSettingsRecord>)> done) {
         (void)current;
@@ -209,6 +249,17 @@ class FieldPorts {
         (void)sheet;
         done();
     }
+    // Show and Play: the Show chooser, the "Start from" sheet (answers the origin), the leg
+    // sheet
+    // (`closed` runs once it has gone) and the compare sheet.
+    virtual void pickGpsShowChart(GpsShowChoiceFlags flags, std::vector<MetricChannelId> channels,
+                                  std::function<void(std::optional<GpsShowSelection>)> done) = 0;
+    virtual void pickPlayOrigin(PlayOriginSheet sheet,
+                                std::function<void(std::optional<int>)> done) = 0;
+    virtual void showLegSheet(LegSheetRequest request, std::function<void()> closed) = 0;
+    virtual void pickCompareParticipants(
+        CompareSheetRequest request,
+        std::function<void(std::optional<ComparePickResult>)> done) = 0;
 };
 
 }  // namespace korvalt

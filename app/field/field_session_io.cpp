@@ -226,10 +226,7 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     if (v.workMode && *v.workMode != WorkMode::gpsFact) {
         applyParamsToAnalysisCourse(s_.course.analysisCourse, s_.course.modeParams[*v.workMode]);
     }
-    if (s_.show.gpsShow &&
-        !(std::holds_alternative<GpsShowMap>(*s_.show.gpsShow) && allowShowMap())) {
-        // Until the Show module judges every choice, only the map choice over a drawable map
-        // survives a restore.
+    if (!gpsShowSelectionAllowed(s_.show.gpsShow)) {
         s_.show.gpsShow.reset();
         s_.show.showTrackLine = false;
     }

@@ -195,7 +195,7 @@ std::vector<FieldAction> FieldController::playStageActions() {
                              playing, tapTo(&FieldController::togglePlay)));
     }
     if (s_.course.competitionId) {
-        row.push_back(action("Compare", IconId::group, !playing, !s_.show.comparePack.empty(),
+        row.push_back(action("Compare", IconId::group, !playing, !s_.show.compareTracks.empty(),
                              tapTo(&FieldController::onCompareAction)));
     }
     row.push_back(action(std::string(texts.playFromControlLabel()), IconId::flag, !playing,

@@ -203,7 +203,7 @@ void appendCompareTracks(const FieldSession& s, const PlayState& play,
     const RgVizPrefs& viz = s.show.rgVizPrefs;
     for (const CompareTrack& record : s.show.compareTracks) {
         PaintedModeTrack t;
-        t.points = fittedTrackPoints(s, record.points);
+        t.points = fittedTrackPoints(s, record.pts);
         t.color = record.color;
         t.playheadSec = play.playhead();
         if (play.playing && !t.points.empty()) {

@@ -15,7 +15,8 @@ MapPointerRouter& FieldController::pointerRouter() {
         hooks.changed = [this] { changed(); };
         hooks.toast = [this](const std::string& message) { toast(message); };
         hooks.placedAnchorCount = [this] { return georefPlacedAnchorCount(); };
-        // The marking, leg and CP10 taps join with their modules.
+        hooks.trySelectLegAt = [this](const Pixel& p) { return trySelectLegAt(p); };
+        // The marking and CP10 taps join with their modules.
         pointerRouter_ = std::make_unique<MapPointerRouter>(s_, services_.timers, services_.clock,
                                                             std::move(hooks));
         if (disposed_) {

@@ -13,9 +13,13 @@
 #include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/screens/field/plain_field_top_bar.h"
+#include "app/screens/field/show_chart_body.h"
 #include "app/screens/field/training_mode_overlays.h"
 #include "app/services/qt/qt_image_pixels.h"
+#include "app/views/compare_participants_sheet.h"
 #include "app/views/course_params_editor_sheet.h"
+#include "app/views/gps_show_choice_sheet.h"
+#include "app/views/leg_analysis_sheet.h"
 #include "app/views/map_settings_sheet.h"
 #include "app/views/play_show_settings_sheet.h"
 #include "app/views/sheet_closer.h"
@@ -98,6 +102,8 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
     bodyPages_->addWidget(map_);
     cognitive_ = new CognitiveStageHost(services_);
     bodyPages_->addWidget(cognitive_);
+    showBody_ = new ShowChartBody;
+    bodyPages_->addWidget(showBody_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +190,8 @@ void FieldScreen::rebuild() {
             chrome.footer = qs(*footer);
         }
         if (s.scenario.stage == FieldStage::play) {
-            chrome.playDurationSec = std::chrono::duration<double>(s.course.playDuration).count();
+            // The slider spans the replay in session seconds, as the head counts.
+            chrome.playDurationSec = std::max(c.playMaxTSec(), s.show.playTSec);
             chrome.playTSec = s.show.playTSec;
         }
         map_->setChrome(chrome);
@@ -193,6 +200,11 @@ void FieldScreen::rebuild() {
         const auto footer = c.scenarioFooterLine();
         cognitive_->show(*controller_, footer ? std::optional(qs(*footer)) : std::nullopt);
         bodyPages_->setCurrentWidget(cognitive_);
+    } else if (body == FieldBody::showChart) {
+        if (const auto view = c.showChartView()) {
+            showBody_->setView(*view, c.copy(), c.showModeBannerTitle());
+        }
+        bodyPages_->setCurrentWidget(showBody_);
     } else {
         switch (body) {
             case FieldBody::cf43Hint:
@@ -419,6 +431,72 @@ void FieldScreen::showPlayShowSettings(
 
 void FieldScreen::showHelpSheet(HelpSheet sheet, std::function<void()> done) {
     showFieldHelpSheet(*this, sheet, std::move(done));
+}
+
+void FieldScreen::pickGpsShowChart(GpsShowChoiceFlags flags, std::vector<MetricChannelId> channels,
+                                   std::function<void(std::optional<GpsShowSelection>)> done) {
+    showGpsShowChoiceSheet(flags, *this, controller_->copy(), std::move(channels), std::move(done));
+}
+
+void FieldScreen::pickPlayOrigin(PlayOriginSheet sheet,
+                                 std::function<void(std::optional<int>)> done) {
+    std::vector<int> origins;
+    for (const PlayOriginSheet::Row& row : sheet.rows) {
+        origins.push_back(row.origin);
+    }
+    openOverlay<int>(
+        *this, OverlayOptions{},
+        [sheet](const SheetCloser<int>& closer) {
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("playOriginSheet"));
+            auto* layout = new QVBoxLayout(content);
+            layout->setContentsMargins(16, 12, 16, 16);
+            layout->setSpacing(6);
+            auto* heading = new QLabel(qs(sheet.title), content);
+            heading->setTextFormat(Qt::PlainText);
+            heading->setStyleSheet(
+                QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
+            layout->addWidget(heading);
+            for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+                const PlayOriginSheet::Row& row = sheet.rows[i];
+                const bool selected = row.origin == sheet.selectedOrigin;
+                QPushButton* button = sheetButton(qs(row.label), selected, content);
+                button->setObjectName(QStringLiteral("origin%1").arg(i));
+                button->setCheckable(true);
+                button->setChecked(selected);
+                QObject::connect(button, &QPushButton::clicked, content,
+                                 [closer, i] { closer.close(static_cast<int>(i)); });
+                layout->addWidget(button);
+            }
+            return content;
+        },
+        [origins, done = std::move(done)](std::optional<int> index) {
+            if (index && *index >= 0 && static_cast<std::size_t>(*index) < origins.size()) {
+                done(origins[static_cast<std::size_t>(*index)]);
+            } else {
+                done(std::nullopt);
+            }
+        });
+}
+
+void FieldScreen::showLegSheet(LegSheetRequest request, std::function<void()> closed) {
+    LegAnalysisSheetInput input;
+    input.comment = std::move(request.comment);
+    input.russian = request.russian;
+    input.leg = request.leg;
+    input.saveComment = std::move(request.saveComment);
+    input.playFromHere = std::move(request.playFromHere);
+    for (LegCompetitorTime& time : request.competitors) {
+        input.participants.push_back({std::move(time.name), time.tLegSec});
+    }
+    showLegAnalysisSheet(*this, std::move(input), std::move(closed));
+}
+
+void FieldScreen::pickCompareParticipants(
+    CompareSheetRequest request, std::function<void(std::optional<ComparePickResult>)> done) {
+    showCompareParticipantsSheet(*this, std::move(request.shownIds), request.russian,
+                                 std::move(request.candidates), request.handicapPercent,
+                                 std::move(done));
 }
 
 }  // namespace korvalt

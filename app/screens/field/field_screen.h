@@ -15,6 +15,7 @@ namespace korvalt {
 
 class CognitiveStageHost;
 class MapStageWidget;
+class ShowChartBody;
 class PlainFieldTopBar;
 class ScenarioFooterBar;
 class ShowModeBanner;
@@ -67,6 +68,14 @@ class FieldScreen : public Screen, public FieldPorts {
     void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                      std::shared_ptr<CourseParamsState> params,
                                      std::function<void(bool)> done) override;
+    void pickGpsShowChart(GpsShowChoiceFlags flags, std::vector<MetricChannelId> channels,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override;
+    void pickPlayOrigin(PlayOriginSheet sheet,
+                        std::function<void(std::optional<int>)> done) override;
+    void showLegSheet(LegSheetRequest request, std::function<void()> closed) override;
+    void pickCompareParticipants(
+        CompareSheetRequest request,
+        std::function<void(std::optional<ComparePickResult>)> done) override;
 
     // Training modes (training_mode_overlays.h).
     void showHomeRunParams(bool russian,
@@ -113,6 +122,7 @@ class FieldScreen : public Screen, public FieldPorts {
     MapStageWidget* map_;
     // The current cognitive cube's test in place of the map.
     CognitiveStageHost* cognitive_;
+    ShowChartBody* showBody_;
     bool rebuildQueued_ = false;
     std::unique_ptr<TrainingModeOverlays> modeOverlays_;
 };

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -89,6 +90,13 @@ MapStageWidget::MapStageWidget(FieldController& controller, QWidget* parent)
     slider_->setObjectName(QStringLiteral("playSlider"));
     slider_->setFocusPolicy(Qt::NoFocus);
     barLayout->addWidget(slider_);
+    playTime_ = new QLabel(playBar_);
+    playTime_->setObjectName(QStringLiteral("playTime"));
+    playTime_->setTextFormat(Qt::PlainText);
+    playTime_->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
+    playTime_->setMinimumWidth(48);
+    playTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    barLayout->addWidget(playTime_);
     playBar_->hide();
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (!settingSlider_) {
@@ -122,6 +130,7 @@ void MapStageWidget::setChrome(const MapStageChrome& chrome) {
         slider_->setRange(0, static_cast<int>(std::lround(duration * kSliderStepsPerSec)));
         slider_->setValue(static_cast<int>(std::lround(chrome.playTSec * kSliderStepsPerSec)));
         settingSlider_ = false;
+        playTime_->setText(QStringLiteral("%1s").arg(std::lround(chrome.playTSec)));
     }
     placeChrome();
     update();

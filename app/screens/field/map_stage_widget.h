@@ -9,6 +9,7 @@
 class QKeyEvent;
 class QNativeGestureEvent;
 class QTouchEvent;
+class QLabel;
 class QSlider;
 
 namespace korvalt {
@@ -93,6 +94,8 @@ class MapStageWidget : public QWidget {
     ScenarioFooterBar* footer_;
     QWidget* playBar_;
     QSlider* slider_;
+    // The head in whole seconds of session time, beside the slider.
+    QLabel* playTime_;
     bool settingSlider_ = false;
 
     // Opaque, premultiplied ARGB like the frame, so the bands copy it row by row.

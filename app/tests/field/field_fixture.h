@@ -153,6 +153,23 @@ class FakeFieldPorts final : public FieldPorts {
         done();
     }
 
+    void pickGpsShowChart(GpsShowChoiceFlags flags, std::vector<MetricChannelId> channels,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override {
+        showChoosers.push_back({flags, std::move(channels), std::move(done)});
+    }
+    void pickPlayOrigin(PlayOriginSheet sheet,
+                        std::function<void(std::optional<int>)> done) override {
+        originSheets.push_back({std::move(sheet), std::move(done)});
+    }
+    void showLegSheet(LegSheetRequest request, std::function<void()> closed) override {
+        legSheets.push_back({std::move(request), std::move(closed)});
+    }
+    void pickCompareParticipants(
+        CompareSheetRequest request,
+        std::function<void(std::optional<ComparePickResult>)> done) override {
+        compareSheets.push_back({std::move(request), std::move(done)});
+    }
+
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
 
     bool shown = true;
@@ -204,6 +221,27 @@ class FakeFieldPorts final : public FieldPorts {
     std::function<void(std::optional<ModeTrackColors>)> colorsAnswer;
     std::function<void(std::optional<PlayShowSettingsRecord>)> playAnswer;
     std::vector<HelpSheet> helpSheets;
+    struct ShowChooser {
+        GpsShowChoiceFlags flags;
+        std::vector<MetricChannelId> channels;
+        std::function<void(std::optional<GpsShowSelection>)> done;
+    };
+    std::vector<ShowChooser> showChoosers;
+    struct OriginSheet {
+        PlayOriginSheet sheet;
+        std::function<void(std::optional<int>)> done;
+    };
+    std::vector<OriginSheet> originSheets;
+    struct LegSheet {
+        LegSheetRequest request;
+        std::function<void()> closed;
+    };
+    std::vector<LegSheet> legSheets;
+    struct CompareSheet {
+        CompareSheetRequest request;
+        std::function<void(std::optional<ComparePickResult>)> done;
+    };
+    std::vector<CompareSheet> compareSheets;
 };
 
 // One cube of the fixture catalogue.

@@ -30,11 +30,10 @@ TEST_F(FieldToolCommandsTest, TheBarsRowReachesTheScenariosExportWhenTapped) {
 
 TEST_F(FieldToolCommandsTest, PlayFromTheScenarioReportsOnlyAStartedReplay) {
     FieldController& c = open({.scenarioId = "S01"});
-    std::vector<std::string> reached;
-    c.setLaterCommandSpy([&](std::string_view command) { reached.emplace_back(command); });
     c.onPlayFromScenario();
+    EXPECT_EQ(ports.lastToast(), "Play needs a map");
     c.onShowFromScenario();
-    EXPECT_EQ(reached, (std::vector<std::string>{"togglePlay", "onShowAction"}));
+    EXPECT_EQ(ports.lastToast(), "No tracks to show");
     EXPECT_FALSE(c.session().show.playing);
     EXPECT_EQ(c.playActionLabel(), "Play:track");
     c.session().show.playing = true;

@@ -183,14 +183,15 @@ TEST_F(StageRowsTest, MemorialTrackNeedsTwoFixesAndTwoWaypointsToSave) {
 
 TEST_F(StageRowsTest, PlayRowWhileAReplayRunsAndWithoutACompetition) {
     withPlayableTrack();
-    EXPECT_EQ(labels(c->stageActions(FieldStage::play)),
-              (std::vector<std::string>{"Show", "Play:track", "Start from", "GPS fit", "Share"}));
+    EXPECT_EQ(
+        labels(c->stageActions(FieldStage::play)),
+        (std::vector<std::string>{"Show:\nmap", "Play:track", "Start from", "GPS fit", "Share"}));
 
     s().course.competitionId = "comp-1";
     s().show.playing = true;
     const auto row = c->stageActions(FieldStage::play);
-    ASSERT_EQ(labels(row), (std::vector<std::string>{"Show", "Cancel", "Compare", "Start from",
-                                                     "GPS fit", "Draw", "Share"}));
+    ASSERT_EQ(labels(row), (std::vector<std::string>{"Show:\nmap", "Cancel", "Compare",
+                                                     "Start from", "GPS fit", "Draw", "Share"}));
     EXPECT_TRUE(row[1].selected);
     EXPECT_EQ(row[1].icon, IconId::stopSquare);
     for (const char* label : {"Compare", "Start from", "GPS fit", "Draw"}) {

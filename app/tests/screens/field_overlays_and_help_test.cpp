@@ -48,6 +48,18 @@ class SilentPorts final : public FieldPorts {
     void pickMetricChannels(const ImportedActivity&,
                             std::function<void(std::optional<MetricChannelSet>)>) override {}
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void pickGpsShowChart(GpsShowChoiceFlags, std::vector<MetricChannelId>,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override {
+        done(std::nullopt);
+    }
+    void pickPlayOrigin(PlayOriginSheet, std::function<void(std::optional<int>)> done) override {
+        done(std::nullopt);
+    }
+    void showLegSheet(LegSheetRequest, std::function<void()> closed) override { closed(); }
+    void pickCompareParticipants(
+        CompareSheetRequest, std::function<void(std::optional<ComparePickResult>)> done) override {
+        done(std::nullopt);
+    }
     void promptLandmarkHint(LandmarkHintPrompt,
                             std::function<void(std::optional<std::string>)> done) override {
         done(std::nullopt);

@@ -68,6 +68,18 @@ class StagePorts final : public FieldPorts {
                                      std::function<void(bool)> done) override {
         done(false);
     }
+    void pickGpsShowChart(GpsShowChoiceFlags, std::vector<MetricChannelId>,
+                          std::function<void(std::optional<GpsShowSelection>)> done) override {
+        done(std::nullopt);
+    }
+    void pickPlayOrigin(PlayOriginSheet, std::function<void(std::optional<int>)> done) override {
+        done(std::nullopt);
+    }
+    void showLegSheet(LegSheetRequest, std::function<void()> closed) override { closed(); }
+    void pickCompareParticipants(
+        CompareSheetRequest, std::function<void(std::optional<ComparePickResult>)> done) override {
+        done(std::nullopt);
+    }
 
     QWidget* stage = nullptr;
     std::vector<std::string> toasts;

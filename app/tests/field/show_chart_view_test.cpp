@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "app/tests/field/field_fixture.h"
+#include "core/models/pixel_track.h"
+
+namespace korvalt::field_test {
+namespace {
+
+AnalysisControl kpAt(double x, double y, std::optional<int> label = std::nullopt,
+                     bool finish = false) {
+    AnalysisControl c;
+    c.pixel = {x, y};
+    c.label = label;
+    c.isFinish = finish;
+    return c;
+}
+
+KpParamSlot slotAt(int number, std::optional<Duration> at = std::nullopt) {
+    KpParamSlot slot;
+    slot.number = number;
+    slot.at = at;
+    return slot;
+}
+
+const Instant kT0 = std::chrono::sys_days{std::chrono::year{2026} / 5 / 1} + std::chrono::hours(10);
+
+Instant at(double sec) {
+    return kT0 + std::chrono::milliseconds(static_cast<std::int64_t>(sec * 1000));
+}
+
+TrackPoint fixAt(double sec, double lat = 60.0, double lon = 30.0) {
+    TrackPoint p;
+    p.lat = lat;
+    p.lon = lon;
+    p.t = at(sec);
+    p.accuracyM = 4.0;
+    return p;
+}
+
+GeorefChangeEvent georefEvent(double sec, int total, int inTransform, double acc, double res) {
+    GeorefChangeEvent e;
+    e.atUtc = at(sec);
+    e.totalAnchors = total;
+    e.transformAnchors = inTransform;
+    e.maxAccuracyAllM = acc;
+    e.maxAccuracyTransformM = acc / 2;
+    e.maxResidualAllM = res;
+    e.maxResidualTransformM = res / 2;
+    return e;
+}
+
+class ShowChartViewTest : public FieldFixture {
+  protected:
+    ShowChartViewTest() {
+        putStandardCatalogue();
+        c = &open({.scenarioId = "S01"});
+        c->applyWorkModeLocally(WorkMode::gpsFact);
+        c->setBackgroundFile(writeImageFile());
+        s().tracks.rawGps = {fixAt(0), fixAt(100, 60.001)};
+    }
+    FieldSession& s() { return c->session(); }
+    ShowChartView viewOf(GpsShowSelection selection) {
+        s().show.gpsShow = selection;
+        const auto view = c->showChartView();
+        EXPECT_TRUE(view);
+        return view.value_or(ShowChartView{});
+    }
+    FieldController* c = nullptr;
+};
+
+TEST_F(ShowChartViewTest, GeorefTransformEventsGiveACountAndAMetreStepChart) {
+    s().georef.events = {georefEvent(30, 2, 2, 8, 3), georefEvent(90, 3, 3, 6, 2)};
+    const ShowChartView view = viewOf(GpsShowGeorefTransform{});
+    ASSERT_FALSE(view.message);
+    ASSERT_EQ(view.charts.size(), 2u);
+    const auto& counts = std::get<ShowStepChartInput>(view.charts[0]);
+    EXPECT_EQ(counts.title, "Georef: anchors (transform changes)");
+    EXPECT_EQ(counts.axisKind, ShowStepChartAxisKind::countFromZero);
+    EXPECT_EQ(counts.seriesColors.at("totalAnchors"), 0xFF64B5F6u);
+    EXPECT_EQ(counts.seriesColors.at("transformAnchors"), 0xFF81C784u);
+    EXPECT_EQ(counts.transformEventTimesSec, (std::vector<double>{30, 90}));
+    const auto& meters = std::get<ShowStepChartInput>(view.charts[1]);
+    EXPECT_EQ(meters.title, "Georef: ±m (accuracy / residual)");
+    EXPECT_EQ(meters.axisKind, ShowStepChartAxisKind::metersFromZero);
+    EXPECT_EQ(meters.seriesColors,
+              (std::map<std::string, Argb>{{"maxAccuracyAllM", 0xFF4DD0E1},
+                                           {"maxAccuracyTransformM", 0xFF9575CD},
+                                           {"maxResidualAllM", 0xFFFFB74D},
+                                           {"maxResidualTransformM", 0xFFEF5350}}));
+    // No track and no markers: the last change time is the chart's end.
+    EXPECT_DOUBLE_EQ(meters.tFinishSec, 90.0);
+}
+
+TEST_F(ShowChartViewTest, GeorefKpGivesTheControlsChartWithItsTwoColours) {
+    s().course.analysisCourse.start = Pixel{10, 10};
+    s().course.analysisCourse.controls = {kpAt(60, 10, 1), kpAt(110, 10, std::nullopt, true)};
+    CourseParamsState& gps = s().course.modeParams[WorkMode::gpsFact];
+    gps.slots = {slotAt(1, std::chrono::seconds(40))};
+    gps.finishAt = std::chrono::seconds(90);
+    const ShowChartView view = viewOf(GpsShowGeorefKp{});
+    ASSERT_FALSE(view.message) << *view.message;
+    ASSERT_EQ(view.charts.size(), 1u);
+    const auto& chart = std::get<ShowStepChartInput>(view.charts[0]);
+    EXPECT_EQ(chart.title, "Controls/finish: ±m (acc / res)");
+    EXPECT_EQ(chart.seriesColors.at("kpAccuracyM"), 0xFF4DD0E1u);
+    EXPECT_EQ(chart.seriesColors.at("kpResidualM"), 0xFFFF7043u);
+    EXPECT_EQ(chart.kpMarkers.size(), 2u);
+    EXPECT_EQ(chart.axisKind, ShowStepChartAxisKind::metersFromZero);
+}
+
+TEST_F(ShowChartViewTest, CompassEventsBeforeTheChartZeroStillOpenWithNegativeTimes) {
+    s().tracks.gpsT0 = at(500);
+    s().tracks.compassDeviationEvents = {CompassDeviationEvent{.t = at(100), .deg = 12},
+                                         CompassDeviationEvent{.t = at(200), .deg = -7}};
+    const ShowChartView view = viewOf(GpsShowCompass{});
+    ASSERT_EQ(view.charts.size(), 1u);
+    const auto& chart = std::get<ShowTimeChartInput>(view.charts[0]);
+    ASSERT_EQ(chart.samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(chart.samples[0].t, -400);
+    EXPECT_DOUBLE_EQ(chart.samples[1].t, -300);
+}
+
+TEST_F(ShowChartViewTest, TheUpperTimeIsOneWithNothingAtAll) {
+    s().tracks.rawGps.clear();
+    EXPECT_DOUBLE_EQ(c->showChartTMaxSec({}, {}), 1.0);
+    EXPECT_DOUBLE_EQ(c->showChartTMaxSec({}, {{-5, 1}}, {-2}), 1.0);
+    EXPECT_DOUBLE_EQ(c->showChartTMaxSec({}, {{42, 1}}, {7}), 42.0);
+}
+
+TEST_F(ShowChartViewTest, ADisallowedChoiceShowsItsMessageCentred) {
+    s().tracks.rawGps.clear();
+    struct Case {
+        GpsShowSelection selection;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {GpsShowLandmarkFind{}, "No landmark find attempts yet"},
+        {GpsShowGeorefKp{}, "Need control/finish split times and a GPS track"},
+        {GpsShowGeorefTransform{}, "No logged transform changes"},
+        {GpsShowMetric{MetricChannelId::hr}, "No metric data for the chart"},
+        {GpsShowCompass{}, "No compass deviation events"},
+        {GpsShowDistance{}, "Need a GPS track for the chart"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.message);
+        const ShowChartView view = viewOf(one.selection);
+        EXPECT_EQ(view.message, one.message);
+        EXPECT_TRUE(view.charts.empty());
+        // The command refuses with the same words and changes nothing.
+        s().show.gpsShow.reset();
+        c->showGpsChart(one.selection);
+        EXPECT_EQ(ports.lastToast(), one.message);
+        EXPECT_FALSE(s().show.gpsShow);
+    }
+    s().show.gpsShow = GpsShowMap{};
+    EXPECT_FALSE(c->showChartView());
+}
+
+TEST_F(ShowChartViewTest, TheGpsFactStartDoesNotDependOnTheZoom) {
+    SimilarityTransform transform;
+    transform.originGps = {60.0, 30.0};
+    transform.referenceGps = transform.originGps;
+    transform.originPixel = {300, 300};
+    transform.scale = 1.0;
+    s().georef.transform = transform;
+    s().course.analysisCourse.start = Pixel{300, 300};
+    s().course.analysisCourse.controls = {kpAt(300, 100, std::nullopt, true)};
+    // Approaching the start from 60 px south at 1 px/s, then running north.
+    s().tracks.rawGps.clear();
+    for (int i = 0; i <= 200; ++i) {
+        const GpsPoint gps = transform.pixelToGps({300.0, 360.0 - i});
+        s().tracks.rawGps.push_back(fixAt(i, gps.lat, gps.lon));
+    }
+    std::optional<Instant> t0s[2];
+    const double zooms[2] = {1.0, 4.0};
+    for (int k = 0; k < 2; ++k) {
+        s().map.zoom = zooms[k];
+        s().show.gpsShow.reset();
+        c->showGpsChart(GpsShowDistance{});
+        t0s[k] = s().tracks.gpsT0;
+    }
+    ASSERT_TRUE(t0s[0]);
+    EXPECT_EQ(t0s[0], t0s[1]);
+}
+
+}  // namespace
+}  // namespace korvalt::field_test
