@@ -178,8 +178,9 @@ TEST_F(SessionLogContinueTest, NoDownloadsNothingAndYesRestoresThePackage) {
     http_->enqueue(HttpResponse{200, "OK", {}, package_});
     answer(true);
     http_->deliverAll();
-    ui_test::settle();
+    // The sheet owns the transport: count before the closed sheet is deleted with it.
     EXPECT_EQ(downloads(), 1u);
+    ui_test::settle();
     ASSERT_EQ(continued_.size(), 1u);
     EXPECT_EQ(closed_, 1);
     EXPECT_EQ(sheet(), nullptr);
