@@ -4,13 +4,19 @@ namespace korvalt {
 
 namespace {
 
-// Hands the test a view of each screen transport while the screen owns it.
+// Hands the test a view of each screen transport while the screen owns it. A screen may outlive
+// the services in a test's teardown; its transport then leaves the gone registry alone.
 class RecordedTransport final : public HttpTransport {
   public:
-    explicit RecordedTransport(std::vector<FakeHttpTransport*>& registry) : registry_(registry) {
+    RecordedTransport(std::vector<FakeHttpTransport*>& registry, std::weak_ptr<bool> alive)
+        : registry_(registry), alive_(std::move(alive)) {
         registry_.push_back(&inner_);
     }
-    ~RecordedTransport() override { std::erase(registry_, &inner_); }
+    ~RecordedTransport() override {
+        if (!alive_.expired()) {
+            std::erase(registry_, &inner_);
+        }
+    }
     void send(HttpRequest request, HttpCallback done) override {
         inner_.send(std::move(request), std::move(done));
     }
@@ -18,6 +24,7 @@ class RecordedTransport final : public HttpTransport {
 
   private:
     std::vector<FakeHttpTransport*>& registry_;
+    std::weak_ptr<bool> alive_;
     FakeHttpTransport inner_;
 };
 
@@ -41,7 +48,7 @@ AppServices FakeAppServices::services() {
                        backgroundWork,
                        runHttp,
                        [this]() -> std::unique_ptr<HttpTransport> {
-                           return std::make_unique<RecordedTransport>(screenTransports);
+                           return std::make_unique<RecordedTransport>(screenTransports, alive_);
                        },
                        scenarioRegistryCache,
                        scenarioCopyCache,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "app/services/app_services.h"
 #include "app/services/assignment_work_context.h"
 #include "base/seams/asset_source.h"
@@ -48,6 +50,10 @@ class FakeAppServices {
     ScenarioRegistryCache scenarioRegistryCache;
     ScenarioCopyCache scenarioCopyCache;
     ScenarioSessionLogStore sessionLogStore{folders};
+
+  private:
+    // Gone with these services; a screen transport destroyed later checks it first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace korvalt
