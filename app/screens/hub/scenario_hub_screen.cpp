@@ -61,6 +61,7 @@ ScenarioHubScreen::ScenarioHubScreen(AppServices services, FieldScreenFactory ma
         };
     }
     controller_ = std::make_unique<HubController>(services_, *this);
+    onSettings_ = [this] { openSettingsSheet(); };
 
     pages_ = new QStackedLayout(this);
     auto* waitingPage = new QWidget(this);

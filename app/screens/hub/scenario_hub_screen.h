@@ -55,6 +55,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
 
   private:
     void refresh();
+    // The settings button's own action: the settings sheet over the hub's current values.
+    void openSettingsSheet();
 
     AppServices services_;
     FieldScreenFactory makeFieldScreen_;
