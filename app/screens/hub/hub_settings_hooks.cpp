@@ -3,6 +3,7 @@
 #include "app/screens/hub/scenario_hub_screen.h"
 #include "app/views/hub_settings_sheet.h"
 #include "app/views/scenario_session_log_sheet.h"
+#include "app/views/sprint_homework_sheet.h"
 
 namespace korvalt {
 
@@ -36,6 +37,11 @@ void ScenarioHubScreen::openSettingsSheet() {
         options.onContinueFromImport = guarded(
             [this](KvtHubImportResult imported) { controller_->continueFromImported(imported); });
         showScenarioSessionLogSheet(*this, services_, *controller_->copy(), std::move(options));
+    };
+    callbacks.onOpenSprintHomework = [this] {
+        if (const ScenarioCopy* copy = controller_->copy()) {
+            showSprintHomeworkSheet(*this, services_, *copy);
+        }
     };
     callbacks.onOpenLink = [this](const std::string& addressKey) {
         if (const ScenarioCopy* copy = controller_->copy()) {

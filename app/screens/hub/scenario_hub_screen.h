@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -68,6 +70,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     QLabel* title_;
     QToolButton* settings_;
     QWidget* sprintSlot_;
+    QPointer<QWidget> sprintCard_;
+    std::shared_ptr<const ScenarioCopy> sprintCopy_;
     HubMiddleSection* middle_;
 };
 
