@@ -1,6 +1,7 @@
 // The hub's side of its settings sheet: each control of the sheet lands on the controller.
 
 #include "app/screens/hub/scenario_hub_screen.h"
+#include "app/views/assignment_inbox_sheet.h"
 #include "app/views/hub_settings_sheet.h"
 #include "app/views/scenario_session_log_sheet.h"
 #include "app/views/sprint_homework_sheet.h"
@@ -37,6 +38,14 @@ void ScenarioHubScreen::openSettingsSheet() {
         options.onContinueFromImport = guarded(
             [this](KvtHubImportResult imported) { controller_->continueFromImported(imported); });
         showScenarioSessionLogSheet(*this, services_, *controller_->copy(), std::move(options));
+    };
+    callbacks.onOpenAssignments = [this] {
+        if (const ScenarioCopy* copy = controller_->copy()) {
+            showAssignmentInboxSheet(*this, services_, *copy,
+                                     guarded([this](KvtHubImportResult imported) {
+                                         controller_->continueFromImported(imported);
+                                     }));
+        }
     };
     callbacks.onOpenSprintHomework = [this] {
         if (const ScenarioCopy* copy = controller_->copy()) {
