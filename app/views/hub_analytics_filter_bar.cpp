@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,8 +107,47 @@ HubAnalyticsFilterBar::HubAnalyticsFilterBar(HubAnalyticsFilterState filter, Lab
 }
 
 void HubAnalyticsFilterBar::setFilter(const HubAnalyticsFilterState& filter) {
+    const bool markedWasShown = marked_ != nullptr;
     filter_ = filter;
-    rebuild();
+    // Each change redraws the bar: setting the controls' states is far cheaper than making them
+    // again, and only the marked chip's coming or going changes what the bar holds.
+    if (markedWasShown != hub_filter::markedChipVisible(filter_, markedIds_)) {
+        rebuild();
+    } else {
+        sync();
+    }
+}
+
+void HubAnalyticsFilterBar::sync() {
+    const HubAnalyticsFilterState& f = filter_;
+    auto set = [](QPushButton* chip, bool on) {
+        const QSignalBlocker quiet(chip);
+        chip->setChecked(on);
+    };
+    for (const auto& [code, chip] : qualityChips_) {
+        set(chip, f.qualities.contains(code));
+    }
+    {
+        const QSignalBlocker quiet(audience_);
+        audience_->setCurrentIndex(f.audience ? std::max(0, audience_->findData(qs(*f.audience)))
+                                              : 0);
+    }
+    {
+        const QSignalBlocker quiet(mode_);
+        mode_->setCurrentIndex(f.mode == HubAnalyticsListMode::filter ? 1 : 0);
+    }
+    set(any_, hub_filter::anyLimitSelected(f));
+    for (const auto& [limit, chip] : difficultyChips_) {
+        set(chip, f.maxDifficulty == limit);
+    }
+    for (const auto& [limit, chip] : terrainChips_) {
+        set(chip, f.maxTerrain == limit);
+    }
+    if (marked_ != nullptr) {
+        set(marked_, f.markedOnly);
+        marked_->setText(buttonText((f.markedOnly ? QStringLiteral("★ ") : QStringLiteral("☆ ")) +
+                                    qs(label_("hub.filter.markedOnly"))));
+    }
 }
 
 void HubAnalyticsFilterBar::report(const HubAnalyticsFilterState& next) {
@@ -130,6 +170,10 @@ void HubAnalyticsFilterBar::rebuild() {
         }
         delete item;
     }
+    qualityChips_.clear();
+    difficultyChips_.clear();
+    terrainChips_.clear();
+    marked_ = nullptr;
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
     const HubAnalyticsFilterState& f = filter_;
@@ -139,6 +183,7 @@ void HubAnalyticsFilterBar::rebuild() {
     for (const std::string& code : hub_filter::kQualityCodes) {
         QPushButton* c = chip(qs(label_("quality." + code)), f.qualities.contains(code),
                               QStringLiteral("quality_%1").arg(qs(code)), qualities);
+        qualityChips_.emplace_back(code, c);
         connect(c, &QPushButton::toggled, this,
                 [this, code](bool on) { report(hub_filter::toggleQuality(filter_, code, on)); });
     }
@@ -156,6 +201,7 @@ void HubAnalyticsFilterBar::rebuild() {
         return frame;
     };
     auto* audience = new QComboBox;
+    audience_ = audience;
     audience->setObjectName(QStringLiteral("audienceBox"));
     audience->addItem(qs(label_("audience.all")), QString());
     for (const std::string& code : hub_filter::kAudienceCodes) {
@@ -167,6 +213,7 @@ void HubAnalyticsFilterBar::rebuild() {
                                           audience->itemData(index).toString().toStdString()));
     });
     auto* mode = new QComboBox;
+    mode_ = mode;
     mode->setObjectName(QStringLiteral("modeBox"));
     mode->addItem(qs(label_("hub.filter.mode.highlight")));
     mode->addItem(qs(label_("hub.filter.mode.filter")));
@@ -183,10 +230,12 @@ void HubAnalyticsFilterBar::rebuild() {
     auto* limits = new ChipWrap(this);
     QPushButton* any = chip(qs(label_("hub.filter.dtAny")), hub_filter::anyLimitSelected(f),
                             QStringLiteral("limitAny"), limits);
+    any_ = any;
     connect(any, &QPushButton::clicked, this, [this] { report(hub_filter::tapAnyLimit(filter_)); });
     for (int limit : hub_filter::kLimits) {
         QPushButton* d = chip(QStringLiteral("D≤%1").arg(limit), f.maxDifficulty == limit,
                               QStringLiteral("difficulty%1").arg(limit), limits);
+        difficultyChips_.emplace_back(limit, d);
         connect(d, &QPushButton::toggled, this, [this, limit](bool on) {
             report(hub_filter::toggleDifficulty(filter_, limit, on));
         });
@@ -194,6 +243,7 @@ void HubAnalyticsFilterBar::rebuild() {
     for (int limit : hub_filter::kLimits) {
         QPushButton* t = chip(QStringLiteral("T≤%1").arg(limit), f.maxTerrain == limit,
                               QStringLiteral("terrain%1").arg(limit), limits);
+        terrainChips_.emplace_back(limit, t);
         connect(t, &QPushButton::toggled, this,
                 [this, limit](bool on) { report(hub_filter::toggleTerrain(filter_, limit, on)); });
     }
@@ -203,6 +253,7 @@ void HubAnalyticsFilterBar::rebuild() {
         const QString star = f.markedOnly ? QStringLiteral("★ ") : QStringLiteral("☆ ");
         QPushButton* marked = chip(star + qs(label_("hub.filter.markedOnly")), f.markedOnly,
                                    QStringLiteral("markedOnly"), this);
+        marked_ = marked;
         connect(marked, &QPushButton::toggled, this,
                 [this](bool on) { report(hub_filter::toggleMarkedOnly(filter_, on)); });
         column->addWidget(marked, 0, Qt::AlignLeft);

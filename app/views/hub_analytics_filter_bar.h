@@ -5,10 +5,13 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/scenario/hub_analytics_filter_state.h"
 
 class QComboBox;
+class QPushButton;
 
 namespace korvalt {
 
@@ -31,6 +34,8 @@ class HubAnalyticsFilterBar : public QWidget {
 
   private:
     void rebuild();
+    // Shows `filter_` on the controls already built, without reporting anything.
+    void sync();
     void report(const HubAnalyticsFilterState& next);
 
     HubAnalyticsFilterState filter_;
@@ -38,6 +43,13 @@ class HubAnalyticsFilterBar : public QWidget {
     std::set<std::string> markedIds_;
     Changed onChanged_;
     bool building_ = false;
+    std::vector<std::pair<std::string, QPushButton*>> qualityChips_;
+    QComboBox* audience_ = nullptr;
+    QComboBox* mode_ = nullptr;
+    QPushButton* any_ = nullptr;
+    std::vector<std::pair<int, QPushButton*>> difficultyChips_;
+    std::vector<std::pair<int, QPushButton*>> terrainChips_;
+    QPushButton* marked_ = nullptr;
 };
 
 }  // namespace korvalt
