@@ -12,6 +12,7 @@
 #include "app/screens/hub/hub_middle_section.h"
 #include "app/views/dialogs.h"
 #include "app/views/elided_lines.h"
+#include "app/views/hub_sprint_card.h"
 #include "app/views/icons.h"
 #include "app/views/screen_stack.h"
 
@@ -61,6 +62,7 @@ ScenarioHubScreen::ScenarioHubScreen(AppServices services, FieldScreenFactory ma
         };
     }
     controller_ = std::make_unique<HubController>(services_, *this);
+    onSettings_ = [this] { openSettingsSheet(); };
 
     pages_ = new QStackedLayout(this);
     auto* waitingPage = new QWidget(this);
@@ -145,6 +147,14 @@ void ScenarioHubScreen::refresh() {
                                                                   : qs(short_));
     settings_->setToolTip(qs(copy["hub.settings"]));
     pages_->setCurrentIndex(1);
+    // The card loads once; a new language gets a new card in its texts.
+    if (sprintCopy_ != controller_->copyShared()) {
+        sprintCopy_ = controller_->copyShared();
+        delete sprintCard_;
+        sprintCard_ = new HubSprintCard(*this, services_, sprintCopy_, sprintSlot_);
+        sprintSlot_->layout()->addWidget(sprintCard_);
+        sprintSlot_->show();
+    }
     middle_->scheduleRebuild();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -55,6 +57,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
 
   private:
     void refresh();
+    // The settings button's own action: the settings sheet over the hub's current values.
+    void openSettingsSheet();
 
     AppServices services_;
     FieldScreenFactory makeFieldScreen_;
@@ -66,6 +70,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     QLabel* title_;
     QToolButton* settings_;
     QWidget* sprintSlot_;
+    QPointer<QWidget> sprintCard_;
+    std::shared_ptr<const ScenarioCopy> sprintCopy_;
     HubMiddleSection* middle_;
 };
 

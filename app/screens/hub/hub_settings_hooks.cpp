@@ -1,0 +1,64 @@
+// The hub's side of its settings sheet: each control of the sheet lands on the controller.
+
+#include "app/screens/hub/scenario_hub_screen.h"
+#include "app/views/assignment_inbox_sheet.h"
+#include "app/views/hub_settings_sheet.h"
+#include "app/views/scenario_session_log_sheet.h"
+#include "app/views/sprint_homework_sheet.h"
+
+namespace korvalt {
+
+void ScenarioHubScreen::openSettingsSheet() {
+    HubController& c = *controller_;
+    HubSettingsValues values;
+    values.copy = c.copyShared();
+    values.lang = c.lang();
+    values.catalogMode = c.catalogMode();
+    values.filter = c.filter();
+    values.analytics = c.analytics();
+    values.markedIds = c.markedScenarioIds();
+
+    HubSettingsCallbacks callbacks;
+    callbacks.onLangChanged = [this](HelpLang lang,
+                                     std::function<void(std::optional<std::string>)> done) {
+        // The controller shows a failure itself; the sheet only needs to know of it.
+        done(controller_->setLang(lang));
+    };
+    callbacks.onCatalogModeChanged = [this](HubCatalogMode mode) {
+        controller_->setCatalogMode(mode);
+    };
+    callbacks.onFilterChanged = [this](const HubAnalyticsFilterState& filter) {
+        controller_->setFilter(filter);
+    };
+    callbacks.onOpenSessionLog = [this] {
+        if (controller_->copy() == nullptr) {
+            return;
+        }
+        SessionLogSheetOptions options;
+        options.onContinueFromImport = guarded(
+            [this](KvtHubImportResult imported) { controller_->continueFromImported(imported); });
+        showScenarioSessionLogSheet(*this, services_, *controller_->copy(), std::move(options));
+    };
+    callbacks.onOpenAssignments = [this] {
+        if (const ScenarioCopy* copy = controller_->copy()) {
+            showAssignmentInboxSheet(*this, services_, *copy,
+                                     guarded([this](KvtHubImportResult imported) {
+                                         controller_->continueFromImported(imported);
+                                     }));
+        }
+    };
+    callbacks.onOpenSprintHomework = [this] {
+        if (const ScenarioCopy* copy = controller_->copy()) {
+            showSprintHomeworkSheet(*this, services_, *copy);
+        }
+    };
+    callbacks.onOpenLink = [this](const std::string& addressKey) {
+        if (const ScenarioCopy* copy = controller_->copy()) {
+            controller_->openUrl((*copy)[addressKey], (*copy)["hub.link.missing"]);
+        }
+    };
+    callbacks.onQuit = [this] { controller_->quitApp(); };
+    showHubSettingsSheet(*this, services_, std::move(values), std::move(callbacks));
+}
+
+}  // namespace korvalt

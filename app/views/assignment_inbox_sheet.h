@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+#include "app/scenario/scenario_copy.h"
+#include "app/services/app_services.h"
+#include "app/services/import_kvt_at_hub.h"
+#include "app/views/screen.h"
+
+namespace korvalt {
+
+// The athlete's coach assignments: the list, one assignment with its tasks, a package submitted
+// for the ticked tasks, and a task's material copied into the account and restored as the local
+// session. After a restore the sheet closes and `onImported` continues it. `done` runs once when
+// the sheet closes; nothing opens when the screen is not shown.
+void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
+                              std::function<void(KvtHubImportResult)> onImported,
+                              std::function<void()> done = {});
+
+}  // namespace korvalt
