@@ -6,10 +6,6 @@
 
 namespace korvalt {
 
-void FieldController::onServer() {
-    reachLater("onServer");
-}
-
 void FieldController::onCp11Pivot() {
     reachLater("onCp11Pivot");
 }
@@ -86,58 +82,6 @@ void FieldController::placeMarkingAtTip() {
     reachLater("placeMarkingAtTip");
 }
 
-void FieldController::cf42PickMemorialWaypoint() {
-    reachLater("cf42PickMemorialWaypoint");
-}
-
-void FieldController::cf42Save() {
-    reachLater("cf42Save");
-}
-
-void FieldController::cf42SaveServer() {
-    reachLater("cf42SaveServer");
-}
-
-void FieldController::cf42Export() {
-    reachLater("cf42Export");
-}
-
-void FieldController::cp17PickTrack() {
-    reachLater("cp17PickTrack");
-}
-
-void FieldController::cp17SelectNextWp() {
-    reachLater("cp17SelectNextWp");
-}
-
-void FieldController::cp17BindAtTip() {
-    reachLater("cp17BindAtTip");
-}
-
-void FieldController::onCf41ReadGps() {
-    reachLater("onCf41ReadGps");
-}
-
-void FieldController::onCf41Photo() {
-    reachLater("onCf41Photo");
-}
-
-void FieldController::onCf41Radius() {
-    reachLater("onCf41Radius");
-}
-
-void FieldController::onCf41Others() {
-    reachLater("onCf41Others");
-}
-
-void FieldController::onCf41SaveServer() {
-    reachLater("onCf41SaveServer");
-}
-
-void FieldController::onCf41Export() {
-    reachLater("onCf41Export");
-}
-
 void FieldController::copyGpsToCurrentMode() {
     reachLater("copyGpsToCurrentMode");
 }
@@ -166,20 +110,12 @@ void FieldController::pickPlayOrigin() {
     reachLater("pickPlayOrigin");
 }
 
-void FieldController::onGpsFitAction() {
-    reachLater("onGpsFitAction");
-}
-
 void FieldController::onDrawRouteFromPlay() {
     reachLater("onDrawRouteFromPlay");
 }
 
 void FieldController::onShare() {
     reachLater("onShare");
-}
-
-void FieldController::onCp13Bind(std::string_view mark) {
-    reachLater("onCp13Bind(" + std::string(mark) + ")");
 }
 
 // The spy hears "cq01Start" … "cq10Stop".

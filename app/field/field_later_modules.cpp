@@ -52,8 +52,4 @@ void FieldController::togglePlay() {
     reachLater("togglePlay");
 }
 
-void FieldController::onExportKvt(bool fromScenario) {
-    reachLater(fromScenario ? "onExportKvt(fromScenario)" : "onExportKvt");
-}
-
 }  // namespace korvalt

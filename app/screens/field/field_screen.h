@@ -64,6 +64,18 @@ class FieldScreen : public Screen, public FieldPorts {
     void showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                      std::shared_ptr<CourseParamsState> params,
                                      std::function<void(bool)> done) override;
+    void showServerSheet(ServerSheetRequest request, std::function<void()> done) override;
+    void offerSendToSprint(std::optional<std::vector<std::string>> cubeIds,
+                           std::string sessionRef) override;
+    void pickMemorial(MemorialPickerRequest request,
+                      std::function<void(std::optional<MemorialPlace>)> done) override;
+    void promptNumber(NumberPrompt prompt,
+                      std::function<void(std::optional<std::string>)> done) override;
+    void confirm(ConfirmDialog dialog, std::function<void(bool)> done) override;
+    void pickOption(OptionListRequest request,
+                    std::function<void(std::optional<std::size_t>)> done) override;
+    void showGpsFitSheet(GpsFitSheet sheet,
+                         std::function<void(std::optional<GpsFitChoice>)> done) override;
 
   private:
     void rebuild();
