@@ -302,9 +302,9 @@ class Cp13BindTest : public MemorialCommandsTest {
         c->session().scenario.selectedCube = cp13;
     }
     // Binds the mark under `tip` to "Hill".
-    void bind(void (FieldController::*command)(), Pixel tip) {
+    void bind(const std::function<void(FieldController&)>& command, Pixel tip) {
         c->session().map.tip = tip;
-        (c->*command)();
+        command(*c);
         serverLists({});
         server->deliverAll();
         ASSERT_FALSE(ports.memorialAnswers.empty());
@@ -327,7 +327,7 @@ class Cp13BindTest : public MemorialCommandsTest {
 
 TEST_F(Cp13BindTest, TheStartTakesThePlacesPositionAsATrustedAnchor) {
     putLocalPlaces({place("hill", "Hill", 61.5, 31.5)});
-    bind(&FieldController::onStart, Pixel{100, 100});
+    bind([](FieldController& f) { f.onStart(); }, Pixel{100, 100});
     EXPECT_EQ(ports.memorialPickers.back().title, "Anchor for S");
     const auto& start = c->session().course.course.start;
     ASSERT_TRUE(start);
@@ -343,7 +343,7 @@ TEST_F(Cp13BindTest, TheStartTakesThePlacesPositionAsATrustedAnchor) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"memorialId", "kind", "pixel", "gps", "name"}));
 
-    bind(&FieldController::onControl, Pixel{500, 100});
+    bind([](FieldController& f) { f.onControl(); }, Pixel{500, 100});
     const auto control = lastAnchorDetail();
     ASSERT_TRUE(control);
     EXPECT_EQ(control->value("controlIndex", -1), 0);
@@ -356,7 +356,7 @@ TEST_F(Cp13BindTest, BindingTheFinishAddsTheMissingFinishControl) {
     finish.pixel = Pixel{300, 300};
     c->session().course.course.finish = finish;
     const std::size_t before = c->session().course.analysisCourse.controls.size();
-    bind(&FieldController::onFinish, Pixel{300, 300});
+    bind([](FieldController& f) { f.onFinish(); }, Pixel{300, 300});
     const auto& controls = c->session().course.analysisCourse.controls;
     ASSERT_EQ(controls.size(), before + 1);
     EXPECT_TRUE(controls.back().isFinish);
