@@ -33,6 +33,24 @@ class QuietPorts final : public FieldPorts {
         done(a.channels);
     }
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void showServerSheet(ServerSheetRequest, std::function<void()> done) override { done(); }
+    void offerSendToSprint(std::optional<std::vector<std::string>>, std::string) override {}
+    void pickMemorial(MemorialPickerRequest,
+                      std::function<void(std::optional<MemorialPlace>)> done) override {
+        done(std::nullopt);
+    }
+    void promptNumber(NumberPrompt, std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void confirm(ConfirmDialog, std::function<void(bool)> done) override { done(false); }
+    void pickOption(OptionListRequest,
+                    std::function<void(std::optional<std::size_t>)> done) override {
+        done(std::nullopt);
+    }
+    void showGpsFitSheet(GpsFitSheet,
+                         std::function<void(std::optional<GpsFitChoice>)> done) override {
+        done(std::nullopt);
+    }
     void showHomeRunParams(bool, std::function<void(std::optional<HomeRunParamsResult>)>) override {
     }
     void showMarkingParams(bool, std::function<void(std::optional<MarkingParams>)>) override {}

@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <random>
+
 #include <chrono>
 #include <cmath>
 
@@ -38,6 +41,24 @@ class QuietPorts final : public FieldPorts {
     void browseSkarboMaps(SkarboClient&, bool,
                           std::function<void(std::optional<SkarboDownload>)>) override {}
     void showSessionLogSheet(std::optional<std::string>) override {}
+    void showServerSheet(ServerSheetRequest, std::function<void()> done) override { done(); }
+    void offerSendToSprint(std::optional<std::vector<std::string>>, std::string) override {}
+    void pickMemorial(MemorialPickerRequest,
+                      std::function<void(std::optional<MemorialPlace>)> done) override {
+        done(std::nullopt);
+    }
+    void promptNumber(NumberPrompt, std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void confirm(ConfirmDialog, std::function<void(bool)> done) override { done(false); }
+    void pickOption(OptionListRequest,
+                    std::function<void(std::optional<std::size_t>)> done) override {
+        done(std::nullopt);
+    }
+    void showGpsFitSheet(GpsFitSheet,
+                         std::function<void(std::optional<GpsFitChoice>)> done) override {
+        done(std::nullopt);
+    }
     void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
                                      std::function<void(bool)>) override {}
     void showHomeRunParams(bool, std::function<void(std::optional<HomeRunParamsResult>)>) override {
@@ -235,6 +256,72 @@ void BM_ApplyMapRotationAround(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ApplyMapRotationAround)->Unit(benchmark::kMillisecond);
+
+// Export's own work for a session with a 20 MiB map image and 36,000 raw fixes (10 h at 1 Hz):
+// packing the package (snapshot, JSON, ZIP) and its atomic write to the chosen file. Warm
+// repeated calls on one controller; the map bytes are random, as incompressible as a JPEG.
+struct ExportFiles {
+    FakeAppServices fake;
+    QuietPorts ports;
+    std::unique_ptr<FieldController> controller;
+    std::filesystem::path folder;
+
+    ExportFiles() {
+        putCatalogue(fake.assets, 3);
+        controller = std::make_unique<FieldController>(fake.services(), ports,
+                                                       FieldLaunch{.scenarioId = "S01"});
+        controller->start("en");
+        std::string map(20u << 20, '\0');
+        std::mt19937 random(7);
+        for (char& c : map) {
+            c = static_cast<char>(random());
+        }
+        folder = fake.folders.root() / "export";
+        std::filesystem::create_directories(folder);
+        writeFileAtomically(folder / "map_image.jpg", map);
+        controller->setBackgroundFile(folder / "map_image.jpg");
+        const Instant t0 = fake.clock.nowUtc();
+        for (int i = 0; i < 36000; ++i) {
+            TrackPoint p;
+            p.lat = 60.0 + i * 1e-6;
+            p.lon = 30.0 + i * 1e-6;
+            p.t = t0 + i * 1s;
+            controller->session().tracks.rawGps.push_back(p);
+        }
+        // The same session's JSON beside the image, for the command-line comparison.
+        writeFileAtomically(folder / "session.json",
+                            controller->captureKvtSnapshot().toJson().dump(2));
+    }
+};
+
+void BM_ExportTwentyMiBMapTenHours(benchmark::State& state) {
+    ExportFiles files;
+    const std::filesystem::path target = files.folder / "exported.kvt";
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string package = files.controller->packKvtBytes();
+        writeFileAtomically(target, package);
+        bytes = package.size();
+    }
+    state.counters["packageMiB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_ExportTwentyMiBMapTenHours)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The yardstick: `zip -1 -q out.kvt map_image.jpg session.json` on the same two files, a whole
+// process per iteration.
+void BM_ZipCommandOnTheSameFiles(benchmark::State& state) {
+    ExportFiles files;
+    const std::string command =
+        "cd '" + files.folder.string() +
+        "' && rm -f out.kvt && zip -1 -q out.kvt map_image.jpg session.json";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("zip failed or is not installed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ZipCommandOnTheSameFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace korvalt

@@ -102,7 +102,15 @@ void FieldController::dispose() {
     disposed_ = true;
     *alive_ = false;
     persistLocalSession();
-    endScenarioSessionLog(s_.scenario.progress && s_.scenario.progress->completed);
+    const bool completed = s_.scenario.progress && s_.scenario.progress->completed;
+    if (logCloseInFlight_) {
+        // Exit was still waiting for its upload, which goes with the screen's transport: the
+        // log is ended here instead, and the upload handed on.
+        logCloseInFlight_ = false;
+        endScenarioSessionLogOnDispose(completed);
+    } else {
+        endScenarioSessionLog(completed);
+    }
     headingService_.dispose();
     trackStore_.endRecording();
     s_.map.image.reset();
@@ -117,15 +125,19 @@ void FieldController::onExitField(bool leave, std::function<void()> done) {
     }
     // Saved first, so a failure while the log closes can never cost the session.
     persistLocalSession();
-    endScenarioSessionLog(s_.scenario.progress && s_.scenario.progress->completed);
-    saveProgress();
-    headingService_.stop();
-    if (leave && shown()) {
-        ports_.popScreen();
-    }
-    if (done) {
-        done();
-    }
+    // The log's close waits for the autosave's upload (bounded by the client's time-out); the
+    // rest follows once it has ended, while the controller lives.
+    endScenarioSessionLog(s_.scenario.progress && s_.scenario.progress->completed,
+                          guarded([this, leave, done] {
+                              saveProgress();
+                              headingService_.stop();
+                              if (leave && shown()) {
+                                  ports_.popScreen();
+                              }
+                              if (done) {
+                                  done();
+                              }
+                          }));
 }
 
 void FieldController::toast(const std::string& message) {

@@ -29,6 +29,7 @@
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_session_logger.h"
 #include "app/services/account/api_client.h"
+#include "app/services/account/lk_autosave_service.h"
 #include "app/services/app_services.h"
 #include "app/services/gps_trust_colors.h"
 #include "app/services/heading_service.h"
@@ -101,7 +102,7 @@ class FieldController {
     // Cancels every timer, saves once more and ends the log (once per controller).
     void dispose();
     // The Exit command: saves, ends the log, stores the progress, then leaves the screen when
-    // `leave` and still shown. `done` runs once at the end.
+    // `leave` and still shown. `done` runs once at the end, unless the screen goes first.
     void onExitField(bool leave = true, std::function<void()> done = {});
     void toast(const std::string& message);
 
@@ -233,7 +234,10 @@ class FieldController {
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
-    void endScenarioSessionLog(bool completed);
+    // Ends the log once per screen, after the personal-account autosave of the session. While
+    // the controller lives the autosave is awaited and its outcome shown; on dispose the log is
+    // ended at once and the upload handed to the run's background work.
+    void endScenarioSessionLog(bool completed, std::function<void()> then = {});
     void clearCourses();
     void restoreScenarioFromSnapshot(const KvtSnapshot& snapshot);
     // Reports the map-load step to the scenario, or only refreshes at the hand-off gate.
@@ -279,11 +283,30 @@ class FieldController {
     void fetchAndParseProtocol(ParseProtocolRequest request,
                                ResultCallback<ProtocolParseAnswer> done);
 
-    // ---- Commands the rows tap whose modules are still to come; each only tells the spy
-    // (field_later_commands.cpp) ---------------------------------------------------------------
+    // ---- Export and personal-account upload (field_export.cpp) --------------------------------
+    // Export: packs the session, asks where to save it and writes it there.
+    void onExportKvt(bool fromScenario = false);
+    // Uploads or queues the session's package when the autosave is on; `done` gets the result
+    // while the controller lives.
+    void maybeAutosaveToLk(std::optional<std::string> sessionLogId,
+                           std::function<void(LkAutosaveResult)> done);
+    // The server sheet's Upload.
+    void uploadKvtToLk();
+    // Opens the server sheet.
     void onServer();
-    // `mark` is "start", "control" or "finish".
-    void onCp13Bind(std::string_view mark);
+
+    // ---- Memorial places and tracks (memorial_commands.cpp, memorial_tracks.cpp) -------------
+    // The server's places, each replaced by the local one of the same id, then the local places
+    // the server lacks. A failing listing leaves the local ones. Answers while the controller
+    // lives.
+    void loadMemorialCatalogMerged(std::function<void(std::vector<MemorialPlace>)> done);
+    void onCf41ReadGps();
+    void onCf41Photo();
+    void onCf41Radius();
+    void onCf41Others();
+    void onCf41SaveServer();
+    void onCf41Export();
+    std::vector<MemorialTrackPoint> cf42TrackFromGps() const;
     void cf42PickMemorialWaypoint();
     void cf42Save();
     void cf42SaveServer();
@@ -291,12 +314,11 @@ class FieldController {
     void cp17PickTrack();
     void cp17SelectNextWp();
     void cp17BindAtTip();
-    void onCf41ReadGps();
-    void onCf41Photo();
-    void onCf41Radius();
-    void onCf41Others();
-    void onCf41SaveServer();
-    void onCf41Export();
+
+    // ---- Memorial anchor binding and GPS fit mode (memorial_binding.cpp) -----------------------
+    // CP13: `kind` is "start", "control", "finish" or "landmark"; binds the mark under the tip to
+    // a memorial place.
+    void onCp13Bind(std::string_view kind);
     void onGpsFitAction();
 
     // ---- Map loading (field_map_loading.cpp) ---------------------------------------------------
@@ -611,8 +633,7 @@ class FieldController {
     std::vector<PixelTrackPoint> applyFitToTrack(std::vector<PixelTrackPoint> points) const;
     void onShare();
 
-    // ---- Later modules' operations that hosting calls; each does nothing until its module
-    // lands (field_later_modules.cpp) -------------------------------------------------------------
+    // ---- Operations that hosting calls, from the modules above -------------------------------
     void syncTrainingModesForCube(const std::optional<CubeDef>& cube,
                                   const std::optional<std::string>& previousId);
     void finalizeModeSessionToLog(const CubeDef& cube);
@@ -624,7 +645,6 @@ class FieldController {
     bool cognitiveDone() const;
     bool supportApproachEligible() const;
     bool homeRunEligible() const;
-    void onExportKvt(bool fromScenario);
     void onFinishHuntSearch();
     // Tests see which later command a tap reaches while those commands do nothing yet.
     void setLaterCommandSpy(std::function<void(std::string_view)> spy) {
@@ -708,6 +728,20 @@ class FieldController {
     HeadingService headingService_;
     ScenarioSessionLogger sessionLogger_;
     bool sessionLogEnded_ = false;
+    // Exit is waiting for the autosave before it ends the log; a dispose meanwhile ends it.
+    bool logCloseInFlight_ = false;
+    // The autosave's own client, over the screen's transport.
+    void startAutosave(std::optional<std::string> sessionLogId,
+                       std::function<void(LkAutosaveResult)> done);
+    // The dispose form of the log close: synchronous, the upload outliving the screen.
+    void endScenarioSessionLogOnDispose(bool completed);
+    std::string autosaveScenarioId() const;
+    std::string utcStampToSeconds() const;
+    void saveTrackLocally(bool toServer);
+    void bindCp13(const std::string& kind, const Pixel& pixel, const std::string& label,
+                  std::optional<std::size_t> index, const MemorialPlace& place);
+    void uploadMemorial(const MemorialPlace& place, std::optional<std::string> photo,
+                        bool overwrite);
     // The catalogue client of an open browser; its transport drops its calls with the screen.
     std::unique_ptr<HttpTransport> skarboTransport_;
     std::unique_ptr<SkarboClient> skarboClient_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/field/memorial_dialogs.h"
 #include "app/scenario/corridor_session.h"
 #include "app/scenario/cube_def.h"
 #include "app/scenario/home_run_session.h"
@@ -260,6 +261,21 @@ class FieldPorts {
     virtual void pickCompareParticipants(
         CompareSheetRequest request,
         std::function<void(std::optional<ComparePickResult>)> done) = 0;
+    // ---- Export, personal-account upload and memorials ----
+    // The server sheet; `done` once it closes.
+    virtual void showServerSheet(ServerSheetRequest request, std::function<void()> done) = 0;
+    // After an export: the offer to count it as sprint homework; nothing of it is awaited.
+    virtual void offerSendToSprint(std::optional<std::vector<std::string>> cubeIds,
+                                   std::string sessionRef) = 0;
+    virtual void pickMemorial(MemorialPickerRequest request,
+                              std::function<void(std::optional<MemorialPlace>)> done) = 0;
+    virtual void promptNumber(NumberPrompt prompt,
+                              std::function<void(std::optional<std::string>)> done) = 0;
+    virtual void confirm(ConfirmDialog dialog, std::function<void(bool)> done) = 0;
+    virtual void pickOption(OptionListRequest request,
+                            std::function<void(std::optional<std::size_t>)> done) = 0;
+    virtual void showGpsFitSheet(GpsFitSheet sheet,
+                                 std::function<void(std::optional<GpsFitChoice>)> done) = 0;
 };
 
 }  // namespace korvalt

@@ -12,6 +12,7 @@
 #include "app/scenario/cube_browser.h"
 #include "app/scenario/cube_def.h"
 #include "app/scenario/isom_quiz_session.h"
+#include "app/scenario/memorial_track_projection.h"
 #include "app/scenario/scenario_analytics_catalog.h"
 #include "app/scenario/scenario_copy.h"
 #include "app/scenario/scenario_def.h"
@@ -214,6 +215,8 @@ struct FieldSession {
         std::vector<MemorialTrackWaypoint> trackWaypoints;
         std::optional<MemorialTrack> cp17Track;
         std::optional<std::string> cp17WaypointId;
+        // CP17's bindings, in the order made; the projection uses the first two.
+        std::vector<WaypointBind> binds;
         std::optional<std::vector<Pixel>> overlay;
         std::unique_ptr<MemorialDraft> draft;
         double radiusM = 3000.0;

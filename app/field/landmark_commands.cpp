@@ -24,7 +24,7 @@ void FieldController::onLandmark() {
     const auto cube = landmarkCubeId(s_);
     if (cube == "CP13") {
         // Binding a memorial place to the landmark under the tip.
-        reachLater("onCp13Bind(landmark)");
+        onCp13Bind("landmark");
         return;
     }
     const auto mode = s_.scenario.workMode;

@@ -113,6 +113,7 @@ void FieldController::refreshScenarioUi() {
     }
     if (previousId == "CP17" && (!cube || cube->id != "CP17")) {
         s_.memorials.cp17Track.reset();
+        s_.memorials.binds.clear();
         s_.memorials.overlay.reset();
     }
     if (cube && cube->id != previousId && sc.copy) {

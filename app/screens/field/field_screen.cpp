@@ -12,6 +12,7 @@
 #include "app/screens/field/field_help_sheet.h"
 #include "app/screens/field/landmark_dialogs.h"
 #include "app/screens/field/map_stage_widget.h"
+#include "app/screens/field/memorial_overlay_dialogs.h"
 #include "app/screens/field/plain_field_top_bar.h"
 #include "app/screens/field/show_chart_body.h"
 #include "app/screens/field/training_mode_overlays.h"
@@ -21,7 +22,11 @@
 #include "app/views/gps_show_choice_sheet.h"
 #include "app/views/leg_analysis_sheet.h"
 #include "app/views/map_settings_sheet.h"
+#include "app/views/memorial_picker_sheet.h"
 #include "app/views/play_show_settings_sheet.h"
+#include "app/views/scenario_session_log_sheet.h"
+#include "app/views/send_to_sprint_offer.h"
+#include "app/views/server_sheet.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 #include "app/views/skarbo_browser_sheet.h"
@@ -339,8 +344,67 @@ void FieldScreen::browseSkarboMaps(SkarboClient& client, bool russian,
     showSkarboBrowserSheet(client, *this, russian, services_.urlLauncher, std::move(done));
 }
 
-// The session-log sheet joins with the sheets' module.
-void FieldScreen::showSessionLogSheet(std::optional<std::string>) {}
+void FieldScreen::showSessionLogSheet(std::optional<std::string> logId) {
+    SessionLogSheetOptions options;
+    options.anchorUnderToolbar = true;
+    if (logId) {
+        // The run in progress is the one in "active.json"; an archived one is listed anyway.
+        try {
+            if (auto active = services_.sessionLogStore.loadActive();
+                active && active->id() == *logId) {
+                options.highlight = std::move(active);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    const auto& copy = controller_->session().scenario.copy;
+    showScenarioSessionLogSheet(*this, services_, copy ? *copy : ScenarioCopy{},
+                                std::move(options));
+}
+
+void FieldScreen::showServerSheet(ServerSheetRequest request, std::function<void()> done) {
+    if (!request.client) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    korvalt::showServerSheet(*this, *request.client, services_,
+                             {.onDownloaded = std::move(request.onDownloaded),
+                              .uploadCurrentKvt = std::move(request.uploadCurrent),
+                              .sessionHasMap = request.sessionHasMap},
+                             std::move(done));
+}
+
+void FieldScreen::offerSendToSprint(std::optional<std::vector<std::string>> cubeIds,
+                                    std::string sessionRef) {
+    maybeOfferSendToSprint(*this, services_, std::move(cubeIds), std::move(sessionRef));
+}
+
+void FieldScreen::pickMemorial(MemorialPickerRequest request,
+                               std::function<void(std::optional<MemorialPlace>)> done) {
+    showMemorialPickerSheet(*this, std::move(request.places), request.russian, std::move(done),
+                            std::move(request.title));
+}
+
+void FieldScreen::promptNumber(NumberPrompt prompt,
+                               std::function<void(std::optional<std::string>)> done) {
+    showNumberPrompt(*this, prompt, std::move(done));
+}
+
+void FieldScreen::confirm(ConfirmDialog dialog, std::function<void(bool)> done) {
+    showConfirmDialog(*this, dialog, std::move(done));
+}
+
+void FieldScreen::pickOption(OptionListRequest request,
+                             std::function<void(std::optional<std::size_t>)> done) {
+    showOptionList(*this, request, std::move(done));
+}
+
+void FieldScreen::showGpsFitSheet(GpsFitSheet sheet,
+                                  std::function<void(std::optional<GpsFitChoice>)> done) {
+    showGpsFitChoiceSheet(*this, sheet, std::move(done));
+}
 
 void FieldScreen::showCourseParamsEditorSheet(CourseParamsEditorInputs inputs,
                                               std::shared_ptr<CourseParamsState> params,

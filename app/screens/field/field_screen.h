@@ -105,6 +105,18 @@ class FieldScreen : public Screen, public FieldPorts {
         std::chrono::seconds duration, const RgVizPrefs& viz,
         std::function<void(std::optional<PlayShowSettingsRecord>)> done) override;
     void showHelpSheet(HelpSheet sheet, std::function<void()> done) override;
+    void showServerSheet(ServerSheetRequest request, std::function<void()> done) override;
+    void offerSendToSprint(std::optional<std::vector<std::string>> cubeIds,
+                           std::string sessionRef) override;
+    void pickMemorial(MemorialPickerRequest request,
+                      std::function<void(std::optional<MemorialPlace>)> done) override;
+    void promptNumber(NumberPrompt prompt,
+                      std::function<void(std::optional<std::string>)> done) override;
+    void confirm(ConfirmDialog dialog, std::function<void(bool)> done) override;
+    void pickOption(OptionListRequest request,
+                    std::function<void(std::optional<std::size_t>)> done) override;
+    void showGpsFitSheet(GpsFitSheet sheet,
+                         std::function<void(std::optional<GpsFitChoice>)> done) override;
 
   private:
     void rebuild();

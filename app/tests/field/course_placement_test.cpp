@@ -128,8 +128,6 @@ TEST_F(CoursePlacementTest, OnlyAStartFixedInTheFieldKeepsItsGpsWhenMoved) {
 }
 
 TEST_F(CoursePlacementTest, MarksOfCp13BindInsteadOfPlacing) {
-    std::vector<std::string> reached;
-    c->setLaterCommandSpy([&](std::string_view command) { reached.emplace_back(command); });
     CubeDef cp13;
     cp13.id = "CP13";
     c->session().scenario.selectedCube = cp13;
@@ -137,8 +135,9 @@ TEST_F(CoursePlacementTest, MarksOfCp13BindInsteadOfPlacing) {
     c->onStart();
     c->onControl();
     c->onFinish();
-    EXPECT_EQ(reached, (std::vector<std::string>{"onCp13Bind(start)", "onCp13Bind(control)",
-                                                 "onCp13Bind(finish)"}));
+    // Each goes to the binding, which wants a shown map, and none is placed.
+    EXPECT_EQ(std::vector<std::string>(ports.toasts.end() - 3, ports.toasts.end()),
+              std::vector<std::string>(3, "Need map with arrow"));
     EXPECT_FALSE(analysis().start);
 }
 

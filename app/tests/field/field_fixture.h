@@ -170,6 +170,41 @@ class FakeFieldPorts final : public FieldPorts {
         compareSheets.push_back({std::move(request), std::move(done)});
     }
 
+    void showServerSheet(ServerSheetRequest request, std::function<void()> done) override {
+        serverSheets.push_back(std::move(request));
+        if (done) {
+            done();
+        }
+    }
+    void offerSendToSprint(std::optional<std::vector<std::string>> cubeIds,
+                           std::string sessionRef) override {
+        sprintOffers.push_back({std::move(cubeIds), std::move(sessionRef)});
+    }
+    void pickMemorial(MemorialPickerRequest request,
+                      std::function<void(std::optional<MemorialPlace>)> done) override {
+        memorialPickers.push_back(std::move(request));
+        memorialAnswers.push_back(std::move(done));
+    }
+    void promptNumber(NumberPrompt prompt,
+                      std::function<void(std::optional<std::string>)> done) override {
+        numberPrompts.push_back(std::move(prompt));
+        numberAnswers.push_back(std::move(done));
+    }
+    void confirm(ConfirmDialog dialog, std::function<void(bool)> done) override {
+        confirms.push_back(std::move(dialog));
+        confirmAnswers.push_back(std::move(done));
+    }
+    void pickOption(OptionListRequest request,
+                    std::function<void(std::optional<std::size_t>)> done) override {
+        optionLists.push_back(std::move(request));
+        optionAnswers.push_back(std::move(done));
+    }
+    void showGpsFitSheet(GpsFitSheet sheet,
+                         std::function<void(std::optional<GpsFitChoice>)> done) override {
+        fitSheets.push_back(std::move(sheet));
+        fitAnswers.push_back(std::move(done));
+    }
+
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
 
     bool shown = true;
@@ -242,6 +277,22 @@ class FakeFieldPorts final : public FieldPorts {
         std::function<void(std::optional<ComparePickResult>)> done;
     };
     std::vector<CompareSheet> compareSheets;
+    std::vector<ServerSheetRequest> serverSheets;
+    struct SprintOffer {
+        std::optional<std::vector<std::string>> cubeIds;
+        std::string sessionRef;
+    };
+    std::vector<SprintOffer> sprintOffers;
+    std::vector<MemorialPickerRequest> memorialPickers;
+    std::vector<std::function<void(std::optional<MemorialPlace>)>> memorialAnswers;
+    std::vector<NumberPrompt> numberPrompts;
+    std::vector<std::function<void(std::optional<std::string>)>> numberAnswers;
+    std::vector<ConfirmDialog> confirms;
+    std::vector<std::function<void(bool)>> confirmAnswers;
+    std::vector<OptionListRequest> optionLists;
+    std::vector<std::function<void(std::optional<std::size_t>)>> optionAnswers;
+    std::vector<GpsFitSheet> fitSheets;
+    std::vector<std::function<void(std::optional<GpsFitChoice>)>> fitAnswers;
 };
 
 // One cube of the fixture catalogue.

@@ -12,8 +12,6 @@ class FieldToolCommandsTest : public FieldFixture {
 
 TEST_F(FieldToolCommandsTest, TheBarsRowReachesTheScenariosExportWhenTapped) {
     FieldController& c = open({.scenarioId = "S01"});
-    std::vector<std::string> reached;
-    c.setLaterCommandSpy([&](std::string_view command) { reached.emplace_back(command); });
 
     auto row = c.topBarModel().actions;
     ASSERT_FALSE(row.empty());
@@ -25,7 +23,9 @@ TEST_F(FieldToolCommandsTest, TheBarsRowReachesTheScenariosExportWhenTapped) {
     row = c.cubeActions();
     ASSERT_TRUE(row.back().tappable());
     row.back().onTap();
-    EXPECT_EQ(reached, (std::vector<std::string>{"onExportKvt(fromScenario)"}));
+    // The scenario's Export asks where to save the package.
+    ASSERT_EQ(fake.fileDialogs.requests().size(), 1u);
+    EXPECT_EQ(fake.fileDialogs.requests()[0].kind, FakeFileDialogs::Kind::saveFile);
 }
 
 TEST_F(FieldToolCommandsTest, PlayFromTheScenarioReportsOnlyAStartedReplay) {

@@ -52,6 +52,24 @@ class StagePorts final : public FieldPorts {
     void pickIsomSymbol(IsomPaletteRequest,
                         std::function<void(std::optional<std::string>)>) override {}
     std::optional<ViewSize> windowSize() const override { return std::nullopt; }
+    void showServerSheet(ServerSheetRequest, std::function<void()> done) override { done(); }
+    void offerSendToSprint(std::optional<std::vector<std::string>>, std::string) override {}
+    void pickMemorial(MemorialPickerRequest,
+                      std::function<void(std::optional<MemorialPlace>)> done) override {
+        done(std::nullopt);
+    }
+    void promptNumber(NumberPrompt, std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void confirm(ConfirmDialog, std::function<void(bool)> done) override { done(false); }
+    void pickOption(OptionListRequest,
+                    std::function<void(std::optional<std::size_t>)> done) override {
+        done(std::nullopt);
+    }
+    void showGpsFitSheet(GpsFitSheet,
+                         std::function<void(std::optional<GpsFitChoice>)> done) override {
+        done(std::nullopt);
+    }
     void promptLandmarkHint(LandmarkHintPrompt,
                             std::function<void(std::optional<std::string>)> done) override {
         done(std::nullopt);

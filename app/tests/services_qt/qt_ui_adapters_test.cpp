@@ -181,6 +181,15 @@ TEST_F(QtFileDialogsTest, ACameraPhotoIsAJpegAtMost1600PixelsWide) {
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.size(), QSize(1600, 1200));
 
+    // An image wider than the decoder takes is refused with a message, not scaled.
+    result.reset();
+    const auto wide = file("wide.png", pngClaiming(20000, 100));
+    dialogs.pickImage(ImageSource::camera, [&](FilePick pick) { result = std::move(pick); });
+    FileDialogDriver::accept(FileDialogDriver::waitForDialog(), wide);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, FilePick::Status::failed);
+    EXPECT_FALSE(result->message.empty());
+
     // A gallery image comes back as it is.
     result.reset();
     dialogs.pickImage(ImageSource::gallery, [&](FilePick pick) { result = std::move(pick); });

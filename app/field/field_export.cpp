@@ -1,0 +1,245 @@
+// Export, the personal-account autosave and the server sheet's upload and download: the ways a
+// session leaves the screen as a package, and the close of the session log that goes with the
+// autosave.
+
+#include <iostream>
+
+#include "app/field/field_controller.h"
+#include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/local_folders.h"
+#include "base/atomic_file_writer.h"
+#include "base/iso8601.h"
+#include "core/kvt/layer_manifest.h"
+
+namespace korvalt {
+
+namespace {
+
+bool hasExportableData(bool mapLoaded, std::size_t rawFixes) {
+    return mapLoaded || rawFixes > 1;
+}
+
+}  // namespace
+
+std::optional<std::string> FieldController::scenarioText(std::string_view key) const {
+    if (!s_.scenario.copy) {
+        return std::nullopt;
+    }
+    // The table answers a missing key with the key itself.
+    std::string text = (*s_.scenario.copy)[key];
+    if (text == key) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string FieldController::utcStampToSeconds() const {
+    std::string stamp = formatIsoUtc(services_.clock.nowUtc());
+    if (const auto dot = stamp.find('.'); dot != std::string::npos) {
+        stamp.resize(dot);
+    }
+    return stamp;
+}
+
+std::string FieldController::autosaveScenarioId() const {
+    const auto& sc = s_.scenario;
+    if (sc.scenario) {
+        return sc.scenario->id;
+    }
+    if (sc.progress && !sc.progress->scenarioId.empty()) {
+        return sc.progress->scenarioId;
+    }
+    return "session";
+}
+
+void FieldController::onExportKvt(bool fromScenario) {
+    const auto& sc = s_.scenario;
+    if (!fromScenario && !(sc.stage == FieldStage::track && sc.workMode)) {
+        toast("Export only on Track (GPS or Demo)");
+        return;
+    }
+    if (!hasExportableData(mapLoaded(), s_.tracks.rawGps.size())) {
+        toast("Load a map or record GPS before export");
+        return;
+    }
+    // Packed now: a session changed while the dialog is open leaves as it was at the tap.
+    auto bytes = std::make_shared<std::string>();
+    try {
+        *bytes = packKvtBytes();
+    } catch (const std::exception& e) {
+        toast(std::string("Export: ") + e.what());
+        return;
+    }
+    std::optional<std::filesystem::path> startFolder;
+    try {
+        startFolder = resolveImportInitialDirectory(services_.preferences, services_.folders);
+        if (!startFolder) {
+            startFolder = resolveExchangeDirectory(services_.preferences, services_.folders);
+        }
+    } catch (const std::exception&) {
+        // The dialog's own default folder serves as well.
+    }
+    const std::string suggested = kvtExportFileName(services_.clock);
+    services_.fileDialogs.saveFile(
+        startFolder, suggested,
+        guarded([this, bytes, fromScenario](std::optional<std::filesystem::path> chosen) {
+            if (!chosen) {
+                toast("Export cancelled");
+                return;
+            }
+            try {
+                if (chosen->has_parent_path()) {
+                    std::filesystem::create_directories(chosen->parent_path());
+                }
+                writeFileAtomically(*chosen, *bytes);
+            } catch (const std::exception& e) {
+                toast(std::string("Export: ") + e.what());
+                return;
+            }
+            bytes->clear();
+            bytes->shrink_to_fit();
+            const std::string path = chosen->string();
+            toast("Saved " + path);
+            toast("Exported " + path);
+
+            auto& sc = s_.scenario;
+            const std::optional<std::string> cubeId =
+                sc.selectedCube ? std::optional(sc.selectedCube->id) : std::nullopt;
+            // One report per Export: CE04 is both the export cube and, under the hand-off gate,
+            // the current cube.
+            bool reported = false;
+            if (cubeId == "CE04") {
+                noteScenarioAction("CE04");
+                reported = true;
+            }
+            if (fromScenario && cubeId && sc.scenario && sc.engine && sc.progress &&
+                sc.engine->windowsHandoffGateActive(*sc.scenario, buildScenarioContext(),
+                                                    *cubeId) &&
+                !reported) {
+                noteScenarioAction(*cubeId);
+            }
+            if (shown()) {
+                std::vector<std::string> cubes;
+                if (cubeId) {
+                    cubes.push_back(*cubeId);
+                }
+                if (sc.progress) {
+                    for (const std::string& done : sc.progress->completedCubes.items()) {
+                        cubes.push_back(done);
+                    }
+                }
+                // The package's name, not where it lies on this machine: the path says nothing
+                // to the server and tells it about the user's folders.
+                ports_.offerSendToSprint(
+                    cubes.empty() ? std::nullopt : std::optional(std::move(cubes)),
+                    chosen->filename().string());
+            }
+            const auto* log = sessionLogger_.runningLog();
+            maybeAutosaveToLk(
+                log ? std::optional(log->id()) : std::nullopt, [this](LkAutosaveResult result) {
+                    if (!shown()) {
+                        return;
+                    }
+                    if (result.outcome == LkAutosaveOutcome::uploaded) {
+                        toast(scenarioText("log.lkAutosaved").value_or("LK: autosaved"));
+                    } else if (result.outcome == LkAutosaveOutcome::queuedOffline) {
+                        toast(scenarioText("log.lkAutosaveQueued").value_or("LK: autosave queued"));
+                    }
+                });
+            scheduleScenarioRefresh();
+        }));
+}
+
+void FieldController::maybeAutosaveToLk(std::optional<std::string> sessionLogId,
+                                        std::function<void(LkAutosaveResult)> done) {
+    auto answer = guarded(std::move(done));
+    if (!LkAutosavePrefs::isEnabled(services_.preferences) ||
+        (!mapLoaded() && s_.tracks.rawGps.size() < 2)) {
+        answer(LkAutosaveResult{LkAutosaveOutcome::skippedDisabled, {}, {}});
+        return;
+    }
+    std::string bytes;
+    try {
+        bytes = packKvtBytes();
+    } catch (const std::exception& e) {
+        answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, std::string(e.what())});
+        return;
+    }
+    if (!http_) {
+        answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, std::string("No HTTP client")});
+        return;
+    }
+    const std::string scenarioId = autosaveScenarioId();
+    // The service may go at once: its upload lives on in the screen's transport, which drops it
+    // only with the screen.
+    LkAutosaveService(ApiClient(*http_, services_.preferences, services_.secrets, services_.random),
+                      LkAutosaveQueue(services_.folders, services_.clock, services_.random),
+                      services_.sessionLogStore, services_.preferences, services_.secrets)
+        .saveSession(scenarioId + "_" + utcStampToSeconds() + ".kvt", std::move(bytes), scenarioId,
+                     std::move(sessionLogId), scenarioId, std::move(answer));
+}
+
+void FieldController::uploadKvtToLk() {
+    if (!hasExportableData(mapLoaded(), s_.tracks.rawGps.size())) {
+        toast("Load a map or record GPS before upload");
+        return;
+    }
+    if (!api_) {
+        toast("LK upload: No HTTP client");
+        return;
+    }
+    UploadKvtRequest request;
+    std::string kind;
+    try {
+        request.bytes = packKvtBytes();
+        const KvtSnapshot snapshot = captureKvtSnapshot();
+        const LayerManifest layers = snapshot.layers.normalized();
+        kind = layers.hasMap() && layers.hasGps() && layers.hasPixel() && layers.hasGeoref()
+                   ? "full_run"
+                   : "semi";
+        if (s_.scenario.scenario) {
+            request.title = s_.scenario.scenario->id;
+        } else if (snapshot.session.scenario) {
+            request.title = snapshot.session.scenario->id;
+        } else {
+            request.title = "session";
+        }
+    } catch (const std::exception& e) {
+        toast(std::string("LK upload: ") + e.what());
+        return;
+    }
+    request.fileName = "korvalt_" + utcStampToSeconds() + ".kvt";
+    request.osId = "windows";
+    request.packageKind = kind;
+    request.assignmentId = services_.assignmentContext.assignmentId().value_or("");
+    api_->uploadKvt(std::move(request), guarded([this, kind](Result<LkKvtItem> result) {
+                        if (!result.ok()) {
+                            toast("LK upload: " + result.errorText());
+                            return;
+                        }
+                        toast("Uploaded to LK (" + kind + "): " + result.value().displayTitle());
+                    }));
+}
+
+void FieldController::onServer() {
+    if (!api_ || !shown()) {
+        return;
+    }
+    ServerSheetRequest request;
+    request.client = api_.get();
+    request.sessionHasMap = mapLoaded();
+    request.uploadCurrent = tapTo(&FieldController::uploadKvtToLk);
+    request.onDownloaded = guarded([this](const std::string& bytes) {
+        try {
+            applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
+        } catch (const std::exception& e) {
+            toast(std::string("LK download: ") + e.what());
+            return;
+        }
+        scheduleScenarioRefresh();
+        toast("Downloaded .kvt from LK");
+    });
+    ports_.showServerSheet(std::move(request), [] {});
+}
+
+}  // namespace korvalt

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/memorial_place.h"
+
+namespace korvalt {
+
+class ApiClient;
+
+// What the export, upload and memorial commands ask of the window. Every label is in the
+// screen's language already; server and user texts among them are shown as plain text.
+
+// The server sheet over the screen's own client.
+struct ServerSheetRequest {
+    ApiClient* client = nullptr;
+    // A saved session with a map is open: a download would replace it, so the sheet asks first.
+    bool sessionHasMap = false;
+    // Gets the bytes of a downloaded package, after the sheet has closed.
+    std::function<void(std::string bytes)> onDownloaded;
+    // The screen's upload of the current session; it reports its own result.
+    std::function<void()> uploadCurrent;
+};
+
+// The memorial picker; an empty title lets the sheet use its own.
+struct MemorialPickerRequest {
+    std::vector<MemorialPlace> places;
+    bool russian = false;
+    std::string title;
+};
+
+// One-line text dialog of the Radius command; answers the trimmed text, none for Cancel.
+struct NumberPrompt {
+    std::string title;
+    std::string initial;
+    std::string cancelLabel;
+    std::string okLabel;
+};
+
+// A question with a cancelling and a confirming button; a dismissal answers no.
+struct ConfirmDialog {
+    std::string title;
+    std::string text;
+    std::string cancelLabel;
+    std::string confirmLabel;
+};
+
+// A titled list of options; answers the index chosen, none when dismissed.
+struct OptionListRequest {
+    std::string title;
+    std::vector<std::string> options;
+};
+
+// The three rows of the GPS fit sheet.
+enum class GpsFitChoice { autofit, reset, exitFit };
+struct GpsFitSheet {
+    std::string autofitLabel;
+    std::string resetLabel;
+    std::string exitLabel;
+};
+
+}  // namespace korvalt

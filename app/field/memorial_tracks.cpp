@@ -1,0 +1,252 @@
+// Memorial tracks: cube CF42 builds one from the GPS track and memorial places, cube CP17 lays
+// one over the map by binding its waypoints to map pixels.
+
+#include <unordered_set>
+
+#include "app/field/field_controller.h"
+#include "app/services/local_folders.h"
+#include "app/services/memorial_store.h"
+#include "base/atomic_file_writer.h"
+#include "core/kvt/memorial_pack.h"
+
+namespace korvalt {
+
+std::vector<MemorialTrackPoint> FieldController::cf42TrackFromGps() const {
+    std::vector<MemorialTrackPoint> points;
+    points.reserve(s_.tracks.rawGps.size());
+    for (const TrackPoint& fix : s_.tracks.rawGps) {
+        points.push_back({fix.gps(), fix.t, std::nullopt});
+    }
+    return points;
+}
+
+void FieldController::cf42PickMemorialWaypoint() {
+    loadMemorialCatalogMerged([this](std::vector<MemorialPlace> places) {
+        if (!shown()) {
+            return;
+        }
+        const bool ru = s_.scenario.lang == HelpLang::ru;
+        if (places.empty()) {
+            toast(ru ? "Нет памятных мест (создайте в CF41)" : "No memorials (create via CF41)");
+            return;
+        }
+        ports_.pickMemorial({std::move(places), ru, {}},
+                            guarded([this, ru](std::optional<MemorialPlace> place) {
+                                if (!place || !shown()) {
+                                    return;
+                                }
+                                const std::string id = "mem-" + place->id;
+                                auto& waypoints = s_.memorials.trackWaypoints;
+                                // Two waypoints of one id could never both be bound in CP17.
+                                if (std::any_of(waypoints.begin(), waypoints.end(),
+                                                [&](const auto& w) { return w.id == id; })) {
+                                    toast(ru ? "Точка уже добавлена" : "Waypoint already added");
+                                    return;
+                                }
+                                waypoints.push_back(MemorialTrackStore::waypointFromMemorialCopy(
+                                    place->position, id, place->name, place->id));
+                                changed();
+                            }));
+    });
+}
+
+void FieldController::cf42Save() {
+    saveTrackLocally(false);
+}
+
+void FieldController::cf42SaveServer() {
+    saveTrackLocally(true);
+}
+
+void FieldController::saveTrackLocally(bool toServer) {
+    const bool ru = s_.scenario.lang == HelpLang::ru;
+    const std::string failurePrefix =
+        toServer ? (ru ? "Сервер: " : "Server: ") : (ru ? "Сохранение: " : "Save: ");
+    const MemorialTrackStore store(services_.folders, services_.clock, services_.random);
+    const MemorialTrack draft = store.newDraft(cf42TrackFromGps(), s_.memorials.trackWaypoints);
+    if (const auto error = memorialTrackSaveError(draft)) {
+        toast(failurePrefix + *error);
+        return;
+    }
+    MemorialTrack stored;
+    try {
+        stored = store.save(draft);
+    } catch (const std::exception& e) {
+        toast(toServer ? failurePrefix + e.what() : std::string(e.what()));
+        return;
+    }
+    if (!api_) {
+        if (toServer) {
+            toast(failurePrefix + "No HTTP client");
+        } else {
+            toast(ru ? "Сохранено" : "Saved");
+            scheduleScenarioRefresh();
+        }
+        return;
+    }
+    api_->upsertMemorialTrack(
+        {stored.id, stored.title, stored.toJson()},
+        guarded([this, toServer, ru, failurePrefix](Result<Json> result) {
+            if (!shown()) {
+                return;
+            }
+            if (toServer && !result.ok()) {
+                toast(failurePrefix + result.errorText());
+                return;
+            }
+            // A local save ignores the server's answer: the track is safe on the device.
+            toast(toServer ? (ru ? "На сервере" : "On server") : (ru ? "Сохранено" : "Saved"));
+            scheduleScenarioRefresh();
+        }));
+}
+
+void FieldController::cf42Export() {
+    const MemorialTrack draft =
+        MemorialTrackStore(services_.folders, services_.clock, services_.random)
+            .newDraft(cf42TrackFromGps(), s_.memorials.trackWaypoints);
+    if (const auto error = memorialTrackSaveError(draft)) {
+        toast("Export: " + *error);
+        return;
+    }
+    auto bytes = std::make_shared<std::string>();
+    try {
+        *bytes = MemorialTrackPack::pack(draft);
+    } catch (const std::exception& e) {
+        toast(e.what());
+        return;
+    }
+    std::string name = draft.title;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::optional<std::filesystem::path> start;
+    try {
+        start = resolveDownloadsDirectory(services_.folders);
+    } catch (const std::exception&) {
+    }
+    // The desktop's share sheet is a "Save a copy as…" dialog.
+    services_.fileDialogs.saveFile(start, name + ".kvt",
+                                   guarded([this, bytes](std::optional<std::filesystem::path> to) {
+                                       if (!to) {
+                                           return;
+                                       }
+                                       try {
+                                           writeFileAtomically(*to, *bytes);
+                                       } catch (const std::exception& e) {
+                                           toast(e.what());
+                                       }
+                                   }));
+}
+
+void FieldController::cp17PickTrack() {
+    std::vector<MemorialTrack> tracks;
+    try {
+        tracks = MemorialTrackStore(services_.folders, services_.clock, services_.random).loadAll();
+    } catch (const std::exception&) {
+        tracks.clear();
+    }
+    auto offer = guarded([this](std::vector<MemorialTrack> tracks) {
+        if (!shown()) {
+            return;
+        }
+        const bool ru = s_.scenario.lang == HelpLang::ru;
+        if (tracks.empty()) {
+            toast(ru ? "Нет памятных треков" : "No memorial tracks");
+            return;
+        }
+        OptionListRequest request{ru ? "Памятный трек" : "Memorial track", {}};
+        for (const MemorialTrack& t : tracks) {
+            request.options.push_back(t.title + " \u00B7 " + std::to_string(t.waypoints.size()) +
+                                      " wp");
+        }
+        ports_.pickOption(
+            std::move(request), guarded([this, tracks](std::optional<std::size_t> index) {
+                if (!index || *index >= tracks.size() || !shown()) {
+                    return;
+                }
+                auto& m = s_.memorials;
+                m.cp17Track = tracks[*index];
+                m.binds.clear();
+                m.cp17WaypointId = m.cp17Track->waypoints.empty()
+                                       ? std::nullopt
+                                       : std::optional(m.cp17Track->waypoints.front().id);
+                m.overlay.reset();
+                changed();
+            }));
+    });
+    if (!api_) {
+        offer(std::move(tracks));
+        return;
+    }
+    api_->listMemorialTracks([this, alive = std::weak_ptr<bool>(alive_), tracks = std::move(tracks),
+                              offer](Result<std::vector<Json>> result) mutable {
+        const auto a = alive.lock();
+        if (!a || !*a) {
+            return;
+        }
+        if (result.ok()) {
+            std::unordered_set<std::string> ids;
+            for (const MemorialTrack& t : tracks) {
+                ids.insert(t.id);
+            }
+            for (const Json& entry : result.value()) {
+                try {
+                    const Json& body = entry.is_object() && entry.contains("payload") &&
+                                               entry["payload"].is_object()
+                                           ? entry["payload"]
+                                           : entry;
+                    MemorialTrack track = MemorialTrack::fromJson(body, services_.clock);
+                    if (ids.insert(track.id).second) {
+                        tracks.push_back(std::move(track));
+                    }
+                } catch (const std::exception&) {
+                    // An entry this program cannot read is passed over.
+                }
+            }
+        }
+        offer(std::move(tracks));
+    });
+}
+
+void FieldController::cp17SelectNextWp() {
+    auto& m = s_.memorials;
+    if (!m.cp17Track || m.cp17Track->waypoints.empty()) {
+        return;
+    }
+    const auto& waypoints = m.cp17Track->waypoints;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        if (m.cp17WaypointId && waypoints[i].id == *m.cp17WaypointId) {
+            next = (i + 1) % waypoints.size();
+            break;
+        }
+    }
+    m.cp17WaypointId = waypoints[next].id;
+    changed();
+}
+
+void FieldController::cp17BindAtTip() {
+    auto& m = s_.memorials;
+    const std::optional<Pixel> tip = arrowTipPixel();
+    if (!tip || !m.cp17Track || !m.cp17WaypointId) {
+        toast(s_.scenario.lang == HelpLang::ru ? "Выберите точку и tip" : "Pick waypoint and tip");
+        return;
+    }
+    const auto& waypoints = m.cp17Track->waypoints;
+    const auto waypoint = std::find_if(waypoints.begin(), waypoints.end(),
+                                       [&](const auto& w) { return w.id == *m.cp17WaypointId; });
+    if (waypoint == waypoints.end()) {
+        return;
+    }
+    std::erase_if(m.binds, [&](const WaypointBind& b) { return b.waypointId == waypoint->id; });
+    m.binds.push_back({waypoint->id, waypoint->position, *tip});
+    std::vector<GpsPoint> points;
+    points.reserve(m.cp17Track->track.size());
+    for (const MemorialTrackPoint& p : m.cp17Track->track) {
+        points.push_back(p.position);
+    }
+    m.overlay = projectTrackWithBinds(m.binds, points);
+    changed();
+    toast("Bind " + std::to_string(m.binds.size()) + "/" + std::to_string(waypoints.size()));
+    scheduleScenarioRefresh();
+}
+
+}  // namespace korvalt

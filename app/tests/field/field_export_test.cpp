@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/services/account/auth_session_store.h"
+#include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/account/lk_autosave_queue.h"
+#include "app/tests/field/field_fixture.h"
+#include "base/atomic_file_writer.h"
+#include "base/iso8601.h"
+#include "core/kvt/zip_archive.h"
+
+namespace korvalt::field_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const FixedOffsetZone kUtc(0s);
+
+std::vector<std::string> zipNames(const std::string& bytes) {
+    ZipReader zip(bytes);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < zip.entryCount(); ++i) {
+        names.push_back(zip.entry(i).name);
+    }
+    return names;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Export, the autosave and the log close over a controller whose server client answers from a
+// script; the clock stands at 2026-03-05 07:08:09 UTC.
+class FieldExportTest : public FieldFixture {
+  protected:
+    FieldExportTest() {
+        putStandardCatalogue();
+        fake.clock.setNow(parseIsoInstant("2026-03-05T07:08:09Z", kUtc));
+    }
+
+    // A GPS-only session on the track stage.
+    FieldController& openWithFixes(int fixes, std::string scenarioId = "S01") {
+        FieldController& c = open({.scenarioId = std::move(scenarioId)});
+        for (int i = 0; i < fixes; ++i) {
+            TrackPoint fix;
+            fix.lat = 60.0 + i * 1e-4;
+            fix.lon = 30.0;
+            fix.t = fake.clock.nowUtc() + i * 1s;
+            c.session().tracks.rawGps.push_back(fix);
+        }
+        c.session().scenario.stage = FieldStage::track;
+        c.session().scenario.workMode = WorkMode::gpsFact;
+        return c;
+    }
+    void signIn(bool autosave) {
+        AuthSessionStore(fake.preferences, fake.secrets).save("dev-1", "a@b.c", "r1", "t1");
+        LkAutosavePrefs::setEnabled(fake.preferences, autosave);
+    }
+    FakeHttpTransport& server() { return *fake.screenTransports.back(); }
+    fs::path target(const std::string& name) const {
+        return fake.folders.documents() / "exports" / name;
+    }
+    std::vector<const ScenarioLogEvent*> events(ScenarioLogEventKind kind,
+                                                std::string_view cube) const {
+        std::vector<const ScenarioLogEvent*> out;
+        if (const auto log = activeLog()) {
+            for (const ScenarioLogEvent& e : log->events) {
+                if (e.kind == kind && e.cubeId == cube) {
+                    out.push_back(&e);
+                }
+            }
+        }
+        return out;
+    }
+    static std::string uploadedName(const HttpRequest& request) {
+        for (const HttpFormPart& part : request.parts) {
+            if (part.name == "file") {
+                return part.fileName.value_or("");
+            }
+        }
+        return {};
+    }
+    static std::optional<std::string> field(const HttpRequest& request, std::string_view name) {
+        for (const HttpFormPart& part : request.parts) {
+            if (part.name == name) {
+                return part.body;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(FieldExportTest, ExportIsRefusedOffTheTrackStageAndWithoutData) {
+    struct Case {
+        const char* name;
+        FieldStage stage;
+        int fixes;
+        bool map;
+        const char* message;
+    };
+    for (const Case& k : {
+             Case{"map stage with a map", FieldStage::map, 0, true,
+                  "Export only on Track (GPS or Demo)"},
+             Case{"track stage, one fix", FieldStage::track, 1, false,
+                  "Load a map or record GPS before export"},
+         }) {
+        SCOPED_TRACE(k.name);
+        FieldController& c = openWithFixes(k.fixes);
+        if (k.map) {
+            c.setBackgroundFile(writeImageFile());
+        }
+        c.session().scenario.stage = k.stage;
+        c.onExportKvt(false);
+        EXPECT_EQ(ports.lastToast(), k.message);
+        EXPECT_TRUE(fake.fileDialogs.requests().empty());
+        controller.reset();
+    }
+}
+
+TEST_F(FieldExportTest, AGpsOnlySessionIsSavedWithoutAMapImage) {
+    FieldController& c = openWithFixes(3);
+    c.onExportKvt(false);
+    ASSERT_EQ(fake.fileDialogs.requests().size(), 1u);
+    EXPECT_EQ(fake.fileDialogs.requests()[0].suggestedName, "korvalt_2026-03-05T07-08-09.kvt");
+    // A folder that does not exist yet is made.
+    const fs::path to = target("run.kvt");
+    ASSERT_TRUE(fake.fileDialogs.answerPath(to));
+
+    const auto bytes = readFileBytes(to);
+    ASSERT_TRUE(bytes);
+    const auto names = zipNames(*bytes);
+    EXPECT_TRUE(contains(names, "session.json"));
+    EXPECT_FALSE(contains(names, "map_image.jpg"));
+    EXPECT_EQ(ports.lastToast(), "Exported " + to.string());
+    EXPECT_TRUE(contains(ports.toasts, "Saved " + to.string()));
+}
+
+TEST_F(FieldExportTest, CancellingTheDialogReportsNothingAndUploadsNothing) {
+    signIn(true);
+    FieldController& c = openWithFixes(3);
+    CubeDef ce04;
+    ce04.id = "CE04";
+    c.session().scenario.selectedCube = ce04;
+    c.onExportKvt(true);
+    fake.fileDialogs.answerPath(std::nullopt);
+    server().deliverAll();
+    EXPECT_EQ(ports.lastToast(), "Export cancelled");
+    EXPECT_TRUE(events(ScenarioLogEventKind::cubeComplete, "CE04").empty());
+    EXPECT_TRUE(server().requests().empty());
+    EXPECT_TRUE(ports.sprintOffers.empty());
+}
+
+TEST_F(FieldExportTest, TheExportCubeUnderTheHandOffGateIsReportedOnceAndOffersTheFileName) {
+    std::vector<CubeSpec> cubes = standardCubes();
+    cubes.push_back({.id = "CA01", .stage = "map", .os = {"android"}});
+    Json handoff = scenario("S09", sequence({cube("CP01"), cube("CE04"), cube("CA01")}));
+    handoff["os"] = {"windows", "android"};
+    putCatalogue(cubes, {handoff});
+    FieldController& c = openWithFixes(3, "S09");
+    const CubeDef* ce04 = c.session().scenario.registry->cube("CE04");
+    ASSERT_NE(ce04, nullptr);
+    c.session().scenario.selectedCube = *ce04;
+    ASSERT_TRUE(c.session().scenario.engine->windowsHandoffGateActive(
+        *c.session().scenario.scenario, c.buildScenarioContext(), "CE04"));
+
+    c.onExportKvt(true);
+    ASSERT_TRUE(fake.fileDialogs.answerPath(target("korvalt_2026-03-05T07-08-09.kvt")));
+    EXPECT_EQ(events(ScenarioLogEventKind::cubeComplete, "CE04").size(), 1u);
+    ASSERT_EQ(ports.sprintOffers.size(), 1u);
+    EXPECT_EQ(ports.sprintOffers[0].sessionRef, "korvalt_2026-03-05T07-08-09.kvt");
+    ASSERT_TRUE(ports.sprintOffers[0].cubeIds);
+    EXPECT_EQ(ports.sprintOffers[0].cubeIds->front(), "CE04");
+}
+
+TEST_F(FieldExportTest, AnUnwritableTargetLeavesTheOlderFileAsItWas) {
+    FieldController& c = openWithFixes(3);
+    const fs::path older = target("old.kvt");
+    fs::create_directories(older.parent_path());
+    writeFileAtomically(older, "older bytes");
+    c.onExportKvt(false);
+    // A path through the older file: no folder can be made there, and nothing may touch it.
+    fake.fileDialogs.answerPath(older / "new.kvt");
+    EXPECT_TRUE(ports.lastToast().starts_with("Export: ")) << ports.lastToast();
+    EXPECT_EQ(readFileBytes(older), "older bytes");
+    EXPECT_TRUE(ports.sprintOffers.empty());
+}
+
+// ---- The log's close -------------------------------------------------------------------------
+
+TEST_F(FieldExportTest, ExitUploadsOnceEndsTheLogWithThePackageAndDisposeAddsNothing) {
+    signIn(true);
+    FieldController& c = openWithFixes(3);
+    const std::string logId = activeLog().value().id();
+    server().enqueueJson(201,
+                         R"({"id": "pkg-1", "title": "S01", "createdAt": "2026-03-05T07:08:10Z"})");
+    c.onExitField();
+    server().deliverAll();
+
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(uploadedName(server().requests()[0]), "S01_2026-03-05T07:08:09.kvt");
+    EXPECT_EQ(field(server().requests()[0], "sessionLogId"), logId);
+    EXPECT_TRUE(contains(ports.toasts, "LK: session saved"));
+    EXPECT_EQ(ports.pops, 1);
+    auto archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived[0].lkPackageId, "pkg-1");
+
+    controller.reset();
+    EXPECT_EQ(archivedLogs().size(), 1u);
+    EXPECT_EQ(fake.runHttp.requests().size(), 0u);
+}
+
+TEST_F(FieldExportTest, ExitWithTheAutosaveOffEndsTheLogWithoutAPackage) {
+    signIn(false);
+    FieldController& c = openWithFixes(3);
+    c.onExitField();
+    server().deliverAll();
+    EXPECT_TRUE(server().requests().empty());
+    auto archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_FALSE(archived[0].lkPackageId);
+    for (const std::string& t : ports.toasts) {
+        EXPECT_FALSE(t.starts_with("LK")) << t;
+    }
+}
+
+TEST_F(FieldExportTest, AnOfflineServerQueuesThePackageAndMarksTheLog) {
+    signIn(true);
+    FieldController& c = openWithFixes(3);
+    server().enqueueJson(503, R"({"detail": "down"})");
+    c.onExitField();
+    server().deliverAll();
+    EXPECT_EQ(ports.lastToast(), "LK: offline \u2014 upload queued");
+    auto archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_TRUE(archived[0].lkPending);
+    EXPECT_EQ(LkAutosaveQueue(fake.folders, fake.clock, fake.random).list().size(), 1u);
+}
+
+TEST_F(FieldExportTest, DisposeWithoutExitEndsTheLogOnceAndUploadsAfterTheScreenHasGone) {
+    signIn(true);
+    openWithFixes(3);
+    const std::string logId = activeLog().value().id();
+    fake.runHttp.enqueueJson(201, R"({"id": "pkg-9", "createdAt": "2026-03-05T07:08:10Z"})");
+    controller.reset();
+
+    // Ended at once, before the server answered.
+    auto archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_FALSE(archived[0].lkPackageId);
+    EXPECT_EQ(fake.backgroundWork.running(), 1u);
+
+    fake.runHttp.deliverAll();
+    EXPECT_EQ(fake.backgroundWork.running(), 0u);
+    ASSERT_EQ(fake.runHttp.requests().size(), 1u);
+    EXPECT_EQ(field(fake.runHttp.requests()[0], "sessionLogId"), logId);
+    archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived[0].lkPackageId, "pkg-9");
+}
+
+TEST_F(FieldExportTest, ClosingTheScreenWhileExitWaitsHandsTheUploadOn) {
+    signIn(true);
+    FieldController& c = openWithFixes(3);
+    c.onExitField();
+    fake.runHttp.enqueueJson(201, R"({"id": "pkg-2", "createdAt": "2026-03-05T07:08:10Z"})");
+    controller.reset();
+    fake.runHttp.deliverAll();
+    auto archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived[0].lkPackageId, "pkg-2");
+}
+
+// ---- Upload and download on request ------------------------------------------------------------
+
+TEST_F(FieldExportTest, TheUploadNamesItsKindByTheLayersAndSendsTheAssignment) {
+    signIn(false);
+    fake.assignmentContext.setFromCopy("as-7", std::nullopt, "pkg-0", "task-1");
+    FieldController& c = openWithFixes(3);
+    server().enqueueJson(
+        201, R"({"id": "p1", "title": "Night run", "createdAt": "2026-03-05T07:08:10Z"})");
+    c.uploadKvtToLk();
+    server().deliverAll();
+    ASSERT_EQ(server().requests().size(), 1u);
+    const HttpRequest& sent = server().requests()[0];
+    EXPECT_EQ(field(sent, "packageKind"), "semi");
+    EXPECT_EQ(field(sent, "assignmentId"), "as-7");
+    EXPECT_FALSE(field(sent, "sessionLogId"));
+    EXPECT_EQ(uploadedName(sent), "korvalt_2026-03-05T07:08:09.kvt");
+    EXPECT_EQ(ports.lastToast(), "Uploaded to LK (semi): Night run");
+
+    server().enqueueJson(401, R"({"detail": "expired"})");
+    c.uploadKvtToLk();
+    server().deliverAll();
+    EXPECT_TRUE(ports.lastToast().starts_with("LK upload: ")) << ports.lastToast();
+}
+
+TEST_F(FieldExportTest, DamagedDownloadLeavesTheSessionAndTheSheetKnowsOfTheMap) {
+    FieldController& c = openWithFixes(3);
+    c.setBackgroundFile(writeImageFile());
+    c.onServer();
+    ASSERT_EQ(ports.serverSheets.size(), 1u);
+    EXPECT_TRUE(ports.serverSheets[0].sessionHasMap);
+    const auto file = c.session().map.file;
+    ports.serverSheets[0].onDownloaded("not a zip");
+    EXPECT_TRUE(ports.lastToast().starts_with("LK download: ")) << ports.lastToast();
+    EXPECT_EQ(c.session().map.file, file);
+}
+
+}  // namespace
+}  // namespace korvalt::field_test
