@@ -9,6 +9,7 @@
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
 #include "app/views/map_frame_bands.h"
+#include "app/views/map_layer_cache.h"
 #include "app/views/map_layer_canvas.h"
 
 namespace korvalt {
@@ -166,9 +167,60 @@ void drawHomeRun(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
     canvas.fillCircle(fog.me, std::max(3.0 / canvas.zoom(), 3.0), kMapHintArgb);
 }
 
-void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
+// The tracks as the cache compares them: their strokes in the style, their corners, pieces and
+// dots in the lists.
+MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& pixels,
+                             const QTransform& deviceView) {
+    const double d = input.circleDiameterPx;
+    const double z = input.zoom;
+    const double dotRadius = tickDotRadius(d, z);
+    MapLayerContent content;
+    content.style = {double(pixels.width()), double(pixels.height()), z, d, dotRadius};
+    appendTransform(content.style, deviceView);
+    double reach = dotRadius;
+    for (const PaintedModeTrack& track : input.modeTracks) {
+        const TrackStrokes strokes = analysisTrackStrokes(track, d, z);
+        std::vector<MapLayerItem> corners;
+        if (strokes.polyline) {
+            content.style.insert(content.style.end(),
+                                 {1.0, double(strokes.polyline->color), strokes.polyline->width});
+            reach = std::max(reach, strokes.polyline->width);
+            for (const Pixel& p : visibleTrackPixels(track.points, track.playheadSec)) {
+                corners.push_back({p.x, p.y, p.x, p.y, 0});
+            }
+        } else {
+            content.style.push_back(0.0);
+        }
+        content.style.insert(content.style.end(),
+                             {strokes.segmentWidth, strokes.segmentAlpha.value_or(-1.0)});
+        reach = std::max(reach, strokes.segmentWidth);
+        std::vector<MapLayerItem> pieces;
+        pieces.reserve(track.segments.size());
+        for (const ColoredPixelSegment& s : track.segments) {
+            pieces.push_back({s.a.x, s.a.y, s.b.x, s.b.y, s.color});
+        }
+        std::vector<MapLayerItem> dots;
+        dots.reserve(track.tickDots.size());
+        for (const Pixel& p : track.tickDots) {
+            dots.push_back({p.x, p.y, p.x, p.y, 0});
+        }
+        content.lists.push_back(std::move(corners));
+        content.lists.push_back(std::move(pieces));
+        content.lists.push_back(std::move(dots));
+    }
+    // Whole widths where half would reach: slack costs a few pixels, too little a stale edge.
+    content.reach = reach;
+    return content;
+}
+
+void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input,
+                const QImage* tracksLayer, MapPaintOps* recording) {
     const double z = canvas.zoom();
-    drawTracks(canvas, input);
+    if (tracksLayer != nullptr) {
+        drawMapLayerImage(canvas.painter(), *tracksLayer, recording);
+    } else {
+        drawTracks(canvas, input);
+    }
     if (input.highlightedLeg) {
         drawHighlightedLeg(canvas, input);
     }
@@ -203,7 +255,7 @@ void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
 }
 
 void paintFrame(QPainter& painter, const AnalysisMapPainterInput& input, const QSizeF& size,
-                MapPaintOps* recording) {
+                MapPaintOps* recording, const QImage* tracksLayer = nullptr) {
     const double z = input.zoom;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -223,7 +275,7 @@ void paintFrame(QPainter& painter, const AnalysisMapPainterInput& input, const Q
 
     if (zoomDrawsOverlays(z)) {
         MapLayerCanvas canvas(painter, z, recording);
-        drawLayers(canvas, input);
+        drawLayers(canvas, input, tracksLayer, recording);
     }
     painter.restore();
 }
@@ -247,6 +299,26 @@ void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTr
                                    const AnalysisMapPainterInput& input, const QSizeF& size) {
     MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops);
+    });
+}
+
+void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTransform& view,
+                                   const AnalysisMapPainterInput& input, const QSizeF& size,
+                                   MapLayerCache& cache) {
+    if (target.isNull() || !zoomDrawsOverlays(input.zoom)) {
+        paintInto(target, base, view, input, size);
+        return;
+    }
+    const qreal ratio = target.devicePixelRatio();
+    const QTransform deviceView = view * QTransform::fromScale(ratio, ratio);
+    const QImage& tracks = cache.layer(
+        0, target.size(), deviceView, QTransform::fromScale(input.zoom, input.zoom) * deviceView,
+        trackContent(input, target.size(), deviceView), [&](QPainter& painter, MapPaintOps* ops) {
+            MapLayerCanvas canvas(painter, input.zoom, ops);
+            drawTracks(canvas, input);
+        });
+    MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
+        paintFrame(recorder, input, size, &ops, &tracks);
     });
 }
 

@@ -9,6 +9,8 @@
 
 namespace korvalt {
 
+class MapLayerCache;
+
 // The map stage in the mapPlan mode, one frame at a time: the map image (turned about a pivot
 // when asked), the tracks with playheads, speed segments, tick dots and runners, the highlighted
 // leg, the course overprint with its selection ring, and the overlays of the training modes.
@@ -31,6 +33,12 @@ class AnalysisMapPainter {
     // picture on this thread first.
     static void paintInto(QImage& target, const QImage& base, const QTransform& view,
                           const AnalysisMapPainterInput& input, const QSizeF& size);
+    // The same with the tracks kept in `cache` from frame to frame, so a frame that repeats the
+    // last one's tracks, or adds pieces at their ends, strokes little or nothing of them. The
+    // cache belongs to one target and may be handed any input.
+    static void paintInto(QImage& target, const QImage& base, const QTransform& view,
+                          const AnalysisMapPainterInput& input, const QSizeF& size,
+                          MapLayerCache& cache);
 };
 
 }  // namespace korvalt

@@ -1,10 +1,12 @@
 #include "app/views/map_canvas_painter.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
 #include "app/views/map_frame_bands.h"
+#include "app/views/map_layer_cache.h"
 #include "app/views/map_layer_canvas.h"
 
 namespace korvalt {
@@ -37,7 +39,8 @@ void drawOwnPosition(MapLayerCanvas& canvas, const MapCanvasPainterInput& input)
     canvas.drawArrow(me, arrow, input.headingRad, input.meColor);
 }
 
-void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
+// The recorded track and its tick dots, under the course.
+void drawTrack(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     const double d = input.circleDiameterPx;
     const double z = canvas.zoom();
     const CanvasTrackStrokes strokes =
@@ -49,6 +52,79 @@ void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     for (const Pixel& dot : input.tickDots) {
         canvas.fillCircle(dot, dotRadius, kTickDotArgb);
     }
+}
+
+// The speed segments, over the course and the runner ring.
+void drawTrail(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
+    const CanvasTrackStrokes strokes = canvasTrackStrokes(
+        input.segmentsOn, !input.trailSegments.empty(), input.circleDiameterPx, canvas.zoom());
+    canvas.strokeSegments(input.trailSegments, strokes.segmentWidth, std::nullopt);
+}
+
+MapLayerItem cornerItem(const Pixel& p) {
+    return {p.x, p.y, p.x, p.y, 0};
+}
+
+// The two cached layers as the cache compares them.
+MapLayerContent trackContent(const MapCanvasPainterInput& input, const QSize& pixels,
+                             const QTransform& deviceView) {
+    const double d = input.circleDiameterPx;
+    const double z = input.zoom;
+    const CanvasTrackStrokes strokes =
+        canvasTrackStrokes(input.segmentsOn, !input.trailSegments.empty(), d, z);
+    const bool line = input.showTrack && input.trackPixels.size() >= 2;
+    const double dotRadius = tickDotRadius(d, z);
+    MapLayerContent content;
+    content.style = {
+        double(pixels.width()),     double(pixels.height()), z,        d, line ? 1.0 : 0.0,
+        double(strokes.path.color), strokes.path.width,      dotRadius};
+    appendTransform(content.style, deviceView);
+    std::vector<MapLayerItem> corners;
+    if (line) {
+        std::transform(input.trackPixels.begin(), input.trackPixels.end(),
+                       std::back_inserter(corners), cornerItem);
+    }
+    std::vector<MapLayerItem> dots;
+    std::transform(input.tickDots.begin(), input.tickDots.end(), std::back_inserter(dots),
+                   cornerItem);
+    content.lists = {std::move(corners), std::move(dots)};
+    content.reach = std::max(strokes.path.width, dotRadius);
+    return content;
+}
+
+MapLayerContent trailContent(const MapCanvasPainterInput& input, const QSize& pixels,
+                             const QTransform& deviceView) {
+    const CanvasTrackStrokes strokes = canvasTrackStrokes(
+        input.segmentsOn, !input.trailSegments.empty(), input.circleDiameterPx, input.zoom);
+    MapLayerContent content;
+    content.style = {double(pixels.width()), double(pixels.height()), input.zoom,
+                     input.circleDiameterPx, strokes.segmentWidth};
+    appendTransform(content.style, deviceView);
+    std::vector<MapLayerItem> pieces;
+    pieces.reserve(input.trailSegments.size());
+    for (const ColoredPixelSegment& s : input.trailSegments) {
+        pieces.push_back({s.a.x, s.a.y, s.b.x, s.b.y, s.color});
+    }
+    content.lists = {std::move(pieces)};
+    content.reach = strokes.segmentWidth;
+    return content;
+}
+
+// The layers cached for a frame; none paints them in place.
+struct CachedLayers {
+    const QImage* track = nullptr;
+    const QImage* trail = nullptr;
+};
+
+void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input,
+                const CachedLayers& cached, MapPaintOps* recording) {
+    const double d = input.circleDiameterPx;
+    const double z = canvas.zoom();
+    if (cached.track != nullptr) {
+        drawMapLayerImage(canvas.painter(), *cached.track, recording);
+    } else {
+        drawTrack(canvas, input);
+    }
     canvas.drawCourse(canvasCourseOverprint(input.course, d, z), d);
     if (input.showRunnerRing && input.runnerPixel) {
         // Sized on screen, so the ring looks the same at every zoom.
@@ -59,7 +135,11 @@ void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     if (input.offMapHint) {
         canvas.drawOffMapHint(*input.offMapHint, input.referenceSizeScreenPx);
     }
-    canvas.strokeSegments(input.trailSegments, strokes.segmentWidth, std::nullopt);
+    if (cached.trail != nullptr) {
+        drawMapLayerImage(canvas.painter(), *cached.trail, recording);
+    } else {
+        drawTrail(canvas, input);
+    }
     drawLandmarks(canvas, input);
     if (input.placementPixel) {
         canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / z, std::nullopt,
@@ -71,13 +151,13 @@ void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
 }
 
 void paintFrame(QPainter& painter, const MapCanvasPainterInput& input, const QSizeF& size,
-                MapPaintOps* recording) {
+                MapPaintOps* recording, const CachedLayers& cached = {}) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     drawMapImage(painter, input.image, size, recording);
     if (zoomDrawsOverlays(input.zoom)) {
         MapLayerCanvas canvas(painter, input.zoom, recording);
-        drawLayers(canvas, input);
+        drawLayers(canvas, input, cached, recording);
     }
     painter.restore();
 }
@@ -101,6 +181,34 @@ void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTran
                                  const MapCanvasPainterInput& input, const QSizeF& size) {
     MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops);
+    });
+}
+
+void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTransform& view,
+                                 const MapCanvasPainterInput& input, const QSizeF& size,
+                                 MapLayerCache& cache) {
+    if (target.isNull() || !zoomDrawsOverlays(input.zoom)) {
+        paintInto(target, base, view, input, size);
+        return;
+    }
+    const qreal ratio = target.devicePixelRatio();
+    const QTransform deviceView = view * QTransform::fromScale(ratio, ratio);
+    const QTransform mapToDevice = QTransform::fromScale(input.zoom, input.zoom) * deviceView;
+    CachedLayers cached;
+    cached.track = &cache.layer(0, target.size(), deviceView, mapToDevice,
+                                trackContent(input, target.size(), deviceView),
+                                [&](QPainter& painter, MapPaintOps* ops) {
+                                    MapLayerCanvas canvas(painter, input.zoom, ops);
+                                    drawTrack(canvas, input);
+                                });
+    cached.trail = &cache.layer(1, target.size(), deviceView, mapToDevice,
+                                trailContent(input, target.size(), deviceView),
+                                [&](QPainter& painter, MapPaintOps* ops) {
+                                    MapLayerCanvas canvas(painter, input.zoom, ops);
+                                    drawTrail(canvas, input);
+                                });
+    MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
+        paintFrame(recorder, input, size, &ops, cached);
     });
 }
 

@@ -9,6 +9,8 @@
 
 namespace korvalt {
 
+class MapLayerCache;
+
 // The map stage in the gpsFact mode and before a work mode is chosen, one frame at a time: the
 // map image, the recorded track as a path or coloured segments, tick dots, the course as it is
 // being placed, the runner ring, the off-map hint, landmarks, the placement arrow and the own
@@ -30,6 +32,12 @@ class MapCanvasPainter {
     // picture on this thread first.
     static void paintInto(QImage& target, const QImage& base, const QTransform& view,
                           const MapCanvasPainterInput& input, const QSizeF& size);
+    // The same with the track and its speed segments kept in `cache` from frame to frame, so a
+    // frame that repeats the last one's, or adds pieces at their ends, strokes little or nothing
+    // of them. The cache belongs to one target and may be handed any input.
+    static void paintInto(QImage& target, const QImage& base, const QTransform& view,
+                          const MapCanvasPainterInput& input, const QSizeF& size,
+                          MapLayerCache& cache);
 };
 
 }  // namespace korvalt

@@ -13,6 +13,7 @@
 #include "app/view_models/map_painter_inputs.h"
 #include "app/views/analysis_map_painter.h"
 #include "app/views/map_canvas_painter.h"
+#include "app/views/map_layer_cache.h"
 #include "bench/ui/all_threads_cpu.h"
 #include "core/geo/compare_tracks.h"
 #include "core/geo/pace_along_track.h"
@@ -255,6 +256,100 @@ void BM_MapCanvasFrameInBands(benchmark::State& state) {
     paintFramesInBands(state, canvasInput(), &MapCanvasPainter::paintInto);
 }
 BENCHMARK(BM_MapCanvasFrameInBands)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the map stage paints: over a picture of the map scaled once for the view, in bands, the
+// tracks kept in a cache from frame to frame (`cached`) or stroked anew in every frame.
+template <class Input, class Step>
+void paintStageFrames(benchmark::State& state, Input input, bool cached, Step step) {
+    QImage frame = frameImage();
+    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QTransform pan = centredPan(frame);
+    QImage base = frameImage();
+    base.fill(0xFF90A4AE);
+    {
+        QPainter painter(&base);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setTransform(pan);
+        painter.drawImage(QRectF(QPointF(0, 0), size), qtImage(input.image));
+    }
+    input.image = {};
+    MapLayerCache cache;
+    const AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        step(input);
+        if (cached) {
+            Input::Painter::paintInto(frame, base, pan, input, size, cache);
+        } else {
+            Input::Painter::paintInto(frame, base, pan, input, size);
+        }
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+struct StageAnalysisInput : AnalysisMapPainterInput {
+    using Painter = AnalysisMapPainter;
+};
+struct StageCanvasInput : MapCanvasPainterInput {
+    using Painter = MapCanvasPainter;
+};
+
+// The blink and hover repaints: the same scene frame after frame. Argument: 1 through the cache.
+void BM_AnalysisMapStageFrameUnchanged(benchmark::State& state) {
+    paintStageFrames(state, StageAnalysisInput{analysisInput(false)}, state.range(0) != 0,
+                     [](StageAnalysisInput&) {});
+}
+BENCHMARK(BM_AnalysisMapStageFrameUnchanged)
+    ->ArgName("cached")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The replay: each frame moves every playhead one second on, the tracks cut at it with their
+// pieces and tick dots, from the middle of the run (wrapping round to the start at its end). The
+// cutting is timed too; it is small beside the painting.
+void BM_AnalysisMapStageFrameReplay(benchmark::State& state) {
+    StageAnalysisInput input{analysisInput(false)};
+    std::vector<std::vector<ColoredPixelSegment>> whole;
+    for (const PaintedModeTrack& track : input.modeTracks) {
+        whole.push_back(track.segments);
+    }
+    double sec = input.modeTracks.front().points.back().tSec * 0.5;
+    paintStageFrames(state, std::move(input), state.range(0) != 0, [&](StageAnalysisInput& in) {
+        sec += 1.0;
+        if (sec > in.modeTracks.front().points.back().tSec) {
+            sec = 0.0;
+        }
+        for (std::size_t i = 0; i < in.modeTracks.size(); ++i) {
+            PaintedModeTrack& track = in.modeTracks[i];
+            track.playheadSec = sec;
+            const auto shown =
+                std::count_if(track.points.begin(), track.points.end(),
+                              [&](const PixelTrackPoint& p) { return p.tSec <= sec; });
+            const auto pieces = std::min<std::size_t>(
+                whole[i].size(),
+                static_cast<std::size_t>(std::max<long>(0, static_cast<long>(shown) - 1)));
+            track.segments.assign(whole[i].begin(), whole[i].begin() + pieces);
+            if (!track.dimmed) {
+                track.tickDots = tickDotsAlongTrack(track.points, sec, 10.0);
+            }
+        }
+    });
+}
+BENCHMARK(BM_AnalysisMapStageFrameReplay)
+    ->ArgName("cached")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_MapCanvasStageFrameUnchanged(benchmark::State& state) {
+    paintStageFrames(state, StageCanvasInput{canvasInput()}, state.range(0) != 0,
+                     [](StageCanvasInput&) {});
+}
+BENCHMARK(BM_MapCanvasStageFrameUnchanged)
+    ->ArgName("cached")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Where an analysis frame's time goes, one layer at a time on the calling thread: the map image
 // alone, then the overlays without the image, without the fog, without the tracks.

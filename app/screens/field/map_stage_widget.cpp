@@ -229,12 +229,15 @@ void MapStageWidget::paintEvent(QPaintEvent*) {
         updateBackground(analysis->rotationDeg, pivot);
         // The image is already in the background, scaled once for this view.
         analysis->image = DecodedImage{};
-        AnalysisMapPainter::paintInto(frameImage(), background_, pan, *analysis, drawn);
+        canvasLayers_.clear();
+        AnalysisMapPainter::paintInto(frameImage(), background_, pan, *analysis, drawn,
+                                      analysisLayers_);
     } else {
         auto& canvas = std::get<MapCanvasPainterInput>(paint);
         updateBackground(0.0, std::nullopt);
         canvas.image = DecodedImage{};
-        MapCanvasPainter::paintInto(frameImage(), background_, pan, canvas, drawn);
+        analysisLayers_.clear();
+        MapCanvasPainter::paintInto(frameImage(), background_, pan, canvas, drawn, canvasLayers_);
     }
     // Opaque from edge to edge: a plain copy, with no blending against what was there.
     p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "app/views/map_layer_cache.h"
+
 class QKeyEvent;
 class QNativeGestureEvent;
 class QTouchEvent;
@@ -102,6 +104,10 @@ class MapStageWidget : public QWidget {
     QImage background_;
     std::optional<BackgroundKey> backgroundKey_;
     QImage frame_;
+    // The tracks of the last frame, kept while the stage repaints for the blink and the replay;
+    // one cache per painter, the other one's let go.
+    MapLayerCache analysisLayers_;
+    MapLayerCache canvasLayers_;
 
     // A pan drag of the middle or right button, or of the left one with Space held.
     std::optional<QPointF> panFrom_;

@@ -1,0 +1,182 @@
+#include "app/views/map_layer_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/tests/views/map_painter_scenes.h"
+#include "app/views/analysis_map_painter.h"
+#include "app/views/map_canvas_painter.h"
+#include "core/geo/pace_along_track.h"
+
+namespace korvalt {
+namespace {
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
+}
+
+// A track laid over the frame instead of stroked into it rounds its blending once more: a few
+// levels on anti-aliased pixels, as the bands allow.
+constexpr int kRoundingStep = 4;
+
+// A stage of `side` logical pixels at `ratio`, as the map stage keeps one: the same target from
+// frame to frame over a base of the stage background.
+struct Stage {
+    int side = 0;
+    qreal ratio = 1.0;
+    QImage base;
+    QImage target;
+    MapLayerCache cache;
+
+    Stage(int s, qreal r) : side(s), ratio(r) {
+        const int pixels = static_cast<int>(std::lround(side * ratio));
+        base = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        base.setDevicePixelRatio(ratio);
+        base.fill(map_scenes::kStageBackground);
+        target = QImage(base.size(), base.format());
+        target.setDevicePixelRatio(ratio);
+    }
+
+    template <class Input>
+    QTransform view(const Input& input, Pixel origin) const {
+        return QTransform::fromTranslate(-origin.x * input.zoom, -origin.y * input.zoom);
+    }
+
+    template <class Painter, class Input>
+    QImage uncached(const Input& input, Pixel origin) const {
+        QImage image(base.size(), base.format());
+        image.setDevicePixelRatio(ratio);
+        Painter::paintInto(image, base, view(input, origin), input, mapSize(input));
+        return image;
+    }
+
+    template <class Painter, class Input>
+    const QImage& cached(const Input& input, Pixel origin) {
+        Painter::paintInto(target, base, view(input, origin), input, mapSize(input), cache);
+        return target;
+    }
+
+    template <class Input>
+    static QSizeF mapSize(const Input& input) {
+        return {map_scenes::kMapSide * input.zoom, map_scenes::kMapSide * input.zoom};
+    }
+};
+
+// The replay at `sec`: every track drawn up to it, with its pieces, dots and runner.
+void playTo(AnalysisMapPainterInput& input, double sec) {
+    for (PaintedModeTrack& track : input.modeTracks) {
+        track.playheadSec = sec;
+        track.segments = map_scenes::paceSegments(track.points, sec, 2.5);
+        if (!track.dimmed) {
+            track.tickDots = tickDotsAlongTrack(track.points, sec, 30.0);
+        }
+        track.runnerPixel = map_scenes::positionAt(track.points, sec);
+        track.headingRad = map_scenes::headingAt(track.points, sec);
+    }
+}
+
+// Frames of the analysis map through the cache, one after another on the same stage, draw what
+// the frame painted without it draws: an unchanged scene reuses the tracks, a playhead moving
+// forward extends them, one moving back, a zoom and a pan paint them anew.
+TEST(MapLayerCacheTest, AnalysisFramesThroughTheCacheDrawTheUncachedFrames) {
+    for (const qreal ratio : {1.0, 2.0}) {
+        Stage stage(333, ratio);
+        map_scenes::AnalysisScene scene = map_scenes::analysisOverprint(1.0);
+        AnalysisMapPainterInput input = scene.input;
+        input.zoom = 333.0 / map_scenes::kMapSide;
+        const double end = input.modeTracks.back().points.back().tSec;
+        const Pixel origin = scene.viewOrigin;
+        const auto check = [&](const std::string& step,
+                               std::optional<MapLayerCache::Update> expected, Pixel at) {
+            const QImage& cached = stage.cached<AnalysisMapPainter>(input, at);
+            if (expected) {
+                EXPECT_EQ(stage.cache.lastUpdate(), *expected) << step << " ×" << ratio;
+            }
+            EXPECT_LE(
+                largestChannelDifference(cached, stage.uncached<AnalysisMapPainter>(input, at)),
+                kRoundingStep)
+                << step << " ×" << ratio;
+            return cached.copy();
+        };
+
+        playTo(input, end * 0.4);
+        const QImage first = check("first frame", MapLayerCache::Update::repainted, origin);
+        check("unchanged", MapLayerCache::Update::reused, origin);
+        // One second at a time, as a replay steps; then a long stride.
+        for (int step = 1; step <= 3; ++step) {
+            playTo(input, end * 0.4 + step);
+            check("forward " + std::to_string(step), MapLayerCache::Update::extended, origin);
+        }
+        playTo(input, end * 0.8);
+        const QImage later = check("far forward", MapLayerCache::Update::extended, origin);
+        // The frames did change: a cache that kept the first tracks would be caught.
+        EXPECT_GT(largestChannelDifference(first, later), 64) << ratio;
+        playTo(input, end * 0.3);
+        // Half the run taken away: cleared around it or painted anew, as the area decides.
+        check("back", std::nullopt, origin);
+        playTo(input, end * 0.3 + 1);
+        check("forward after back", MapLayerCache::Update::extended, origin);
+        input.zoom *= 1.5;
+        check("zoom", MapLayerCache::Update::repainted, origin);
+        check("pan", MapLayerCache::Update::repainted, {origin.x + 7.3, origin.y + 3.1});
+        input.modeTracks.front().color = 0xFF2E7D32;
+        check("colour", MapLayerCache::Update::repainted, {origin.x + 7.3, origin.y + 3.1});
+    }
+}
+
+// The canvas keeps the recorded track under the course and its speed segments over it; both
+// grow at their ends as the recording goes on.
+TEST(MapLayerCacheTest, CanvasFramesThroughTheCacheDrawTheUncachedFrames) {
+    Stage stage(333, 1.0);
+    const map_scenes::CanvasScene scene = map_scenes::canvasTrail();
+    const MapCanvasPainterInput whole = scene.input;
+    MapCanvasPainterInput input = whole;
+    input.zoom = 333.0 / map_scenes::kMapSide;
+    const auto upTo = [&](double share) {
+        const auto keep = [share](auto items) {
+            items.resize(static_cast<std::size_t>(std::floor(items.size() * share)));
+            return items;
+        };
+        input.trackPixels = keep(whole.trackPixels);
+        input.trailSegments = keep(whole.trailSegments);
+        input.tickDots = keep(whole.tickDots);
+    };
+    const auto check = [&](const char* step) {
+        EXPECT_LE(
+            largestChannelDifference(stage.cached<MapCanvasPainter>(input, scene.viewOrigin),
+                                     stage.uncached<MapCanvasPainter>(input, scene.viewOrigin)),
+            kRoundingStep)
+            << step;
+        return stage.cache.lastUpdate();
+    };
+    upTo(0.5);
+    EXPECT_EQ(check("first frame"), MapLayerCache::Update::repainted);
+    EXPECT_EQ(check("unchanged"), MapLayerCache::Update::reused);
+    upTo(0.6);
+    EXPECT_EQ(check("forward"), MapLayerCache::Update::extended);
+    upTo(0.4);
+    check("back");
+    input.segmentsOn = false;
+    EXPECT_EQ(check("segments off"), MapLayerCache::Update::repainted);
+    input.zoom *= 0.75;
+    EXPECT_EQ(check("zoom"), MapLayerCache::Update::repainted);
+}
+
+}  // namespace
+}  // namespace korvalt

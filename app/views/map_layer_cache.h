@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <QTransform>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/views/map_layer_canvas.h"
+
+namespace korvalt {
+
+// One drawn item of a cached layer, as frames are told apart: its two ends in map-image pixels
+// (the same point twice for a dot or a line's corner) and its colour.
+struct MapLayerItem {
+    double ax = 0.0;
+    double ay = 0.0;
+    double bx = 0.0;
+    double by = 0.0;
+    std::uint32_t color = 0;
+    bool operator==(const MapLayerItem&) const = default;
+};
+
+// What a cached layer draws, as the cache compares it from one frame to the next.
+struct MapLayerContent {
+    // Everything that changes the picture as a whole: the view, the zoom, colours and widths.
+    std::vector<double> style;
+    // The layer's items in drawing order, one list per kind (a track's corners, its pieces, its
+    // dots). A list that keeps its first items changes the picture near the others only.
+    std::vector<std::vector<MapLayerItem>> lists;
+    // How far an item's drawing reaches beyond its ends, in map-image pixels.
+    double reach = 0.0;
+};
+
+// Layers that cost many strokes but rarely change (the tracks), kept from frame to frame as
+// transparent pictures in device pixels and laid over the frame in their place. A layer whose
+// style and lists are the same is reused as it is. When lists only changed from some item on,
+// as a replay's playhead moving forward appends pieces and dots, only the rectangles around the
+// items that came or went are cleared and painted again, with every item of the new content that
+// reaches them: Qt's rasteriser gives a pixel inside a clip the value an unclipped paint gives,
+// so the layer stays the one painted whole. Anything else paints the whole layer anew.
+class MapLayerCache {
+  public:
+    // Draws a layer's content in map-image pixels on a painter whose transform takes the stage's
+    // logical pixels to the layer's device pixels; with `recording`, keeps the calls there.
+    using Paint = std::function<void(QPainter&, MapPaintOps* recording)>;
+
+    // The layer `slot` brought up to date for `content`: `pixels` in size, drawn by `paint`
+    // through `deviceView`, with `mapToDevice` taking map-image pixels to the layer's pixels.
+    const QImage& layer(std::size_t slot, const QSize& pixels, const QTransform& deviceView,
+                        const QTransform& mapToDevice, MapLayerContent content, const Paint& paint);
+
+    // Lets go of every layer's picture.
+    void clear() { slots_.clear(); }
+
+    // How the last call to `layer` brought its layer up to date; for tests and benchmarks.
+    enum class Update { reused, extended, repainted };
+    Update lastUpdate() const { return lastUpdate_; }
+
+  private:
+    struct Slot {
+        QImage image;
+        MapLayerContent content;
+        bool valid = false;
+    };
+    // A deque, so a layer handed out stays in place while later slots are added.
+    std::deque<Slot> slots_;
+    Update lastUpdate_ = Update::repainted;
+};
+
+// Lays `layer`, in the device's own pixels, over what is drawn so far with source-over, or keeps
+// the call in `recording` when one is given.
+void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* recording);
+
+// The nine numbers of a transform, for a layer's style.
+void appendTransform(std::vector<double>& style, const QTransform& t);
+
+}  // namespace korvalt
