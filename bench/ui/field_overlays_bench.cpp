@@ -12,6 +12,7 @@
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_pixels.h"
 #include "app/views/map_canvas_painter.h"
+#include "app/views/map_layer_cache.h"
 
 // One frame of the GPS map stage as the field screen makes it: the track module's builders over
 // a session with a 10,000-fix GPS track (its pixel track speed-coloured), 30 controls and 20
@@ -187,11 +188,12 @@ struct FieldFrameSetup {
 
     void paintFrame() {
         const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+        // As the map stage paints: over its cached map picture, the track kept in the layer cache.
         MapCanvasPainter::paintInto(
-            frame,
+            frame, base,
             QTransform::fromTranslate(-(size.width() - frame.width()) / 2,
                                       -(size.height() - frame.height()) / 2),
-            input, size);
+            input, size, cache);
         benchmark::DoNotOptimize(frame.constBits());
     }
 
@@ -200,6 +202,12 @@ struct FieldFrameSetup {
     FieldController controller;
     MapCanvasPainterInput input;
     QImage frame{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+    QImage base = [] {
+        QImage map(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        map.fill(Qt::white);
+        return map;
+    }();
+    MapLayerCache cache;
 };
 
 // The builders alone: every list of a frame after the session changed.
