@@ -3,9 +3,12 @@
 #include "app/main/korvalt_app.h"
 #include "app/main/main_window.h"
 #include "app/services/qt/qt_services.h"
+#include "app/views/startup_timing.h"
 #include "base/memory_reuse.h"
 
 int main(int argc, char* argv[]) {
+    // The start-up line's clock: as early as the program can start one.
+    korvalt::StartupTiming::process().start();
     korvalt::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     korvalt::KorvaltApp::applyTo(app);
@@ -16,5 +19,6 @@ int main(int argc, char* argv[]) {
     services.setDialogParent(window.get());
     // Nothing else runs before the first frame: the home screen starts after it.
     window->show();
+    korvalt::StartupTiming::process().windowBuilt();
     return QApplication::exec();
 }

@@ -36,6 +36,8 @@ class HubMiddleSection : public QFrame {
     void scheduleRebuild();
     // Rebuilds the rows and the list at once.
     void rebuildNow();
+    // The rows and the list have been built at least once.
+    bool isBuilt() const { return body_ != nullptr; }
     bool isWide() const { return wide_; }
 
     // The data buttons' actions.

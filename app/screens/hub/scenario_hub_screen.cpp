@@ -1,6 +1,7 @@
 #include "app/screens/hub/scenario_hub_screen.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 #include "app/views/hub_sprint_card.h"
 #include "app/views/icons.h"
 #include "app/views/screen_stack.h"
+#include "app/views/startup_timing.h"
 
 namespace korvalt {
 
@@ -117,6 +119,7 @@ ScenarioHubScreen::ScenarioHubScreen(AppServices services, FieldScreenFactory ma
     column->addWidget(sprintSlot_);
     middle_ = new HubMiddleSection(*controller_, *this, services_.clock.localZone(), content);
     column->addWidget(middle_, 1);
+    middle_->installEventFilter(this);
     pages_->addWidget(content);
     pages_->setCurrentIndex(0);
 }
@@ -125,6 +128,19 @@ ScenarioHubScreen::~ScenarioHubScreen() = default;
 
 void ScenarioHubScreen::started() {
     controller_->start();
+    if (controller_->ready()) {
+        StartupTiming::process().catalogueLoaded();
+    }
+}
+
+bool ScenarioHubScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The start ends where the user first sees the intents: the middle section painted after
+    // its first build. Only the first such paint is timed, so the filter goes with it.
+    if (watched == middle_ && event->type() == QEvent::Paint && middle_->isBuilt()) {
+        StartupTiming::process().hubPainted();
+        middle_->removeEventFilter(this);
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void ScenarioHubScreen::changed() {

@@ -54,6 +54,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
 
   protected:
     void started() override;
+    // Notes the first paint of the middle section with the catalogue in it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void refresh();
