@@ -40,6 +40,7 @@ void MessageBar::showMessage(const QString& message) {
         hideTimer_ = 0;
         hide();
     });
+    Q_EMIT messageShown(message);
 }
 
 void MessageBar::dismiss() {

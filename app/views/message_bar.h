@@ -27,6 +27,10 @@ class MessageBar : public QLabel {
     // Places the bar at the bottom centre of its parent.
     void reposition();
 
+  Q_SIGNALS:
+    // Every message as it is shown, also one that a later message replaces at once.
+    void messageShown(const QString& message);
+
   private:
     Timers& timers_;
     TimerId hideTimer_ = 0;

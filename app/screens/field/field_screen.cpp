@@ -23,6 +23,7 @@
 #include "app/views/leg_analysis_sheet.h"
 #include "app/views/map_settings_sheet.h"
 #include "app/views/memorial_picker_sheet.h"
+#include "app/views/metric_import_sheet.h"
 #include "app/views/play_show_settings_sheet.h"
 #include "app/views/scenario_session_log_sheet.h"
 #include "app/views/send_to_sprint_offer.h"
@@ -326,7 +327,8 @@ void FieldScreen::pickNextChoice(std::vector<ScenarioNextChoice> choices,
 // offers is kept.
 void FieldScreen::pickMetricChannels(const ImportedActivity& activity,
                                      std::function<void(std::optional<MetricChannelSet>)> done) {
-    done(activity.channels);
+    // The user picks which channels of the file to keep; closing the sheet keeps none.
+    showMetricImportSheet(*this, controller_->copy(), activity, std::move(done));
 }
 
 void FieldScreen::promptLandmarkHint(LandmarkHintPrompt prompt,

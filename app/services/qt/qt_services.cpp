@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include "app/services/fallback_secret_store.h"
+#include "app/services/qt/keychain_secret_store.h"
+#include "app/services/qt/qt_folders.h"
+#include "app/services/qt/qt_preferences_store.h"
+
 namespace korvalt {
 
 namespace {
@@ -14,23 +19,38 @@ std::filesystem::path executableFolder() {
 
 }  // namespace
 
-QtServices::QtServices()
-    : keychain_(QCoreApplication::applicationName()),
-      secrets_(keychain_, folders_.applicationData() / "login_tokens.json",
-               [](const std::string& message) { qWarning().noquote() << message.c_str(); }),
-      assignmentContext_(clock_),
-      assets_(executableFolder()),
-      share_(folders_) {}
+struct QtServices::UserRoot {
+    QtPreferencesStore preferences;
+    KeychainSecretStore keychain{QCoreApplication::applicationName()};
+    QtFolders folders;
+    FallbackSecretStore secrets{
+        keychain, folders.applicationData() / "login_tokens.json",
+        [](const std::string& message) { qWarning().noquote() << message.c_str(); }};
+    FolderAssetSource assets{executableFolder()};
+
+    RunRoot root() { return RunRoot{preferences, secrets, folders, assets}; }
+};
+
+QtServices::QtServices() : QtServices(new UserRoot) {}
+
+QtServices::QtServices(RunRoot root) : QtServices(root, nullptr) {}
+
+QtServices::QtServices(UserRoot* own) : QtServices(own->root(), std::unique_ptr<UserRoot>(own)) {}
+
+QtServices::QtServices(RunRoot root, std::unique_ptr<UserRoot> own)
+    : own_(std::move(own)), root_(root), assignmentContext_(clock_), share_(root_.folders) {}
+
+QtServices::~QtServices() = default;
 
 AppServices QtServices::services() {
     return AppServices{
-        preferences_,
-        secrets_,
-        folders_,
+        root_.preferences,
+        root_.secrets,
+        root_.folders,
         clock_,
         random_,
         assignmentContext_,
-        assets_,
+        root_.assets,
         fileDialogs_,
         images_,
         share_,

@@ -4,13 +4,9 @@
 
 #include "app/services/app_services.h"
 #include "app/services/assignment_work_context.h"
-#include "app/services/fallback_secret_store.h"
-#include "app/services/qt/keychain_secret_store.h"
 #include "app/services/qt/qt_file_dialogs.h"
-#include "app/services/qt/qt_folders.h"
 #include "app/services/qt/qt_http_transport.h"
 #include "app/services/qt/qt_image_decoder.h"
-#include "app/services/qt/qt_preferences_store.h"
 #include "app/services/qt/qt_random_source.h"
 #include "app/services/qt/qt_share.h"
 #include "app/services/qt/qt_timers.h"
@@ -18,17 +14,34 @@
 #include "base/seams/asset_source.h"
 #include "base/seams/background_work.h"
 #include "base/seams/clock.h"
+#include "base/seams/folders.h"
+#include "base/seams/preferences_store.h"
+#include "base/seams/secret_store.h"
 
 class QWidget;
 
 namespace korvalt {
+
+// Where a run keeps its settings, its login tokens and its files, and where it reads the shipped
+// data. The program runs on the user's own; a whole-program test runs on a temporary one.
+struct RunRoot {
+    PreferencesStore& preferences;
+    SecretStore& secrets;
+    const Folders& folders;
+    const AssetSource& assets;
+};
 
 // The platform services of one program run and the run-wide state, owned by the application
 // from start to exit. Needs the application's organisation and name set first: they name the
 // settings file, the keychain entries and the data folder.
 class QtServices {
   public:
+    // On the user's own root: the settings file, the keychain (a file when no keychain answers),
+    // the standard folders and the "assets" folder that the build places beside the executable.
     QtServices();
+    // On `root`, which must outlive the services; everything else is as in the program.
+    explicit QtServices(RunRoot root);
+    ~QtServices();
     QtServices(const QtServices&) = delete;
     QtServices& operator=(const QtServices&) = delete;
 
@@ -36,23 +49,23 @@ class QtServices {
     // The window that file dialogs and the share dialog open over.
     void setDialogParent(QWidget* window);
 
-    QtPreferencesStore& preferences() { return preferences_; }
-    FallbackSecretStore& secrets() { return secrets_; }
-    QtFolders& folders() { return folders_; }
+    PreferencesStore& preferences() { return root_.preferences; }
+    SecretStore& secrets() { return root_.secrets; }
+    const Folders& folders() const { return root_.folders; }
     AssignmentWorkContext& assignmentContext() { return assignmentContext_; }
-    // The shipped data files ("assets/scenarios/cubes.json", ...), read from the "assets"
-    // folder that the build places beside the executable.
-    const AssetSource& assets() const { return assets_; }
+    // The shipped data files ("assets/scenarios/cubes.json", ...).
+    const AssetSource& assets() const { return root_.assets; }
 
   private:
-    QtPreferencesStore preferences_;
-    KeychainSecretStore keychain_;
-    QtFolders folders_;
-    FallbackSecretStore secrets_;
+    struct UserRoot;
+    explicit QtServices(UserRoot* own);
+    QtServices(RunRoot root, std::unique_ptr<UserRoot> own);
+
+    std::unique_ptr<UserRoot> own_;
+    RunRoot root_;
     SystemClock clock_;
     QtRandomSource random_;
     AssignmentWorkContext assignmentContext_;
-    FolderAssetSource assets_;
     QtFileDialogs fileDialogs_;
     QtImageDecoder images_;
     QtShare share_;
@@ -64,7 +77,7 @@ class QtServices {
     BackgroundWork backgroundWork_;
     ScenarioRegistryCache scenarioRegistryCache_;
     ScenarioCopyCache scenarioCopyCache_;
-    ScenarioSessionLogStore sessionLogStore_{folders_};
+    ScenarioSessionLogStore sessionLogStore_{root_.folders};
 };
 
 }  // namespace korvalt

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/hub/hub_controller.h"
+#include "app/screens/field/field_screen.h"
+#include "app/tests/e2e/e2e_window.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "base/atomic_file_writer.h"
+#include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
+
+namespace korvalt {
+namespace {
+
+using e2e::E2eWindow;
+namespace fs = std::filesystem;
+
+// Bad files picked at the hub of a program that holds a saved session: each is refused with its
+// reader's error, and the saved session stays as it was.
+class BadInputTest : public E2eWindow {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        // A session of the GPS-fact scenario, restored at the hub from a package.
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value_or("null"));
+        json["scenario"]["id"] = "S04";
+        const fs::path picture = root() / "pictures" / "map.jpg";
+        drawMapJpeg(picture);
+        const fs::path package = root() / "exchange" / "saved.kvt";
+        writeFileAtomically(package,
+                            KvtExchange::pack(readFileBytes(picture), KvtSnapshot::fromJson(json)));
+        pick(package);
+        ASSERT_TRUE(waitForMessage(QString::fromUtf8("Imported .kvt \u00B7 S04"))) << shown();
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("continueCard")) != nullptr; }));
+        ASSERT_TRUE(fs::exists(localMapFolder() / "session.json"));
+        ASSERT_TRUE(fs::exists(localMapFolder() / "map_image.jpg"));
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(server().requests().size(), 0u);
+        EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+    }
+
+    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
+
+    // The exchange sheet's import with `file` picked in the real dialog.
+    void pick(const fs::path& file) {
+        click(find<QPushButton>(QStringLiteral("exchangeButton")));
+        click(find<QPushButton>(QStringLiteral("importRow")));
+        answerFileDialog(file);
+    }
+
+    fs::path writeInput(const std::string& name, const std::string& bytes) {
+        const fs::path file = root() / "exchange" / name;
+        writeFileAtomically(file, bytes);
+        return file;
+    }
+
+    // What the package reader says of `bytes`.
+    static std::string unpackErrorOf(const std::string& bytes) {
+        try {
+            KvtExchange::unpack(bytes);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    std::string savedSessionBytes(const std::string& name) const {
+        return readFileBytes(localMapFolder() / name).value_or("<missing>");
+    }
+};
+
+TEST_F(BadInputTest, ABrokenPackageIsRefusedAfterTheReplaceQuestionAndNoFileChanges) {
+    const std::string broken = std::string("PK\x03\x04", 4) + "this is no archive at all";
+    const fs::path file = writeInput("broken.kvt", broken);
+    const std::string unpackError = unpackErrorOf(broken);
+    ASSERT_FALSE(unpackError.empty());
+    const auto before = hashesUnderRoot();
+    const qsizetype from = messages().size();
+
+    pick(file);
+    // A package would replace the saved session, so the hub asks first.
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("dialog")) != nullptr; }));
+    shot(QStringLiteral("bad_01_replace_question"));
+    EXPECT_EQ(
+        ui_test::findByName<QLabel>(find(QStringLiteral("dialog")), QStringLiteral("dialogMessage"))
+            ->text()
+            .toStdString(),
+        HubController::kReplaceSessionQuestion);
+    click(ui_test::findByName<QPushButton>(find(QStringLiteral("dialog")),
+                                           QStringLiteral("okButton")));
+    ASSERT_TRUE(waitForMessage(QString::fromStdString("Import: " + unpackError), from)) << shown();
+    shot(QStringLiteral("bad_02_broken_package"));
+    EXPECT_TRUE(hubShown());
+    EXPECT_EQ(hashesUnderRoot(), before);
+}
+
+// A file that is no package goes to the field screen, which reads it by its name and content: a
+// name without an activity extension and content of no known format is read as a package.
+TEST_F(BadInputTest, AFileThatIsNoActivityOpensTheFieldScreenWithTheReadersError) {
+    const std::string notes = "Bring a compass and a whistle.\n";
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"notes.txt", "Import: " + unpackErrorOf(notes)},
+        {"notes.gpx",
+         "ActivityImportException: Cannot detect GPX or FIT (need .FIT signature or <gpx> root)"},
+    };
+    const std::string session = savedSessionBytes("session.json");
+    const std::string image = savedSessionBytes("map_image.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = messages().size();
+        pick(writeInput(c.name, notes));
+        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }));
+        EXPECT_EQ(fieldScreen()->controller().launch().importFileName, c.name);
+        ASSERT_TRUE(waitForMessage(QString::fromStdString(c.message), from)) << shown();
+        shot(QStringLiteral("bad_03_") + QString::fromStdString(c.name).replace('.', '_'));
+
+        click(find(QStringLiteral("exitCell")));
+        ASSERT_TRUE(waitFor([&] { return hubShown(); }));
+        EXPECT_EQ(savedSessionBytes("session.json"), session);
+        EXPECT_EQ(savedSessionBytes("map_image.jpg"), image);
+    }
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,219 @@
+#include "app/tests/e2e/e2e_window.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QEvent>
+#include <QFileDialog>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+#include <mutex>
+
+#include "app/main/korvalt_app.h"
+#include "app/screens/field/field_screen.h"
+#include "app/services/account/api_config.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "app/views/message_bar.h"
+#include "app/views/screen_stack.h"
+#include "base/atomic_file_writer.h"
+
+namespace korvalt::e2e {
+
+namespace {
+
+std::mutex capturedMutex;
+std::vector<std::string> captured;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        const std::lock_guard lock(capturedMutex);
+        captured.push_back(message.toStdString());
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+    }
+}
+
+// What the offscreen platform and a headless machine say whatever the program does.
+const QStringList& allowedWarnings() {
+    static const QStringList patterns{
+        // The offscreen platform has no window manager to hand size hints to.
+        QStringLiteral("This plugin does not support propagateSizeHints\\(\\)"),
+        // No session bus on a test machine: Qt's own dialogs ask for the desktop portal.
+        QStringLiteral("^QDBus"),
+    };
+    return patterns;
+}
+
+// Event filter that runs a callback once when its window is hidden.
+class HideWatcher : public QObject {
+  public:
+    explicit HideWatcher(std::function<void()> onHide) : onHide_(std::move(onHide)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && onHide_) {
+            auto run = std::move(onHide_);
+            onHide_ = nullptr;
+            run();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> onHide_;
+};
+
+}  // namespace
+
+WarningCapture::WarningCapture() {
+    const std::lock_guard lock(capturedMutex);
+    captured.clear();
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+WarningCapture::~WarningCapture() {
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+}
+
+std::vector<std::string> WarningCapture::unexpected() const {
+    const std::lock_guard lock(capturedMutex);
+    std::vector<std::string> out;
+    for (const std::string& message : captured) {
+        const QString text = QString::fromStdString(message);
+        const bool allowed = std::any_of(
+            allowedWarnings().begin(), allowedWarnings().end(),
+            [&](const QString& p) { return QRegularExpression(p).match(text).hasMatch(); });
+        if (!allowed) {
+            out.push_back(message);
+        }
+    }
+    return out;
+}
+
+E2eWindow::E2eWindow()
+    : preferences_(QString::fromStdString((folders_.root() / "settings" / "korvalt.ini").string())),
+      assets_(std::filesystem::path(KORVALT_EXECUTABLE_DIR)),
+      server_(KORVALT_TESTDATA_DIR "/lk_server") {
+    EXPECT_TRUE(server_.start());
+    EXPECT_TRUE(ApiConfig::saveBaseUrl(preferences_, server_.baseUrl()));
+}
+
+E2eWindow::~E2eWindow() {
+    window_.reset();
+    services_.reset();
+    ui_test::settle();
+}
+
+void E2eWindow::openWindow() {
+    // What main does, on this root.
+    KorvaltApp::applyTo(*qApp);
+    services_ = std::make_unique<QtServices>(RunRoot{preferences_, secrets_, folders_, assets_});
+    window_ = KorvaltApp::createMainWindow(services_->services());
+    services_->setDialogParent(window_.get());
+    QObject::connect(&window_->screens().messages(), &MessageBar::messageShown, window_.get(),
+                     [this](const QString& message) { messages_.append(message); });
+    window_->resize(1280, 800);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(waitFor([this] { return find(QStringLiteral("hubContent")) != nullptr; }))
+        << "the hub did not show its catalogue";
+}
+
+void E2eWindow::closeWindow(const std::function<void()>& atHide) {
+    HideWatcher watcher(atHide);
+    window_->installEventFilter(&watcher);
+    window_->close();
+    ASSERT_TRUE(waitFor([this] { return !window_->isVisible(); }, 15000));
+    window_->removeEventFilter(&watcher);
+}
+
+QWidget* E2eWindow::toolCell(const QString& label) const {
+    static const QRegularExpression toolName(QStringLiteral("^tool\\d+$"));
+    for (QToolButton* cell : window_->findChildren<QToolButton*>(toolName)) {
+        if (cell->isVisible() && cell->text() == label) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+FieldScreen* E2eWindow::fieldScreen() const {
+    return qobject_cast<FieldScreen*>(window_->currentScreen());
+}
+
+bool E2eWindow::hubShown() const {
+    return window_->screenCount() == 1 && find(QStringLiteral("hubContent")) != nullptr;
+}
+
+void E2eWindow::click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    ui_test::settle();
+}
+
+bool E2eWindow::waitFor(const std::function<bool()>& done, int timeoutMs) {
+    return QTest::qWaitFor([&] { return done(); }, timeoutMs);
+}
+
+void E2eWindow::answerFileDialog(const std::filesystem::path& path) {
+    QFileDialog* dialog = ui_test::FileDialogDriver::waitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no file dialog for " << path;
+    ui_test::FileDialogDriver::accept(dialog, path);
+}
+
+bool E2eWindow::waitForMessage(const QString& message, qsizetype from, int timeoutMs) {
+    return waitFor([&] { return messages_.indexOf(message, from) >= 0; }, timeoutMs);
+}
+
+void E2eWindow::shot(const QString& step) {
+    ui_test::settle();
+    ui_test::screenshot(window_.get(), QStringLiteral("e2e_") + step);
+}
+
+void E2eWindow::drawMapJpeg(const std::filesystem::path& file) {
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(QColor(0xFA, 0xF3, 0xDC));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(60, 380, 260, 160), QColor(0xC8, 0xE6, 0xA0));
+    p.setPen(QPen(QColor(0x9C, 0x5A, 0x28), 2));
+    for (int i = 0; i < 9; ++i) {
+        p.drawEllipse(QPointF(470, 250), 40.0 + 26 * i, 26.0 + 17 * i);
+    }
+    p.setPen(QPen(QColor(0x1E, 0x6F, 0xC8), 5));
+    p.drawLine(QPointF(0, 120), QPointF(800, 40));
+    p.setPen(QPen(Qt::black, 3, Qt::DashLine));
+    p.drawLine(QPointF(40, 560), QPointF(760, 420));
+    p.end();
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPG", 90));
+}
+
+std::map<std::string, std::string> E2eWindow::hashesUnderRoot() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root())) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string bytes = readFileBytes(entry.path()).value_or("<unreadable>");
+        out[std::filesystem::relative(entry.path(), root()).string()] =
+            QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+                .toHex()
+                .toStdString();
+    }
+    return out;
+}
+
+std::filesystem::path E2eWindow::localMapFolder() const {
+    return folders_.documents() / "korvalt" / "local_map";
+}
+
+std::filesystem::path E2eWindow::sessionLogFolder() const {
+    return folders_.documents() / "korvalt" / "scenario_logs";
+}
+
+}  // namespace korvalt::e2e

@@ -1,0 +1,136 @@
+#pragma once
+
+// The whole program in this process: the window built the way main builds it, over a temporary
+// root (settings in an INI file, login tokens in memory, temporary folders, the shipped data
+// beside the built korvalt) with the stand-in personal-account server as its address. The test
+// drives it only as a user does; program state is read only to check it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main/main_window.h"
+#include "app/services/qt/qt_preferences_store.h"
+#include "app/services/qt/qt_services.h"
+#include "app/tests/support/fake_lk_server.h"
+#include "base/seams/asset_source.h"
+#include "base/seams/folders.h"
+#include "base/seams/secret_store.h"
+
+namespace korvalt {
+
+class FieldScreen;
+
+namespace e2e {
+
+// Every warning and critical message of the Qt message system while it lives, still passed on
+// to the handler that was installed before.
+class WarningCapture {
+  public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    // The captured messages that no allowed pattern matches.
+    std::vector<std::string> unexpected() const;
+};
+
+class E2eWindow : public ::testing::Test {
+  protected:
+    E2eWindow();
+    ~E2eWindow() override;
+
+    // Builds and shows the window and waits for the hub's catalogue.
+    void openWindow();
+    // Closes the window as the window manager would and waits until it has gone; `atHide` runs
+    // while the window is being hidden, before anything of it is destroyed.
+    void closeWindow(const std::function<void()>& atHide = {});
+
+    MainWindow& window() const { return *window_; }
+    const std::filesystem::path& root() const { return folders_.root(); }
+    const TempFolders& folders() const { return folders_; }
+    FakeLkServer& server() { return server_; }
+    QtPreferencesStore& preferences() { return preferences_; }
+    const WarningCapture& warnings() const { return warnings_; }
+
+    // A visible widget of the window or of a top-level dialog, by object name.
+    template <class T = QWidget>
+    T* find(const QString& name) const;
+    // The field screen's tool cell whose label is `label`, when one is shown.
+    QWidget* toolCell(const QString& label) const;
+    // The top screen when it is the field screen, else null.
+    FieldScreen* fieldScreen() const;
+    bool hubShown() const;
+
+    void click(QWidget* widget);
+    // Waits, with the event loop running, until `done` holds (up to `timeoutMs`).
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+    // Waits for the real file dialog and answers it with `path`.
+    static void answerFileDialog(const std::filesystem::path& path);
+
+    // Every message the message line has shown since the window opened, in order.
+    const QStringList& messages() const { return messages_; }
+    // Waits until `message` is among the messages shown from index `from` on.
+    bool waitForMessage(const QString& message, qsizetype from = 0, int timeoutMs = 5000);
+
+    // The window as it is now, into <build>/screenshots/e2e_<step>.png.
+    void shot(const QString& step);
+
+    // An 800 x 600 picture written as JPEG to `file`; it looks like a small map.
+    static void drawMapJpeg(const std::filesystem::path& file);
+    // SHA-256 of every file below the root, by path relative to it.
+    std::map<std::string, std::string> hashesUnderRoot() const;
+
+    std::filesystem::path localMapFolder() const;
+    std::filesystem::path sessionLogFolder() const;
+
+  private:
+    TempFolders folders_;
+    QtPreferencesStore preferences_;
+    MemorySecretStore secrets_;
+    FolderAssetSource assets_;
+    FakeLkServer server_;
+    WarningCapture warnings_;
+    std::unique_ptr<QtServices> services_;
+    std::unique_ptr<MainWindow> window_;
+    QStringList messages_;
+};
+
+template <class T>
+T* E2eWindow::find(const QString& name) const {
+    const auto visible = [](T* w) { return w != nullptr && w->isVisible() ? w : nullptr; };
+    if (window_ != nullptr) {
+        for (T* w : window_->findChildren<T*>(name)) {
+            if (visible(w) != nullptr) {
+                return w;
+            }
+        }
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top == window_.get()) {
+            continue;
+        }
+        for (T* w : top->findChildren<T*>(name)) {
+            if (visible(w) != nullptr) {
+                return w;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace e2e
+}  // namespace korvalt
