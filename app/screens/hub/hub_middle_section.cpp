@@ -134,7 +134,12 @@ void HubMiddleSection::buildRows() {
     for (std::size_t i = 0; i < kHubIntents.size(); ++i) {
         HubEntryButton* b = intentButtons_[i];
         b->setLabel(qs(copy["hub.intent." + std::string(hubIntentKey(kHubIntents[i]))]));
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->label()) + 28);
+        // Measuring shapes the text; most rebuilds change neither the text nor the font.
+        IntentWidth& measured = intentWidths_[i];
+        if (measured.label != b->label() || measured.font != b->font()) {
+            measured = {b->label(), b->font()};
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->label()) + 28);
+        }
         b->setSelected(c_.intent() == kHubIntents[i]);
     }
     locked_->setText(qs(copy["hub.mode.coachLocked"]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QPointer>
 
@@ -79,6 +80,12 @@ class HubMiddleSection : public QFrame {
     const LocalZone& zone_;
     std::array<HubEntryButton*, 4> modeButtons_{};
     std::array<HubEntryButton*, 7> intentButtons_{};
+    // The text and font each intent button's minimum width was last measured with.
+    struct IntentWidth {
+        QString label;
+        QFont font;
+    };
+    std::array<IntentWidth, 7> intentWidths_{};
     QLabel* locked_;
     QVBoxLayout* bodyLayout_;
     QWidget* body_ = nullptr;
