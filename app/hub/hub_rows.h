@@ -24,6 +24,8 @@ struct HubScenarioRow {
     bool osSupported = false;
     bool canStart = false;
     double opacity = 1.0;
+
+    friend bool operator==(const HubScenarioRow&, const HubScenarioRow&) = default;
 };
 
 // One cube row of the cube browser.
@@ -31,6 +33,8 @@ struct HubCubeRow {
     std::string id;
     std::string title;
     bool selected = false;
+
+    friend bool operator==(const HubCubeRow&, const HubCubeRow&) = default;
 };
 
 // One line of a details panel's step list.

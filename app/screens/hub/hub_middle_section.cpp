@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 #include "app/screens/hub/hub_tiles.h"
 #include "app/views/hub_sheets.h"
 #include "app/views/screen.h"
@@ -106,15 +108,83 @@ void HubMiddleSection::rebuildNow() {
     if (!c_.ready()) {
         return;
     }
-    wide_ = width() >= kWideFrom;
+    const bool wide = width() >= kWideFrom;
+    const bool newBody = body_ == nullptr || wide != wide_;
+    wide_ = wide;
     buildRows();
+    const std::string key = listKey();
+    if (newBody || key != listKey_) {
+        listKey_ = key;
+        buildBody();
+        return;
+    }
+    updateList();
+    updateWidePanel();
+}
+
+void HubMiddleSection::buildRows() {
+    const ScenarioCopy& copy = *c_.copy();
+    const std::array<std::string_view, 4> keys{"hub.mode.solo", "hub.mode.coach",
+                                               "hub.bag.currentData", "hub.bag.exchange"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        modeButtons_[i]->setLabel(qs(copy[keys[i]]));
+    }
+    modeButtons_[0]->setSelected(!c_.coachMode());
+    modeButtons_[1]->setSelected(c_.coachMode());
+    for (std::size_t i = 0; i < kHubIntents.size(); ++i) {
+        HubEntryButton* b = intentButtons_[i];
+        b->setLabel(qs(copy["hub.intent." + std::string(hubIntentKey(kHubIntents[i]))]));
+        // Measuring shapes the text; most rebuilds change neither the text nor the font.
+        IntentWidth& measured = intentWidths_[i];
+        if (measured.label != b->label() || measured.font != b->font()) {
+            measured = {b->label(), b->font()};
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->label()) + 28);
+        }
+        b->setSelected(c_.intent() == kHubIntents[i]);
+    }
+    locked_->setText(qs(copy["hub.mode.coachLocked"]));
+    locked_->setVisible(c_.coachLocked());
+}
+
+std::string HubMiddleSection::listKey() const {
+    return std::string(c_.isCubeBrowser() ? "cubes:" : "scenarios:") +
+           std::string(hubIntentKey(c_.intent())) + (c_.coachMode() ? ":coach:" : ":solo:") +
+           (wide_ ? "wide:" : "narrow:") + std::string(helpLangCode(c_.lang())) + ":" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(c_.copy())) + ":" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(c_.registry()));
+}
+
+void HubMiddleSection::buildBody() {
     QWidget* next = new QWidget(this);
     next->setObjectName(QStringLiteral("hubBody"));
     auto* layout = wide_ ? static_cast<QBoxLayout*>(new QHBoxLayout(next))
                          : static_cast<QBoxLayout*>(new QVBoxLayout(next));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildList(), 1);
+
+    // The old list's widgets go with the old body.
+    tiles_.clear();
+    laidOut_.clear();
+    continueCard_ = nullptr;
+    continueText_.reset();
+    listPanel_ = nullptr;
+    listPanelKey_.clear();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("hubList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listInner_ = new QWidget;
+    listInner_->setObjectName(QStringLiteral("hubListInner"));
+    listLayout_ = new QVBoxLayout(listInner_);
+    listLayout_->setContentsMargins(0, 0, 6, 0);
+    listLayout_->setSpacing(2);
+    // As an emptied list is laid out, so that an empty list made afresh matches it.
+    listLayout_->addStretch(1);
+    updateList();
+    scroll->setWidget(listInner_);
+    layout->addWidget(scroll, 1);
+
     if (wide_) {
         auto* line = new QFrame(next);
         line->setObjectName(QStringLiteral("hubDivider"));
@@ -140,84 +210,171 @@ void HubMiddleSection::rebuildNow() {
         body_->deleteLater();
     }
     body_ = next;
+    bodyBox_ = layout;
     bodyLayout_->addWidget(body_);
 }
 
-void HubMiddleSection::buildRows() {
-    const ScenarioCopy& copy = *c_.copy();
-    const std::array<std::string_view, 4> keys{"hub.mode.solo", "hub.mode.coach",
-                                               "hub.bag.currentData", "hub.bag.exchange"};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        modeButtons_[i]->setLabel(qs(copy[keys[i]]));
+void HubMiddleSection::updateWidePanel() {
+    if (!wide_) {
+        return;
     }
-    modeButtons_[0]->setSelected(!c_.coachMode());
-    modeButtons_[1]->setSelected(c_.coachMode());
-    for (std::size_t i = 0; i < kHubIntents.size(); ++i) {
-        HubEntryButton* b = intentButtons_[i];
-        b->setLabel(qs(copy["hub.intent." + std::string(hubIntentKey(kHubIntents[i]))]));
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->label()) + 28);
-        b->setSelected(c_.intent() == kHubIntents[i]);
+    const std::string key = panelKey();
+    if (panel_ != nullptr && key == panelKey_) {
+        return;
     }
-    locked_->setText(qs(copy["hub.mode.coachLocked"]));
-    locked_->setVisible(c_.coachLocked());
+    QWidget* next = buildPanel();
+    next->setParent(body_);
+    if (panel_ != nullptr) {
+        bodyBox_->replaceWidget(panel_, next);
+        panel_->hide();
+        panel_->deleteLater();
+    } else {
+        bodyBox_->addWidget(next, 1);
+    }
+    panel_ = next;
+    panelKey_ = key;
 }
 
-QWidget* HubMiddleSection::buildList() {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("hubList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("hubListInner"));
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 6, 0);
-    layout->setSpacing(2);
-    const ScenarioCopy& copy = *c_.copy();
+namespace {
+
+// A row widget that leaves the list. Later, not now: the tap that led here may still be running
+// inside it.
+void discard(QWidget* widget) {
+    if (widget != nullptr) {
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
+const std::string& rowId(const std::variant<HubScenarioRow, HubCubeRow>& row) {
+    return std::visit([](const auto& r) -> const std::string& { return r.id; }, row);
+}
+
+}  // namespace
+
+QWidget* HubMiddleSection::makeTile(const ListTile& tile) {
+    if (const auto* row = std::get_if<HubScenarioRow>(&tile.row)) {
+        const std::string id = row->id;
+        return new HubScenarioTile(
+            *row, [this, id] { c_.selectScenario(id); },
+            [this, id] {
+                if (const ScenarioDef* s = c_.registry()->scenario(id)) {
+                    c_.startScenario(*s, c_.entry());
+                }
+            },
+            listInner_);
+    }
+    const std::string id = std::get<HubCubeRow>(tile.row).id;
+    return new HubCubeTile(
+        std::get<HubCubeRow>(tile.row), qs((*c_.copy())["hub.start"]),
+        [this, id] { c_.selectCube(id); },
+        [this, id] {
+            if (const CubeDef* cube = c_.registry()->cube(id)) {
+                c_.startCube(*cube);
+            }
+        },
+        listInner_);
+}
+
+void HubMiddleSection::updateList() {
+    // The rows the list should show, worked out without a widget.
+    std::vector<ListTile> wanted;
+    std::optional<std::string> cardText;
     bool selection = false;
     if (c_.isCubeBrowser()) {
-        const std::vector<CubeDef> cubes = c_.cubeList();
-        for (const HubCubeRow& row : hubCubeRows(cubes, copy, c_.selectedCubeId())) {
-            const CubeDef* cube = c_.registry()->cube(row.id);
-            layout->addWidget(new HubCubeTile(
-                row, qs(copy["hub.start"]), [this, id = row.id] { c_.selectCube(id); },
-                [this, cube] { c_.startCube(*cube); }, inner));
+        for (HubCubeRow& row : hubCubeRows(c_.cubeList(), *c_.copy(), c_.selectedCubeId())) {
+            wanted.push_back({std::move(row), nullptr});
         }
         selection = c_.selectedCubeId() && c_.registry()->cube(*c_.selectedCubeId()) != nullptr;
     } else {
-        if (auto text = c_.continueCardText()) {
-            QPushButton* card = makeContinueCard(qs(*text), [this] { c_.continueScenario(); });
-            card->setParent(inner);
-            layout->addWidget(card);
-            layout->addSpacing(6);
-        }
+        cardText = c_.continueCardText();
         const ScenarioEngine engine = c_.engine();
         const ScenarioAnalyticsCatalog* analytics = c_.analytics() ? &*c_.analytics() : nullptr;
-        for (const HubScenarioRow& row :
+        for (HubScenarioRow& row :
              hubScenarioRows(c_.scenarioList(), engine, analytics, c_.selectedScenarioId())) {
-            const std::string id = row.id;
-            layout->addWidget(new HubScenarioTile(
-                row, [this, id] { c_.selectScenario(id); },
-                [this, id] {
-                    if (const ScenarioDef* s = c_.registry()->scenario(id)) {
-                        c_.startScenario(*s, c_.entry());
-                    }
-                },
-                inner));
+            wanted.push_back({std::move(row), nullptr});
         }
         selection =
             c_.selectedScenarioId() && c_.registry()->scenario(*c_.selectedScenarioId()) != nullptr;
     }
-    if (!wide_ && selection) {
-        layout->addSpacing(8);
-        QWidget* panel = buildPanel();
-        panel->setParent(inner);
-        panel->setMinimumHeight(260);
-        layout->addWidget(panel);
+
+    if (cardText != continueText_ || (cardText && continueCard_ == nullptr)) {
+        discard(continueCard_);
+        continueCard_ = nullptr;
+        if (cardText) {
+            continueCard_ = makeContinueCard(qs(*cardText), [this] { c_.continueScenario(); });
+            continueCard_->setParent(listInner_);
+        }
+        continueText_ = cardText;
     }
-    layout->addStretch(1);
-    scroll->setWidget(inner);
-    return scroll;
+
+    // Keep each widget whose row is unchanged; make the others.
+    for (ListTile& tile : wanted) {
+        for (ListTile& old : tiles_) {
+            if (old.widget != nullptr && rowId(old.row) == rowId(tile.row)) {
+                if (old.row == tile.row) {
+                    tile.widget = old.widget;
+                    old.widget = nullptr;
+                }
+                break;
+            }
+        }
+        if (tile.widget == nullptr) {
+            tile.widget = makeTile(tile);
+        }
+    }
+    for (const ListTile& old : tiles_) {
+        discard(old.widget);
+    }
+    tiles_ = std::move(wanted);
+
+    if (!wide_ && selection) {
+        const std::string key = panelKey();
+        if (listPanel_ == nullptr || key != listPanelKey_) {
+            discard(listPanel_);
+            listPanel_ = buildPanel();
+            listPanel_->setParent(listInner_);
+            listPanel_->setMinimumHeight(260);
+            listPanelKey_ = key;
+        }
+    } else if (listPanel_ != nullptr) {
+        discard(listPanel_);
+        listPanel_ = nullptr;
+        listPanelKey_.clear();
+    }
+
+    std::vector<QWidget*> order;
+    order.reserve(tiles_.size() + 2);
+    if (continueCard_ != nullptr) {
+        order.push_back(continueCard_);
+    }
+    for (const ListTile& tile : tiles_) {
+        order.push_back(tile.widget);
+    }
+    if (listPanel_ != nullptr) {
+        order.push_back(listPanel_);
+    }
+    if (order == laidOut_) {
+        return;
+    }
+    // Laid out again from the top: the widgets that stay keep their places when nothing before
+    // them changed, so only what moved is painted again.
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        delete item;
+    }
+    if (continueCard_ != nullptr) {
+        listLayout_->addWidget(continueCard_);
+        listLayout_->addSpacing(6);
+    }
+    for (const ListTile& tile : tiles_) {
+        listLayout_->addWidget(tile.widget);
+    }
+    if (listPanel_ != nullptr) {
+        listLayout_->addSpacing(8);
+        listLayout_->addWidget(listPanel_);
+    }
+    listLayout_->addStretch(1);
+    laidOut_ = std::move(order);
 }
 
 std::string HubMiddleSection::panelKey() const {
@@ -225,7 +382,8 @@ std::string HubMiddleSection::panelKey() const {
         c_.isCubeBrowser() ? c_.selectedCubeId() : c_.selectedScenarioId();
     return std::string(c_.isCubeBrowser() ? "cube:" : "scenario:") + id.value_or("") + ":" +
            std::string(helpLangCode(c_.lang())) + ":" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(c_.copy()));
+           std::to_string(reinterpret_cast<std::uintptr_t>(c_.copy())) + ":" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(c_.registry()));
 }
 
 QWidget* HubMiddleSection::buildPanel() {
