@@ -1,7 +1,10 @@
 // The play stage's per-build work: the Show state the row and the body ask for at each build
 // (`hasShowOption`, the choices and the chart view) and the assembly of one replay frame's
-// painter input (`paintMapStage`, not the rasterising). Warm repeated calls on one controller over
-// fake services; nothing is memoised, so a first call costs the same as a repeated one.
+// painter input (`paintMapStage`, not the rasterising). Repeated calls on one controller over
+// fake services. The Show state is kept per session revision, so it is timed twice: on an
+// unchanged session (what every build after the first costs) and as the first call after a
+// change (the session marked changed before each iteration, as `changed` does). The CPU column
+// is the calling thread's.
 
 #include <benchmark/benchmark.h>
 
@@ -142,9 +145,11 @@ struct PlaySession {
     }
 };
 
-// 36,000 raw fixes (ten hours at one a second), the sample channels of the catalogue over them,
+// 36,000 raw fixes (ten hours at one a second), the sample channels of the catalogue over them
+// (nine with latitude and longitude),
 // 200 georeference changes; the distance chart is on.
 void BM_ShowStateOfALongSession(benchmark::State& state) {
+    const bool afterChange = state.range(0) != 0;
     PlaySession p;
     FieldSession& s = p.controller->session();
     const Instant t0 = p.fake.clock.nowUtc();
@@ -161,11 +166,17 @@ void BM_ShowStateOfALongSession(benchmark::State& state) {
     MetricSeriesMap series;
     int channels = 0;
     for (const MetricChannelDef& def : MetricChannelCatalog::rows()) {
-        if (def.kind != MetricChannelKind::sample || def.id == MetricChannelId::time ||
-            def.id == MetricChannelId::lat || def.id == MetricChannelId::lon) {
+        if (def.kind != MetricChannelKind::sample || def.id == MetricChannelId::time) {
             continue;
         }
+        // Latitude and longitude come with every imported bundle; the rest are charted.
         std::vector<std::optional<double>> values(tSec.size(), 100.0 + channels);
+        if (def.id == MetricChannelId::lat || def.id == MetricChannelId::lon) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                values[i] = def.id == MetricChannelId::lat ? s.tracks.rawGps[i].lat
+                                                           : s.tracks.rawGps[i].lon;
+            }
+        }
         series.set(def.id, MetricSeries(values));
         ++channels;
     }
@@ -181,13 +192,27 @@ void BM_ShowStateOfALongSession(benchmark::State& state) {
     }
     s.show.gpsShow = GpsShowDistance{};
     state.counters["channels"] = channels;
+    // Worked out once before the timing, as the build that showed the session did.
+    (void)p.controller->hasShowOption();
+    (void)p.controller->showChartView();
+    const int buildsBefore = p.controller->showStateBuilds();
     for (auto _ : state) {
+        if (afterChange) {
+            p.controller->noteSessionChanged();
+        }
         benchmark::DoNotOptimize(p.controller->hasShowOption());
         benchmark::DoNotOptimize(p.controller->availableShowChoices());
         benchmark::DoNotOptimize(p.controller->showChartView());
     }
+    // Two builds (the availability and the view) per changed session, none on an unchanged one.
+    state.counters["builds"] = benchmark::Counter(p.controller->showStateBuilds() - buildsBefore,
+                                                  benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ShowStateOfALongSession)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowStateOfALongSession)
+    ->ArgName("after_change")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 std::vector<PixelTrackPoint> runAcross(int points, double wobble) {
     std::vector<PixelTrackPoint> out;
@@ -222,9 +247,12 @@ void BM_ReplayFrameAssembly(benchmark::State& state) {
     s.show.showTrackLine = true;
     s.show.playing = true;
     s.show.playTSec = 5000;
+    const int overlayBuildsBefore = p.controller->mapOverlayBuilds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(p.controller->paintMapStage());
     }
+    state.counters["overlay_builds"] = benchmark::Counter(
+        p.controller->mapOverlayBuilds() - overlayBuildsBefore, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReplayFrameAssembly)->Unit(benchmark::kMillisecond);
 

@@ -540,7 +540,7 @@ class FieldController {
     // All of the above for one frame (map_overlay_lists.cpp). Built again only after the session
     // changed (`changed`, `invalidateMapOverlays`), the replay moved or the options differ.
     const MapOverlayLists& mapOverlayLists(GpsSegmentOptions gps = {}) const;
-    void invalidateMapOverlays() { ++overlayRevision_; }
+    void invalidateMapOverlays() { ++s_.revision; }
     // How many times the lists were built, for the benchmark and the tests.
     int mapOverlayBuilds() const { return overlayBuilds_; }
 
@@ -605,8 +605,30 @@ class FieldController {
                             const std::vector<ShowChartSample>& samples,
                             const std::vector<double>& extraTimesSec = {}) const;
     std::string gpsShowNeedMessage(const GpsShowSelection& selection) const;
-    // What the play stage shows in place of the map; none while the map is shown.
-    std::optional<ShowChartView> showChartView() const;
+    // What the play stage shows in place of the map; none while the map is shown. Kept until the
+    // session changes (show_state_memo.cpp); the reference holds until the next call.
+    const std::optional<ShowChartView>& showChartView() const;
+
+    // ---- Show state kept per session revision (show_state_memo.cpp) ----------------------------
+    // Every build of the play stage asks for the Show row, its label and the chart body, and a
+    // long run makes each of those walk every fix, channel and georeference event. They are
+    // worked out once per session revision (bumped by `changed`), and again when one of the few
+    // settings they read or the length of a list they walk differs.
+    struct ShowAvailability {
+        bool routeComplete = false;
+        bool map = false;
+        bool distance = false;
+        bool compass = false;
+        bool georefTransform = false;
+        bool georefKp = false;
+        bool landmarkFind = false;
+        std::vector<MetricChannelId> metricChannels;
+    };
+    const ShowAvailability& showAvailability() const;
+    // Marks the session changed for code that wrote to it directly, without a window rebuild.
+    void noteSessionChanged() { ++s_.revision; }
+    // How many times the availability and the chart view were worked out, for tests and benches.
+    int showStateBuilds() const { return showStateBuilds_; }
 
     // ---- Play, Start from and legs (play_commands.cpp) -----------------------------------------
     static constexpr std::chrono::milliseconds kPlayTick{100};
@@ -777,9 +799,30 @@ class FieldController {
         FieldStage stage = FieldStage::mode;
         bool operator==(const MapOverlayKey&) const = default;
     };
-    std::uint64_t overlayRevision_ = 0;
     mutable std::optional<std::pair<MapOverlayKey, MapOverlayLists>> overlayCache_;
     mutable int overlayBuilds_ = 0;
+
+    // The Show state and what it was worked out from.
+    struct ShowStateKey {
+        std::uint64_t revision = 0;
+        std::optional<WorkMode> workMode;
+        std::optional<std::string> cubeId;
+        FieldStage stage = FieldStage::mode;
+        HelpLang lang = HelpLang::en;
+        std::optional<GpsShowSelection> gpsShow;
+        bool mapLoaded = false;
+        Duration playDuration{};
+        double compassThresholdDeg = 0.0;
+        // The lengths of the lists it reads: a list written directly, without `changed`, still
+        // gives a fresh state.
+        std::array<std::size_t, 16> sizes{};
+        bool operator==(const ShowStateKey&) const = default;
+    };
+    ShowStateKey showStateKey() const;
+    std::optional<ShowChartView> buildShowChartView() const;
+    mutable std::optional<std::pair<ShowStateKey, ShowAvailability>> showAvailabilityCache_;
+    mutable std::optional<std::pair<ShowStateKey, std::optional<ShowChartView>>> showViewCache_;
+    mutable int showStateBuilds_ = 0;
 };
 
 }  // namespace korvalt

@@ -79,6 +79,9 @@ int FieldController::applyGeorefPlan(const GeoreferencePlan& plan,
                                      const std::vector<GeoreferenceAnchorRef>& catalog,
                                      bool logEvent) {
     auto& g = s_.georef;
+    // Callers notify the window when they are done; the revision moves here already, so nothing
+    // worked out before the new transform is taken for it meanwhile.
+    noteSessionChanged();
     const auto previousSet = g.activeSet;
     const auto previousTransform = g.transform;
     const GeoreferenceAnchorMap byKey = georeferenceAnchorsByKey(catalog);

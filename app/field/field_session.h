@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -255,6 +256,10 @@ struct FieldSession {
         // The blink runs forth and back in 250 ms steps; the painters read the phase.
         bool blinkForward = true;
     } timers;
+
+    // Moves on at every change the controller reports to its window (`changed`), so what is
+    // worked out from the session (the Show state, the map overlay lists) is kept until it moves.
+    std::uint64_t revision = 0;
 };
 
 }  // namespace korvalt

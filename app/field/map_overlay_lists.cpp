@@ -7,7 +7,7 @@
 namespace korvalt {
 
 const MapOverlayLists& FieldController::mapOverlayLists(GpsSegmentOptions gps) const {
-    const MapOverlayKey key{.revision = overlayRevision_,
+    const MapOverlayKey key{.revision = s_.revision,
                             .endSec = gps.endSec,
                             .speedColor = gps.speedColor,
                             .playTSec = s_.show.playTSec,

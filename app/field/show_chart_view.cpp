@@ -1,4 +1,4 @@
-// The Show chart view of the play stage, built from the session on every rebuild: the time
+// The Show chart view of the play stage, built from the session after each change: the time
 // charts (distance, compass, a metric), the georeference step charts and the landmark hunt.
 
 #include <algorithm>
@@ -35,7 +35,7 @@ std::string chartText(std::string_view view) {
 
 }  // namespace
 
-std::optional<ShowChartView> FieldController::showChartView() const {
+std::optional<ShowChartView> FieldController::buildShowChartView() const {
     const auto& selection = s_.show.gpsShow;
     if (!selection || std::holds_alternative<GpsShowMap>(*selection)) {
         return std::nullopt;

@@ -69,27 +69,25 @@ bool FieldController::gpsShowSelectionAllowed(
     if (!selection) {
         return true;
     }
+    const ShowAvailability& a = showAvailability();
     return std::visit(
-        [this](const auto& kind) -> bool {
+        [&a](const auto& kind) -> bool {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, GpsShowMap>) {
-                return allowShowMap();
+                return a.map;
             } else if constexpr (std::is_same_v<K, GpsShowDistance>) {
-                return s_.tracks.rawGps.size() >= 2;
+                return a.distance;
             } else if constexpr (std::is_same_v<K, GpsShowCompass>) {
-                return allowShowCompass();
+                return a.compass;
             } else if constexpr (std::is_same_v<K, GpsShowMetric>) {
-                if (!s_.tracks.metricSeries) {
-                    return false;
-                }
-                const auto channels = chartableMetricChannels(*s_.tracks.metricSeries);
-                return std::find(channels.begin(), channels.end(), kind.channel) != channels.end();
+                return std::find(a.metricChannels.begin(), a.metricChannels.end(), kind.channel) !=
+                       a.metricChannels.end();
             } else if constexpr (std::is_same_v<K, GpsShowGeorefTransform>) {
-                return allowShowGeorefTransform();
+                return a.georefTransform;
             } else if constexpr (std::is_same_v<K, GpsShowGeorefKp>) {
-                return allowShowGeorefKp();
+                return a.georefKp;
             } else {
-                return allowShowLandmarkFind();
+                return a.landmarkFind;
             }
         },
         *selection);
@@ -105,45 +103,44 @@ bool FieldController::scenarioRouteComplete() const {
 }
 
 bool FieldController::hasShowOption() const {
-    if (scenarioRouteComplete() || s_.scenario.workMode == WorkMode::gpsFact) {
-        return allowShowMap() || s_.tracks.rawGps.size() >= 2 || allowShowCompass() ||
-               allowShowMetric() || allowShowGeorefTransform() || allowShowGeorefKp() ||
-               allowShowLandmarkFind();
+    const ShowAvailability& a = showAvailability();
+    if (a.routeComplete || s_.scenario.workMode == WorkMode::gpsFact) {
+        return a.map || a.distance || a.compass || !a.metricChannels.empty() || a.georefTransform ||
+               a.georefKp || a.landmarkFind;
     }
-    return allowShowMap();
+    return a.map;
 }
 
 std::vector<FieldController::ShowChoice> FieldController::availableShowChoices() const {
+    const ShowAvailability& a = showAvailability();
     std::vector<ShowChoice> out;
     auto add = [&](GpsShowSelection selection) {
         std::string label = shortLabelForShowSelection(selection);
         out.push_back({std::move(selection), std::move(label)});
     };
-    if (allowShowMap()) {
+    if (a.map) {
         add(GpsShowMap{});
     }
-    if (!scenarioRouteComplete() && s_.scenario.workMode != WorkMode::gpsFact) {
+    if (!a.routeComplete && s_.scenario.workMode != WorkMode::gpsFact) {
         return out;
     }
-    if (s_.tracks.rawGps.size() >= 2) {
+    if (a.distance) {
         add(GpsShowDistance{});
     }
-    if (allowShowCompass()) {
+    if (a.compass) {
         add(GpsShowCompass{});
     }
-    if (allowShowGeorefTransform()) {
+    if (a.georefTransform) {
         add(GpsShowGeorefTransform{});
     }
-    if (allowShowGeorefKp()) {
+    if (a.georefKp) {
         add(GpsShowGeorefKp{});
     }
-    if (allowShowLandmarkFind()) {
+    if (a.landmarkFind) {
         add(GpsShowLandmarkFind{});
     }
-    if (s_.tracks.metricSeries) {
-        for (MetricChannelId channel : chartableMetricChannels(*s_.tracks.metricSeries)) {
-            add(GpsShowMetric{channel});
-        }
+    for (MetricChannelId channel : a.metricChannels) {
+        add(GpsShowMetric{channel});
     }
     return out;
 }
@@ -194,7 +191,7 @@ void FieldController::onShowAction() {
         return;
     }
     const bool on = s_.show.showTrackLine || s_.show.gpsShow.has_value();
-    if (scenarioRouteComplete() || s_.scenario.workMode == WorkMode::gpsFact) {
+    if (showAvailability().routeComplete || s_.scenario.workMode == WorkMode::gpsFact) {
         if (!hasShowOption()) {
             toast("Show: nothing complete to display");
             return;
@@ -219,16 +216,14 @@ void FieldController::onShowAction() {
 }
 
 void FieldController::pickGpsShowChart() {
-    GpsShowChoiceFlags flags{.compass = allowShowCompass(),
-                             .distance = s_.tracks.rawGps.size() >= 2,
-                             .georefKp = allowShowGeorefKp(),
-                             .georefTransform = allowShowGeorefTransform(),
-                             .landmarkFind = allowShowLandmarkFind(),
-                             .map = allowShowMap()};
-    std::vector<MetricChannelId> channels;
-    if (s_.tracks.metricSeries) {
-        channels = chartableMetricChannels(*s_.tracks.metricSeries);
-    }
+    const ShowAvailability& a = showAvailability();
+    GpsShowChoiceFlags flags{.compass = a.compass,
+                             .distance = a.distance,
+                             .georefKp = a.georefKp,
+                             .georefTransform = a.georefTransform,
+                             .landmarkFind = a.landmarkFind,
+                             .map = a.map};
+    std::vector<MetricChannelId> channels = a.metricChannels;
     ports_.pickGpsShowChart(flags, std::move(channels),
                             guarded([this](std::optional<GpsShowSelection> selection) {
                                 if (!selection || !shown()) {

@@ -207,7 +207,7 @@ void FieldScreen::rebuild() {
         cognitive_->show(*controller_, footer ? std::optional(qs(*footer)) : std::nullopt);
         bodyPages_->setCurrentWidget(cognitive_);
     } else if (body == FieldBody::showChart) {
-        if (const auto view = c.showChartView()) {
+        if (const auto& view = c.showChartView()) {
             showBody_->setView(*view, c.copy(), c.showModeBannerTitle());
         }
         bodyPages_->setCurrentWidget(showBody_);
