@@ -21,6 +21,7 @@
 #include "app/field/map_overlay_lists.h"
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
+#include "app/field/pace_segments_memo.h"
 #include "app/field/show_chart_view.h"
 #include "app/field/tool_command_model.h"
 #include "app/scenario/clear_area.h"
@@ -780,6 +781,9 @@ class FieldController {
     std::uint64_t overlayRevision_ = 0;
     mutable std::optional<std::pair<MapOverlayKey, MapOverlayLists>> overlayCache_;
     mutable int overlayBuilds_ = 0;
+
+    // ---- Speed segments kept from frame to frame (track_segments.cpp) -------------------------
+    mutable PaceSegmentsMemo paceSegments_;
 };
 
 }  // namespace korvalt
