@@ -169,14 +169,12 @@ void drawHomeRun(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
 
 // The tracks as the cache compares them: their strokes in the style, their corners, pieces and
 // dots in the lists.
-MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& pixels,
-                             const QTransform& deviceView) {
+MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& pixels) {
     const double d = input.circleDiameterPx;
     const double z = input.zoom;
     const double dotRadius = tickDotRadius(d, z);
     MapLayerContent content;
     content.style = {double(pixels.width()), double(pixels.height()), z, d, dotRadius};
-    appendTransform(content.style, deviceView);
     double reach = dotRadius;
     for (const PaintedModeTrack& track : input.modeTracks) {
         const TrackStrokes strokes = analysisTrackStrokes(track, d, z);
@@ -313,7 +311,7 @@ void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTr
     const QTransform deviceView = view * QTransform::fromScale(ratio, ratio);
     const QImage& tracks = cache.layer(
         0, target.size(), deviceView, QTransform::fromScale(input.zoom, input.zoom) * deviceView,
-        trackContent(input, target.size(), deviceView), [&](QPainter& painter, MapPaintOps* ops) {
+        trackContent(input, target.size()), [&](QPainter& painter, MapPaintOps* ops) {
             MapLayerCanvas canvas(painter, input.zoom, ops);
             drawTracks(canvas, input);
         });

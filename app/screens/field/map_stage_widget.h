@@ -85,6 +85,9 @@ class MapStageWidget : public QWidget {
     // Makes the stage-sized picture under the overlays anew when the view changed: the stage's
     // background with the map image scaled (and turned) into it, in device pixels.
     void updateBackground(double rotationDeg, const std::optional<QPointF>& pivotImagePx);
+    // How far the kept picture moves to become the one of `key`, when only the pan changed and by
+    // whole device pixels.
+    std::optional<QPoint> backgroundShift(const BackgroundKey& key) const;
     // The frame image, the background's size and ratio, kept from frame to frame.
     QImage& frameImage();
     bool touchEvent(QTouchEvent* event);
