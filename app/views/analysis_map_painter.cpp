@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/services/qt/qt_image_pixels.h"
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
 #include "app/views/map_frame_bands.h"
@@ -315,6 +316,20 @@ void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTr
             MapLayerCanvas canvas(painter, input.zoom, ops);
             drawTracks(canvas, input);
         });
+    // Nothing is drawn between the map and the tracks when the map image is already in the base:
+    // the frame then starts from the base with the tracks laid over it, kept from the last frame.
+    if (qtImage(input.image).isNull() && base.size() == target.size() &&
+        base.format() == target.format()) {
+        const QImage& under = cache.layerOverBase(0, base);
+        if (!under.isNull()) {
+            static const QImage inBase;
+            MapFrameBands::paintRecorded(target, &under, view,
+                                         [&](QPainter& recorder, MapPaintOps& ops) {
+                                             paintFrame(recorder, input, size, &ops, &inBase);
+                                         });
+            return;
+        }
+    }
     MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops, &tracks);
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/services/qt/qt_image_pixels.h"
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
 #include "app/views/map_frame_bands.h"
@@ -203,7 +204,19 @@ void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTran
                          MapLayerCanvas canvas(painter, input.zoom, ops);
                          drawTrail(canvas, input);
                      });
-    MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
+    // Nothing is drawn between the map and the track when the map image is already in the base:
+    // the frame then starts from the base with the track laid over it, kept from the last frame.
+    const QImage* start = &base;
+    static const QImage inBase;
+    if (qtImage(input.image).isNull() && base.size() == target.size() &&
+        base.format() == target.format()) {
+        const QImage& under = cache.layerOverBase(0, base);
+        if (!under.isNull()) {
+            start = &under;
+            cached.track = &inBase;
+        }
+    }
+    MapFrameBands::paintRecorded(target, start, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops, cached);
     });
 }

@@ -97,6 +97,9 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
     s.content = std::move(content);
     s.deviceView = deviceView;
     s.valid = true;
+    s.previousVersion = s.version;
+    s.version = ++nextVersion_;
+    s.lastChange.reset();
     if (repaint) {
         if (s.image.size() != pixels || s.image.format() != QImage::Format_ARGB32_Premultiplied) {
             s.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -132,8 +135,61 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
     if (!dirty.isEmpty()) {
         repaintUnder(dirty);
     }
+    if (!shift) {
+        s.lastChange = dirty;
+    }
     lastUpdate_ = shift ? Update::shifted : Update::extended;
     return s.image;
+}
+
+const QImage& MapLayerCache::layerOverBase(std::size_t slot, const QImage& base) {
+    static const QImage none;
+    if (slot >= slots_.size() || !slots_[slot].valid || slots_[slot].image.size() != base.size() ||
+        base.format() != QImage::Format_ARGB32_Premultiplied) {
+        return none;
+    }
+    const Slot& s = slots_[slot];
+    if (over_.valid && over_.slot == slot && over_.version == s.version &&
+        over_.baseKey == base.cacheKey() && over_.image.size() == base.size()) {
+        return over_.image;
+    }
+    const QImage& layer = s.image;
+    if (over_.valid && over_.slot == slot && over_.version == s.previousVersion &&
+        over_.baseKey == base.cacheKey() && over_.image.size() == base.size() && s.lastChange) {
+        // The layer changed in place, as a replay step extends it: only there is the base taken
+        // again and the layer laid over it, under a clip that leaves every pixel what a whole
+        // blend gives it.
+        over_.version = s.version;
+        uchar* const bits = over_.image.bits();
+        const qsizetype line = over_.image.bytesPerLine();
+        for (const QRect& rect : *s.lastChange) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                std::memcpy(bits + y * line + rect.left() * 4,
+                            base.constBits() + y * base.bytesPerLine() + rect.left() * 4,
+                            static_cast<std::size_t>(rect.width()) * 4);
+            }
+        }
+        // A view of the same pixels without the ratio, so the clip is in device pixels.
+        QImage pixels(bits, over_.image.width(), over_.image.height(), line, over_.image.format());
+        QPainter painter(&pixels);
+        painter.setClipRegion(*s.lastChange);
+        painter.drawImage(QPointF(0, 0), layer);
+        painter.end();
+        return over_.image;
+    }
+    if (over_.image.size() != base.size() || over_.image.format() != base.format()) {
+        over_.image = QImage(base.size(), base.format());
+    }
+    over_.image.setDevicePixelRatio(base.devicePixelRatio());
+    // Copied and blended band by band on the painting threads, as a frame would do it.
+    MapFrameBands::paint(over_.image, base, [&layer](QPainter& painter, const QRect&) {
+        painter.drawImage(QPointF(0, 0), layer);
+    });
+    over_.valid = true;
+    over_.slot = slot;
+    over_.version = s.version;
+    over_.baseKey = base.cacheKey();
+    return over_.image;
 }
 
 void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* recording) {

@@ -61,8 +61,17 @@ class MapLayerCache {
     const QImage& layer(std::size_t slot, const QSize& pixels, const QTransform& deviceView,
                         const QTransform& mapToDevice, MapLayerContent content, const Paint& paint);
 
+    // `base` with the layer `slot` laid over it, as a frame drawing that layer first over `base`
+    // has them; kept while neither the base (by its cache key) nor the layer changed, so a
+    // frame that repeats the last one's starts from it and blends the layer no more. `base` is
+    // of the layer's size, premultiplied ARGB.
+    const QImage& layerOverBase(std::size_t slot, const QImage& base);
+
     // Lets go of every layer's picture.
-    void clear() { slots_.clear(); }
+    void clear() {
+        slots_.clear();
+        over_ = {};
+    }
 
     // How the last call to `layer` brought its layer up to date; for tests and benchmarks.
     enum class Update { reused, extended, shifted, repainted };
@@ -74,9 +83,25 @@ class MapLayerCache {
         MapLayerContent content;
         QTransform deviceView;
         bool valid = false;
+        // Counts the picture's changes, so what was made from it knows when it is stale.
+        std::uint64_t version = 0;
+        // The version before the last change, and where that change was when it stayed in
+        // place (none when the whole picture changed or moved).
+        std::uint64_t previousVersion = 0;
+        std::optional<QRegion> lastChange;
+    };
+    struct Over {
+        QImage image;
+        qint64 baseKey = 0;
+        std::size_t slot = 0;
+        std::uint64_t version = 0;
+        bool valid = false;
     };
     // A deque, so a layer handed out stays in place while later slots are added.
     std::deque<Slot> slots_;
+    Over over_;
+    // Versions are never reused, even across slots let go by `clear`.
+    std::uint64_t nextVersion_ = 0;
     Update lastUpdate_ = Update::repainted;
 };
 

@@ -149,6 +149,9 @@ TEST(MapLayerCacheTest, AWholePixelPanMovesTheKeptTracks) {
         map_scenes::AnalysisScene scene = map_scenes::analysisOverprint(1.0);
         AnalysisMapPainterInput input = scene.input;
         input.zoom = 2.0 * 333.0 / map_scenes::kMapSide;
+        // As the stage paints: the map is in the base, so frames start from the base with the
+        // tracks kept over it.
+        input.image = DecodedImage{};
         const double end = input.modeTracks.back().points.back().tSec;
         Pixel at = scene.viewOrigin;
         // Moves the view by (dx, dy) logical pixels.
