@@ -21,6 +21,7 @@
 #include "app/field/map_overlay_lists.h"
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
+#include "app/field/pace_segments_memo.h"
 #include "app/field/show_chart_view.h"
 #include "app/field/tool_command_model.h"
 #include "app/scenario/clear_area.h"
@@ -823,6 +824,9 @@ class FieldController {
     mutable std::optional<std::pair<ShowStateKey, ShowAvailability>> showAvailabilityCache_;
     mutable std::optional<std::pair<ShowStateKey, std::optional<ShowChartView>>> showViewCache_;
     mutable int showStateBuilds_ = 0;
+
+    // ---- Speed segments kept from frame to frame (track_segments.cpp) -------------------------
+    mutable PaceSegmentsMemo paceSegments_;
 };
 
 }  // namespace korvalt

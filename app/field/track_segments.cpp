@@ -127,19 +127,23 @@ std::vector<ColoredPixelSegment> FieldController::segmentsFromPixelTrack(
 std::vector<ColoredPixelSegment> FieldController::speedSegmentsFromPixelTrack(
     std::span<const PixelTrackPoint> points, std::optional<double> endSec) const {
     const RgVizPrefs& viz = s_.show.rgVizPrefs;
-    const std::vector<PaceSegment> paced =
-        paceAlongPixelTrack(points, endSec, metersPerPixel(), viz.greenPace, viz.redPace);
-    std::vector<ColoredPixelSegment> out;
-    out.reserve(paced.size());
-    for (const PaceSegment& piece : paced) {
-        if (!piece.pace) {
-            continue;
+    const PaceSegmentsMemo::Key key{endSec, metersPerPixel(), viz.greenPace, viz.redPace};
+    return paceSegments_.get(points, key, [&] {
+        const std::vector<PaceSegment> paced =
+            paceAlongPixelTrack(points, key.endSec, key.metresPerPixel, key.greenPace, key.redPace);
+        std::vector<ColoredPixelSegment> out;
+        out.reserve(paced.size());
+        for (const PaceSegment& piece : paced) {
+            if (!piece.pace) {
+                continue;
+            }
+            out.push_back(
+                {piece.a, piece.b,
+                 segmentWithOpacity(paceColorArgb(key.greenPace, *piece.pace, key.redPace),
+                                    kPaceSegmentOpacity)});
         }
-        out.push_back({piece.a, piece.b,
-                       segmentWithOpacity(paceColorArgb(viz.greenPace, *piece.pace, viz.redPace),
-                                          kPaceSegmentOpacity)});
-    }
-    return out;
+        return out;
+    });
 }
 
 std::optional<double> FieldController::metersPerPixel() const {

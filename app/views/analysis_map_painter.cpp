@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/services/qt/qt_image_pixels.h"
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
 #include "app/views/map_frame_bands.h"
@@ -169,14 +170,12 @@ void drawHomeRun(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
 
 // The tracks as the cache compares them: their strokes in the style, their corners, pieces and
 // dots in the lists.
-MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& pixels,
-                             const QTransform& deviceView) {
+MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& pixels) {
     const double d = input.circleDiameterPx;
     const double z = input.zoom;
     const double dotRadius = tickDotRadius(d, z);
     MapLayerContent content;
     content.style = {double(pixels.width()), double(pixels.height()), z, d, dotRadius};
-    appendTransform(content.style, deviceView);
     double reach = dotRadius;
     for (const PaintedModeTrack& track : input.modeTracks) {
         const TrackStrokes strokes = analysisTrackStrokes(track, d, z);
@@ -313,10 +312,24 @@ void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTr
     const QTransform deviceView = view * QTransform::fromScale(ratio, ratio);
     const QImage& tracks = cache.layer(
         0, target.size(), deviceView, QTransform::fromScale(input.zoom, input.zoom) * deviceView,
-        trackContent(input, target.size(), deviceView), [&](QPainter& painter, MapPaintOps* ops) {
+        trackContent(input, target.size()), [&](QPainter& painter, MapPaintOps* ops) {
             MapLayerCanvas canvas(painter, input.zoom, ops);
             drawTracks(canvas, input);
         });
+    // Nothing is drawn between the map and the tracks when the map image is already in the base:
+    // the frame then starts from the base with the tracks laid over it, kept from the last frame.
+    if (qtImage(input.image).isNull() && base.size() == target.size() &&
+        base.format() == target.format()) {
+        const QImage& under = cache.layerOverBase(0, base);
+        if (!under.isNull()) {
+            static const QImage inBase;
+            MapFrameBands::paintRecorded(target, &under, view,
+                                         [&](QPainter& recorder, MapPaintOps& ops) {
+                                             paintFrame(recorder, input, size, &ops, &inBase);
+                                         });
+            return;
+        }
+    }
     MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops, &tracks);
     });

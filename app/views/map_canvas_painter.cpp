@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/services/qt/qt_image_pixels.h"
 #include "app/view_models/map_course_overprint.h"
 #include "app/view_models/map_paint_geometry.h"
 #include "app/views/map_frame_bands.h"
@@ -66,8 +67,7 @@ MapLayerItem cornerItem(const Pixel& p) {
 }
 
 // The two cached layers as the cache compares them.
-MapLayerContent trackContent(const MapCanvasPainterInput& input, const QSize& pixels,
-                             const QTransform& deviceView) {
+MapLayerContent trackContent(const MapCanvasPainterInput& input, const QSize& pixels) {
     const double d = input.circleDiameterPx;
     const double z = input.zoom;
     const CanvasTrackStrokes strokes =
@@ -78,7 +78,6 @@ MapLayerContent trackContent(const MapCanvasPainterInput& input, const QSize& pi
     content.style = {
         double(pixels.width()),     double(pixels.height()), z,        d, line ? 1.0 : 0.0,
         double(strokes.path.color), strokes.path.width,      dotRadius};
-    appendTransform(content.style, deviceView);
     std::vector<MapLayerItem> corners;
     if (line) {
         std::transform(input.trackPixels.begin(), input.trackPixels.end(),
@@ -92,14 +91,12 @@ MapLayerContent trackContent(const MapCanvasPainterInput& input, const QSize& pi
     return content;
 }
 
-MapLayerContent trailContent(const MapCanvasPainterInput& input, const QSize& pixels,
-                             const QTransform& deviceView) {
+MapLayerContent trailContent(const MapCanvasPainterInput& input, const QSize& pixels) {
     const CanvasTrackStrokes strokes = canvasTrackStrokes(
         input.segmentsOn, !input.trailSegments.empty(), input.circleDiameterPx, input.zoom);
     MapLayerContent content;
     content.style = {double(pixels.width()), double(pixels.height()), input.zoom,
                      input.circleDiameterPx, strokes.segmentWidth};
-    appendTransform(content.style, deviceView);
     std::vector<MapLayerItem> pieces;
     pieces.reserve(input.trailSegments.size());
     for (const ColoredPixelSegment& s : input.trailSegments) {
@@ -195,19 +192,31 @@ void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTran
     const QTransform deviceView = view * QTransform::fromScale(ratio, ratio);
     const QTransform mapToDevice = QTransform::fromScale(input.zoom, input.zoom) * deviceView;
     CachedLayers cached;
-    cached.track = &cache.layer(0, target.size(), deviceView, mapToDevice,
-                                trackContent(input, target.size(), deviceView),
-                                [&](QPainter& painter, MapPaintOps* ops) {
-                                    MapLayerCanvas canvas(painter, input.zoom, ops);
-                                    drawTrack(canvas, input);
-                                });
-    cached.trail = &cache.layer(1, target.size(), deviceView, mapToDevice,
-                                trailContent(input, target.size(), deviceView),
-                                [&](QPainter& painter, MapPaintOps* ops) {
-                                    MapLayerCanvas canvas(painter, input.zoom, ops);
-                                    drawTrail(canvas, input);
-                                });
-    MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
+    cached.track =
+        &cache.layer(0, target.size(), deviceView, mapToDevice, trackContent(input, target.size()),
+                     [&](QPainter& painter, MapPaintOps* ops) {
+                         MapLayerCanvas canvas(painter, input.zoom, ops);
+                         drawTrack(canvas, input);
+                     });
+    cached.trail =
+        &cache.layer(1, target.size(), deviceView, mapToDevice, trailContent(input, target.size()),
+                     [&](QPainter& painter, MapPaintOps* ops) {
+                         MapLayerCanvas canvas(painter, input.zoom, ops);
+                         drawTrail(canvas, input);
+                     });
+    // Nothing is drawn between the map and the track when the map image is already in the base:
+    // the frame then starts from the base with the track laid over it, kept from the last frame.
+    const QImage* start = &base;
+    static const QImage inBase;
+    if (qtImage(input.image).isNull() && base.size() == target.size() &&
+        base.format() == target.format()) {
+        const QImage& under = cache.layerOverBase(0, base);
+        if (!under.isNull()) {
+            start = &under;
+            cached.track = &inBase;
+        }
+    }
+    MapFrameBands::paintRecorded(target, start, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops, cached);
     });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/views/map_frame_bands.h"
 
@@ -47,18 +48,33 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
     bool repaint = !s.valid || s.image.size() != pixels || s.content.style != content.style ||
                    s.content.reach != content.reach ||
                    s.content.lists.size() != content.lists.size() || !std::isfinite(content.reach);
+    std::optional<QPoint> shift;
+    if (!repaint && s.deviceView != deviceView) {
+        shift = wholePixelShift(s.deviceView, deviceView, pixels);
+        repaint = !shift;
+    }
+    // What came into view with a pan, and what the changed items cover.
+    QRegion exposed;
     QRegion dirty;
     if (!repaint) {
         std::vector<const MapLayerItem*> changed;
         for (std::size_t i = 0; i < content.lists.size(); ++i) {
             addChanged(s.content.lists[i], content.lists[i], changed);
         }
-        if (changed.empty()) {
+        if (changed.empty() && !shift) {
             lastUpdate_ = Update::reused;
             return s.image;
         }
         const double r = content.reach;
         qint64 area = 0;
+        if (shift) {
+            // The old picture moved along; only what came into view is missing. Items that
+            // changed are boxed below in the new view, where the moved picture now has them.
+            exposed = exposedByShift(pixels, *shift);
+            for (const QRect& strip : exposed) {
+                area += qint64(strip.width()) * strip.height();
+            }
+        }
         for (const MapLayerItem* item : changed) {
             // Items that are not finite draw nothing.
             if (!finiteItem(*item)) {
@@ -79,7 +95,11 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
         repaint = area * 3 > qint64(pixels.width()) * pixels.height();
     }
     s.content = std::move(content);
+    s.deviceView = deviceView;
     s.valid = true;
+    s.previousVersion = s.version;
+    s.version = ++nextVersion_;
+    s.lastChange.reset();
     if (repaint) {
         if (s.image.size() != pixels || s.image.format() != QImage::Format_ARGB32_Premultiplied) {
             s.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -93,18 +113,83 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
         lastUpdate_ = Update::repainted;
         return s.image;
     }
-    if (!dirty.isEmpty()) {
+    if (shift) {
+        shiftImagePixels(s.image, *shift);
+    }
+    const auto repaintUnder = [&](const QRegion& clip) {
         QPainter painter(&s.image);
-        painter.setClipRegion(dirty);
+        painter.setClipRegion(clip);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(whole, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setTransform(deviceView);
         painter.setRenderHint(QPainter::Antialiasing, true);
         paint(painter, nullptr);
+    };
+    // Each strip on its own: the canvas skips every item that misses the clip's bounding box,
+    // which for the two strips of a diagonal pan together would be the whole layer.
+    for (const QRect& strip : exposed) {
+        repaintUnder(strip);
     }
-    lastUpdate_ = Update::extended;
+    dirty -= exposed;
+    if (!dirty.isEmpty()) {
+        repaintUnder(dirty);
+    }
+    if (!shift) {
+        s.lastChange = dirty;
+    }
+    lastUpdate_ = shift ? Update::shifted : Update::extended;
     return s.image;
+}
+
+const QImage& MapLayerCache::layerOverBase(std::size_t slot, const QImage& base) {
+    static const QImage none;
+    if (slot >= slots_.size() || !slots_[slot].valid || slots_[slot].image.size() != base.size() ||
+        base.format() != QImage::Format_ARGB32_Premultiplied) {
+        return none;
+    }
+    const Slot& s = slots_[slot];
+    if (over_.valid && over_.slot == slot && over_.version == s.version &&
+        over_.baseKey == base.cacheKey() && over_.image.size() == base.size()) {
+        return over_.image;
+    }
+    const QImage& layer = s.image;
+    if (over_.valid && over_.slot == slot && over_.version == s.previousVersion &&
+        over_.baseKey == base.cacheKey() && over_.image.size() == base.size() && s.lastChange) {
+        // The layer changed in place, as a replay step extends it: only there is the base taken
+        // again and the layer laid over it, under a clip that leaves every pixel what a whole
+        // blend gives it.
+        over_.version = s.version;
+        uchar* const bits = over_.image.bits();
+        const qsizetype line = over_.image.bytesPerLine();
+        for (const QRect& rect : *s.lastChange) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                std::memcpy(bits + y * line + rect.left() * 4,
+                            base.constBits() + y * base.bytesPerLine() + rect.left() * 4,
+                            static_cast<std::size_t>(rect.width()) * 4);
+            }
+        }
+        // A view of the same pixels without the ratio, so the clip is in device pixels.
+        QImage pixels(bits, over_.image.width(), over_.image.height(), line, over_.image.format());
+        QPainter painter(&pixels);
+        painter.setClipRegion(*s.lastChange);
+        painter.drawImage(QPointF(0, 0), layer);
+        painter.end();
+        return over_.image;
+    }
+    if (over_.image.size() != base.size() || over_.image.format() != base.format()) {
+        over_.image = QImage(base.size(), base.format());
+    }
+    over_.image.setDevicePixelRatio(base.devicePixelRatio());
+    // Copied and blended band by band on the painting threads, as a frame would do it.
+    MapFrameBands::paint(over_.image, base, [&layer](QPainter& painter, const QRect&) {
+        painter.drawImage(QPointF(0, 0), layer);
+    });
+    over_.valid = true;
+    over_.slot = slot;
+    over_.version = s.version;
+    over_.baseKey = base.cacheKey();
+    return over_.image;
 }
 
 void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* recording) {
@@ -124,9 +209,56 @@ void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* reco
     painter.restore();
 }
 
-void appendTransform(std::vector<double>& style, const QTransform& t) {
-    style.insert(style.end(),
-                 {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()});
+std::optional<QPoint> wholePixelShift(const QTransform& before, const QTransform& now,
+                                      const QSize& bounds) {
+    if (before.m11() != now.m11() || before.m12() != now.m12() || before.m13() != now.m13() ||
+        before.m21() != now.m21() || before.m22() != now.m22() || before.m23() != now.m23() ||
+        before.m33() != now.m33() || before.type() == QTransform::TxProject) {
+        return std::nullopt;
+    }
+    // A pan's offsets are sums of fractional positions: a whole step lands a rounding error off
+    // a whole number, far below anything a pixel shows.
+    constexpr double kWhole = 1e-6;
+    const double dx = now.dx() - before.dx();
+    const double dy = now.dy() - before.dy();
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx - std::round(dx)) > kWhole ||
+        std::abs(dy - std::round(dy)) > kWhole || std::abs(dx) >= bounds.width() ||
+        std::abs(dy) >= bounds.height()) {
+        return std::nullopt;
+    }
+    return QPoint(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
+}
+
+void shiftImagePixels(QImage& image, const QPoint& by) {
+    const int w = image.width();
+    const int h = image.height();
+    if (image.isNull() || by.isNull() || std::abs(by.x()) >= w || std::abs(by.y()) >= h) {
+        return;
+    }
+    const int bytesPerPixel = image.depth() / 8;
+    const qsizetype line = image.bytesPerLine();
+    uchar* const bits = image.bits();
+    const std::size_t rowBytes = static_cast<std::size_t>(w - std::abs(by.x())) * bytesPerPixel;
+    const qsizetype from = by.x() >= 0 ? 0 : qsizetype(-by.x()) * bytesPerPixel;
+    const qsizetype to = by.x() >= 0 ? qsizetype(by.x()) * bytesPerPixel : 0;
+    // Rows go in the order that reads each source row before it is written over.
+    const auto moveRow = [&](int y) {
+        std::memmove(bits + y * line + to, bits + (y - by.y()) * line + from, rowBytes);
+    };
+    if (by.y() > 0) {
+        for (int y = h - 1; y >= by.y(); --y) {
+            moveRow(y);
+        }
+    } else {
+        for (int y = 0; y < h + by.y(); ++y) {
+            moveRow(y);
+        }
+    }
+}
+
+QRegion exposedByShift(const QSize& size, const QPoint& by) {
+    const QRect whole(QPoint(0, 0), size);
+    return QRegion(whole).subtracted(QRegion(whole.translated(by)));
 }
 
 }  // namespace korvalt

@@ -2,12 +2,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
+#include <QRegion>
 #include <QSize>
 #include <QTransform>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/views/map_layer_canvas.h"
@@ -27,7 +30,8 @@ struct MapLayerItem {
 
 // What a cached layer draws, as the cache compares it from one frame to the next.
 struct MapLayerContent {
-    // Everything that changes the picture as a whole: the view, the zoom, colours and widths.
+    // Everything else that changes the picture as a whole: the zoom, colours and widths. The view
+    // is the cache's own to compare, as a pan by whole pixels only moves the picture.
     std::vector<double> style;
     // The layer's items in drawing order, one list per kind (a track's corners, its pieces, its
     // dots). A list that keeps its first items changes the picture near the others only.
@@ -42,7 +46,10 @@ struct MapLayerContent {
 // as a replay's playhead moving forward appends pieces and dots, only the rectangles around the
 // items that came or went are cleared and painted again, with every item of the new content that
 // reaches them: Qt's rasteriser gives a pixel inside a clip the value an unclipped paint gives,
-// so the layer stays the one painted whole. Anything else paints the whole layer anew.
+// so the layer stays the one painted whole. A view panned by whole device pixels with the same
+// content moves the picture by as much and paints only the strips that came into view (and the
+// items that changed) the same way: a whole-pixel move of every coordinate rasterises to the
+// same pixels moved. Anything else paints the whole layer anew.
 class MapLayerCache {
   public:
     // Draws a layer's content in map-image pixels on a painter whose transform takes the stage's
@@ -54,21 +61,47 @@ class MapLayerCache {
     const QImage& layer(std::size_t slot, const QSize& pixels, const QTransform& deviceView,
                         const QTransform& mapToDevice, MapLayerContent content, const Paint& paint);
 
+    // `base` with the layer `slot` laid over it, as a frame drawing that layer first over `base`
+    // has them; kept while neither the base (by its cache key) nor the layer changed, so a
+    // frame that repeats the last one's starts from it and blends the layer no more. `base` is
+    // of the layer's size, premultiplied ARGB.
+    const QImage& layerOverBase(std::size_t slot, const QImage& base);
+
     // Lets go of every layer's picture.
-    void clear() { slots_.clear(); }
+    void clear() {
+        slots_.clear();
+        over_ = {};
+    }
 
     // How the last call to `layer` brought its layer up to date; for tests and benchmarks.
-    enum class Update { reused, extended, repainted };
+    enum class Update { reused, extended, shifted, repainted };
     Update lastUpdate() const { return lastUpdate_; }
 
   private:
     struct Slot {
         QImage image;
         MapLayerContent content;
+        QTransform deviceView;
+        bool valid = false;
+        // Counts the picture's changes, so what was made from it knows when it is stale.
+        std::uint64_t version = 0;
+        // The version before the last change, and where that change was when it stayed in
+        // place (none when the whole picture changed or moved).
+        std::uint64_t previousVersion = 0;
+        std::optional<QRegion> lastChange;
+    };
+    struct Over {
+        QImage image;
+        qint64 baseKey = 0;
+        std::size_t slot = 0;
+        std::uint64_t version = 0;
         bool valid = false;
     };
     // A deque, so a layer handed out stays in place while later slots are added.
     std::deque<Slot> slots_;
+    Over over_;
+    // Versions are never reused, even across slots let go by `clear`.
+    std::uint64_t nextVersion_ = 0;
     Update lastUpdate_ = Update::repainted;
 };
 
@@ -76,7 +109,16 @@ class MapLayerCache {
 // the call in `recording` when one is given.
 void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* recording);
 
-// The nine numbers of a transform, for a layer's style.
-void appendTransform(std::vector<double>& style, const QTransform& t);
+// How far `now` moves everything `before` draws, when that is a move by whole device pixels,
+// less than `bounds` in each direction, and the two transforms agree otherwise.
+std::optional<QPoint> wholePixelShift(const QTransform& before, const QTransform& now,
+                                      const QSize& bounds);
+
+// Moves an image's pixels by `by` in place; what comes into view keeps stale pixels for the
+// caller to paint. `by` is less than the image in each direction.
+void shiftImagePixels(QImage& image, const QPoint& by);
+
+// The parts of a `size` picture moved by `by` that no old pixel covers.
+QRegion exposedByShift(const QSize& size, const QPoint& by);
 
 }  // namespace korvalt

@@ -269,6 +269,16 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
     const int endRow =
         static_cast<int>(std::ceil(std::min(reach.bottom(), static_cast<double>(deviceRows_))));
     const double margin = stroke.width + 2.0 / zoom_;
+    // Under a clip narrower than the device (a cached layer's strip that came into view) only
+    // the clip's columns are cut out as well: a tall thin strip would otherwise stroke the whole
+    // track once for every band it crosses. The cut ends stay a margin outside, as the bands'.
+    MapRect columns = area;
+    if (shown_ && device.type() <= QTransform::TxScale && device.m11() > 0) {
+        const double left = toImage.map(QPointF(shown_->left(), 0)).x() - margin;
+        const double right = toImage.map(QPointF(shown_->right(), 0)).x() + margin;
+        columns.left = std::max(columns.left, left);
+        columns.right = std::min(columns.right, right);
+    }
     std::vector<std::vector<Pixel>> pieces;
     for (int row = firstRow; invertible && row < endRow; row += kBandRows) {
         const QRectF rows(reach.left(), row, reach.width(),
@@ -278,7 +288,7 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
         }
         const double top = toImage.map(QPointF(0, row)).y();
         const double bottom = toImage.map(QPointF(0, std::min(row + kBandRows, endRow))).y();
-        const MapRect band{area.left, top - margin, area.right, bottom + margin};
+        const MapRect band{columns.left, top - margin, columns.right, bottom + margin};
         pieces.clear();
         for (const std::vector<Pixel>& run : runs) {
             for (std::vector<Pixel>& piece : clipPolyline(run, band)) {

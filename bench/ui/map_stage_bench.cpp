@@ -304,8 +304,8 @@ BENCHMARK(BM_MapStageFrameInBands)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The stage widget's own repaint at a blink, whatever way it paints (the segment builder still
-// gives no segments, so the tracks are plain lines here).
+// The stage widget's own repaint at a blink, whatever way it paints, with the speed segments the
+// controller's segment builder gives the three tracks.
 void BM_MapStageWidgetBlinkRepaint(benchmark::State& state) {
     Scene scene;
     scene.stage->render(&scene.frame);

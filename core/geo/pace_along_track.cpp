@@ -67,8 +67,10 @@ std::vector<PaceSegment> paceAlongPixelTrack(std::span<const PixelTrackPoint> po
             }
         }
         if (!raw.empty()) {
-            std::sort(raw.begin(), raw.end());
-            const double middle = raw[raw.size() / 2];
+            // Only the middle one counts: a selection finds it without sorting the rest.
+            const auto middleAt = raw.begin() + static_cast<std::ptrdiff_t>(raw.size() / 2);
+            std::nth_element(raw.begin(), middleAt, raw.end());
+            const double middle = *middleAt;
             if (middle > 1e-9) {
                 scale = middle / ((greenPace + redPace) / 2.0);
             }

@@ -181,11 +181,11 @@ void MapStageWidget::updateBackground(double rotationDeg,
     if (backgroundKey_ && *backgroundKey_ == key) {
         return;
     }
-    QImage picture(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(key.ratio);
-    picture.fill(QColor::fromRgba(kBackground));
-    if (!image.isNull()) {
-        QPainter p(&picture);
+    const auto paintMap = [&](QPainter& p) {
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), QColor::fromRgba(kBackground));
+        if (image.isNull()) {
+            return;
+        }
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.translate(l.left, l.top);
         if (turn) {
@@ -196,9 +196,46 @@ void MapStageWidget::updateBackground(double rotationDeg,
         }
         // Only the visible part is scaled: the device clips the target rectangle.
         p.drawImage(QRectF(0, 0, l.drawnWidth, l.drawnHeight), image);
+    };
+    // A pan by whole device pixels moves the picture: the old pixels move along and only the
+    // strips that came into view are scaled, under a clip, which leaves every pixel the value a
+    // whole paint gives it.
+    const std::optional<QPoint> shift = backgroundShift(key);
+    if (shift) {
+        shiftImagePixels(background_, *shift);
+    } else if (background_.size() != size() * key.ratio ||
+               background_.format() != QImage::Format_ARGB32_Premultiplied) {
+        background_ = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
     }
-    background_ = std::move(picture);
+    background_.setDevicePixelRatio(key.ratio);
+    // Painted through a view of the same pixels without the ratio, the ratio in the painter's
+    // transform: the clip is then in device pixels, as the strips are.
+    QImage pixels(background_.bits(), background_.width(), background_.height(),
+                  background_.bytesPerLine(), background_.format());
+    QPainter p(&pixels);
+    if (shift) {
+        p.setClipRegion(exposedByShift(background_.size(), *shift));
+    }
+    p.scale(key.ratio, key.ratio);
+    paintMap(p);
+    p.end();
     backgroundKey_ = key;
+}
+
+std::optional<QPoint> MapStageWidget::backgroundShift(const BackgroundKey& key) const {
+    if (!backgroundKey_ || background_.isNull()) {
+        return std::nullopt;
+    }
+    BackgroundKey moved = key;
+    moved.left = backgroundKey_->left;
+    moved.top = backgroundKey_->top;
+    if (!(moved == *backgroundKey_)) {
+        return std::nullopt;
+    }
+    const QTransform before = QTransform::fromTranslate(backgroundKey_->left * key.ratio,
+                                                        backgroundKey_->top * key.ratio);
+    const QTransform now = QTransform::fromTranslate(key.left * key.ratio, key.top * key.ratio);
+    return wholePixelShift(before, now, background_.size());
 }
 
 QImage& MapStageWidget::frameImage() {

@@ -38,7 +38,8 @@ struct MapStageChrome {
 //
 // The map image is scaled once per view (size, zoom, pan, turn) into a cached stage-sized
 // picture; the painters then draw only the course and the tracks, so the blink can repaint four
-// times a second without scaling a large map again. Each frame is painted in bands on several
+// times a second without scaling a large map again. A pan by whole device pixels moves that
+// picture and scales only the strips that came into view. Each frame is painted in bands on several
 // threads into a frame image that starts as a copy of that picture (copied band by band on the
 // same threads), and goes onto the stage in one opaque copy.
 class MapStageWidget : public QWidget {
@@ -85,6 +86,9 @@ class MapStageWidget : public QWidget {
     // Makes the stage-sized picture under the overlays anew when the view changed: the stage's
     // background with the map image scaled (and turned) into it, in device pixels.
     void updateBackground(double rotationDeg, const std::optional<QPointF>& pivotImagePx);
+    // How far the kept picture moves to become the one of `key`, when only the pan changed and by
+    // whole device pixels.
+    std::optional<QPoint> backgroundShift(const BackgroundKey& key) const;
     // The frame image, the background's size and ratio, kept from frame to frame.
     QImage& frameImage();
     bool touchEvent(QTouchEvent* event);

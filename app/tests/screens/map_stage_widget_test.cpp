@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "app/field/field_controller.h"
@@ -347,6 +349,82 @@ TEST_F(CourseStageTest, EachFrameStartsFromTheMapNotFromTheFrameBefore) {
     fresh.show();
     ui_test::settle();
     EXPECT_EQ(after, fresh.grab().toImage());
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    const QImage p = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage q = b.convertToFormat(QImage::Format_ARGB32);
+    if (p.size() != q.size()) {
+        return 255;
+    }
+    int worst = 0;
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < p.width(); ++x) {
+            const QRgb u = p.pixel(x, y);
+            const QRgb v = q.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+        }
+    }
+    return worst;
+}
+
+// A pan by whole pixels moves the kept map picture and track layers instead of painting them
+// anew; the frames after it, and after a replay step on top, are what a stage with nothing kept
+// paints, up to the few levels a layer's extra blending rounds.
+TEST_F(CourseStageTest, FramesAfterAWholePixelPanMatchAStageThatKeptNothing) {
+    loadMap(640, 480);
+    placeCourse();
+    for (auto mode : {WorkMode::mapPlan, WorkMode::gpsFact}) {
+        for (auto& p : c->session().tracks.modeTracks[mode]->points) {
+            p.x *= 10;
+            p.y *= 10;
+        }
+    }
+    auto& a = c->session().course.analysisCourse;
+    a.start = Pixel{a.start->x * 10, a.start->y * 10};
+    for (auto& k : a.controls) {
+        k.pixel = {k.pixel.x * 10, k.pixel.y * 10};
+    }
+    c->session().scenario.stage = FieldStage::play;
+    c->session().show.playing = true;
+    c->session().show.playTSec = 50;
+    c->session().show.rgVizPrefs.speedColors = true;
+    c->session().show.rgVizPrefs.tickSec = 10;
+    showStage(400, 300);
+    map().zoom = 2.5;
+    const auto fresh = [&] {
+        MapStageWidget other(*c);
+        other.resize(stage->size());
+        other.show();
+        ui_test::settle();
+        return other.grab().toImage();
+    };
+    const QImage before = stage->grab().toImage();
+
+    struct Step {
+        const char* what;
+        QPoint drag;
+        double playTSec;
+    };
+    for (const Step& step :
+         {Step{"pan right and up", {37, -23}, 50.0}, Step{"replay tick after the pan", {}, 51.0},
+          Step{"pan left and down", {-61, 45}, 51.0}, Step{"pan and tick", {12, 7}, 53.0}}) {
+        if (!step.drag.isNull()) {
+            const QPoint from(200, 150);
+            const PanOffset panBefore = map().pan;
+            QTest::mousePress(stage.get(), Qt::MiddleButton, Qt::NoModifier, from);
+            QTest::mouseMove(stage.get(), from + step.drag);
+            QTest::mouseRelease(stage.get(), Qt::MiddleButton, Qt::NoModifier, from + step.drag);
+            ASSERT_NEAR(map().pan.dx - panBefore.dx, step.drag.x(), 1e-9) << step.what;
+            ASSERT_NEAR(map().pan.dy - panBefore.dy, step.drag.y(), 1e-9) << step.what;
+        }
+        c->session().show.playTSec = step.playTSec;
+        const QImage kept = stage->grab().toImage();
+        EXPECT_LE(largestChannelDifference(kept, fresh()), 4) << step.what;
+        // The frames did move: a stage that kept the first frame would be caught.
+        EXPECT_GT(largestChannelDifference(kept, before), 64) << step.what;
+    }
 }
 
 TEST_F(CourseStageTest, ScreenshotsInMapPlanAndGpsFact) {

@@ -140,6 +140,56 @@ TEST(MapLayerCacheTest, AnalysisFramesThroughTheCacheDrawTheUncachedFrames) {
     }
 }
 
+// A view panned by whole device pixels moves the kept tracks and paints only the strips that
+// came into view, alone or with a replay step on top; a pan by a fraction of a pixel paints
+// them anew. Every frame is the one painted without the cache.
+TEST(MapLayerCacheTest, AWholePixelPanMovesTheKeptTracks) {
+    for (const qreal ratio : {1.0, 2.0}) {
+        Stage stage(333, ratio);
+        map_scenes::AnalysisScene scene = map_scenes::analysisOverprint(1.0);
+        AnalysisMapPainterInput input = scene.input;
+        input.zoom = 2.0 * 333.0 / map_scenes::kMapSide;
+        // As the stage paints: the map is in the base, so frames start from the base with the
+        // tracks kept over it.
+        input.image = DecodedImage{};
+        const double end = input.modeTracks.back().points.back().tSec;
+        Pixel at = scene.viewOrigin;
+        // Moves the view by (dx, dy) logical pixels.
+        const auto pan = [&](double dx, double dy) {
+            at = {at.x + dx / input.zoom, at.y + dy / input.zoom};
+        };
+        playTo(input, end * 0.5);
+        const QImage first = stage.cached<AnalysisMapPainter>(input, at).copy();
+        struct Step {
+            const char* what;
+            double dx;
+            double dy;
+            double playSec;
+            MapLayerCache::Update expected;
+        };
+        for (const Step& step : {
+                 Step{"right", 17, 0, 0, MapLayerCache::Update::shifted},
+                 Step{"up and left", -40, -9, 0, MapLayerCache::Update::shifted},
+                 Step{"pan and replay step", 5, 31, 1, MapLayerCache::Update::shifted},
+                 Step{"replay step", 0, 0, 1, MapLayerCache::Update::extended},
+                 Step{"a fraction", 0.25, 0, 0, MapLayerCache::Update::repainted},
+                 Step{"beyond the stage", 400, 0, 0, MapLayerCache::Update::repainted},
+             }) {
+            pan(step.dx, step.dy);
+            if (step.playSec > 0) {
+                playTo(input, input.modeTracks.front().playheadSec.value_or(0) + step.playSec);
+            }
+            const QImage& cached = stage.cached<AnalysisMapPainter>(input, at);
+            EXPECT_EQ(stage.cache.lastUpdate(), step.expected) << step.what << " ×" << ratio;
+            EXPECT_LE(
+                largestChannelDifference(cached, stage.uncached<AnalysisMapPainter>(input, at)),
+                kRoundingStep)
+                << step.what << " ×" << ratio;
+        }
+        EXPECT_GT(largestChannelDifference(first, stage.target), 64) << ratio;
+    }
+}
+
 // The canvas keeps the recorded track under the course and its speed segments over it; both
 // grow at their ends as the recording goes on.
 TEST(MapLayerCacheTest, CanvasFramesThroughTheCacheDrawTheUncachedFrames) {
@@ -157,11 +207,11 @@ TEST(MapLayerCacheTest, CanvasFramesThroughTheCacheDrawTheUncachedFrames) {
         input.trailSegments = keep(whole.trailSegments);
         input.tickDots = keep(whole.tickDots);
     };
+    Pixel origin = scene.viewOrigin;
     const auto check = [&](const char* step) {
-        EXPECT_LE(
-            largestChannelDifference(stage.cached<MapCanvasPainter>(input, scene.viewOrigin),
-                                     stage.uncached<MapCanvasPainter>(input, scene.viewOrigin)),
-            kRoundingStep)
+        EXPECT_LE(largestChannelDifference(stage.cached<MapCanvasPainter>(input, origin),
+                                           stage.uncached<MapCanvasPainter>(input, origin)),
+                  kRoundingStep)
             << step;
         return stage.cache.lastUpdate();
     };
@@ -176,6 +226,11 @@ TEST(MapLayerCacheTest, CanvasFramesThroughTheCacheDrawTheUncachedFrames) {
     EXPECT_EQ(check("segments off"), MapLayerCache::Update::repainted);
     input.zoom *= 0.75;
     EXPECT_EQ(check("zoom"), MapLayerCache::Update::repainted);
+    // Both layers move with a whole-pixel pan, the trail over the course as the track under it.
+    for (const Pixel by : {Pixel{23, -11}, Pixel{-7, 30}}) {
+        origin = {origin.x + by.x / input.zoom, origin.y + by.y / input.zoom};
+        EXPECT_EQ(check("pan"), MapLayerCache::Update::shifted);
+    }
 }
 
 }  // namespace
