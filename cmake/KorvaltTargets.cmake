@@ -13,7 +13,13 @@ set(KORVALT_WARNINGS -Wall -Wextra -Wpedantic -Werror
 set(KORVALT_PCH_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory>
     <optional> <string> <string_view> <utility> <vector> <nlohmann/json.hpp>)
 set(KORVALT_TEST_PCH_HEADERS ${KORVALT_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
-set(KORVALT_QT_PCH_HEADERS ${KORVALT_PCH_HEADERS} <QtCore/QObject> <QtCore/QString>)
+# Qt targets without the widgets (the network and file adapters' support code).
+set(KORVALT_QT_CORE_PCH_HEADERS ${KORVALT_PCH_HEADERS} <QtCore/QObject> <QtCore/QString>)
+# Every widget file pulls in a dozen Qt Widgets headers that take most of its compile time; the
+# whole module, parsed once per target, costs less than that from the fifth file on; smaller Qt
+# targets keep the light lists.
+set(KORVALT_QT_PCH_HEADERS ${KORVALT_PCH_HEADERS} <QtWidgets/QtWidgets>)
+set(KORVALT_QT_TEST_PCH_HEADERS ${KORVALT_TEST_PCH_HEADERS} <QtWidgets/QtWidgets> <QtTest/QtTest>)
 
 # korvalt_add_library(NAME SOURCES_DIR <dir> INCLUDE_DIR <dir> [QT_FREE] [DEPS ...])
 # Every .cpp below the SOURCES_DIR folders, except those under a tests or qt folder, becomes part
@@ -63,8 +69,15 @@ function(korvalt_add_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS})
-  target_precompile_headers(${name} PRIVATE ${KORVALT_TEST_PCH_HEADERS})
+  # Test code is mostly GoogleTest's macros, which take twice as long to compile at -O2 as at -O1
+  # and run no faster for it; the code under test keeps its own flags in its libraries.
+  target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS} $<$<CONFIG:Release>:-O1>)
+  list(LENGTH sources source_count)
+  if(ARG_QT_FREE OR source_count LESS 5)
+    target_precompile_headers(${name} PRIVATE ${KORVALT_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${KORVALT_QT_TEST_PCH_HEADERS})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
