@@ -123,6 +123,33 @@ void MapFrameBands::paint(QImage& target, const QImage& base, const PaintBand& p
     paintBands(target, base.isNull() ? nullptr : &base, paintBand);
 }
 
+namespace {
+
+// The calls of a frame worked out on a painter over `pixels` with `view` and the target's ratio.
+MapPaintOps recordFrame(QImage& pixels, qreal ratio, const QTransform& view,
+                        const MapFrameBands::Record& record, const QRect* within = nullptr) {
+    MapPaintOps ops;
+    QPainter recorder(&pixels);
+    if (within != nullptr) {
+        // The canvas keeps no call that misses the clip.
+        recorder.setClipRect(*within);
+    }
+    recorder.setTransform(view * QTransform::fromScale(ratio, ratio));
+    record(recorder, ops);
+    return ops;
+}
+
+// The target's pixels without its device pixel ratio.
+QImage withoutRatio(QImage& target) {
+    QImage pixels(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                  target.format());
+    pixels.setDotsPerMeterX(target.dotsPerMeterX());
+    pixels.setDotsPerMeterY(target.dotsPerMeterY());
+    return pixels;
+}
+
+}  // namespace
+
 void MapFrameBands::paintRecorded(QImage& target, const QImage* base, const QTransform& view,
                                   const Record& record) {
     if (target.isNull()) {
@@ -131,20 +158,34 @@ void MapFrameBands::paintRecorded(QImage& target, const QImage* base, const QTra
     // The band images carry no device pixel ratio, so neither may the image the frame is worked
     // out on: the ratio goes into the transform instead, and every recorded call and box is in
     // the target's own pixels.
-    const qreal ratio = target.devicePixelRatio();
-    QImage pixels(target.bits(), target.width(), target.height(), target.bytesPerLine(),
-                  target.format());
-    pixels.setDotsPerMeterX(target.dotsPerMeterX());
-    pixels.setDotsPerMeterY(target.dotsPerMeterY());
-    MapPaintOps ops;
-    {
-        QPainter recorder(&pixels);
-        recorder.setTransform(view * QTransform::fromScale(ratio, ratio));
-        record(recorder, ops);
+    QImage pixels = withoutRatio(target);
+    const MapPaintOps ops = recordFrame(pixels, target.devicePixelRatio(), view, record);
+    paintBands(pixels, base != nullptr && !base->isNull() ? base : nullptr,
+               [&ops](QPainter& painter, const QRect& band) {
+                   drawMapPaintOps(painter, ops, QRectF(band));
+               });
+}
+
+void MapFrameBands::repaintRecorded(QImage& target, const QRegion& area, const QTransform& view,
+                                    const Record& record) {
+    if (target.isNull() || area.isEmpty()) {
+        return;
     }
-    paintBands(
-        pixels, base != nullptr && !base->isNull() ? base : nullptr,
-        [&ops](QPainter& painter, const QRect& band) { drawMapPaintOps(painter, ops, band); });
+    QImage pixels = withoutRatio(target);
+    const QRect bounds = area.boundingRect();
+    const MapPaintOps ops = recordFrame(pixels, target.devicePixelRatio(), view, record, &bounds);
+    paintBands(pixels, nullptr, [&ops, &area](QPainter& painter, const QRect& band) {
+        const QRegion part = area.intersected(band);
+        if (part.isEmpty()) {
+            return;
+        }
+        // In the target's pixels: the band's shift is already the painter's transform.
+        painter.setClipRegion(part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(part.boundingRect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawMapPaintOps(painter, ops, part);
+    });
 }
 
 }  // namespace korvalt

@@ -34,7 +34,8 @@ struct MapLayerContent {
     // is the cache's own to compare, as a pan by whole pixels only moves the picture.
     std::vector<double> style;
     // The layer's items in drawing order, one list per kind (a track's corners, its pieces, its
-    // dots). A list that keeps its first items changes the picture near the others only.
+    // dots). Items are compared place by place: an item drawn like the one at its place before
+    // changes nothing, unless a neighbour or an item of its run of one colour changed.
     std::vector<std::vector<MapLayerItem>> lists;
     // How far an item's drawing reaches beyond its ends, in map-image pixels.
     double reach = 0.0;
@@ -42,11 +43,13 @@ struct MapLayerContent {
 
 // Layers that cost many strokes but rarely change (the tracks), kept from frame to frame as
 // transparent pictures in device pixels and laid over the frame in their place. A layer whose
-// style and lists are the same is reused as it is. When lists only changed from some item on,
-// as a replay's playhead moving forward appends pieces and dots, only the rectangles around the
-// items that came or went are cleared and painted again, with every item of the new content that
-// reaches them: Qt's rasteriser gives a pixel inside a clip the value an unclipped paint gives,
-// so the layer stays the one painted whole. A view panned by whole device pixels with the same
+// style and lists are the same is reused as it is. When only some items changed, as a replay's
+// playhead moving forward appends pieces and dots or moves the pace scale so that pieces along
+// the track change colour, only the places around the items that came, went or changed (with
+// their neighbours and the rest of their run of one colour) are cleared and painted again, on
+// the painting threads, with every item of the new content that reaches them: Qt's rasteriser
+// gives a pixel inside a clip the value an unclipped paint gives, so the layer stays the one
+// painted whole. A view panned by whole device pixels with the same
 // content moves the picture by as much and paints only the strips that came into view (and the
 // items that changed) the same way: a whole-pixel move of every coordinate rasterises to the
 // same pixels moved. Anything else paints the whole layer anew.

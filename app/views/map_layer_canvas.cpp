@@ -69,14 +69,17 @@ constexpr double kMaxTextScreenPx = 4096.0;
 
 }  // namespace
 
-void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea) {
+namespace {
+
+template <class Reaches>
+void drawReachingOps(QPainter& painter, const MapPaintOps& ops, const Reaches& reaches) {
     constexpr QPainter::RenderHints kKept =
         QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
     const QTransform shift = painter.worldTransform();
     bool first = true;
     const QTransform* current = nullptr;
     for (const MapPaintOp& op : ops) {
-        if (!op.deviceBox.intersects(deviceArea)) {
+        if (!reaches(op.deviceBox)) {
             continue;
         }
         if (current == nullptr || *current != op.transform) {
@@ -90,6 +93,20 @@ void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& de
         first = false;
         op.draw(painter);
     }
+}
+
+}  // namespace
+
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea) {
+    drawReachingOps(painter, ops,
+                    [&deviceArea](const QRectF& box) { return box.intersects(deviceArea); });
+}
+
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRegion& deviceArea) {
+    const QRectF bounds = deviceArea.boundingRect();
+    drawReachingOps(painter, ops, [&](const QRectF& box) {
+        return box.intersects(bounds) && deviceArea.intersects(box.toAlignedRect());
+    });
 }
 
 void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size,

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRegion>
 #include <QSizeF>
 #include <QTransform>
 
@@ -51,6 +52,8 @@ using MapPaintOps = std::vector<MapPaintOp>;
 // Draws the calls that reach `deviceArea` in their order, each in the state it was issued in,
 // after the painter's own transform (a band's shift).
 void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea);
+// The same for the calls that reach `deviceArea`, a region of the device.
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRegion& deviceArea);
 
 // The map image stretched over (0, 0)–`size` with smooth filtering; nothing for an empty image,
 // pixels from a decoder other than Qt's, or a size that is empty or not finite. Kept in
