@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,33 @@ void MapFrameBands::paintRecorded(QImage& target, const QImage* base, const QTra
                [&ops](QPainter& painter, const QRect& band) {
                    drawMapPaintOps(painter, ops, QRectF(band));
                });
+}
+
+void MapFrameBands::copyShifted(QImage& target, const QImage& source, const QPoint& by) {
+    const int w = target.width();
+    const int h = target.height();
+    if (target.isNull() || source.size() != target.size() || source.format() != target.format() ||
+        std::abs(by.x()) >= w || std::abs(by.y()) >= h) {
+        return;
+    }
+    const qsizetype bytesPerPixel = target.depth() / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(w - std::abs(by.x())) * bytesPerPixel;
+    const qsizetype from = by.x() >= 0 ? 0 : -by.x() * bytesPerPixel;
+    const qsizetype to = by.x() >= 0 ? by.x() * bytesPerPixel : 0;
+    uchar* const bits = target.bits();
+    const qsizetype line = target.bytesPerLine();
+    const uchar* const sourceBits = source.constBits();
+    const qsizetype sourceLine = source.bytesPerLine();
+    // Each band writes its own rows of the target and only reads the source.
+    paintBands(target, nullptr, [&](QPainter&, const QRect& band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const int sourceRow = y - by.y();
+            if (sourceRow >= 0 && sourceRow < h) {
+                std::memcpy(bits + y * line + to, sourceBits + sourceRow * sourceLine + from,
+                            rowBytes);
+            }
+        }
+    });
 }
 
 void MapFrameBands::repaintRecorded(QImage& target, const QRegion& area, const QTransform& view,

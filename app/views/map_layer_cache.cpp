@@ -188,6 +188,7 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
     s.previousVersion = s.version;
     s.version = ++nextVersion_;
     s.lastChange.reset();
+    s.moved = false;
     if (repaint) {
         if (s.image.size() != pixels || s.image.format() != QImage::Format_ARGB32_Premultiplied) {
             s.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -202,7 +203,8 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
         return s.image;
     }
     if (shift) {
-        shiftImagePixels(s.image, *shift);
+        shiftImagePixels(s.image, *shift, s.spare);
+        s.moved = true;
     }
     const auto repaintUnder = [&](const QRegion& clip) {
         QPainter painter(&s.image);
@@ -245,6 +247,9 @@ const QImage& MapLayerCache::layerOverBase(std::size_t slot, const QImage& base)
     if (over_.valid && over_.slot == slot && over_.version == s.version &&
         over_.baseKey == base.cacheKey() && over_.image.size() == base.size()) {
         return over_.image;
+    }
+    if (s.moved) {
+        return none;
     }
     const QImage& layer = s.image;
     if (over_.valid && over_.slot == slot && over_.version == s.previousVersion &&
@@ -322,31 +327,19 @@ std::optional<QPoint> wholePixelShift(const QTransform& before, const QTransform
     return QPoint(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
 }
 
-void shiftImagePixels(QImage& image, const QPoint& by) {
-    const int w = image.width();
-    const int h = image.height();
-    if (image.isNull() || by.isNull() || std::abs(by.x()) >= w || std::abs(by.y()) >= h) {
+void shiftImagePixels(QImage& image, const QPoint& by, QImage& spare) {
+    if (image.isNull() || by.isNull() || std::abs(by.x()) >= image.width() ||
+        std::abs(by.y()) >= image.height()) {
         return;
     }
-    const int bytesPerPixel = image.depth() / 8;
-    const qsizetype line = image.bytesPerLine();
-    uchar* const bits = image.bits();
-    const std::size_t rowBytes = static_cast<std::size_t>(w - std::abs(by.x())) * bytesPerPixel;
-    const qsizetype from = by.x() >= 0 ? 0 : qsizetype(-by.x()) * bytesPerPixel;
-    const qsizetype to = by.x() >= 0 ? qsizetype(by.x()) * bytesPerPixel : 0;
-    // Rows go in the order that reads each source row before it is written over.
-    const auto moveRow = [&](int y) {
-        std::memmove(bits + y * line + to, bits + (y - by.y()) * line + from, rowBytes);
-    };
-    if (by.y() > 0) {
-        for (int y = h - 1; y >= by.y(); --y) {
-            moveRow(y);
-        }
-    } else {
-        for (int y = 0; y < h + by.y(); ++y) {
-            moveRow(y);
-        }
+    if (spare.size() != image.size() || spare.format() != image.format()) {
+        spare = QImage(image.size(), image.format());
     }
+    spare.setDevicePixelRatio(image.devicePixelRatio());
+    // Copied into the other buffer on all threads: one thread moving an 8 MB picture in place
+    // was most of a pan step's cost, with three such pictures per step.
+    MapFrameBands::copyShifted(spare, image, by);
+    std::swap(image, spare);
 }
 
 QRegion exposedByShift(const QSize& size, const QPoint& by) {

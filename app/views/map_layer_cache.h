@@ -67,7 +67,10 @@ class MapLayerCache {
     // `base` with the layer `slot` laid over it, as a frame drawing that layer first over `base`
     // has them; kept while neither the base (by its cache key) nor the layer changed, so a
     // frame that repeats the last one's starts from it and blends the layer no more. `base` is
-    // of the layer's size, premultiplied ARGB.
+    // of the layer's size, premultiplied ARGB. None (a null image) right after a pan moved the
+    // layer: a pan drag's frames differ each time, and the frame lays the layer over the base
+    // itself in one pass where this picture would take a second; the next frame that repeats
+    // makes it.
     const QImage& layerOverBase(std::size_t slot, const QImage& base);
 
     // Lets go of every layer's picture.
@@ -92,6 +95,10 @@ class MapLayerCache {
         // place (none when the whole picture changed or moved).
         std::uint64_t previousVersion = 0;
         std::optional<QRegion> lastChange;
+        // Whether the last change moved the picture with a pan.
+        bool moved = false;
+        // The picture's other buffer, which a pan moves the pixels into.
+        QImage spare;
     };
     struct Over {
         QImage image;
@@ -117,9 +124,10 @@ void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* reco
 std::optional<QPoint> wholePixelShift(const QTransform& before, const QTransform& now,
                                       const QSize& bounds);
 
-// Moves an image's pixels by `by` in place; what comes into view keeps stale pixels for the
-// caller to paint. `by` is less than the image in each direction.
-void shiftImagePixels(QImage& image, const QPoint& by);
+// Moves an image's pixels by `by`; what comes into view keeps stale pixels for the caller to
+// paint. `by` is less than the image in each direction. The moved pixels are copied into `spare`
+// on the painting threads, and the two swap: `image` and `spare` hold no shared data.
+void shiftImagePixels(QImage& image, const QPoint& by, QImage& spare);
 
 // The parts of a `size` picture moved by `by` that no old pixel covers.
 QRegion exposedByShift(const QSize& size, const QPoint& by);

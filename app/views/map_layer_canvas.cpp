@@ -210,6 +210,11 @@ QRectF MapLayerCanvas::deviceBox(double left, double top, double right, double b
         QRectF(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach)));
 }
 
+bool MapLayerCanvas::missesClip(const QRectF& deviceRect) const {
+    // Two device pixels of slack for anti-aliasing, as `issue` gives.
+    return shown_ && !deviceRect.adjusted(-2, -2, 2, 2).intersects(*shown_);
+}
+
 template <class Draw>
 void MapLayerCanvas::issue(const QRectF& deviceRect, Draw&& draw, const QTransform* transform) {
     // Two device pixels of slack for anti-aliasing.
@@ -242,12 +247,17 @@ void MapLayerCanvas::strokeLine(const Pixel& a, const Pixel& b, const MapStroke&
         return;
     }
     const QLineF line(toQt(shown->from), toQt(shown->to));
-    issue(deviceBox(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2()),
-                    std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2()), stroke.width),
-          [line, pen = strokePen(stroke, cap, Qt::RoundJoin)](QPainter& painter) {
-              painter.setPen(pen);
-              painter.drawLine(line);
-          });
+    const QRectF box =
+        deviceBox(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2()),
+                  std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2()), stroke.width);
+    // Before the pen is made: a strip that came into view with a pan misses most of a track.
+    if (missesClip(box)) {
+        return;
+    }
+    issue(box, [line, pen = strokePen(stroke, cap, Qt::RoundJoin)](QPainter& painter) {
+        painter.setPen(pen);
+        painter.drawLine(line);
+    });
 }
 
 void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStroke& stroke) {
@@ -329,18 +339,30 @@ void MapLayerCanvas::strokeInPieces(const std::vector<std::vector<Pixel>>& runs,
     for (const std::vector<Pixel>& run : runs) {
         for (std::size_t first = 0; first + 1 < run.size(); first += kPiecePoints - 1) {
             const std::size_t end = std::min(run.size(), first + kPiecePoints);
+            double left = run[first].x;
+            double top = run[first].y;
+            double right = left;
+            double bottom = top;
+            for (std::size_t i = first + 1; i < end; ++i) {
+                left = std::min(left, run[i].x);
+                right = std::max(right, run[i].x);
+                top = std::min(top, run[i].y);
+                bottom = std::max(bottom, run[i].y);
+            }
+            const QRectF reach = deviceBox(left, top, right, bottom, pen.widthF());
+            if (missesClip(reach)) {
+                continue;
+            }
             QPolygonF piece;
             piece.reserve(static_cast<qsizetype>(end - first));
             for (std::size_t i = first; i < end; ++i) {
                 piece.append(toQt(run[i]));
             }
-            const QRectF box = piece.boundingRect();
-            issue(deviceBox(box.left(), box.top(), box.right(), box.bottom(), pen.widthF()),
-                  [pen, piece = std::move(piece)](QPainter& painter) {
-                      painter.setPen(pen);
-                      painter.setBrush(Qt::NoBrush);
-                      painter.drawPolyline(piece);
-                  });
+            issue(reach, [pen, piece = std::move(piece)](QPainter& painter) {
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPolyline(piece);
+            });
         }
     }
 }

@@ -118,6 +118,8 @@ class MapLayerCanvas {
     bool near(const Pixel& p, double reach) const;
     // The device pixels a box of map pixels grown by `reach` covers.
     QRectF deviceBox(double left, double top, double right, double bottom, double reach) const;
+    // Whether a shape over `deviceRect` would be skipped for missing the clip.
+    bool missesClip(const QRectF& deviceRect) const;
     // Draws now, or keeps for later when recording; nothing when `deviceRect` misses the clip.
     // `transform` replaces the painter's while `draw` runs.
     template <class Draw>
