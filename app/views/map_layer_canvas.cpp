@@ -306,6 +306,20 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
         columns.left = std::max(columns.left, left);
         columns.right = std::min(columns.right, right);
     }
+    // Cut to the columns once, so each band cuts only what lies in them: for a strip down the
+    // whole layer every band would otherwise walk the whole track. The ends cut here lie the
+    // same margin outside the clip as the bands' own, so nothing inside it changes.
+    std::vector<std::vector<Pixel>> inColumns;
+    const std::vector<std::vector<Pixel>>* cut = &runs;
+    if (invertible && (columns.left > area.left || columns.right < area.right)) {
+        for (const std::vector<Pixel>& run : runs) {
+            for (std::vector<Pixel>& piece :
+                 clipPolyline(run, {columns.left, area.top, columns.right, area.bottom})) {
+                inColumns.push_back(std::move(piece));
+            }
+        }
+        cut = &inColumns;
+    }
     std::vector<std::vector<Pixel>> pieces;
     for (int row = firstRow; invertible && row < endRow; row += kBandRows) {
         const QRectF rows(reach.left(), row, reach.width(),
@@ -317,7 +331,7 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
         const double bottom = toImage.map(QPointF(0, std::min(row + kBandRows, endRow))).y();
         const MapRect band{columns.left, top - margin, columns.right, bottom + margin};
         pieces.clear();
-        for (const std::vector<Pixel>& run : runs) {
+        for (const std::vector<Pixel>& run : *cut) {
             for (std::vector<Pixel>& piece : clipPolyline(run, band)) {
                 pieces.push_back(std::move(piece));
             }
