@@ -405,22 +405,64 @@ void MapLayerCanvas::strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs
           });
 }
 
+std::optional<MapRect> MapLayerCanvas::clipInImage(double reach) const {
+    if (!shown_ || toDevice_.type() > QTransform::TxScale) {
+        return std::nullopt;
+    }
+    bool invertible = false;
+    const QTransform toImage = toDevice_.inverted(&invertible);
+    if (!invertible) {
+        return std::nullopt;
+    }
+    // The two pixels of slack `issue` gives, and one more for rounding.
+    const QRectF seen = toImage.mapRect(shown_->adjusted(-3, -3, 3, 3));
+    return MapRect{seen.left(), seen.top(), seen.right(), seen.bottom()}.grownBy(reach);
+}
+
 void MapLayerCanvas::strokeSegments(std::span<const ColoredPixelSegment> segments, double width,
                                     std::optional<double> alpha) {
     if (!usable(width)) {
         return;
     }
-    for (const ColoredRun& run : colorRuns(segments)) {
-        const std::uint32_t color = alpha ? colorAtAlpha(run.color, *alpha) : run.color;
-        if ((color >> 24) == 0xFF) {
+    const auto colorOf = [&alpha](std::uint32_t color) {
+        return alpha ? colorAtAlpha(color, *alpha) : color;
+    };
+    const auto opaque = [&](const ColoredPixelSegment& segment) {
+        return (colorOf(segment.color) >> 24) == 0xFF;
+    };
+    // Under a clip (a strip that came into view with a pan), see-through pieces wholly outside
+    // it are passed over before any work: most of a track, piece by piece.
+    const std::optional<MapRect> reach = clipInImage(width);
+    // Spans of opaque and of see-through pieces in turn: a run of one colour never crosses from
+    // one to the other, so the runs of each span are those of the whole list.
+    for (std::size_t first = 0; first < segments.size();) {
+        const bool opaqueSpan = opaque(segments[first]);
+        std::size_t end = first + 1;
+        while (end < segments.size() && opaque(segments[end]) == opaqueSpan) {
+            ++end;
+        }
+        const std::span<const ColoredPixelSegment> span = segments.subspan(first, end - first);
+        first = end;
+        if (opaqueSpan) {
             // Opaque pieces joined end to end cover exactly what their round-capped strokes
             // would: one polyline with round joins draws them in one go.
-            strokePolyline(run.points, {color, width});
+            for (const ColoredRun& run : colorRuns(span)) {
+                strokePolyline(run.points, {colorOf(run.color), width});
+            }
             continue;
         }
         // A see-through colour darkens where its pieces overlap; each keeps its own stroke.
-        for (std::size_t i = 1; i < run.points.size(); ++i) {
-            strokeLine(run.points[i - 1], run.points[i], {color, width}, Qt::RoundCap);
+        for (const ColoredPixelSegment& piece : span) {
+            if (!finite(piece.a) || !finite(piece.b)) {
+                continue;
+            }
+            if (reach && (std::max(piece.a.x, piece.b.x) < reach->left ||
+                          std::min(piece.a.x, piece.b.x) > reach->right ||
+                          std::max(piece.a.y, piece.b.y) < reach->top ||
+                          std::min(piece.a.y, piece.b.y) > reach->bottom)) {
+                continue;
+            }
+            strokeLine(piece.a, piece.b, {colorOf(piece.color), width}, Qt::RoundCap);
         }
     }
 }

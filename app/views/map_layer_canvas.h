@@ -118,6 +118,9 @@ class MapLayerCanvas {
     bool near(const Pixel& p, double reach) const;
     // The device pixels a box of map pixels grown by `reach` covers.
     QRectF deviceBox(double left, double top, double right, double bottom, double reach) const;
+    // A map-image rectangle holding every shape of the given reach that the clip may let
+    // through; none without a clip or under a turn.
+    std::optional<MapRect> clipInImage(double reach) const;
     // Whether a shape over `deviceRect` would be skipped for missing the clip.
     bool missesClip(const QRectF& deviceRect) const;
     // Draws now, or keeps for later when recording; nothing when `deviceRect` misses the clip.
