@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,33 @@ void MapFrameBands::paint(QImage& target, const QImage& base, const PaintBand& p
     paintBands(target, base.isNull() ? nullptr : &base, paintBand);
 }
 
+namespace {
+
+// The calls of a frame worked out on a painter over `pixels` with `view` and the target's ratio.
+MapPaintOps recordFrame(QImage& pixels, qreal ratio, const QTransform& view,
+                        const MapFrameBands::Record& record, const QRect* within = nullptr) {
+    MapPaintOps ops;
+    QPainter recorder(&pixels);
+    if (within != nullptr) {
+        // The canvas keeps no call that misses the clip.
+        recorder.setClipRect(*within);
+    }
+    recorder.setTransform(view * QTransform::fromScale(ratio, ratio));
+    record(recorder, ops);
+    return ops;
+}
+
+// The target's pixels without its device pixel ratio.
+QImage withoutRatio(QImage& target) {
+    QImage pixels(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                  target.format());
+    pixels.setDotsPerMeterX(target.dotsPerMeterX());
+    pixels.setDotsPerMeterY(target.dotsPerMeterY());
+    return pixels;
+}
+
+}  // namespace
+
 void MapFrameBands::paintRecorded(QImage& target, const QImage* base, const QTransform& view,
                                   const Record& record) {
     if (target.isNull()) {
@@ -131,20 +159,61 @@ void MapFrameBands::paintRecorded(QImage& target, const QImage* base, const QTra
     // The band images carry no device pixel ratio, so neither may the image the frame is worked
     // out on: the ratio goes into the transform instead, and every recorded call and box is in
     // the target's own pixels.
-    const qreal ratio = target.devicePixelRatio();
-    QImage pixels(target.bits(), target.width(), target.height(), target.bytesPerLine(),
-                  target.format());
-    pixels.setDotsPerMeterX(target.dotsPerMeterX());
-    pixels.setDotsPerMeterY(target.dotsPerMeterY());
-    MapPaintOps ops;
-    {
-        QPainter recorder(&pixels);
-        recorder.setTransform(view * QTransform::fromScale(ratio, ratio));
-        record(recorder, ops);
+    QImage pixels = withoutRatio(target);
+    const MapPaintOps ops = recordFrame(pixels, target.devicePixelRatio(), view, record);
+    paintBands(pixels, base != nullptr && !base->isNull() ? base : nullptr,
+               [&ops](QPainter& painter, const QRect& band) {
+                   drawMapPaintOps(painter, ops, QRectF(band));
+               });
+}
+
+void MapFrameBands::copyShifted(QImage& target, const QImage& source, const QPoint& by) {
+    const int w = target.width();
+    const int h = target.height();
+    if (target.isNull() || source.size() != target.size() || source.format() != target.format() ||
+        std::abs(by.x()) >= w || std::abs(by.y()) >= h) {
+        return;
     }
-    paintBands(
-        pixels, base != nullptr && !base->isNull() ? base : nullptr,
-        [&ops](QPainter& painter, const QRect& band) { drawMapPaintOps(painter, ops, band); });
+    const qsizetype bytesPerPixel = target.depth() / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(w - std::abs(by.x())) * bytesPerPixel;
+    const qsizetype from = by.x() >= 0 ? 0 : -by.x() * bytesPerPixel;
+    const qsizetype to = by.x() >= 0 ? by.x() * bytesPerPixel : 0;
+    uchar* const bits = target.bits();
+    const qsizetype line = target.bytesPerLine();
+    const uchar* const sourceBits = source.constBits();
+    const qsizetype sourceLine = source.bytesPerLine();
+    // Each band writes its own rows of the target and only reads the source.
+    paintBands(target, nullptr, [&](QPainter&, const QRect& band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const int sourceRow = y - by.y();
+            if (sourceRow >= 0 && sourceRow < h) {
+                std::memcpy(bits + y * line + to, sourceBits + sourceRow * sourceLine + from,
+                            rowBytes);
+            }
+        }
+    });
+}
+
+void MapFrameBands::repaintRecorded(QImage& target, const QRegion& area, const QTransform& view,
+                                    const Record& record) {
+    if (target.isNull() || area.isEmpty()) {
+        return;
+    }
+    QImage pixels = withoutRatio(target);
+    const QRect bounds = area.boundingRect();
+    const MapPaintOps ops = recordFrame(pixels, target.devicePixelRatio(), view, record, &bounds);
+    paintBands(pixels, nullptr, [&ops, &area](QPainter& painter, const QRect& band) {
+        const QRegion part = area.intersected(band);
+        if (part.isEmpty()) {
+            return;
+        }
+        // In the target's pixels: the band's shift is already the painter's transform.
+        painter.setClipRegion(part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(part.boundingRect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawMapPaintOps(painter, ops, part);
+    });
 }
 
 }  // namespace korvalt

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 #include <functional>
@@ -43,6 +44,16 @@ class MapFrameBands {
     using Record = std::function<void(QPainter&, MapPaintOps&)>;
     static void paintRecorded(QImage& target, const QImage* base, const QTransform& view,
                               const Record& record);
+    // `source` moved by `by` into `target` of its size and format, row by row on the painting
+    // threads; what no source pixel covers keeps what `target` held.
+    static void copyShifted(QImage& target, const QImage& source, const QPoint& by);
+
+    // The same frame painted again under `area` (in the target's own pixels) only: each band
+    // clears its part of the area to transparent and draws the recorded calls that reach it,
+    // clipped to it. A clip leaves every pixel inside it what an unclipped paint gives it, so
+    // the target ends as the one painted whole.
+    static void repaintRecorded(QImage& target, const QRegion& area, const QTransform& view,
+                                const Record& record);
 };
 
 }  // namespace korvalt

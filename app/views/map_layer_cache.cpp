@@ -12,23 +12,111 @@ namespace korvalt {
 
 namespace {
 
-// Items whose drawing may differ between `before` and `now`: everything from the first item that
-// differs on, and the one before it, whose end may have been a cap and is now a join.
+// Items whose drawing may differ between `before` and `now`. Lists are compared place by place:
+// an item that differs changes its own drawing and, through the cap or join they share, its
+// neighbours'; and as pieces of one colour joined end to end are stroked as one line, the rest of
+// the run of one colour it was or is in. Items at the same place that are equal, away from any
+// change, draw the same pixels. A list that grew or shrank differs from its shorter length on.
 void addChanged(const std::vector<MapLayerItem>& before, const std::vector<MapLayerItem>& now,
                 std::vector<const MapLayerItem*>& changed) {
-    const auto [b, n] = std::mismatch(before.begin(), before.end(), now.begin(), now.end());
-    const std::size_t same = static_cast<std::size_t>(b - before.begin());
-    if (same == before.size() && same == now.size()) {
-        return;
-    }
-    const std::size_t from = same > 0 ? same - 1 : 0;
-    for (std::size_t i = from; i < before.size(); ++i) {
-        changed.push_back(&before[i]);
-    }
-    for (std::size_t i = from; i < now.size(); ++i) {
-        changed.push_back(&now[i]);
+    const std::size_t common = std::min(before.size(), now.size());
+    const std::size_t longest = std::max(before.size(), now.size());
+    const auto runGoesOn = [](const std::vector<MapLayerItem>& list, std::size_t i) {
+        return i < list.size() && list[i].color == list[i - 1].color;
+    };
+    // The first place not yet taken, so no item is taken twice.
+    std::size_t next = 0;
+    const auto take = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = std::max(from, next); i < to; ++i) {
+            if (i < before.size()) {
+                changed.push_back(&before[i]);
+            }
+            if (i < now.size()) {
+                changed.push_back(&now[i]);
+            }
+        }
+        next = std::max(next, to);
+    };
+    for (std::size_t i = 0; i < longest; ++i) {
+        if (i < common && before[i] == now[i]) {
+            continue;
+        }
+        if (i >= common) {
+            take(i > 0 ? i - 1 : 0, longest);
+            return;
+        }
+        std::size_t end = i + 1;
+        while (end < longest && (runGoesOn(before, end) || runGoesOn(now, end))) {
+            ++end;
+        }
+        take(i > 0 ? i - 1 : 0, std::min(longest, end + 1));
+        // The item after the run was taken as a neighbour; it is still compared in its turn.
+        i = end - 1;
     }
 }
+
+// Changed boxes are gathered on a grid of tiles this many device pixels wide: one changed piece
+// after another along a recoloured track would make a region of thousands of small rectangles,
+// and a region grows by one rectangle at a cost that rises with its size.
+constexpr int kTile = 16;
+
+// The tiles of a picture that a change touches.
+class TileMask {
+  public:
+    explicit TileMask(const QSize& pixels)
+        : pixels_(pixels),
+          columns_((pixels.width() + kTile - 1) / kTile),
+          rows_((pixels.height() + kTile - 1) / kTile),
+          tiles_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0) {}
+
+    // Marks the tiles under `rect`, which lies inside the picture.
+    void add(const QRect& rect) {
+        if (rect.isEmpty()) {
+            return;
+        }
+        for (int row = rect.top() / kTile; row <= rect.bottom() / kTile; ++row) {
+            char* const line = tiles_.data() + static_cast<std::size_t>(row) * columns_;
+            std::fill(line + rect.left() / kTile, line + rect.right() / kTile + 1, char(1));
+        }
+    }
+
+    // The marked tiles as one region, cut to the picture, and the pixels it covers.
+    QRegion region(qint64& area) const {
+        // One band per row of tiles, each made of runs of marked tiles: sorted, of one height,
+        // apart from one another, as a region keeps its rectangles.
+        std::vector<QRect> rects;
+        area = 0;
+        for (int row = 0; row < rows_; ++row) {
+            const char* const line = tiles_.data() + static_cast<std::size_t>(row) * columns_;
+            for (int column = 0; column < columns_;) {
+                if (line[column] == 0) {
+                    ++column;
+                    continue;
+                }
+                const int first = column;
+                while (column < columns_ && line[column] != 0) {
+                    ++column;
+                }
+                const QRect rect =
+                    QRect(first * kTile, row * kTile, (column - first) * kTile, kTile)
+                        .intersected(QRect(QPoint(0, 0), pixels_));
+                area += qint64(rect.width()) * rect.height();
+                rects.push_back(rect);
+            }
+        }
+        QRegion region;
+        if (!rects.empty()) {
+            region.setRects(rects.data(), static_cast<int>(rects.size()));
+        }
+        return region;
+    }
+
+  private:
+    QSize pixels_;
+    int columns_;
+    int rows_;
+    std::vector<char> tiles_;
+};
 
 bool finiteItem(const MapLayerItem& item) {
     return std::isfinite(item.ax) && std::isfinite(item.ay) && std::isfinite(item.bx) &&
@@ -75,6 +163,7 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
                 area += qint64(strip.width()) * strip.height();
             }
         }
+        TileMask tiles(pixels);
         for (const MapLayerItem* item : changed) {
             // Items that are not finite draw nothing.
             if (!finiteItem(*item)) {
@@ -84,13 +173,12 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
                 QPointF(std::min(item->ax, item->bx) - r, std::min(item->ay, item->by) - r),
                 QPointF(std::max(item->ax, item->bx) + r, std::max(item->ay, item->by) + r));
             // Two device pixels of slack for anti-aliasing, as the canvas gives every shape.
-            const QRect device =
-                mapToDevice.mapRect(box).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole);
-            if (!device.isEmpty()) {
-                dirty += device;
-                area += qint64(device.width()) * device.height();
-            }
+            tiles.add(
+                mapToDevice.mapRect(box).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole));
         }
+        qint64 dirtyArea = 0;
+        dirty = tiles.region(dirtyArea);
+        area += dirtyArea;
         // Past a third of the layer, clipping saves little over painting it whole in bands.
         repaint = area * 3 > qint64(pixels.width()) * pixels.height();
     }
@@ -100,6 +188,7 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
     s.previousVersion = s.version;
     s.version = ++nextVersion_;
     s.lastChange.reset();
+    s.moved = false;
     if (repaint) {
         if (s.image.size() != pixels || s.image.format() != QImage::Format_ARGB32_Premultiplied) {
             s.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -114,7 +203,8 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
         return s.image;
     }
     if (shift) {
-        shiftImagePixels(s.image, *shift);
+        shiftImagePixels(s.image, *shift, s.spare);
+        s.moved = true;
     }
     const auto repaintUnder = [&](const QRegion& clip) {
         QPainter painter(&s.image);
@@ -132,9 +222,14 @@ const QImage& MapLayerCache::layer(std::size_t slot, const QSize& pixels,
         repaintUnder(strip);
     }
     dirty -= exposed;
-    if (!dirty.isEmpty()) {
-        repaintUnder(dirty);
-    }
+    // Worked out once, for the items that reach the region's bounds, and painted again on the
+    // painting threads, each band under its part of the region only: a replay step recolouring
+    // pieces all along the track leaves a region as long as the track.
+    MapFrameBands::repaintRecorded(s.image, dirty, deviceView,
+                                   [&](QPainter& recorder, MapPaintOps& ops) {
+                                       recorder.setRenderHint(QPainter::Antialiasing, true);
+                                       paint(recorder, &ops);
+                                   });
     if (!shift) {
         s.lastChange = dirty;
     }
@@ -152,6 +247,9 @@ const QImage& MapLayerCache::layerOverBase(std::size_t slot, const QImage& base)
     if (over_.valid && over_.slot == slot && over_.version == s.version &&
         over_.baseKey == base.cacheKey() && over_.image.size() == base.size()) {
         return over_.image;
+    }
+    if (s.moved) {
+        return none;
     }
     const QImage& layer = s.image;
     if (over_.valid && over_.slot == slot && over_.version == s.previousVersion &&
@@ -229,31 +327,19 @@ std::optional<QPoint> wholePixelShift(const QTransform& before, const QTransform
     return QPoint(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
 }
 
-void shiftImagePixels(QImage& image, const QPoint& by) {
-    const int w = image.width();
-    const int h = image.height();
-    if (image.isNull() || by.isNull() || std::abs(by.x()) >= w || std::abs(by.y()) >= h) {
+void shiftImagePixels(QImage& image, const QPoint& by, QImage& spare) {
+    if (image.isNull() || by.isNull() || std::abs(by.x()) >= image.width() ||
+        std::abs(by.y()) >= image.height()) {
         return;
     }
-    const int bytesPerPixel = image.depth() / 8;
-    const qsizetype line = image.bytesPerLine();
-    uchar* const bits = image.bits();
-    const std::size_t rowBytes = static_cast<std::size_t>(w - std::abs(by.x())) * bytesPerPixel;
-    const qsizetype from = by.x() >= 0 ? 0 : qsizetype(-by.x()) * bytesPerPixel;
-    const qsizetype to = by.x() >= 0 ? qsizetype(by.x()) * bytesPerPixel : 0;
-    // Rows go in the order that reads each source row before it is written over.
-    const auto moveRow = [&](int y) {
-        std::memmove(bits + y * line + to, bits + (y - by.y()) * line + from, rowBytes);
-    };
-    if (by.y() > 0) {
-        for (int y = h - 1; y >= by.y(); --y) {
-            moveRow(y);
-        }
-    } else {
-        for (int y = 0; y < h + by.y(); ++y) {
-            moveRow(y);
-        }
+    if (spare.size() != image.size() || spare.format() != image.format()) {
+        spare = QImage(image.size(), image.format());
     }
+    spare.setDevicePixelRatio(image.devicePixelRatio());
+    // Copied into the other buffer on all threads: one thread moving an 8 MB picture in place
+    // was most of a pan step's cost, with three such pictures per step.
+    MapFrameBands::copyShifted(spare, image, by);
+    std::swap(image, spare);
 }
 
 QRegion exposedByShift(const QSize& size, const QPoint& by) {

@@ -34,7 +34,8 @@ struct MapLayerContent {
     // is the cache's own to compare, as a pan by whole pixels only moves the picture.
     std::vector<double> style;
     // The layer's items in drawing order, one list per kind (a track's corners, its pieces, its
-    // dots). A list that keeps its first items changes the picture near the others only.
+    // dots). Items are compared place by place: an item drawn like the one at its place before
+    // changes nothing, unless a neighbour or an item of its run of one colour changed.
     std::vector<std::vector<MapLayerItem>> lists;
     // How far an item's drawing reaches beyond its ends, in map-image pixels.
     double reach = 0.0;
@@ -42,11 +43,13 @@ struct MapLayerContent {
 
 // Layers that cost many strokes but rarely change (the tracks), kept from frame to frame as
 // transparent pictures in device pixels and laid over the frame in their place. A layer whose
-// style and lists are the same is reused as it is. When lists only changed from some item on,
-// as a replay's playhead moving forward appends pieces and dots, only the rectangles around the
-// items that came or went are cleared and painted again, with every item of the new content that
-// reaches them: Qt's rasteriser gives a pixel inside a clip the value an unclipped paint gives,
-// so the layer stays the one painted whole. A view panned by whole device pixels with the same
+// style and lists are the same is reused as it is. When only some items changed, as a replay's
+// playhead moving forward appends pieces and dots or moves the pace scale so that pieces along
+// the track change colour, only the places around the items that came, went or changed (with
+// their neighbours and the rest of their run of one colour) are cleared and painted again, on
+// the painting threads, with every item of the new content that reaches them: Qt's rasteriser
+// gives a pixel inside a clip the value an unclipped paint gives, so the layer stays the one
+// painted whole. A view panned by whole device pixels with the same
 // content moves the picture by as much and paints only the strips that came into view (and the
 // items that changed) the same way: a whole-pixel move of every coordinate rasterises to the
 // same pixels moved. Anything else paints the whole layer anew.
@@ -64,7 +67,10 @@ class MapLayerCache {
     // `base` with the layer `slot` laid over it, as a frame drawing that layer first over `base`
     // has them; kept while neither the base (by its cache key) nor the layer changed, so a
     // frame that repeats the last one's starts from it and blends the layer no more. `base` is
-    // of the layer's size, premultiplied ARGB.
+    // of the layer's size, premultiplied ARGB. None (a null image) right after a pan moved the
+    // layer: a pan drag's frames differ each time, and the frame lays the layer over the base
+    // itself in one pass where this picture would take a second; the next frame that repeats
+    // makes it.
     const QImage& layerOverBase(std::size_t slot, const QImage& base);
 
     // Lets go of every layer's picture.
@@ -89,6 +95,10 @@ class MapLayerCache {
         // place (none when the whole picture changed or moved).
         std::uint64_t previousVersion = 0;
         std::optional<QRegion> lastChange;
+        // Whether the last change moved the picture with a pan.
+        bool moved = false;
+        // The picture's other buffer, which a pan moves the pixels into.
+        QImage spare;
     };
     struct Over {
         QImage image;
@@ -114,9 +124,10 @@ void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* reco
 std::optional<QPoint> wholePixelShift(const QTransform& before, const QTransform& now,
                                       const QSize& bounds);
 
-// Moves an image's pixels by `by` in place; what comes into view keeps stale pixels for the
-// caller to paint. `by` is less than the image in each direction.
-void shiftImagePixels(QImage& image, const QPoint& by);
+// Moves an image's pixels by `by`; what comes into view keeps stale pixels for the caller to
+// paint. `by` is less than the image in each direction. The moved pixels are copied into `spare`
+// on the painting threads, and the two swap: `image` and `spare` hold no shared data.
+void shiftImagePixels(QImage& image, const QPoint& by, QImage& spare);
 
 // The parts of a `size` picture moved by `by` that no old pixel covers.
 QRegion exposedByShift(const QSize& size, const QPoint& by);

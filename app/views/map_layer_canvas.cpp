@@ -69,14 +69,17 @@ constexpr double kMaxTextScreenPx = 4096.0;
 
 }  // namespace
 
-void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea) {
+namespace {
+
+template <class Reaches>
+void drawReachingOps(QPainter& painter, const MapPaintOps& ops, const Reaches& reaches) {
     constexpr QPainter::RenderHints kKept =
         QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
     const QTransform shift = painter.worldTransform();
     bool first = true;
     const QTransform* current = nullptr;
     for (const MapPaintOp& op : ops) {
-        if (!op.deviceBox.intersects(deviceArea)) {
+        if (!reaches(op.deviceBox)) {
             continue;
         }
         if (current == nullptr || *current != op.transform) {
@@ -90,6 +93,20 @@ void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& de
         first = false;
         op.draw(painter);
     }
+}
+
+}  // namespace
+
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea) {
+    drawReachingOps(painter, ops,
+                    [&deviceArea](const QRectF& box) { return box.intersects(deviceArea); });
+}
+
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRegion& deviceArea) {
+    const QRectF bounds = deviceArea.boundingRect();
+    drawReachingOps(painter, ops, [&](const QRectF& box) {
+        return box.intersects(bounds) && deviceArea.intersects(box.toAlignedRect());
+    });
 }
 
 void drawMapImage(QPainter& painter, const DecodedImage& image, const QSizeF& size,
@@ -193,6 +210,11 @@ QRectF MapLayerCanvas::deviceBox(double left, double top, double right, double b
         QRectF(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach)));
 }
 
+bool MapLayerCanvas::missesClip(const QRectF& deviceRect) const {
+    // Two device pixels of slack for anti-aliasing, as `issue` gives.
+    return shown_ && !deviceRect.adjusted(-2, -2, 2, 2).intersects(*shown_);
+}
+
 template <class Draw>
 void MapLayerCanvas::issue(const QRectF& deviceRect, Draw&& draw, const QTransform* transform) {
     // Two device pixels of slack for anti-aliasing.
@@ -225,12 +247,17 @@ void MapLayerCanvas::strokeLine(const Pixel& a, const Pixel& b, const MapStroke&
         return;
     }
     const QLineF line(toQt(shown->from), toQt(shown->to));
-    issue(deviceBox(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2()),
-                    std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2()), stroke.width),
-          [line, pen = strokePen(stroke, cap, Qt::RoundJoin)](QPainter& painter) {
-              painter.setPen(pen);
-              painter.drawLine(line);
-          });
+    const QRectF box =
+        deviceBox(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2()),
+                  std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2()), stroke.width);
+    // Before the pen is made: a strip that came into view with a pan misses most of a track.
+    if (missesClip(box)) {
+        return;
+    }
+    issue(box, [line, pen = strokePen(stroke, cap, Qt::RoundJoin)](QPainter& painter) {
+        painter.setPen(pen);
+        painter.drawLine(line);
+    });
 }
 
 void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStroke& stroke) {
@@ -279,6 +306,20 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
         columns.left = std::max(columns.left, left);
         columns.right = std::min(columns.right, right);
     }
+    // Cut to the columns once, so each band cuts only what lies in them: for a strip down the
+    // whole layer every band would otherwise walk the whole track. The ends cut here lie the
+    // same margin outside the clip as the bands' own, so nothing inside it changes.
+    std::vector<std::vector<Pixel>> inColumns;
+    const std::vector<std::vector<Pixel>>* cut = &runs;
+    if (invertible && (columns.left > area.left || columns.right < area.right)) {
+        for (const std::vector<Pixel>& run : runs) {
+            for (std::vector<Pixel>& piece :
+                 clipPolyline(run, {columns.left, area.top, columns.right, area.bottom})) {
+                inColumns.push_back(std::move(piece));
+            }
+        }
+        cut = &inColumns;
+    }
     std::vector<std::vector<Pixel>> pieces;
     for (int row = firstRow; invertible && row < endRow; row += kBandRows) {
         const QRectF rows(reach.left(), row, reach.width(),
@@ -290,7 +331,7 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
         const double bottom = toImage.map(QPointF(0, std::min(row + kBandRows, endRow))).y();
         const MapRect band{columns.left, top - margin, columns.right, bottom + margin};
         pieces.clear();
-        for (const std::vector<Pixel>& run : runs) {
+        for (const std::vector<Pixel>& run : *cut) {
             for (std::vector<Pixel>& piece : clipPolyline(run, band)) {
                 pieces.push_back(std::move(piece));
             }
@@ -312,18 +353,30 @@ void MapLayerCanvas::strokeInPieces(const std::vector<std::vector<Pixel>>& runs,
     for (const std::vector<Pixel>& run : runs) {
         for (std::size_t first = 0; first + 1 < run.size(); first += kPiecePoints - 1) {
             const std::size_t end = std::min(run.size(), first + kPiecePoints);
+            double left = run[first].x;
+            double top = run[first].y;
+            double right = left;
+            double bottom = top;
+            for (std::size_t i = first + 1; i < end; ++i) {
+                left = std::min(left, run[i].x);
+                right = std::max(right, run[i].x);
+                top = std::min(top, run[i].y);
+                bottom = std::max(bottom, run[i].y);
+            }
+            const QRectF reach = deviceBox(left, top, right, bottom, pen.widthF());
+            if (missesClip(reach)) {
+                continue;
+            }
             QPolygonF piece;
             piece.reserve(static_cast<qsizetype>(end - first));
             for (std::size_t i = first; i < end; ++i) {
                 piece.append(toQt(run[i]));
             }
-            const QRectF box = piece.boundingRect();
-            issue(deviceBox(box.left(), box.top(), box.right(), box.bottom(), pen.widthF()),
-                  [pen, piece = std::move(piece)](QPainter& painter) {
-                      painter.setPen(pen);
-                      painter.setBrush(Qt::NoBrush);
-                      painter.drawPolyline(piece);
-                  });
+            issue(reach, [pen, piece = std::move(piece)](QPainter& painter) {
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPolyline(piece);
+            });
         }
     }
 }
@@ -352,22 +405,64 @@ void MapLayerCanvas::strokeAsOnePath(const std::vector<std::vector<Pixel>>& runs
           });
 }
 
+std::optional<MapRect> MapLayerCanvas::clipInImage(double reach) const {
+    if (!shown_ || toDevice_.type() > QTransform::TxScale) {
+        return std::nullopt;
+    }
+    bool invertible = false;
+    const QTransform toImage = toDevice_.inverted(&invertible);
+    if (!invertible) {
+        return std::nullopt;
+    }
+    // The two pixels of slack `issue` gives, and one more for rounding.
+    const QRectF seen = toImage.mapRect(shown_->adjusted(-3, -3, 3, 3));
+    return MapRect{seen.left(), seen.top(), seen.right(), seen.bottom()}.grownBy(reach);
+}
+
 void MapLayerCanvas::strokeSegments(std::span<const ColoredPixelSegment> segments, double width,
                                     std::optional<double> alpha) {
     if (!usable(width)) {
         return;
     }
-    for (const ColoredRun& run : colorRuns(segments)) {
-        const std::uint32_t color = alpha ? colorAtAlpha(run.color, *alpha) : run.color;
-        if ((color >> 24) == 0xFF) {
+    const auto colorOf = [&alpha](std::uint32_t color) {
+        return alpha ? colorAtAlpha(color, *alpha) : color;
+    };
+    const auto opaque = [&](const ColoredPixelSegment& segment) {
+        return (colorOf(segment.color) >> 24) == 0xFF;
+    };
+    // Under a clip (a strip that came into view with a pan), see-through pieces wholly outside
+    // it are passed over before any work: most of a track, piece by piece.
+    const std::optional<MapRect> reach = clipInImage(width);
+    // Spans of opaque and of see-through pieces in turn: a run of one colour never crosses from
+    // one to the other, so the runs of each span are those of the whole list.
+    for (std::size_t first = 0; first < segments.size();) {
+        const bool opaqueSpan = opaque(segments[first]);
+        std::size_t end = first + 1;
+        while (end < segments.size() && opaque(segments[end]) == opaqueSpan) {
+            ++end;
+        }
+        const std::span<const ColoredPixelSegment> span = segments.subspan(first, end - first);
+        first = end;
+        if (opaqueSpan) {
             // Opaque pieces joined end to end cover exactly what their round-capped strokes
             // would: one polyline with round joins draws them in one go.
-            strokePolyline(run.points, {color, width});
+            for (const ColoredRun& run : colorRuns(span)) {
+                strokePolyline(run.points, {colorOf(run.color), width});
+            }
             continue;
         }
         // A see-through colour darkens where its pieces overlap; each keeps its own stroke.
-        for (std::size_t i = 1; i < run.points.size(); ++i) {
-            strokeLine(run.points[i - 1], run.points[i], {color, width}, Qt::RoundCap);
+        for (const ColoredPixelSegment& piece : span) {
+            if (!finite(piece.a) || !finite(piece.b)) {
+                continue;
+            }
+            if (reach && (std::max(piece.a.x, piece.b.x) < reach->left ||
+                          std::min(piece.a.x, piece.b.x) > reach->right ||
+                          std::max(piece.a.y, piece.b.y) < reach->top ||
+                          std::min(piece.a.y, piece.b.y) > reach->bottom)) {
+                continue;
+            }
+            strokeLine(piece.a, piece.b, {colorOf(piece.color), width}, Qt::RoundCap);
         }
     }
 }

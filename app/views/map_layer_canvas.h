@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRegion>
 #include <QSizeF>
 #include <QTransform>
 
@@ -51,6 +52,8 @@ using MapPaintOps = std::vector<MapPaintOp>;
 // Draws the calls that reach `deviceArea` in their order, each in the state it was issued in,
 // after the painter's own transform (a band's shift).
 void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRectF& deviceArea);
+// The same for the calls that reach `deviceArea`, a region of the device.
+void drawMapPaintOps(QPainter& painter, const MapPaintOps& ops, const QRegion& deviceArea);
 
 // The map image stretched over (0, 0)–`size` with smooth filtering; nothing for an empty image,
 // pixels from a decoder other than Qt's, or a size that is empty or not finite. Kept in
@@ -115,6 +118,11 @@ class MapLayerCanvas {
     bool near(const Pixel& p, double reach) const;
     // The device pixels a box of map pixels grown by `reach` covers.
     QRectF deviceBox(double left, double top, double right, double bottom, double reach) const;
+    // A map-image rectangle holding every shape of the given reach that the clip may let
+    // through; none without a clip or under a turn.
+    std::optional<MapRect> clipInImage(double reach) const;
+    // Whether a shape over `deviceRect` would be skipped for missing the clip.
+    bool missesClip(const QRectF& deviceRect) const;
     // Draws now, or keeps for later when recording; nothing when `deviceRect` misses the clip.
     // `transform` replaces the painter's while `draw` runs.
     template <class Draw>

@@ -202,7 +202,7 @@ void MapStageWidget::updateBackground(double rotationDeg,
     // whole paint gives it.
     const std::optional<QPoint> shift = backgroundShift(key);
     if (shift) {
-        shiftImagePixels(background_, *shift);
+        shiftImagePixels(background_, *shift, backgroundSpare_);
     } else if (background_.size() != size() * key.ratio ||
                background_.format() != QImage::Format_ARGB32_Premultiplied) {
         background_ = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);

@@ -106,6 +106,8 @@ class MapStageWidget : public QWidget {
 
     // Opaque, premultiplied ARGB like the frame, so the bands copy it row by row.
     QImage background_;
+    // The background's other buffer, which a pan moves its pixels into.
+    QImage backgroundSpare_;
     std::optional<BackgroundKey> backgroundKey_;
     QImage frame_;
     // The tracks of the last frame, kept while the stage repaints for the blink and the replay;

@@ -190,6 +190,57 @@ TEST(MapLayerCacheTest, AWholePixelPanMovesTheKeptTracks) {
     }
 }
 
+// A replay step without a map scale moves the middle pace the colours are scaled by, so pieces
+// anywhere along the track may take another colour while the rest keep theirs: only the places
+// around them are painted again, and a piece that went back to its colour is painted again too.
+// Every frame is the one painted without the cache.
+TEST(MapLayerCacheTest, PiecesRecolouredAlongTheTrackDrawTheUncachedFrames) {
+    for (const qreal ratio : {1.0, 2.0}) {
+        Stage stage(333, ratio);
+        map_scenes::AnalysisScene scene = map_scenes::analysisOverprint(1.0);
+        AnalysisMapPainterInput input = scene.input;
+        input.zoom = 333.0 / map_scenes::kMapSide;
+        input.image = DecodedImage{};
+        const Pixel at = scene.viewOrigin;
+        playTo(input, input.modeTracks.back().points.back().tSec * 0.7);
+        stage.cached<AnalysisMapPainter>(input, at);
+        std::vector<ColoredPixelSegment>& pieces = input.modeTracks.back().segments;
+        ASSERT_GT(pieces.size(), 30u);
+        const std::vector<ColoredPixelSegment> before = pieces;
+        const auto recolour = [&](std::size_t every, std::uint32_t color) {
+            for (std::size_t i = 3; i < pieces.size(); i += every) {
+                pieces[i].color = color;
+            }
+        };
+        struct Step {
+            const char* what;
+            std::size_t every;
+            std::uint32_t color;
+        };
+        for (const Step& step :
+             {Step{"one piece in three", 3, 0xF2FF9800}, Step{"a few pieces", 17, 0xF21E88E5},
+              Step{"back to their colours", 0, 0}}) {
+            if (step.every == 0) {
+                pieces = before;
+            } else {
+                recolour(step.every, step.color);
+            }
+            const QImage& cached = stage.cached<AnalysisMapPainter>(input, at);
+            EXPECT_LE(
+                largestChannelDifference(cached, stage.uncached<AnalysisMapPainter>(input, at)),
+                kRoundingStep)
+                << step.what << " ×" << ratio;
+        }
+        // A single piece: the track is not painted again as a whole.
+        pieces[pieces.size() / 2].color = 0xF2000000;
+        const QImage& cached = stage.cached<AnalysisMapPainter>(input, at);
+        EXPECT_EQ(stage.cache.lastUpdate(), MapLayerCache::Update::extended) << ratio;
+        EXPECT_LE(largestChannelDifference(cached, stage.uncached<AnalysisMapPainter>(input, at)),
+                  kRoundingStep)
+            << ratio;
+    }
+}
+
 // The canvas keeps the recorded track under the course and its speed segments over it; both
 // grow at their ends as the recording goes on.
 TEST(MapLayerCacheTest, CanvasFramesThroughTheCacheDrawTheUncachedFrames) {
