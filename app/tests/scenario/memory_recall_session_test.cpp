@@ -11,7 +11,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-AnalysisControl control(double x, double y, std::optional<int> label = std::nullopt) {
+AnalysisControl recallControl(double x, double y, std::optional<int> label = std::nullopt) {
     AnalysisControl c;
     c.pixel = {x, y};
     c.label = label;
@@ -19,7 +19,7 @@ AnalysisControl control(double x, double y, std::optional<int> label = std::null
 }
 
 AnalysisControl finishAt(double x, double y) {
-    AnalysisControl c = control(x, y);
+    AnalysisControl c = recallControl(x, y);
     c.isFinish = true;
     return c;
 }
@@ -30,7 +30,7 @@ AnalysisCourse threeControlCourse(std::optional<int> a = std::nullopt,
                                   std::optional<int> c = std::nullopt) {
     AnalysisCourse course;
     course.start = Pixel{0, 0};
-    course.controls = {control(100, 0, a), control(200, 0, b), control(300, 0, c),
+    course.controls = {recallControl(100, 0, a), recallControl(200, 0, b), recallControl(300, 0, c),
                        finishAt(400, 0)};
     return course;
 }
@@ -208,7 +208,7 @@ TEST(MemoryRecallTest, PayloadKeysAndCounts) {
     EXPECT_EQ(payload["extraDiscardedCount"], 0);
     // Shown numbers stay the labels, else the running number.
     EXPECT_EQ(payload["referencePixels"][1].dump(),
-              R"({"kind":"control","x":100.0,"y":0.0,"n":31})");
+              R"({"kind":"recallControl","x":100.0,"y":0.0,"n":31})");
     EXPECT_EQ(payload["referencePixels"][2]["n"], 2);
     EXPECT_EQ(payload["referencePixels"][0].dump(), R"({"kind":"start","x":0.0,"y":0.0})");
 }

@@ -5,7 +5,7 @@
 namespace korvalt {
 namespace {
 
-ScenarioNextChoice skipChoice() {
+ScenarioNextChoice pickersSkipChoice() {
     return {std::nullopt, "Skip", true};
 }
 ScenarioNextChoice cubeChoice(const std::string& id) {
@@ -28,7 +28,7 @@ TEST(NextPickerPlanTest, AsksOnlyWhenThereAreTwoOrMoreChoices) {
     EXPECT_FALSE(one.needsSheet);
     EXPECT_EQ(one.immediate, cubeChoice("CP02"));
 
-    const NextPickerPlan two = planNextPicker({skipChoice(), cubeChoice("CP02")});
+    const NextPickerPlan two = planNextPicker({pickersSkipChoice(), cubeChoice("CP02")});
     EXPECT_TRUE(two.needsSheet);
     EXPECT_EQ(two.immediate, std::nullopt);
 }
@@ -36,7 +36,7 @@ TEST(NextPickerPlanTest, AsksOnlyWhenThereAreTwoOrMoreChoices) {
 TEST(PickerTextsTest, NextChoicesKeepTheirOrderUnderTheBranchHeading) {
     const ScenarioCopy copy(
         std::vector<ScenarioCopy::Entry>{{"pick.parallel.branch", "Pick the branch"}});
-    const PickerSheetTexts texts = nextPickerTexts({skipChoice(), cubeChoice("CP02")}, copy);
+    const PickerSheetTexts texts = nextPickerTexts({pickersSkipChoice(), cubeChoice("CP02")}, copy);
     EXPECT_EQ(texts.heading, "Pick the branch");
     EXPECT_EQ(texts.rows, (std::vector<std::string>{"Skip", "Go to CP02"}));
 }
