@@ -153,9 +153,8 @@ TEST(MarkingTest, MarksOneStopAfterAnotherUntilTheFinish) {
     const Json log = session.toLogJson();
     EXPECT_EQ(log["s"], 200.0);
     ASSERT_EQ(log["marks"].size(), 3u);
-    EXPECT_EQ(log["marks"][0].dump(),
-              R"({"kind":"markingControl","number":31,"deltaPx":5.0,"deltaM":5.0,)"
-              R"("true":{"x":50.0,"y":3.0},"marked":{"x":53.0,"y":7.0}})");
+    EXPECT_EQ(log["marks"][0].dump(), R"({"kind":"control","number":31,"deltaPx":5.0,"deltaM":5.0,)"
+                                      R"("true":{"x":50.0,"y":3.0},"marked":{"x":53.0,"y":7.0}})");
     EXPECT_EQ(log["marks"][2]["number"], nullptr);
     std::vector<std::string> keys;
     for (const auto& item : log.items()) {

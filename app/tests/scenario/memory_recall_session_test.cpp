@@ -208,7 +208,7 @@ TEST(MemoryRecallTest, PayloadKeysAndCounts) {
     EXPECT_EQ(payload["extraDiscardedCount"], 0);
     // Shown numbers stay the labels, else the running number.
     EXPECT_EQ(payload["referencePixels"][1].dump(),
-              R"({"kind":"recallControl","x":100.0,"y":0.0,"n":31})");
+              R"({"kind":"control","x":100.0,"y":0.0,"n":31})");
     EXPECT_EQ(payload["referencePixels"][2]["n"], 2);
     EXPECT_EQ(payload["referencePixels"][0].dump(), R"({"kind":"start","x":0.0,"y":0.0})");
 }

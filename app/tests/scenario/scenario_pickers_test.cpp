@@ -12,7 +12,7 @@ ScenarioNextChoice cubeChoice(const std::string& id) {
     return {id, "Go to " + id, false};
 }
 
-CubeDef cube(const std::string& id, const std::string& key) {
+CubeDef pickerCube(const std::string& id, const std::string& key) {
     CubeDef def;
     def.id = id;
     def.i18nKey = key;
@@ -43,7 +43,8 @@ TEST(PickerTextsTest, NextChoicesKeepTheirOrderUnderTheBranchHeading) {
 
 TEST(PickerTextsTest, CubesShowTheirTitleOrTheBareKey) {
     const ScenarioCopy copy(std::vector<ScenarioCopy::Entry>{{"cube.cp01.title", "Plan the map"}});
-    const std::vector<CubeDef> cubes = {cube("CP01", "cube.cp01"), cube("CF02", "cube.cf02")};
+    const std::vector<CubeDef> cubes = {pickerCube("CP01", "cube.cp01"),
+                                        pickerCube("CF02", "cube.cf02")};
     const PickerSheetTexts prompted = cubePickerTexts(cubes, copy, "Which one?");
     EXPECT_EQ(prompted.heading, "Which one?");
     EXPECT_EQ(prompted.rows, (std::vector<std::string>{"Plan the map", "cube.cf02"}));

@@ -197,10 +197,9 @@ TEST(SupportFeaturesTest, PayloadListsEveryTargetWithItsCrosses) {
     EXPECT_EQ(
         payload["targets"][0].dump(),
         R"({"kind":"finish","x":400.0,"y":0.0,"marks":[{"isomCode":"304","x":390.0,"y":0.0}]})");
-    EXPECT_EQ(
-        payload["targets"][1].dump(),
-        R"({"kind":"supportControl","x":100.0,"y":0.0,"n":31,"marks":[{"isomCode":"304","x":90.0,)"
-        R"("y":0.0},{"isomCode":"113","x":80.0,"y":0.0}]})");
+    EXPECT_EQ(payload["targets"][1].dump(),
+              R"({"kind":"control","x":100.0,"y":0.0,"n":31,"marks":[{"isomCode":"304","x":90.0,)"
+              R"("y":0.0},{"isomCode":"113","x":80.0,"y":0.0}]})");
     EXPECT_EQ(payload["targets"][3]["marks"].size(), 0u);
 }
 
