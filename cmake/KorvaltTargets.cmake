@@ -78,6 +78,11 @@ function(korvalt_add_tests name)
   else()
     target_precompile_headers(${name} PRIVATE ${KORVALT_QT_TEST_PCH_HEADERS})
   endif()
+  # Each test file parses GoogleTest and the project headers and instantiates the same matchers
+  # and printers; batches of eight do that once per batch, which halves the tests' compile time.
+  # As in the libraries, a file-local name (anonymous namespace, fixture) in one test folder must
+  # not repeat another file's there.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"

@@ -23,13 +23,13 @@ using testing::FitTestBuilder;
 using Crc = FitTestBuilder::Crc;
 using namespace testing::fitbase;
 
-constexpr int kRecord = 20;
+constexpr int kParserRecord = 20;
 
-std::int32_t semicircles(double degrees) {
+std::int32_t parserSemicircles(double degrees) {
     return static_cast<std::int32_t>(std::llround(degrees / 180.0 * 2147483648.0));
 }
 
-Instant rawTime(std::int64_t seconds) {
+Instant parserRawTime(std::int64_t seconds) {
     return fitEpoch() + std::chrono::seconds{seconds};
 }
 
@@ -37,7 +37,7 @@ ActivityLoadResult load(const std::vector<std::uint8_t>& bytes) {
     return ActivityFiles::load(bytes, ActivityFileFormat::fit);
 }
 
-int countCode(const std::vector<ParseDiagnostic>& diagnostics, std::string_view code) {
+int parserCountCode(const std::vector<ParseDiagnostic>& diagnostics, std::string_view code) {
     int n = 0;
     for (const auto& d : diagnostics) {
         n += d.code == code ? 1 : 0;
@@ -66,15 +66,15 @@ std::string formatErrorOf(const std::vector<std::uint8_t>& bytes) {
 
 // Local type 0: timestamp, latitude, longitude, heart rate.
 FitTestBuilder& defineBasicRecord(FitTestBuilder& b) {
-    return b.define(0, kRecord,
+    return b.define(0, kParserRecord,
                     {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {3, 1, kUint8}});
 }
 
 FitPayload basicRecord(std::uint32_t ts, double lat, double lon, int hr) {
     return std::move(FitPayload()
                          .u32(ts)
-                         .s32(semicircles(lat))
-                         .s32(semicircles(lon))
+                         .s32(parserSemicircles(lat))
+                         .s32(parserSemicircles(lon))
                          .u8(static_cast<std::uint32_t>(hr)));
 }
 
@@ -156,7 +156,7 @@ TEST(FitFramingTest, ReportsHeaderAndTrailerChecksAndStillReadsRecords) {
         }
         EXPECT_EQ(codes, c.codes) << c.what;
         ASSERT_EQ(result.activity.points.size(), 1u) << c.what;
-        EXPECT_EQ(result.activity.points[0].time, rawTime(1000)) << c.what;
+        EXPECT_EQ(result.activity.points[0].time, parserRawTime(1000)) << c.what;
     }
 
     const auto trailer = load(withRecord(FitTestBuilder{}.trailer(Crc::wrong)).build());
@@ -204,27 +204,30 @@ TEST(FitRecordLoopTest, CompressedTimestampsFollowTheirLocalTypesReference) {
     FitTestBuilder b;
     defineBasicRecord(b).data(0, basicRecord(1000, 59.0, 30.0, 100));
     const auto compressedRecord = [](double lat) {
-        return std::move(
-            FitPayload().u32(0xFFFFFFFF).s32(semicircles(lat)).s32(semicircles(30.0)).u8(101));
+        return std::move(FitPayload()
+                             .u32(0xFFFFFFFF)
+                             .s32(parserSemicircles(lat))
+                             .s32(parserSemicircles(30.0))
+                             .u8(101));
     };
     // Offsets 10, 3, 8 after 1000 (low five bits 8): 1002, then rolled over to 1027, then 1032.
     b.compressed(0, 10, compressedRecord(59.001))
         .compressed(0, 3, compressedRecord(59.002))
         .compressed(0, 8, compressedRecord(59.003));
     // Local type 1 has no reference: its offset is the time itself.
-    b.define(1, kRecord, {{3, 1, kUint8}}).compressed(1, 7, FitPayload().u8(140));
+    b.define(1, kParserRecord, {{3, 1, kUint8}}).compressed(1, 7, FitPayload().u8(140));
     const auto result = load(b.build());
     EXPECT_TRUE(result.diagnostics.empty());
     const auto& points = result.activity.points;
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_EQ(points[0].time, rawTime(1000));
-    EXPECT_EQ(points[1].time, rawTime(1002));
-    EXPECT_EQ(points[2].time, rawTime(1027));
-    EXPECT_EQ(points[3].time, rawTime(1032));
+    EXPECT_EQ(points[0].time, parserRawTime(1000));
+    EXPECT_EQ(points[1].time, parserRawTime(1002));
+    EXPECT_EQ(points[2].time, parserRawTime(1027));
+    EXPECT_EQ(points[3].time, parserRawTime(1032));
     const auto* hr = result.activity.channels.find(Channel::heartRate());
     ASSERT_NE(hr, nullptr);
     ASSERT_EQ(hr->size(), 5u);
-    EXPECT_EQ(hr->back().time, rawTime(7));
+    EXPECT_EQ(hr->back().time, parserRawTime(7));
     EXPECT_EQ(hr->back().value, 140.0);
 }
 
@@ -232,12 +235,12 @@ TEST(FitRecordLoopTest, ReadsArraysBigEndianDefinitionsAndZeroSizeFields) {
     FitTestBuilder b;
     // Big-endian record with an array field 60 of three uint16 elements, a size-0 field in the
     // middle and heart rate after it.
-    b.define(0, kRecord, {{253, 4, kUint32}, {60, 6, kUint16}, {61, 0, kUint8}, {3, 1, kUint8}}, {},
-             true);
+    b.define(0, kParserRecord,
+             {{253, 4, kUint32}, {60, 6, kUint16}, {61, 0, kUint8}, {3, 1, kUint8}}, {}, true);
     b.data(0, FitPayload(true).u32(2000).u16(0xFFFF).u16(5).u16(0xFFFF).u8(150));
     b.data(0, FitPayload(true).u32(2001).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u8(151));
     const auto result = load(b.build());
-    EXPECT_EQ(countCode(result.diagnostics, "fit.definition.zero_size_field"), 1);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.definition.zero_size_field"), 1);
     const auto* zero = findCode(result.diagnostics, "fit.definition.zero_size_field");
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(zero->severity, ParseSeverity::warning);
@@ -249,7 +252,7 @@ TEST(FitRecordLoopTest, ReadsArraysBigEndianDefinitionsAndZeroSizeFields) {
     ASSERT_NE(hr, nullptr);
     ASSERT_EQ(hr->size(), 2u);
     EXPECT_EQ((*hr)[1].value, 151.0);
-    EXPECT_EQ((*hr)[1].time, rawTime(2001));
+    EXPECT_EQ((*hr)[1].time, parserRawTime(2001));
 
     // The value reader itself: the list keeps invalid elements; all invalid is none.
     const std::vector<std::uint8_t> words{0xFF, 0xFF, 5,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -400,22 +403,22 @@ TEST(FitRecordLoopTest, UnknownLocalTypesAreCountedAndResynchronised) {
         b.raw({0x05, 0x00});
     }
     const auto result = load(b.build());
-    EXPECT_EQ(countCode(result.diagnostics, "fit.data.unknown_definition"), 5);
-    EXPECT_EQ(countCode(result.diagnostics, "fit.data.resync_failed"), 5);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.unknown_definition"), 5);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.resync_failed"), 5);
     const auto* summary = findCode(result.diagnostics, "fit.data.unknown_definition.summary");
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->message,
               "Encountered 2 additional unknown-definition messages while resynchronizing FIT "
               "stream.");
-    EXPECT_EQ(countCode(result.diagnostics, "fit.no_usable_data"), 1);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.no_usable_data"), 1);
 
     // An unknown message followed by a definition: the definition is found and used.
     FitTestBuilder found;
     found.raw({0x03, 0x11, 0x22});
     defineBasicRecord(found).data(0, basicRecord(1000, 59.0, 30.0, 120));
     const auto recovered = load(found.build());
-    EXPECT_EQ(countCode(recovered.diagnostics, "fit.data.unknown_definition"), 1);
-    EXPECT_EQ(countCode(recovered.diagnostics, "fit.data.resync_failed"), 0);
+    EXPECT_EQ(parserCountCode(recovered.diagnostics, "fit.data.unknown_definition"), 1);
+    EXPECT_EQ(parserCountCode(recovered.diagnostics, "fit.data.resync_failed"), 0);
     EXPECT_EQ(recovered.activity.points.size(), 1u);
 }
 
@@ -458,9 +461,9 @@ TEST(FitRecordLoopTest, ZeroFilledDataEndsWithSummariesAndNoCrash) {
     const auto bytes = b.build();
     ASSERT_EQ(bytes.size(), 1048576u);
     const auto result = load(bytes);
-    EXPECT_EQ(countCode(result.diagnostics, "fit.data.unknown_definition"), 5);
-    EXPECT_EQ(countCode(result.diagnostics, "fit.data.resync_failed"), 5);
-    EXPECT_EQ(countCode(result.diagnostics, "fit.no_usable_data"), 1);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.unknown_definition"), 5);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.resync_failed"), 5);
+    EXPECT_EQ(parserCountCode(result.diagnostics, "fit.no_usable_data"), 1);
     ASSERT_FALSE(result.diagnostics.empty());
     EXPECT_EQ(result.diagnostics.back().message,
               "Encountered 524275 additional unknown-definition messages while resynchronizing "

@@ -9,11 +9,11 @@ namespace {
 
 const Instant kEpoch = instantFromEpochMicros(0);
 
-Instant utc(const char* text) {
+Instant geojsonUtc(const char* text) {
     return *tryParseIsoInstantAssumeUtc(text);
 }
 
-ActivityParseResult parse(const std::string& text) {
+ActivityParseResult parseGeojson(const std::string& text) {
     return GeojsonParser{}.parse(text);
 }
 
@@ -42,7 +42,7 @@ std::string collection(const std::vector<std::string>& features) {
 const std::string kLine = "[[24.9,60.1,10],[24.91,60.11],[24.92,60.12,12]]";
 
 TEST(GeojsonParserTest, LineStringWithTimesAndChannels) {
-    const auto r = parse(feature(
+    const auto r = parseGeojson(feature(
         "LineString", kLine,
         R"({"coordTimes":["2024-05-01T10:00:00Z","2024-05-01T10:00:01Z","2024-05-01T10:00:02Z"],
             "coordinateProperties":{"channels":{"heart_rate":[120,125,130],"Cadence":[80,"x"]}},
@@ -55,11 +55,11 @@ TEST(GeojsonParserTest, LineStringWithTimesAndChannels) {
     EXPECT_EQ(a.points[0].lat, 60.1);
     EXPECT_EQ(a.points[0].elevation, 10.0);
     EXPECT_FALSE(a.points[1].elevation.has_value());
-    EXPECT_EQ(a.points[2].time, utc("2024-05-01T10:00:02Z"));
+    EXPECT_EQ(a.points[2].time, geojsonUtc("2024-05-01T10:00:02Z"));
     EXPECT_EQ(*a.channels.find(Channel::heartRate()),
-              (std::vector<Sample>{{utc("2024-05-01T10:00:00Z"), 120},
-                                   {utc("2024-05-01T10:00:01Z"), 125},
-                                   {utc("2024-05-01T10:00:02Z"), 130}}));
+              (std::vector<Sample>{{geojsonUtc("2024-05-01T10:00:00Z"), 120},
+                                   {geojsonUtc("2024-05-01T10:00:01Z"), 125},
+                                   {geojsonUtc("2024-05-01T10:00:02Z"), 130}}));
     EXPECT_EQ(a.channels.find(Channel::cadence())->size(), 1u);
     EXPECT_EQ(a.sport, Sport::running);
     EXPECT_EQ(a.metadata, (Json{{"name", "Lunch run"}}));
@@ -72,33 +72,33 @@ TEST(GeojsonParserTest, LineStringWithTimesAndChannels) {
 
 TEST(GeojsonParserTest, PositionTimesFallBackToTheFeatureTimeThenTheEpoch) {
     const auto withTimestamp =
-        parse(feature("LineString", kLine, R"({"timestamp":"2024-05-01T10:00:00+02:00"})"));
+        parseGeojson(feature("LineString", kLine, R"({"timestamp":"2024-05-01T10:00:00+02:00"})"));
     for (const auto& p : withTimestamp.activity.points) {
-        EXPECT_EQ(p.time, utc("2024-05-01T08:00:00Z"));
+        EXPECT_EQ(p.time, geojsonUtc("2024-05-01T08:00:00Z"));
     }
     EXPECT_TRUE(withTimestamp.diagnostics.empty());
 
-    const auto neither = parse(feature("LineString", kLine));
+    const auto neither = parseGeojson(feature("LineString", kLine));
     for (const auto& p : neither.activity.points) {
         EXPECT_EQ(p.time, kEpoch);
     }
     EXPECT_TRUE(neither.diagnostics.empty());
 
-    const auto mixed = parse(feature(
+    const auto mixed = parseGeojson(feature(
         "LineString", kLine,
         R"({"timestamp":"2024-05-01T09:00:00Z","coordinateProperties":{"times":["2024-05-01T10:00:00Z","later"]}})"));
-    EXPECT_EQ(mixed.activity.points[0].time, utc("2024-05-01T10:00:00Z"));
-    EXPECT_EQ(mixed.activity.points[1].time, utc("2024-05-01T09:00:00Z"));
-    EXPECT_EQ(mixed.activity.points[2].time, utc("2024-05-01T09:00:00Z"));
+    EXPECT_EQ(mixed.activity.points[0].time, geojsonUtc("2024-05-01T10:00:00Z"));
+    EXPECT_EQ(mixed.activity.points[1].time, geojsonUtc("2024-05-01T09:00:00Z"));
+    EXPECT_EQ(mixed.activity.points[2].time, geojsonUtc("2024-05-01T09:00:00Z"));
 
     const auto badTimestamp =
-        parse(feature("LineString", kLine, R"({"timestamp":"2024-02-30T10:00:00Z"})"));
+        parseGeojson(feature("LineString", kLine, R"({"timestamp":"2024-02-30T10:00:00Z"})"));
     EXPECT_EQ(badTimestamp.activity.points[0].time, kEpoch);
     EXPECT_EQ(codes(badTimestamp), std::vector<std::string>{"geojson.point.invalid_timestamp"});
 }
 
 TEST(GeojsonParserTest, PositionsThatMakeNoPoint) {
-    const auto r = parse(feature(
+    const auto r = parseGeojson(feature(
         "LineString",
         R"([[24.9],["east","north"],["8.5","47.3","NaN"],[200,10],[10,-90.5],[true,1],[1,2]])"));
     ASSERT_EQ(r.activity.points.size(), 2u);
@@ -118,7 +118,7 @@ TEST(GeojsonParserTest, PositionsThatMakeNoPoint) {
 }
 
 TEST(GeojsonParserTest, PointFeaturesAndPointCollections) {
-    const auto single = parse(feature(
+    const auto single = parseGeojson(feature(
         "Point", "[24.9,60.1]",
         R"({"heart_rate":140,"total_steps":12,"avg_heart_rate":150,"note":"start","flag":true,"n":null})"));
     EXPECT_EQ(single.activity.points.size(), 1u);
@@ -127,19 +127,19 @@ TEST(GeojsonParserTest, PointFeaturesAndPointCollections) {
     EXPECT_EQ(single.activity.metadata,
               (Json{{"heart_rate", 140}, {"total_steps", 12}, {"note", "start"}, {"flag", true}}));
 
-    const auto three = parse(
+    const auto three = parseGeojson(
         collection({feature("Point", "[1,1]",
                             R"({"timestamp":"2024-05-01T10:00:00Z","activity_type":"walking"})"),
                     feature("Point", "[2,2]", R"({"activity_type":"running","power":5})"),
                     feature("Point", "[3,3]")}));
     ASSERT_EQ(three.activity.points.size(), 3u);
-    EXPECT_EQ(three.activity.points[0].time, utc("2024-05-01T10:00:00Z"));
+    EXPECT_EQ(three.activity.points[0].time, geojsonUtc("2024-05-01T10:00:00Z"));
     EXPECT_EQ(three.activity.points[2].lon, 3.0);
     EXPECT_EQ(three.activity.sport, Sport::walking);
     EXPECT_TRUE(three.activity.metadata.empty());
     EXPECT_EQ(three.activity.channels.find(Channel::power())->size(), 1u);
 
-    const auto noneUsable = parse(
+    const auto noneUsable = parseGeojson(
         collection({R"({"type":"Feature","geometry":{"type":"Point"}})", feature("Point", "[1]")}));
     EXPECT_EQ(codes(noneUsable),
               (std::vector<std::string>{"geojson.point.invalid_coordinate",
@@ -153,7 +153,7 @@ TEST(GeojsonParserTest, PointFeaturesAndPointCollections) {
 }
 
 TEST(GeojsonParserTest, TrackCollectionsKeepFurtherTracks) {
-    const auto mixed = parse(collection(
+    const auto mixed = parseGeojson(collection(
         {feature("LineString", kLine), feature("Point", "[1,1]"), feature("Point", "[2,2]"), "7"}));
     EXPECT_EQ(mixed.activity.points.size(), 3u);
     EXPECT_EQ(codes(mixed), (std::vector<std::string>{"geojson.point_features_dropped",
@@ -164,14 +164,14 @@ TEST(GeojsonParserTest, TrackCollectionsKeepFurtherTracks) {
     EXPECT_EQ(mixed.diagnostics[1].message,
               "1 feature(s) were not a JSON object or had no valid geometry, and were dropped.");
 
-    const auto two =
-        parse(collection({feature("LineString", kLine), feature("LineString", "[[5,5],[6,6]]")}));
+    const auto two = parseGeojson(
+        collection({feature("LineString", kLine), feature("LineString", "[[5,5],[6,6]]")}));
     EXPECT_EQ(two.activity.points.size(), 3u);
     ASSERT_EQ(two.activity.additionalTracks.size(), 1u);
     EXPECT_EQ(two.activity.additionalTracks[0].points.size(), 2u);
 
-    const auto unsupportedFirst =
-        parse(collection({feature("Circle", "[[1,1]]"), feature("LineString", "[[5,5],[6,6]]")}));
+    const auto unsupportedFirst = parseGeojson(
+        collection({feature("Circle", "[[1,1]]"), feature("LineString", "[[5,5],[6,6]]")}));
     EXPECT_TRUE(unsupportedFirst.activity.points.empty());
     EXPECT_EQ(unsupportedFirst.activity.additionalTracks.size(), 1u);
     EXPECT_EQ(codes(unsupportedFirst),
@@ -181,27 +181,27 @@ TEST(GeojsonParserTest, TrackCollectionsKeepFurtherTracks) {
 }
 
 TEST(GeojsonParserTest, PolygonsAndMultiLineStrings) {
-    const auto polygon = parse(feature(
+    const auto polygon = parseGeojson(feature(
         "Polygon", "[[[1,1],[2,1],[2,2],[1,1]],[[1.2,1.2],[1.3,1.3]],[[1.5,1.5],[1.6,1.6]]]",
         R"({"coordTimes":["2024-05-01T10:00:00Z"]})"));
     EXPECT_EQ(polygon.activity.points.size(), 4u);
-    EXPECT_EQ(polygon.activity.points[0].time, utc("2024-05-01T10:00:00Z"));
+    EXPECT_EQ(polygon.activity.points[0].time, geojsonUtc("2024-05-01T10:00:00Z"));
     EXPECT_EQ(polygon.activity.points[1].time, kEpoch);
     EXPECT_EQ(codes(polygon), std::vector<std::string>{"geojson.polygon_holes_dropped"});
     EXPECT_EQ(polygon.diagnostics[0].message,
               "Polygon has 2 interior ring(s) (holes) that are not representable as an activity "
               "track.");
 
-    const auto multi = parse(feature(
+    const auto multi = parseGeojson(feature(
         "MultiLineString", "[[[1,1],[2,2]],5,[[3,3]]]",
         R"({"coordTimes":[["2024-05-01T10:00:00Z","2024-05-01T10:00:01Z"],null,["2024-05-01T10:00:05Z"]],
             "coordinateProperties":{"channels":{"speed":[[3.1,3.2],[],[3.5]]}}})"));
     ASSERT_EQ(multi.activity.points.size(), 3u);
-    EXPECT_EQ(multi.activity.points[2].time, utc("2024-05-01T10:00:05Z"));
+    EXPECT_EQ(multi.activity.points[2].time, geojsonUtc("2024-05-01T10:00:05Z"));
     EXPECT_EQ(*multi.activity.channels.find(Channel::speed()),
-              (std::vector<Sample>{{utc("2024-05-01T10:00:00Z"), 3.1},
-                                   {utc("2024-05-01T10:00:01Z"), 3.2},
-                                   {utc("2024-05-01T10:00:05Z"), 3.5}}));
+              (std::vector<Sample>{{geojsonUtc("2024-05-01T10:00:00Z"), 3.1},
+                                   {geojsonUtc("2024-05-01T10:00:01Z"), 3.2},
+                                   {geojsonUtc("2024-05-01T10:00:05Z"), 3.5}}));
 }
 
 TEST(GeojsonParserTest, DocumentsThatAreNoFeature) {
@@ -218,13 +218,13 @@ TEST(GeojsonParserTest, DocumentsThatAreNoFeature) {
          "No track geometry found in FeatureCollection"},
     };
     for (const auto& [text, message] : cases) {
-        const auto r = parse(text);
+        const auto r = parseGeojson(text);
         EXPECT_EQ(r.activity, RawActivity{}) << text;
         ASSERT_FALSE(r.diagnostics.empty()) << text;
         EXPECT_EQ(r.diagnostics.back().message, message);
         EXPECT_EQ(r.diagnostics.back().severity, ParseSeverity::error);
     }
-    const auto invalid = parse("{\"type\": ");
+    const auto invalid = parseGeojson("{\"type\": ");
     ASSERT_EQ(codes(invalid), std::vector<std::string>{"geojson.parse_error"});
     EXPECT_TRUE(invalid.diagnostics[0].message.starts_with("Failed to parse GeoJSON: "));
 }
@@ -237,8 +237,8 @@ TEST(GeojsonParserTest, SportWordsAreLowerCasedButNotTrimmed) {
         {"7", Sport::unknown},
     };
     for (const auto& [value, sport] : cases) {
-        const auto r =
-            parse(feature("Point", "[1,1]", std::string(R"({"activity_type":)") + value + "}"));
+        const auto r = parseGeojson(
+            feature("Point", "[1,1]", std::string(R"({"activity_type":)") + value + "}"));
         EXPECT_EQ(r.activity.sport, sport) << value;
     }
 }

@@ -12,9 +12,9 @@
 namespace korvalt {
 namespace {
 
-const Instant kEpoch = instantFromEpochMicros(0);
+const Instant kGpxEpoch = instantFromEpochMicros(0);
 
-Instant utc(const char* text) {
+Instant gpxUtc(const char* text) {
     return *tryParseIsoInstantAssumeUtc(text);
 }
 
@@ -43,11 +43,11 @@ std::string timed(int second, const std::string& more = "") {
     return std::string("<time>") + time + "</time>" + more;
 }
 
-ActivityParseResult parse(const std::string& text) {
+ActivityParseResult parseGpx(const std::string& text) {
     return GpxParser{}.parse(text);
 }
 
-std::vector<std::string> codes(const ActivityParseResult& r) {
+std::vector<std::string> gpxCodes(const ActivityParseResult& r) {
     std::vector<std::string> out;
     for (const auto& d : r.diagnostics) {
         out.push_back(d.code);
@@ -57,10 +57,10 @@ std::vector<std::string> codes(const ActivityParseResult& r) {
 
 TEST(GpxParserTest, SkipsTrackPointsWithoutUsableCoordinatesCountingPerSegment) {
     const auto r =
-        parse(gpx(track(segment(trkpt("abc", "30", timed(0)) + trkpt("59", "30", timed(1))) +
-                        segment(trkpt("59", "30", timed(2)) + trkpt("NaN", "30", timed(3)) +
-                                trkpt("91", "30", timed(4)) + trkpt("59", "-180.5", timed(5)) +
-                                "<trkpt lon=\"30\">" + timed(6) + "</trkpt>"))));
+        parseGpx(gpx(track(segment(trkpt("abc", "30", timed(0)) + trkpt("59", "30", timed(1))) +
+                           segment(trkpt("59", "30", timed(2)) + trkpt("NaN", "30", timed(3)) +
+                                   trkpt("91", "30", timed(4)) + trkpt("59", "-180.5", timed(5)) +
+                                   "<trkpt lon=\"30\">" + timed(6) + "</trkpt>"))));
     EXPECT_EQ(r.activity.points.size(), 2u);
     const std::pair<int, const char*> expected[] = {
         {0, "Skipping GPX trackpoint missing coordinates (index 1)."},
@@ -80,7 +80,7 @@ TEST(GpxParserTest, SkipsTrackPointsWithoutUsableCoordinatesCountingPerSegment) 
 }
 
 TEST(GpxParserTest, PointsWithoutReadableTimeKeepTheEpoch) {
-    const auto r = parse(
+    const auto r = parseGpx(
         gpx(track(segment(trkpt("59", "30.5",
                                 "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>120</gpxtpx:hr>"
                                 "</gpxtpx:TrackPointExtension></extensions>") +
@@ -88,9 +88,9 @@ TEST(GpxParserTest, PointsWithoutReadableTimeKeepTheEpoch) {
                           trkpt("-0.25", "30", "<time></time>")))));
     ASSERT_EQ(r.activity.points.size(), 3u);
     for (const auto& p : r.activity.points) {
-        EXPECT_EQ(p.time, kEpoch);
+        EXPECT_EQ(p.time, kGpxEpoch);
     }
-    EXPECT_EQ(r.activity.channels.find(Channel::heartRate())->front(), (Sample{kEpoch, 120}));
+    EXPECT_EQ(r.activity.channels.find(Channel::heartRate())->front(), (Sample{kGpxEpoch, 120}));
     ASSERT_EQ(r.diagnostics.size(), 3u);
     EXPECT_EQ(r.diagnostics[0].code, "gpx.trackpoint.missing_timestamp");
     EXPECT_EQ(r.diagnostics[0].message,
@@ -103,14 +103,14 @@ TEST(GpxParserTest, PointsWithoutReadableTimeKeepTheEpoch) {
     EXPECT_EQ(r.diagnostics[2].message,
               "Invalid timestamp \"\" at -0.25,30.0; point kept with epoch fallback time.");
     // Out of order on purpose: the reader keeps file order.
-    EXPECT_EQ(r.activity.startTime(), kEpoch);
+    EXPECT_EQ(r.activity.startTime(), kGpxEpoch);
 }
 
 TEST(GpxParserTest, ReadsElevationAndWarnsOnlyForTrackPoints) {
-    const auto r = parse(gpx("<wpt lat=\"1\" lon=\"2\"><ele></ele></wpt>" +
-                             track(segment(trkpt("1", "2", timed(5, "<ele> 12.5 </ele>")) +
-                                           trkpt("1", "2", timed(6, "<ele></ele>")) +
-                                           trkpt("1", "2", timed(7, "<ele>Infinity</ele>"))))));
+    const auto r = parseGpx(gpx("<wpt lat=\"1\" lon=\"2\"><ele></ele></wpt>" +
+                                track(segment(trkpt("1", "2", timed(5, "<ele> 12.5 </ele>")) +
+                                              trkpt("1", "2", timed(6, "<ele></ele>")) +
+                                              trkpt("1", "2", timed(7, "<ele>Infinity</ele>"))))));
     ASSERT_EQ(r.activity.points.size(), 3u);
     EXPECT_EQ(r.activity.points[0].elevation, 12.5);
     EXPECT_FALSE(r.activity.points[1].elevation.has_value());
@@ -127,7 +127,7 @@ TEST(GpxParserTest, ReadsElevationAndWarnsOnlyForTrackPoints) {
 }
 
 TEST(GpxParserTest, TrackPointExtensionValuesBecomeChannels) {
-    const auto r = parse(gpx(track(
+    const auto r = parseGpx(gpx(track(
         segment(trkpt("1", "2",
                       timed(0,
                             "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>120</gpxtpx:hr>"
@@ -146,7 +146,7 @@ TEST(GpxParserTest, TrackPointExtensionValuesBecomeChannels) {
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"heart_rate", "cadence", "hr", "temperature"}));
     EXPECT_EQ(*channels.find(Channel::heartRate()),
-              (std::vector<Sample>{{utc("2024-05-01T10:00:00Z"), 120}}));
+              (std::vector<Sample>{{gpxUtc("2024-05-01T10:00:00Z"), 120}}));
     EXPECT_EQ(channels.find(Channel::power()), nullptr);
     const auto& first = r.activity.points[0];
     ASSERT_EQ(first.gpxExtensions().size(), 1u);
@@ -154,8 +154,8 @@ TEST(GpxParserTest, TrackPointExtensionValuesBecomeChannels) {
     EXPECT_EQ(first.gpxExtensions()[0].text, "250");
     EXPECT_TRUE(r.activity.points[1].gpxExtensions().empty());
 
-    EXPECT_EQ(codes(r), (std::vector<std::string>{"gpx.extension.invalid_number",
-                                                  "gpx.extension.invalid_number"}));
+    EXPECT_EQ(gpxCodes(r), (std::vector<std::string>{"gpx.extension.invalid_number",
+                                                     "gpx.extension.invalid_number"}));
     EXPECT_EQ(r.diagnostics[0].message,
               "Unparsable extension value \"12a\" for hr at 2024-05-01 10:00:01.000Z.");
     EXPECT_EQ(r.diagnostics[0].node,
@@ -167,22 +167,22 @@ TEST(GpxParserTest, SegmentsBecomeLapsAndSegmentStarts) {
     const auto three = trkpt("59", "30", timed(2)) + trkpt("59.001", "30", timed(1)) +
                        trkpt("59.002", "30", timed(3));
     const auto two = trkpt("59", "30", timed(10)) + trkpt("59", "30.001", timed(11));
-    const auto r = parse(gpx(track(segment(three) + segment("") + segment(two))));
+    const auto r = parseGpx(gpx(track(segment(three) + segment("") + segment(two))));
     EXPECT_EQ(r.activity.gpxTrackSegments, (std::vector<int>{0, 3}));
     ASSERT_EQ(r.activity.laps.size(), 2u);
     EXPECT_EQ(r.activity.laps[0].label, "Segment 1");
-    EXPECT_EQ(r.activity.laps[0].startTime, utc("2024-05-01T10:00:01Z"));  // earliest, not first
-    EXPECT_EQ(r.activity.laps[0].endTime, utc("2024-05-01T10:00:03Z"));
+    EXPECT_EQ(r.activity.laps[0].startTime, gpxUtc("2024-05-01T10:00:01Z"));  // earliest, not first
+    EXPECT_EQ(r.activity.laps[0].endTime, gpxUtc("2024-05-01T10:00:03Z"));
     EXPECT_NEAR(*r.activity.laps[0].distanceMeters, 222.39, 0.01);
     EXPECT_EQ(r.activity.laps[1].label, "Segment 2");
 
-    const auto single = parse(gpx(track(segment(three))));
+    const auto single = parseGpx(gpx(track(segment(three))));
     EXPECT_TRUE(single.activity.gpxTrackSegments.empty());
     EXPECT_EQ(single.activity.laps.size(), 1u);
 }
 
 TEST(GpxParserTest, FurtherTracksBecomeAdditionalActivities) {
-    const auto r = parse(
+    const auto r = parseGpx(
         gpx("<metadata><name>Doc</name></metadata>" +
             track(segment(trkpt("abc", "1", timed(0)) + trkpt("1", "1", timed(1))),
                   "<name>First</name>") +
@@ -199,8 +199,9 @@ TEST(GpxParserTest, FurtherTracksBecomeAdditionalActivities) {
     EXPECT_EQ(second.creator, "Test");
     EXPECT_EQ(second.gpxMetadataName, "Doc");
     EXPECT_TRUE(second.gpxWaypoints.empty());
-    EXPECT_EQ(codes(r), (std::vector<std::string>{"gpx.trackpoint.missing_coordinates",
-                                                  "gpx.multi_track", "gpx.wpt.invalid_timestamp"}));
+    EXPECT_EQ(gpxCodes(r),
+              (std::vector<std::string>{"gpx.trackpoint.missing_coordinates", "gpx.multi_track",
+                                        "gpx.wpt.invalid_timestamp"}));
     EXPECT_EQ(r.diagnostics[1].severity, ParseSeverity::info);
     EXPECT_EQ(r.diagnostics[1].message,
               "Multi-track GPX file (2 tracks); additional tracks preserved in "
@@ -215,14 +216,14 @@ TEST(GpxParserTest, SportWordsOfTheTrackType) {
         {"MTB", Sport::unknown},     {"other", Sport::other},    {"walking", Sport::walking},
     };
     for (const auto& [type, sport] : cases) {
-        const auto r = parse(gpx(track(segment(""), std::string("<type>") + type + "</type>")));
+        const auto r = parseGpx(gpx(track(segment(""), std::string("<type>") + type + "</type>")));
         EXPECT_EQ(r.activity.sport, sport) << type;
     }
-    EXPECT_EQ(parse(gpx(track("", "<type>MTB</type>"))).activity.gpxTrackType, "MTB");
+    EXPECT_EQ(parseGpx(gpx(track("", "<type>MTB</type>"))).activity.gpxTrackType, "MTB");
 }
 
 TEST(GpxParserTest, ReadsDocumentTextsWaypointsAndRoutes) {
-    const auto r = parse(
+    const auto r = parseGpx(
         "<gpx version=\"1.0\" creator=\"Old\"><name>Ten</name><desc>Old style</desc>"
         "<extensions><x:club xmlns:x=\"u\" x:id=\"7\" b=\"2\">Orient<x:sub>a</x:sub>eering"
         "<![CDATA[ignored]]></x:club></extensions>"
@@ -250,7 +251,7 @@ TEST(GpxParserTest, ReadsDocumentTextsWaypointsAndRoutes) {
     ASSERT_EQ(r.activity.gpxWaypoints.size(), 1u);
     const auto& wpt = r.activity.gpxWaypoints[0];
     EXPECT_EQ(wpt.elevation, 5.0);
-    EXPECT_EQ(wpt.time, kEpoch);
+    EXPECT_EQ(wpt.time, kGpxEpoch);
     EXPECT_EQ(wpt.gpxAttributes(), (TextAttributes{{"name", "Control 31"}, {"sym", "Pin"}}));
     ASSERT_EQ(wpt.gpxExtensions().size(), 1u);  // no channels from waypoints
     EXPECT_EQ(wpt.gpxExtensions()[0].name, "TrackPointExtension");
@@ -261,15 +262,15 @@ TEST(GpxParserTest, ReadsDocumentTextsWaypointsAndRoutes) {
     EXPECT_EQ(route.name, "Leg 1");
     EXPECT_EQ(route.attributes, (TextAttributes{{"number", "3"}}));
     ASSERT_EQ(route.points.size(), 2u);
-    EXPECT_EQ(route.points[0].time, utc("2024-05-01T07:00:00Z"));
-    EXPECT_EQ(codes(r), std::vector<std::string>{"gpx.rtept.invalid_timestamp"});
+    EXPECT_EQ(route.points[0].time, gpxUtc("2024-05-01T07:00:00Z"));
+    EXPECT_EQ(gpxCodes(r), std::vector<std::string>{"gpx.rtept.invalid_timestamp"});
     EXPECT_EQ(r.diagnostics[0].message,
               "Invalid timestamp \"bad\" on <rtept>; point kept with epoch fallback time.");
     EXPECT_EQ(r.diagnostics[0].node, (ParseNodeReference{"gpx.rte.rtept", {}, {}}));
 }
 
 TEST(GpxParserTest, MetadataTextsReplaceTheRootOnesEvenWhenBlank) {
-    const auto r = parse(
+    const auto r = parseGpx(
         "<gpx><name>Root</name><desc>Root desc</desc>"
         "<metadata><name> </name><extensions><m/></extensions></metadata>"
         "<extensions><r/></extensions></gpx>");
@@ -294,7 +295,7 @@ TEST(GpxParserTest, BrokenXmlGivesOneErrorAndAnEmptyActivity) {
         {"<gpx><trk><trkseg>", "gpx.parse.format_error"},
     };
     for (const auto& [text, code] : cases) {
-        const auto r = parse(text);
+        const auto r = parseGpx(text);
         EXPECT_EQ(r.activity, RawActivity{}) << text;
         ASSERT_EQ(r.diagnostics.size(), 1u) << text;
         const auto& d = r.diagnostics[0];
@@ -309,7 +310,7 @@ TEST(GpxParserTest, BrokenXmlGivesOneErrorAndAnEmptyActivity) {
 }
 
 TEST(GpxParserTest, EntitiesAreNotExpandedAndDeepNestingIsCut) {
-    const auto r = parse(
+    const auto r = parseGpx(
         "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file:///etc/passwd\"><!ENTITY y \"boom\">]>"
         "<gpx><metadata><name>&x;&y;</name></metadata></gpx>");
     EXPECT_EQ(r.activity.gpxMetadataName, "&x;&y;");
@@ -322,9 +323,9 @@ TEST(GpxParserTest, EntitiesAreNotExpandedAndDeepNestingIsCut) {
     for (int i = 0; i < 10000; ++i) {
         deep += "</e>";
     }
-    const auto nested =
-        parse(gpx(track(segment(trkpt("1", "2", timed(0, "<extensions>" + deep + "</extensions>"))),
-                        "<name>" + deep + "</name>")));
+    const auto nested = parseGpx(
+        gpx(track(segment(trkpt("1", "2", timed(0, "<extensions>" + deep + "</extensions>"))),
+                  "<name>" + deep + "</name>")));
     ASSERT_EQ(nested.activity.points.size(), 1u);
     const GpxExtensionNode* node = &nested.activity.points[0].gpxExtensions().at(0);
     int depth = 1;
@@ -352,7 +353,7 @@ TEST(GpxParserTest, ReadsTheCommittedRunFile) {
     EXPECT_EQ(a.gpxTrackSegments, (std::vector<int>{0, 30}));
     ASSERT_EQ(a.laps.size(), 2u);
     EXPECT_EQ(a.laps[1].startTime, a.points[30].time);
-    EXPECT_EQ(a.startTime(), utc("2024-05-01T10:00:00Z"));
+    EXPECT_EQ(a.startTime(), gpxUtc("2024-05-01T10:00:00Z"));
     EXPECT_EQ(a.channels.find(Channel::heartRate())->size(), 60u);
     EXPECT_EQ(a.channels.find(Channel::cadence())->size(), 60u);
     ASSERT_EQ(a.gpxWaypoints.size(), 1u);

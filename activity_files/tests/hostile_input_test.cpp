@@ -18,7 +18,7 @@ namespace {
 using testing::bytesOf;
 using testing::FitTestBuilder;
 
-long countCode(const std::vector<ParseDiagnostic>& diagnostics, std::string_view code) {
+long hostileCountCode(const std::vector<ParseDiagnostic>& diagnostics, std::string_view code) {
     return std::count_if(diagnostics.begin(), diagnostics.end(),
                          [&](const ParseDiagnostic& d) { return d.code == code; });
 }
@@ -33,7 +33,7 @@ TEST(HostileActivityInputTest, ZeroFilledFitUpToThePayloadLimitIsReadAndOneMoreB
     ASSERT_EQ(bytes.size(), ActivityFiles::maxPayloadBytes);
     const auto result = ActivityFiles::load(bytes, ActivityFileFormat::fit);
     EXPECT_TRUE(result.activity.points.empty());
-    EXPECT_EQ(countCode(result.diagnostics, "fit.no_usable_data"), 1);
+    EXPECT_EQ(hostileCountCode(result.diagnostics, "fit.no_usable_data"), 1);
     EXPECT_LT(result.diagnostics.size(), 100u);
 
     // 64 MiB of zeros after the header is over the limit as a whole.
@@ -82,7 +82,7 @@ TEST(HostileActivityInputTest, GeojsonNestedTooDeepIsAParseErrorNotAStackOverflo
         std::string(kDepth, '[') + std::string(kDepth, ']') + "}}";
     const auto result = ActivityFiles::load(bytesOf(text), ActivityFileFormat::geojson);
     EXPECT_TRUE(result.activity.points.empty());
-    ASSERT_EQ(countCode(result.diagnostics, "geojson.parse_error"), 1);
+    ASSERT_EQ(hostileCountCode(result.diagnostics, "geojson.parse_error"), 1);
 }
 
 }  // namespace

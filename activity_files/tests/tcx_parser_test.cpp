@@ -7,7 +7,7 @@
 namespace korvalt {
 namespace {
 
-Instant utc(const char* text) {
+Instant tcxUtc(const char* text) {
     return *tryParseIsoInstantAssumeUtc(text);
 }
 
@@ -40,7 +40,7 @@ std::string trackpoint(int second, const std::string& body, bool position = true
     return out + body + "</Trackpoint>";
 }
 
-std::string track(const std::string& points) {
+std::string tcxTrack(const std::string& points) {
     return "<Track>" + points + "</Track>";
 }
 
@@ -48,11 +48,11 @@ std::string hr(int bpm) {
     return "<HeartRateBpm><Value>" + std::to_string(bpm) + "</Value></HeartRateBpm>";
 }
 
-ActivityParseResult parse(const std::string& text) {
+ActivityParseResult parseTcx(const std::string& text) {
     return TcxParser{}.parse(text);
 }
 
-std::vector<std::string> codes(const ActivityParseResult& r) {
+std::vector<std::string> tcxCodes(const ActivityParseResult& r) {
     std::vector<std::string> out;
     for (const auto& d : r.diagnostics) {
         out.push_back(d.code);
@@ -67,15 +67,15 @@ const std::vector<Sample>& samples(const ActivityParseResult& r, const char* cha
 }
 
 TEST(TcxParserTest, ReadsOneLapOfTwoTrackpoints) {
-    const auto r = parse(tcx(activity(
+    const auto r = parseTcx(tcx(activity(
         "Running",
         lap("<TotalTimeSeconds>5</TotalTimeSeconds><DistanceMeters>15.5</DistanceMeters>"
             "<MaximumSpeed>4</MaximumSpeed><Calories>3</Calories>"
             "<AverageHeartRateBpm><Value>121</Value></AverageHeartRateBpm>"
             "<MaximumHeartRateBpm><Value>125</Value></MaximumHeartRateBpm>"
             "<Intensity>Active</Intensity><TriggerMethod></TriggerMethod>" +
-            track(trackpoint(1, "<AltitudeMeters>12.5</AltitudeMeters>" + hr(120)) +
-                  trackpoint(5, "<AltitudeMeters>13</AltitudeMeters>" + hr(125))) +
+            tcxTrack(trackpoint(1, "<AltitudeMeters>12.5</AltitudeMeters>" + hr(120)) +
+                     trackpoint(5, "<AltitudeMeters>13</AltitudeMeters>" + hr(125))) +
             "<Extensions><ns3:LX><ns3:AvgSpeed>3.1</ns3:AvgSpeed><ns3:AvgWatts>x</ns3:AvgWatts>"
             "</ns3:LX><ns3:LX><ns3:AvgSpeed>9</ns3:AvgSpeed><ns3:AvgWatts>200</ns3:AvgWatts>"
             "</ns3:LX></Extensions>"))));
@@ -84,15 +84,16 @@ TEST(TcxParserTest, ReadsOneLapOfTwoTrackpoints) {
     EXPECT_EQ(a.sport, Sport::running);
     ASSERT_EQ(a.points.size(), 2u);
     EXPECT_EQ(a.points[0].elevation, 12.5);
-    EXPECT_EQ(a.points[1].time, utc("2024-05-01T10:00:05Z"));
-    EXPECT_EQ(samples(r, "heart_rate"), (std::vector<Sample>{{utc("2024-05-01T10:00:01Z"), 120},
-                                                             {utc("2024-05-01T10:00:05Z"), 125}}));
+    EXPECT_EQ(a.points[1].time, tcxUtc("2024-05-01T10:00:05Z"));
+    EXPECT_EQ(samples(r, "heart_rate"),
+              (std::vector<Sample>{{tcxUtc("2024-05-01T10:00:01Z"), 120},
+                                   {tcxUtc("2024-05-01T10:00:05Z"), 125}}));
     EXPECT_EQ(a.channels.size(), 1u);
     ASSERT_EQ(a.laps.size(), 1u);
     const Lap& l = a.laps[0];
     EXPECT_EQ(l.label, "Lap 1");
-    EXPECT_EQ(l.startTime, utc("2024-05-01T10:00:00Z"));
-    EXPECT_EQ(l.endTime, utc("2024-05-01T10:00:05Z"));
+    EXPECT_EQ(l.startTime, tcxUtc("2024-05-01T10:00:00Z"));
+    EXPECT_EQ(l.endTime, tcxUtc("2024-05-01T10:00:05Z"));
     EXPECT_EQ(l.distanceMeters, 15.5);
     EXPECT_EQ(l.maxSpeed, 4.0);
     EXPECT_EQ(l.totalCalories, 3.0);
@@ -105,17 +106,17 @@ TEST(TcxParserTest, ReadsOneLapOfTwoTrackpoints) {
 }
 
 TEST(TcxParserTest, LapTimesComeFromValidTrackpoints) {
-    const auto r = parse(tcx(activity(
+    const auto r = parseTcx(tcx(activity(
         "Biking",
-        lap(track(trackpoint(3, "") + trackpoint(4, "")), "") +         // no StartTime
-            lap(track("<Trackpoint><Time>soon</Time></Trackpoint>")) +  // no valid time: dropped
-            lap(track(trackpoint(7, "")), "2024-05-01T10:00:30Z") +     // start after the end
-            lap("<DistanceMeters>1</DistanceMeters>"))));               // no track
+        lap(tcxTrack(trackpoint(3, "") + trackpoint(4, "")), "") +         // no StartTime
+            lap(tcxTrack("<Trackpoint><Time>soon</Time></Trackpoint>")) +  // no valid time: dropped
+            lap(tcxTrack(trackpoint(7, "")), "2024-05-01T10:00:30Z") +     // start after the end
+            lap("<DistanceMeters>1</DistanceMeters>"))));                  // no track
     ASSERT_EQ(r.activity.laps.size(), 2u);
-    EXPECT_EQ(r.activity.laps[0].startTime, utc("2024-05-01T10:00:03Z"));
+    EXPECT_EQ(r.activity.laps[0].startTime, tcxUtc("2024-05-01T10:00:03Z"));
     EXPECT_EQ(r.activity.laps[1].label, "Lap 2");
-    EXPECT_EQ(r.activity.laps[1].startTime, utc("2024-05-01T10:00:07Z"));
-    EXPECT_EQ(codes(r),
+    EXPECT_EQ(r.activity.laps[1].startTime, tcxUtc("2024-05-01T10:00:07Z"));
+    EXPECT_EQ(tcxCodes(r),
               (std::vector<std::string>{"tcx.trackpoint.invalid_time", "tcx.lap.missing_track"}));
     EXPECT_EQ(r.diagnostics[0].message, "Invalid Time \"soon\"; trackpoint skipped.");
     EXPECT_EQ(r.diagnostics[0].node,
@@ -128,14 +129,14 @@ TEST(TcxParserTest, TrackpointsWithoutUsablePositionStillGiveSamples) {
         return "<Position><LatitudeDegrees>" + lat +
                "</LatitudeDegrees><LongitudeDegrees>24.9</LongitudeDegrees></Position>";
     };
-    const auto r = parse(
-        tcx(activity("Running", lap(track(trackpoint(1, "") + trackpoint(5, hr(130), false) +
-                                          trackpoint(6, bad("NaN") + hr(131), false) +
-                                          trackpoint(7, bad("95"), false) + "<Trackpoint/>")))));
+    const auto r = parseTcx(
+        tcx(activity("Running", lap(tcxTrack(trackpoint(1, "") + trackpoint(5, hr(130), false) +
+                                             trackpoint(6, bad("NaN") + hr(131), false) +
+                                             trackpoint(7, bad("95"), false) + "<Trackpoint/>")))));
     EXPECT_EQ(r.activity.points.size(), 1u);
     EXPECT_EQ(samples(r, "heart_rate").size(), 2u);
-    EXPECT_EQ(r.activity.laps.at(0).endTime, utc("2024-05-01T10:00:07Z"));
-    EXPECT_EQ(codes(r),
+    EXPECT_EQ(r.activity.laps.at(0).endTime, tcxUtc("2024-05-01T10:00:07Z"));
+    EXPECT_EQ(tcxCodes(r),
               (std::vector<std::string>{
                   "tcx.trackpoint.missing_coordinates", "tcx.trackpoint.missing_coordinates",
                   "tcx.trackpoint.missing_coordinates", "tcx.trackpoint.missing_time"}));
@@ -149,9 +150,9 @@ TEST(TcxParserTest, ReadsTrackpointChannelsAndWarnsOnUnreadableValues) {
     const auto tpx = [](const std::string& inner) {
         return "<Extensions><ns3:TPX>" + inner + "</ns3:TPX></Extensions>";
     };
-    const auto r = parse(tcx(activity(
+    const auto r = parseTcx(tcx(activity(
         "Running",
-        lap(track(
+        lap(tcxTrack(
             trackpoint(1, "<Cadence>80</Cadence><DistanceMeters>10</DistanceMeters>" +
                               tpx("<ns3:RunCadence>85</ns3:RunCadence><ns3:Speed>3.5</ns3:Speed>"
                                   "<ns3:Watts>250</ns3:Watts><ns3:Watts>bad</ns3:Watts>")) +
@@ -160,9 +161,9 @@ TEST(TcxParserTest, ReadsTrackpointChannelsAndWarnsOnUnreadableValues) {
                               "<HeartRateBpm><Value>x</Value></HeartRateBpm>" +
                               "<DistanceMeters>far</DistanceMeters>" +
                               tpx("<ns3:RunCadence>87</ns3:RunCadence>")))))));
-    EXPECT_EQ(samples(r, "cadence"), (std::vector<Sample>{{utc("2024-05-01T10:00:01Z"), 80},
-                                                          {utc("2024-05-01T10:00:02Z"), 86},
-                                                          {utc("2024-05-01T10:00:03Z"), 87}}));
+    EXPECT_EQ(samples(r, "cadence"), (std::vector<Sample>{{tcxUtc("2024-05-01T10:00:01Z"), 80},
+                                                          {tcxUtc("2024-05-01T10:00:02Z"), 86},
+                                                          {tcxUtc("2024-05-01T10:00:03Z"), 87}}));
     EXPECT_EQ(samples(r, "speed").size(), 1u);
     EXPECT_EQ(samples(r, "power").size(), 1u);
     EXPECT_EQ(samples(r, "distance").size(), 1u);
@@ -174,17 +175,18 @@ TEST(TcxParserTest, ReadsTrackpointChannelsAndWarnsOnUnreadableValues) {
     EXPECT_EQ(ids,
               (std::vector<std::string>{"heart_rate", "cadence", "distance", "speed", "power"}));
     EXPECT_FALSE(r.activity.points[2].elevation.has_value());
-    EXPECT_EQ(codes(r), (std::vector<std::string>{"tcx.trackpoint.invalid_altitude",
-                                                  "tcx.trackpoint.invalid_cadence",
-                                                  "tcx.trackpoint.invalid_distance"}));
+    EXPECT_EQ(tcxCodes(r), (std::vector<std::string>{"tcx.trackpoint.invalid_altitude",
+                                                     "tcx.trackpoint.invalid_cadence",
+                                                     "tcx.trackpoint.invalid_distance"}));
     EXPECT_EQ(r.diagnostics[0].message,
               "Invalid AltitudeMeters \"high\" at 2024-05-01 10:00:03.000Z; using null.");
     EXPECT_EQ(r.diagnostics[1].message, "Invalid Cadence \"NaN\" at 2024-05-01 10:00:03.000Z.");
     EXPECT_EQ(r.diagnostics[1].node->path, "tcx.activities.activity.lap.track.trackpoint.Cadence");
 
-    const auto nanHeartRate = parse(tcx(activity(
-        "Running", lap(track(trackpoint(1, "<HeartRateBpm><Value>NaN</Value></HeartRateBpm>"))))));
-    EXPECT_EQ(codes(nanHeartRate), std::vector<std::string>{"tcx.trackpoint.invalid_heartrate"});
+    const auto nanHeartRate = parseTcx(tcx(
+        activity("Running",
+                 lap(tcxTrack(trackpoint(1, "<HeartRateBpm><Value>NaN</Value></HeartRateBpm>"))))));
+    EXPECT_EQ(tcxCodes(nanHeartRate), std::vector<std::string>{"tcx.trackpoint.invalid_heartrate"});
     EXPECT_EQ(nanHeartRate.diagnostics[0].message,
               "Invalid HeartRate \"NaN\" at 2024-05-01 10:00:01.000Z.");
 }
@@ -194,11 +196,11 @@ TEST(TcxParserTest, MergesActivitiesAndTakesDocumentData) {
         "<Creator><Name> Forerunner 965 </Name><UnitId>3999</UnitId><ProductID>4315</ProductID>"
         "<Version><VersionMajor>3</VersionMajor><VersionMinor>10</VersionMinor>"
         "<BuildMajor>0</BuildMajor><BuildMinor>2</BuildMinor></Version></Creator>";
-    const auto r = parse(tcx(
+    const auto r = parseTcx(tcx(
         activity("Biking", "<Notes></Notes><Extensions><x:a xmlns:x=\"u\">1</x:a></Extensions>" +
-                               lap(track(trackpoint(1, "") + "<Extensions><t/></Extensions>")) +
+                               lap(tcxTrack(trackpoint(1, "") + "<Extensions><t/></Extensions>")) +
                                creator) +
-            activity("Running", "<Notes> Easy </Notes>" + lap(track(trackpoint(9, "")))),
+            activity("Running", "<Notes> Easy </Notes>" + lap(tcxTrack(trackpoint(9, "")))),
         "<Author><Name>Garmin Connect</Name></Author>"));
     EXPECT_EQ(r.activity.sport, Sport::cycling);
     EXPECT_EQ(r.activity.points.size(), 2u);
@@ -216,7 +218,7 @@ TEST(TcxParserTest, MergesActivitiesAndTakesDocumentData) {
     EXPECT_EQ(r.activity.gpxMetadataExtensions[0].prefix, "x");
     ASSERT_EQ(r.activity.gpxTrackExtensions.size(), 1u);
     EXPECT_EQ(r.activity.gpxTrackExtensions[0].name, "t");
-    EXPECT_EQ(codes(r), std::vector<std::string>{"tcx.multi_activity"});
+    EXPECT_EQ(tcxCodes(r), std::vector<std::string>{"tcx.multi_activity"});
     EXPECT_EQ(r.diagnostics[0].message,
               "Multi-activity TCX file detected (2 activities); merged into one activity with "
               "sport-specific laps (re-split by sport on encode).");
@@ -229,7 +231,7 @@ TEST(TcxParserTest, SportWordsAndSoftwareVersions) {
         {"Hiking", Sport::unknown},  {"", Sport::unknown},         {"Other", Sport::other},
     };
     for (const auto& [word, sport] : sports) {
-        EXPECT_EQ(parse(tcx(activity(word, ""))).activity.sport, sport) << word;
+        EXPECT_EQ(parseTcx(tcx(activity(word, ""))).activity.sport, sport) << word;
     }
     const std::pair<const char*, std::optional<std::string>> versions[] = {
         {"<VersionMajor>3</VersionMajor>", "3"},
@@ -238,7 +240,7 @@ TEST(TcxParserTest, SportWordsAndSoftwareVersions) {
         {"", std::nullopt},
     };
     for (const auto& [version, expected] : versions) {
-        const auto r = parse(tcx(activity(
+        const auto r = parseTcx(tcx(activity(
             "Running", std::string("<Creator><Version>") + version + "</Version></Creator>")));
         EXPECT_EQ(r.activity.device ? r.activity.device->softwareVersion : std::nullopt, expected)
             << version;
@@ -247,7 +249,7 @@ TEST(TcxParserTest, SportWordsAndSoftwareVersions) {
 
 TEST(TcxParserTest, RefusedLapsAndUnfoundActivities) {
     const auto invalidStart =
-        parse(tcx(activity("Running", lap(track(trackpoint(1, "")), "2024-05-01"))));
+        parseTcx(tcx(activity("Running", lap(tcxTrack(trackpoint(1, "")), "2024-05-01"))));
     EXPECT_TRUE(invalidStart.activity.points.empty());
     EXPECT_TRUE(invalidStart.activity.laps.empty());
     ASSERT_EQ(invalidStart.diagnostics.size(), 1u);
@@ -256,12 +258,12 @@ TEST(TcxParserTest, RefusedLapsAndUnfoundActivities) {
               "Invalid Lap StartTime \"2024-05-01\"; lap ignored.");
 
     const auto zoneless =
-        parse(tcx(activity("Running", lap(track(trackpoint(1, "")), "2024-05-01T10:00:00"))));
-    EXPECT_EQ(zoneless.activity.laps.at(0).startTime, utc("2024-05-01T10:00:00Z"));
+        parseTcx(tcx(activity("Running", lap(tcxTrack(trackpoint(1, "")), "2024-05-01T10:00:00"))));
+    EXPECT_EQ(zoneless.activity.laps.at(0).startTime, tcxUtc("2024-05-01T10:00:00Z"));
 
-    const auto prefixed = parse(
+    const auto prefixed = parseTcx(
         "<tc:TrainingCenterDatabase xmlns:tc=\"u\"><tc:Activities><tc:Activity Sport=\"Running\">" +
-        lap(track(trackpoint(1, ""))) +
+        lap(tcxTrack(trackpoint(1, ""))) +
         "</tc:Activity></tc:Activities></tc:TrainingCenterDatabase>");
     EXPECT_EQ(prefixed.activity, RawActivity{});
     EXPECT_TRUE(prefixed.diagnostics.empty());
@@ -275,9 +277,9 @@ TEST(TcxParserTest, BrokenXmlGivesOneErrorAndDeepNestingIsCut) {
         {"<TrainingCenterDatabase><Activities>", "tcx.parse.format_error"},
     };
     for (const auto& [text, code] : broken) {
-        const auto r = parse(text);
+        const auto r = parseTcx(text);
         EXPECT_EQ(r.activity, RawActivity{}) << text;
-        ASSERT_EQ(codes(r), std::vector<std::string>{code}) << text;
+        ASSERT_EQ(tcxCodes(r), std::vector<std::string>{code}) << text;
         EXPECT_EQ(r.diagnostics[0].node->path, "tcx.document");
         EXPECT_TRUE(r.diagnostics[0].message.starts_with(std::string(code) == "tcx.parse.xml_error"
                                                              ? "Malformed TCX XML: "
@@ -291,9 +293,9 @@ TEST(TcxParserTest, BrokenXmlGivesOneErrorAndDeepNestingIsCut) {
     for (int i = 0; i < 10000; ++i) {
         deep += "</e>";
     }
-    const auto r = parse(
-        tcx(activity("Running", "<Extensions>" + deep + "</Extensions>" +
-                                    lap(track(trackpoint(1, "<Cadence>" + deep + "</Cadence>"))))));
+    const auto r = parseTcx(tcx(
+        activity("Running", "<Extensions>" + deep + "</Extensions>" +
+                                lap(tcxTrack(trackpoint(1, "<Cadence>" + deep + "</Cadence>"))))));
     ASSERT_EQ(r.activity.gpxMetadataExtensions.size(), 1u);
     const GpxExtensionNode* node = &r.activity.gpxMetadataExtensions[0];
     int depth = 1;

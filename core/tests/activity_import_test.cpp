@@ -18,7 +18,7 @@ using std::chrono::seconds;
 
 const Instant kStart = parseIsoInstant("2024-05-01T10:00:00Z", FixedOffsetZone(seconds(0)));
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) {
+std::vector<std::uint8_t> importBytesOf(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> independentFit() {
     const auto text =
         readFileBytes(std::string(KORVALT_TESTDATA_DIR) + "/activity/fit/independent_run.fit");
     EXPECT_TRUE(text.has_value());
-    return bytesOf(text.value_or(""));
+    return importBytesOf(text.value_or(""));
 }
 
 ActivityImportException importFailure(const std::vector<std::uint8_t>& bytes,
@@ -76,14 +76,14 @@ TEST(ActivityImportTest, DetectsFitBySignatureAndGpxByItsRootNearTheStart) {
     const Case cases[] = {
         {"twelve bytes with .FIT", fit12, ActivityImportFormat::fit},
         {"eleven bytes", {14, 16, 0, 0, 0, 0, 0, 0, '.', 'F', 'I'}, std::nullopt},
-        {"lower-case .fit", bytesOf("xxxxxxxx.fit<gpx>"), ActivityImportFormat::gpx},
-        {"capital GPX root", bytesOf("\xEF\xBB\xBF<?xml?>\xff\xfe<GPX version=\"1.1\">"),
+        {"lower-case .fit", importBytesOf("xxxxxxxx.fit<gpx>"), ActivityImportFormat::gpx},
+        {"capital GPX root", importBytesOf("\xEF\xBB\xBF<?xml?>\xff\xfe<GPX version=\"1.1\">"),
          ActivityImportFormat::gpx},
-        {"root after 512 bytes", bytesOf(longProlog + "<gpx></gpx>"), std::nullopt},
-        {"root ending at byte 512", bytesOf(std::string(508, ' ') + "<gpx"),
+        {"root after 512 bytes", importBytesOf(longProlog + "<gpx></gpx>"), std::nullopt},
+        {"root ending at byte 512", importBytesOf(std::string(508, ' ') + "<gpx"),
          ActivityImportFormat::gpx},
-        {"root cut at byte 512", bytesOf(std::string(509, ' ') + "<gpx"), std::nullopt},
-        {"plain text", bytesOf("lat,lon,time"), std::nullopt},
+        {"root cut at byte 512", importBytesOf(std::string(509, ' ') + "<gpx"), std::nullopt},
+        {"plain text", importBytesOf("lat,lon,time"), std::nullopt},
         {"nothing", {}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -92,7 +92,7 @@ TEST(ActivityImportTest, DetectsFitBySignatureAndGpxByItsRootNearTheStart) {
 }
 
 TEST(ActivityImportTest, FailuresCarryTheirFixedMessagesAndTheReaderErrors) {
-    const auto undetected = importFailure(bytesOf("lat,lon\n1,2\n"));
+    const auto undetected = importFailure(importBytesOf("lat,lon\n1,2\n"));
     EXPECT_EQ(undetected.message(), "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
     EXPECT_TRUE(undetected.details().empty());
     EXPECT_EQ(undetected.toString(),
@@ -100,7 +100,7 @@ TEST(ActivityImportTest, FailuresCarryTheirFixedMessagesAndTheReaderErrors) {
               "root)");
     EXPECT_EQ(undetected.displayText(), undetected.toString());
 
-    const auto badGpx = importFailure(bytesOf("<gpx><trk><trkseg></trk></gpx>"));
+    const auto badGpx = importFailure(importBytesOf("<gpx><trk><trkseg></trk></gpx>"));
     EXPECT_EQ(badGpx.message(), "Failed to parse GPX");
     ASSERT_EQ(badGpx.details().size(), 1u);
     EXPECT_FALSE(badGpx.details().front().empty());
@@ -113,11 +113,11 @@ TEST(ActivityImportTest, FailuresCarryTheirFixedMessagesAndTheReaderErrors) {
     ASSERT_EQ(badFit.details().size(), 1u);
     EXPECT_EQ(badFit.details().front().rfind("FIT trailer CRC 0x", 0), 0u);
 
-    const auto noPoint = importFailure(bytesOf(gpx("")));
+    const auto noPoint = importFailure(importBytesOf(gpx("")));
     EXPECT_EQ(noPoint.message(), "Activity has no track points");
     EXPECT_TRUE(noPoint.details().empty());
     // Points whose only time is the reader's placeholder do not count.
-    const auto untimed = importFailure(bytesOf(gpx(trkpt(60.0, "") + trkpt(60.1, "x"))));
+    const auto untimed = importFailure(importBytesOf(gpx(trkpt(60.0, "") + trkpt(60.1, "x"))));
     EXPECT_EQ(untimed.message(), "Activity has no track points");
 
     // A format that is given is not detected again.
@@ -148,7 +148,8 @@ TEST(ActivityImportTest, PlaceholderTimesAreDroppedAndTheRestPutInTimeOrder) {
                                trkpt(60.2, "2024-05-01T10:00:20Z", hr(120)) +
                                trkpt(60.0, "2024-05-01T10:00:00Z", hr(100)) +
                                trkpt(60.1, "2024-05-01T10:00:10Z", hr(110));
-    const ImportedActivity a = importGpxOrFit(bytesOf(gpx(points)), ActivityImportFormat::gpx);
+    const ImportedActivity a =
+        importGpxOrFit(importBytesOf(gpx(points)), ActivityImportFormat::gpx);
     ASSERT_EQ(a.samples.size(), 3u);
     EXPECT_EQ(*a.scalars.find(MetricChannelId::activityStart), MetricScalar{kStart});
     for (std::size_t i = 0; i < 3; ++i) {

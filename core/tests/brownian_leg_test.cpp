@@ -38,7 +38,7 @@ TEST(BrownianLegTest, WalkPropertiesOverSeedsAndBudgets) {
         const double budget = static_cast<double>(seed);  // 0 to 300 px
         std::mt19937 random(seed);
         const std::vector<GridPixel> cells = generateBrownianLeg(from, random, target, budget);
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
 
         ASSERT_GE(cells.size(), 2u);
         EXPECT_EQ(cells.front(), from);

@@ -16,19 +16,20 @@ using std::chrono::hours;
 using std::chrono::milliseconds;
 
 const DemoImageSize kImage{1000, 500};
-const Pixel kStart{100, 250};
+const Pixel kDemoStart{100, 250};
 const Pixel kFinish{900, 250};
 
 DemoTestTrack buildStraight(Duration play) {
-    return buildDemoTestTrack(kFinish, std::nullopt, std::nullopt, {}, kStart, play, 1.0, kImage);
+    return buildDemoTestTrack(kFinish, std::nullopt, std::nullopt, {}, kDemoStart, play, 1.0,
+                              kImage);
 }
 
 TEST(DemoTestTrackTest, StartFinishRunLeavesTheMapAndTakesThePlayTime) {
     const DemoTestTrack run = buildStraight(milliseconds{90'500});
 
     ASSERT_EQ(run.pixelPoints.size(), 92u);
-    EXPECT_EQ(run.pixelPoints.front().x, kStart.x);
-    EXPECT_EQ(run.pixelPoints.front().y, kStart.y);
+    EXPECT_EQ(run.pixelPoints.front().x, kDemoStart.x);
+    EXPECT_EQ(run.pixelPoints.front().y, kDemoStart.y);
     EXPECT_EQ(run.pixelPoints.front().tSec, 0.0);
     EXPECT_EQ(run.pixelPoints[90].tSec, 90.0);
     EXPECT_EQ(run.pixelPoints.back().tSec, 90.5);
@@ -64,7 +65,7 @@ TEST(DemoTestTrackTest, ControlsArePassedInOrderAndGivenGpsIsKept) {
     const std::vector<Pixel> controls{{300, 100}, {600, 400}, {800, 120}};
     const GpsPoint startGps{60.0, 25.0};
     const GpsPoint finishGps{60.001, 25.02};
-    const DemoTestTrack run = buildDemoTestTrack(kFinish, finishGps, startGps, controls, kStart,
+    const DemoTestTrack run = buildDemoTestTrack(kFinish, finishGps, startGps, controls, kDemoStart,
                                                  std::chrono::seconds{600}, 2.0, kImage);
     EXPECT_FALSE(run.startDefaulted);
     EXPECT_FALSE(run.finishDefaulted);
@@ -103,7 +104,7 @@ TEST(DemoTestTrackTest, RefusesWithByteExactMessages) {
     const Case cases[] = {
         {"course length 0", kFinish, std::nullopt, std::nullopt, hours{1}, 0.0, kImage,
          "Need S/F geometry, Length > 0 and a map", false},
-        {"start on finish", kStart, std::nullopt, std::nullopt, hours{1}, 1.0, kImage,
+        {"start on finish", kDemoStart, std::nullopt, std::nullopt, hours{1}, 1.0, kImage,
          "Need S/F geometry, Length > 0 and a map", false},
         {"no map",
          kFinish,
@@ -123,7 +124,7 @@ TEST(DemoTestTrackTest, RefusesWithByteExactMessages) {
     };
     for (const auto& c : cases) {
         try {
-            buildDemoTestTrack(c.finish, c.finishGps, c.startGps, {}, kStart, c.play, c.km,
+            buildDemoTestTrack(c.finish, c.finishGps, c.startGps, {}, kDemoStart, c.play, c.km,
                                c.image);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const StateError& e) {

@@ -10,7 +10,7 @@
 namespace korvalt {
 namespace {
 
-const FixedOffsetZone kUtc{std::chrono::seconds{0}};
+const FixedOffsetZone kChangeEventUtc{std::chrono::seconds{0}};
 const Instant kAt = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
 
 std::vector<std::string> keysOf(const Json& j) {
@@ -50,14 +50,14 @@ TEST(GeorefChangeEventTest, WritesOnlyWhatItHas) {
               R"("transformAnchors":3,"landmarkCount":3,"hasStart":true,"hasFinish":true,)"
               R"("maxAccuracyAllM":9.5,"maxAccuracyTransformM":4.0,"maxResidualAllM":31.25,)"
               R"("maxResidualTransformM":7.5,"medianResidualM":3.0})");
-    EXPECT_EQ(GeorefChangeEvent::fromJson(full.toJson(), kUtc), full);
+    EXPECT_EQ(GeorefChangeEvent::fromJson(full.toJson(), kChangeEventUtc), full);
 }
 
 TEST(GeorefChangeEventTest, ReadsDefaultsAndTruncatesCounts) {
     const auto e = GeorefChangeEvent::fromJson(
         parseJson(R"({"atUtc": "2024-05-01T13:00:00+03:00", "totalAnchors": 3.9,
                       "method": "bestFit"})"),
-        kUtc);
+        kChangeEventUtc);
     EXPECT_EQ(e.atUtc, kAt);
     EXPECT_EQ(e.totalAnchors, 3);
     EXPECT_EQ(e.transformAnchors, 0);
@@ -67,7 +67,8 @@ TEST(GeorefChangeEventTest, ReadsDefaultsAndTruncatesCounts) {
     EXPECT_TRUE(e.activeKeys.empty());
     EXPECT_FALSE(e.medianResidualM.has_value());
     EXPECT_EQ(GeorefChangeEvent::fromJson(
-                  parseJson(R"({"atUtc": "2024-05-01T10:00:00Z", "method": "twoPoint"})"), kUtc)
+                  parseJson(R"({"atUtc": "2024-05-01T10:00:00Z", "method": "twoPoint"})"),
+                  kChangeEventUtc)
                   .method,
               GeoreferenceMethod::twoPoint);
 }
@@ -85,10 +86,12 @@ TEST(GeorefChangeEventTest, RefusesMissingAndMistypedValues) {
         R"({"atUtc": "2024-05-01T10:00:00Z", "maxResidualAllM": "3"})",
     };
     for (const auto& text : typeErrors) {
-        EXPECT_THROW(GeorefChangeEvent::fromJson(parseJson(text), kUtc), TypeError) << text;
+        EXPECT_THROW(GeorefChangeEvent::fromJson(parseJson(text), kChangeEventUtc), TypeError)
+            << text;
     }
-    EXPECT_THROW(GeorefChangeEvent::fromJson(parseJson(R"({"atUtc": "yesterday"})"), kUtc),
-                 FormatError);
+    EXPECT_THROW(
+        GeorefChangeEvent::fromJson(parseJson(R"({"atUtc": "yesterday"})"), kChangeEventUtc),
+        FormatError);
 }
 
 }  // namespace

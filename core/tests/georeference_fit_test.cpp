@@ -12,8 +12,8 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const GpsPoint kBase{60.0, 25.0};
-const Instant kAt = instantFromEpochMicros(1'714'557'600'000'000);
+const GpsPoint kFitBase{60.0, 25.0};
+const Instant kFitAt = instantFromEpochMicros(1'714'557'600'000'000);
 
 // An anchor `east` and `north` metres from the base on a north-up map at 0.5 px/m, its pixel
 // moved by (dx, dy) from where it belongs.
@@ -21,7 +21,7 @@ GeoreferenceAnchorRef anchor(const std::string& key, double east, double north,
                              GpsTrustLevel trust = GpsTrustLevel::ok, double dx = 0, double dy = 0,
                              std::optional<double> accuracyM = std::nullopt) {
     return {key,
-            fromEnu({east, north}, kBase),
+            fromEnu({east, north}, kFitBase),
             {1000 + east * 0.5 + dx, 1000 - north * 0.5 + dy},
             trust,
             std::nullopt,
@@ -124,8 +124,8 @@ TEST(GeorefChangeEventTest, BuildsFromAnchorsFitAndPlan) {
     const auto fit = fitGeoreferenceDetailed(georeferenceAnchorsByKey(anchors), plan, true);
     ASSERT_EQ(fit.keys, (Keys{"S", "F"}));
 
-    const auto e = buildGeorefChangeEvent(kAt, anchors, fit, plan);
-    EXPECT_EQ(e.atUtc, kAt);
+    const auto e = buildGeorefChangeEvent(kFitAt, anchors, fit, plan);
+    EXPECT_EQ(e.atUtc, kFitAt);
     EXPECT_EQ(e.totalAnchors, 3);
     EXPECT_EQ(e.transformAnchors, 2);
     EXPECT_EQ(e.landmarkCount, 1);
@@ -142,7 +142,7 @@ TEST(GeorefChangeEventTest, BuildsFromAnchorsFitAndPlan) {
 
     // Without a transform the keys come from the plan and no residual is known.
     GeoreferenceFitResult failed;
-    const auto bare = buildGeorefChangeEvent(kAt, anchors, failed, plan);
+    const auto bare = buildGeorefChangeEvent(kFitAt, anchors, failed, plan);
     EXPECT_FALSE(bare.method.has_value());
     EXPECT_EQ(bare.transformAnchors, 2);
     EXPECT_FALSE(bare.maxResidualAllM.has_value());
@@ -152,9 +152,9 @@ TEST(GeorefChangeEventTest, BuildsFromAnchorsFitAndPlan) {
 
 TEST(GeorefChangeEventTest, WarrantedOnlyForChangesThatMatter) {
     const auto t1 =
-        SimilarityTransform::tryCreate(kBase, {0, 0}, fromEnu({100, 0}, kBase), {50, 0});
+        SimilarityTransform::tryCreate(kFitBase, {0, 0}, fromEnu({100, 0}, kFitBase), {50, 0});
     const auto t2 =
-        SimilarityTransform::tryCreate(kBase, {0, 0}, fromEnu({100, 0}, kBase), {60, 0});
+        SimilarityTransform::tryCreate(kFitBase, {0, 0}, fromEnu({100, 0}, kFitBase), {60, 0});
     const std::optional<SimilarityTransform> none;
     const auto sf = std::optional(setOf({"S", "F"}));
     const auto fs = std::optional(setOf({"F", "S"}));

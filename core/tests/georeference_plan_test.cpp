@@ -11,21 +11,21 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const GpsPoint kBase{60.0, 25.0};
+const GpsPoint kPlanBase{60.0, 25.0};
 
 // An anchor `east` and `north` metres from the base, placed on a north-up map at 0.5 px/m.
-GeoreferenceAnchorRef anchor(const std::string& key, double east, double north,
-                             GpsTrustLevel trust = GpsTrustLevel::ok,
-                             std::optional<double> residualM = std::nullopt) {
+GeoreferenceAnchorRef planAnchor(const std::string& key, double east, double north,
+                                 GpsTrustLevel trust = GpsTrustLevel::ok,
+                                 std::optional<double> residualM = std::nullopt) {
     return {key,
-            fromEnu({east, north}, kBase),
+            fromEnu({east, north}, kPlanBase),
             {1000 + east * 0.5, 1000 - north * 0.5},
             trust,
             residualM,
             std::nullopt};
 }
 
-GeoreferenceActiveSet setOf(Keys keys) {
+GeoreferenceActiveSet planSetOf(Keys keys) {
     const int n = static_cast<int>(keys.size());
     return {n >= 3 ? GeoreferenceMethod::multiAnchor : GeoreferenceMethod::twoPoint, n,
             std::move(keys)};
@@ -47,21 +47,22 @@ TEST(GeoreferencePlanTest, PlansTable) {
         bool didExpand = false;
         std::optional<std::string> pinned{};
     };
-    const auto sfl1 =
-        std::vector{anchor("S", 0, 0), anchor("F", 1000, 0), anchor("L1", 0, 1500, weak)};
-    const auto sWeakF =
-        std::vector{anchor("S", 0, 0), anchor("F", 1000, 0, weak), anchor("L3", 0, 1500)};
-    const auto sWeakFWeakL3 =
-        std::vector{anchor("S", 0, 0), anchor("F", 1000, 0, weak), anchor("L3", 0, 1500, weak)};
-    const auto four = std::vector{anchor("S", 0, 0), anchor("F", 1000, 0, weak, 3.0),
-                                  anchor("L1", 500, 500, weak, 8.0), anchor("L4", 0, 900, weak)};
-    const auto spread = std::vector{anchor("S", 0, 0), anchor("F", 1000, 0), anchor("L1", 500, 300),
-                                    anchor("L2", 0, 2000, weak)};
+    const auto sfl1 = std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0),
+                                  planAnchor("L1", 0, 1500, weak)};
+    const auto sWeakF = std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0, weak),
+                                    planAnchor("L3", 0, 1500)};
+    const auto sWeakFWeakL3 = std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0, weak),
+                                          planAnchor("L3", 0, 1500, weak)};
+    const auto four =
+        std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0, weak, 3.0),
+                    planAnchor("L1", 500, 500, weak, 8.0), planAnchor("L4", 0, 900, weak)};
+    const auto spread = std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0),
+                                    planAnchor("L1", 500, 300), planAnchor("L2", 0, 2000, weak)};
     const std::vector<Case> cases = {
         {"three anchors, no previous set", sfl1, 5, {}, {}, {"S", "F", "L1"}},
         {"three anchors, two allowed: the best pair", sfl1, 2, {}, {}, {"S", "F"}},
         {"a deleted anchor shrinks the set",
-         {anchor("S", 0, 0), anchor("F", 1000, 0), anchor("L1", 0, 1500)},
+         {planAnchor("S", 0, 0), planAnchor("F", 1000, 0), planAnchor("L1", 0, 1500)},
          5,
          {},
          Keys{"S", "F", "L1", "L2"},
@@ -124,7 +125,8 @@ TEST(GeoreferencePlanTest, PlansTable) {
          Keys{"S", "F"},
          {"S", "F"}},
         {"an active landmark stamped again keeps the set and is pinned",
-         std::vector{anchor("S", 0, 0), anchor("F", 1000, 0, weak), anchor("L1", 0, 1500)},
+         std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0, weak),
+                     planAnchor("L1", 0, 1500)},
          5,
          "L1",
          Keys{"S", "F", "L1"},
@@ -143,7 +145,7 @@ TEST(GeoreferencePlanTest, PlansTable) {
     };
     for (const auto& c : cases) {
         const std::optional<GeoreferenceActiveSet> previous =
-            c.previous ? std::optional(setOf(*c.previous)) : std::nullopt;
+            c.previous ? std::optional(planSetOf(*c.previous)) : std::nullopt;
         const GeoreferencePlan plan = planGeoreference(c.anchors, c.maxOrder, c.added, previous);
         EXPECT_EQ(plan.activeSet.activeKeys, c.keys) << c.name;
         EXPECT_EQ(plan.activeSet.order, static_cast<int>(c.keys.size())) << c.name;
@@ -160,12 +162,13 @@ TEST(GeoreferencePlanTest, PlansTable) {
 
 TEST(GeoreferencePlanTest, BestPairPrefersTrustThenDistance) {
     // S and L1 are both ok; F is weak though farther away.
-    const std::vector anchors{anchor("S", 0, 0), anchor("F", 5000, 0, weak), anchor("L1", 10, 0)};
+    const std::vector anchors{planAnchor("S", 0, 0), planAnchor("F", 5000, 0, weak),
+                              planAnchor("L1", 10, 0)};
     const auto plan = planGeoreference(anchors, 2, std::nullopt, std::nullopt);
     EXPECT_EQ(plan.bestPair, (std::pair<std::string, std::string>{"S", "L1"}));
     // Between two pairs of equal trust, the longer.
-    const std::vector more{anchor("S", 0, 0), anchor("F", 50, 0), anchor("L1", 0, 80)};
-    EXPECT_EQ(planGeoreference(more, 5, std::nullopt, setOf({"S", "F", "L1"})).bestPair,
+    const std::vector more{planAnchor("S", 0, 0), planAnchor("F", 50, 0), planAnchor("L1", 0, 80)};
+    EXPECT_EQ(planGeoreference(more, 5, std::nullopt, planSetOf({"S", "F", "L1"})).bestPair,
               (std::pair<std::string, std::string>{"F", "L1"}));
 }
 
@@ -174,7 +177,7 @@ TEST(GeoreferencePlanTest, TooFewAnchors) {
     EXPECT_TRUE(none.activeSet.isEmpty());
     EXPECT_EQ(none.activeSet.order, 0);
     EXPECT_FALSE(none.bestPair.has_value());
-    const std::vector one{anchor("L4", 0, 0)};
+    const std::vector one{planAnchor("L4", 0, 0)};
     const auto single = planGeoreference(one, 5, "L4", std::nullopt);
     EXPECT_EQ(single.activeSet, (GeoreferenceActiveSet{GeoreferenceMethod::twoPoint, 1, {"L4"}}));
     EXPECT_FALSE(single.newlyAddedKey.has_value());

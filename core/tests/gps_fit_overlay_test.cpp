@@ -14,7 +14,7 @@ std::string dumped(const GpsFitOverlay& overlay) {
     return dumpJsonLine(overlay.toJson());
 }
 
-GpsFitOverlay read(const char* text) {
+GpsFitOverlay readOverlay(const char* text) {
     return GpsFitOverlay::fromJson(parseJson(text));
 }
 
@@ -22,10 +22,10 @@ TEST(GpsFitOverlayTest, IdentityWritesAndReadsBack) {
     const GpsFitOverlay identity;
     EXPECT_TRUE(identity.isIdentity());
     EXPECT_EQ(dumped(identity), R"({"clockOffsetSec":0.0,"locks":{}})");
-    EXPECT_TRUE(read(R"({"clockOffsetSec":0.0,"locks":{}})").isIdentity());
+    EXPECT_TRUE(readOverlay(R"({"clockOffsetSec":0.0,"locks":{}})").isIdentity());
     EXPECT_TRUE(GpsFitOverlay::fromJson(Json()).isIdentity());
-    EXPECT_TRUE(read("{}").isIdentity());
-    EXPECT_TRUE(read("[1, 2]").isIdentity());
+    EXPECT_TRUE(readOverlay("{}").isIdentity());
+    EXPECT_TRUE(readOverlay("[1, 2]").isIdentity());
 
     EXPECT_TRUE((GpsFitOverlay{5e-10, {}}.isIdentity()));
     EXPECT_FALSE((GpsFitOverlay{-2e-9, {}}.isIdentity()));
@@ -73,7 +73,7 @@ TEST(GpsFitOverlayTest, ReadsLockEntriesLeniently) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(read(c.json).locks, c.locks);
+        EXPECT_EQ(readOverlay(c.json).locks, c.locks);
     }
 
     // Keys that are not whole decimal numbers that fit name no course point.
@@ -91,10 +91,10 @@ TEST(GpsFitOverlayTest, MistypedNumbersFailTheRead) {
          {R"({"clockOffsetSec":"5"})", R"({"clockOffsetSec":true,"locks":{}})",
           R"({"locks":{"1":{"x":"1","y":0}}})", R"({"locks":{"1":{"x":0,"y":[0]}}})"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(read(text), TypeError);
+        EXPECT_THROW(readOverlay(text), TypeError);
     }
-    EXPECT_EQ(read(R"({"clockOffsetSec":null})").clockOffsetSec, 0.0);
-    EXPECT_EQ(read(R"({"clockOffsetSec":-7})").clockOffsetSec, -7.0);
+    EXPECT_EQ(readOverlay(R"({"clockOffsetSec":null})").clockOffsetSec, 0.0);
+    EXPECT_EQ(readOverlay(R"({"clockOffsetSec":-7})").clockOffsetSec, -7.0);
 }
 
 // Course S, C1, F along y = 100 and a straight run at 10 px/s past it, one point a second from

@@ -13,10 +13,10 @@ using std::chrono::hours;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-const FixedOffsetZone kUtcPlus3{hours{3}};
+const FixedOffsetZone kMatchUtcPlus3{hours{3}};
 
 Instant at(const std::string& text) {
-    return parseIsoInstant(text, kUtcPlus3);
+    return parseIsoInstant(text, kMatchUtcPlus3);
 }
 
 std::vector<TrackPoint> trackAt(const std::vector<std::string>& times) {
@@ -51,18 +51,20 @@ TEST(GpsTrackMatchTest, MatchesTheStartClockToTheTracksLocalDay) {
     };
     for (const auto& c : cases) {
         const auto track = trackAt(c.track);
-        EXPECT_EQ(bestAbsoluteStartUtc(track, c.startClock, kUtcPlus3), at(c.expected)) << c.name;
+        EXPECT_EQ(bestAbsoluteStartUtc(track, c.startClock, kMatchUtcPlus3), at(c.expected))
+            << c.name;
     }
-    EXPECT_FALSE(bestAbsoluteStartUtc({}, hours{10}, kUtcPlus3).has_value());
+    EXPECT_FALSE(bestAbsoluteStartUtc({}, hours{10}, kMatchUtcPlus3).has_value());
 }
 
 TEST(GpsTrackMatchTest, StartClockRollsOverAndDropsFractions) {
     const Instant morning = at("2024-05-31T09:00:00");
-    EXPECT_EQ(absoluteStartUtc(hours{25}, morning, 0, kUtcPlus3), at("2024-06-01T01:00:00"));
-    EXPECT_EQ(absoluteStartUtc(hours{10} + std::chrono::milliseconds{900}, morning, 1, kUtcPlus3),
-              at("2024-06-01T10:00:00"));
+    EXPECT_EQ(absoluteStartUtc(hours{25}, morning, 0, kMatchUtcPlus3), at("2024-06-01T01:00:00"));
+    EXPECT_EQ(
+        absoluteStartUtc(hours{10} + std::chrono::milliseconds{900}, morning, 1, kMatchUtcPlus3),
+        at("2024-06-01T10:00:00"));
     // The local date decides the day, not the UTC date (01:00 local is 22:00Z the day before).
-    EXPECT_EQ(absoluteStartUtc(hours{10}, at("2024-05-31T01:00:00"), 0, kUtcPlus3),
+    EXPECT_EQ(absoluteStartUtc(hours{10}, at("2024-05-31T01:00:00"), 0, kMatchUtcPlus3),
               at("2024-05-31T10:00:00"));
 }
 
@@ -90,19 +92,19 @@ TEST(GpsTrackMatchTest, SlicesTheRunBetweenStartAndFinish) {
         return out;
     };
 
-    EXPECT_EQ(times(sliceGpsTrack(track, hours{10}, hours{1}, kUtcPlus3)),
+    EXPECT_EQ(times(sliceGpsTrack(track, hours{10}, hours{1}, kMatchUtcPlus3)),
               (std::vector<Instant>{at("2024-05-01T10:00:00"), at("2024-05-01T10:30:00"),
                                     at("2024-05-01T11:00:00")}));
     // Without a finish the run goes to the last fix; a finish without a start is ignored.
-    EXPECT_EQ(sliceGpsTrack(track, hours{10}, std::nullopt, kUtcPlus3).size(), 4u);
-    EXPECT_EQ(sliceGpsTrack(track, std::nullopt, hours{1}, kUtcPlus3).size(), 5u);
+    EXPECT_EQ(sliceGpsTrack(track, hours{10}, std::nullopt, kMatchUtcPlus3).size(), 4u);
+    EXPECT_EQ(sliceGpsTrack(track, std::nullopt, hours{1}, kMatchUtcPlus3).size(), 5u);
     // A start clock before the track keeps the track's own start.
-    EXPECT_EQ(sliceGpsTrack(track, hours{9}, std::nullopt, kUtcPlus3).size(), 5u);
+    EXPECT_EQ(sliceGpsTrack(track, hours{9}, std::nullopt, kMatchUtcPlus3).size(), 5u);
     // A start after the last fix on both days leaves nothing.
-    EXPECT_TRUE(sliceGpsTrack(track, hours{23}, hours{1}, kUtcPlus3).empty());
-    EXPECT_TRUE(sliceGpsTrack({}, hours{10}, hours{1}, kUtcPlus3).empty());
+    EXPECT_TRUE(sliceGpsTrack(track, hours{23}, hours{1}, kMatchUtcPlus3).empty());
+    EXPECT_TRUE(sliceGpsTrack({}, hours{10}, hours{1}, kMatchUtcPlus3).empty());
     // A finish time as large as a duration holds does not overflow the window's end.
-    EXPECT_EQ(sliceGpsTrack(track, hours{10}, Duration::max(), kUtcPlus3).size(), 4u);
+    EXPECT_EQ(sliceGpsTrack(track, hours{10}, Duration::max(), kMatchUtcPlus3).size(), 4u);
 }
 
 }  // namespace

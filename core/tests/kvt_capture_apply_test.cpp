@@ -154,7 +154,7 @@ KvtSessionValues sessionValues(int width = 800, int height = 600) {
     return values;
 }
 
-struct Session {
+struct CaptureSession {
     CourseState course;
     AnalysisCourse analysis;
     ModeParamsBag params;
@@ -185,7 +185,7 @@ MapEntity mark(GpsPoint gps, std::optional<Pixel> pixel, std::optional<double> a
 }
 
 TEST(KvtSnapshotCaptureTest, AMapPlannedCourseTakesTheAnalysedControls) {
-    Session s;
+    CaptureSession s;
     s.analysis.start = Pixel{10, 10};
     s.analysis.controls = {analysisControl({20, 20}, 31), analysisControl({30, 30}, 32),
                            analysisControl({40, 40}, std::nullopt, true)};
@@ -207,7 +207,7 @@ TEST(KvtSnapshotCaptureTest, AMapPlannedCourseTakesTheAnalysedControls) {
 }
 
 TEST(KvtSnapshotCaptureTest, MarksTakeTheAnalysedPixelWithTheCoursesGpsAndAccuracy) {
-    Session s;
+    CaptureSession s;
     s.course.start = mark({55.1, 37.1}, std::nullopt, 4.0);
     s.course.finish = mark({55.2, 37.2}, Pixel{90, 90}, 6.0);
     s.analysis.start = Pixel{12, 34};
@@ -223,13 +223,13 @@ TEST(KvtSnapshotCaptureTest, MarksTakeTheAnalysedPixelWithTheCoursesGpsAndAccura
     EXPECT_EQ(snap.finish->pixel, (Pixel{90, 90}));
     EXPECT_EQ(snap.finish->accuracyM, 6.0);
 
-    Session none;
+    CaptureSession none;
     none.course.start = mark({55.1, 37.1}, std::nullopt, 4.0);
     EXPECT_EQ(none.capture().start, std::nullopt);
 }
 
 TEST(KvtSnapshotCaptureTest, LayersFollowWhatTheSessionHolds) {
-    Session anchored;
+    CaptureSession anchored;
     anchored.course.start = mark({55.1, 37.1}, Pixel{1, 1}, std::nullopt);
     KvtSessionValues noMap = sessionValues(0, 0);
     noMap.georeferenceActiveSet =
@@ -242,7 +242,7 @@ TEST(KvtSnapshotCaptureTest, LayersFollowWhatTheSessionHolds) {
               (LayerManifest{KvtLayerId::gps, KvtLayerId::map, KvtLayerId::pixel,
                              KvtLayerId::courseMetrics, KvtLayerId::georef}));
 
-    Session drawn;
+    CaptureSession drawn;
     drawn.tracks[WorkMode::mapPlan] = PixelTrack{PixelTrackSource::manualB, {{5, 5, 0}}};
     const KvtSnapshot snap = drawn.capture();
     EXPECT_EQ(snap.layers, (LayerManifest{KvtLayerId::gps, KvtLayerId::map, KvtLayerId::pixel}));
@@ -252,7 +252,7 @@ TEST(KvtSnapshotCaptureTest, LayersFollowWhatTheSessionHolds) {
 }
 
 TEST(KvtSnapshotApplyTest, CaptureThenApplyRebuildsTheSession) {
-    Session s;
+    CaptureSession s;
     s.course.start = mark({55.1, 37.1}, Pixel{0, 0}, 2.0);
     s.course.finish = mark({55.2, 37.2}, Pixel{300, 0}, std::nullopt);
     ControlEntity c1(1, Pixel{100, 0});
@@ -272,7 +272,7 @@ TEST(KvtSnapshotApplyTest, CaptureThenApplyRebuildsTheSession) {
     s.tracks[WorkMode::gpsFact] = PixelTrack{PixelTrackSource::gps, {{0, 0, 0}, {300, 0, 200}}};
     const KvtSnapshot snap = s.capture();
 
-    Session restored;
+    CaptureSession restored;
     restored.tracks[WorkMode::mapPlan] = PixelTrack{PixelTrackSource::brownianA, {{1, 1, 0}}};
     restored.params[WorkMode::gpsFact].syncControlCount(5);
     snap.applyTo(restored.analysis, restored.course, restored.params, restored.tracks);
@@ -310,7 +310,7 @@ TEST(KvtSnapshotApplyTest, ASnapshotWithoutModesRebuildsOnlyTheCourse) {
         "finish": {"gps": {"lat": 55.2, "lon": 37.2}},
         "controls": [{"seq": 1, "gps": {"lat": 0, "lon": 0}, "pixel": {"x": 5, "y": 6}, "kpNumber": 33}]
     })"));
-    Session s;
+    CaptureSession s;
     s.course.controls = {ControlEntity(1, Pixel{9, 9}), ControlEntity(2, Pixel{8, 8})};
     s.analysis.controls = {analysisControl({9, 9}, 1), analysisControl({8, 8}, 2),
                            analysisControl({7, 7}, std::nullopt, true)};

@@ -21,7 +21,7 @@ using testing::RawZipEntry;
 using testing::readZipEntry;
 using testing::renameInZip;
 
-const FixedOffsetZone kUtc(0s);
+const FixedOffsetZone kExchangeUtc(0s);
 
 // A snapshot carrying every layer and every kind of content.
 Json fullJson() {
@@ -31,7 +31,7 @@ Json fullJson() {
 }
 
 KvtSnapshot fullSnapshot() {
-    return KvtSnapshot::fromJson(fullJson(), kUtc);
+    return KvtSnapshot::fromJson(fullJson(), kExchangeUtc);
 }
 
 std::string someImage(std::size_t size = 1024) {
@@ -86,7 +86,7 @@ TEST(KvtExchangeTest, PackThenUnpackGivesTheSameImageAndSnapshot) {
     // Two-space indented JSON.
     EXPECT_EQ(readZipEntry(package, "session.json").substr(0, 19), "{\n  \"kvtVersion\": 2");
 
-    const KvtUnpackResult result = KvtExchange::unpack(package, kUtc);
+    const KvtUnpackResult result = KvtExchange::unpack(package, kExchangeUtc);
     EXPECT_EQ(result.imageBytes, image);
     EXPECT_EQ(result.snapshot.toJson(), snapshot.toJson());
 }
@@ -94,10 +94,10 @@ TEST(KvtExchangeTest, PackThenUnpackGivesTheSameImageAndSnapshot) {
 TEST(KvtExchangeTest, UnpackedLayersAreThePrunedSet) {
     Json j = fullJson();
     j.erase("cognitive");
-    const KvtSnapshot snapshot = KvtSnapshot::fromJson(j, kUtc);
+    const KvtSnapshot snapshot = KvtSnapshot::fromJson(j, kExchangeUtc);
     ASSERT_TRUE(snapshot.layers.hasCognitive());
     const KvtUnpackResult result =
-        KvtExchange::unpack(KvtExchange::pack(someImage(), snapshot), kUtc);
+        KvtExchange::unpack(KvtExchange::pack(someImage(), snapshot), kExchangeUtc);
     EXPECT_EQ(result.snapshot.layers,
               (LayerManifest{KvtLayerId::gps, KvtLayerId::map, KvtLayerId::pixel,
                              KvtLayerId::courseMetrics, KvtLayerId::georef}));
@@ -108,7 +108,7 @@ TEST(KvtExchangePackTest, FewerThanTwoGpsPointsWithoutSeriesDropTheGpsLayer) {
     lone.session.rawGpsPoints.resize(1);
     lone.session.metricSeries = std::nullopt;
     const KvtSnapshot packed =
-        KvtExchange::unpack(KvtExchange::pack(someImage(), lone), kUtc).snapshot;
+        KvtExchange::unpack(KvtExchange::pack(someImage(), lone), kExchangeUtc).snapshot;
     EXPECT_FALSE(packed.layers.hasGps());
     EXPECT_FALSE(packed.layers.hasGeoref());
     EXPECT_TRUE(packed.session.rawGpsPoints.empty());
@@ -119,7 +119,7 @@ TEST(KvtExchangePackTest, FewerThanTwoGpsPointsWithoutSeriesDropTheGpsLayer) {
     withSeries.session.rawGpsPoints.resize(1);
     ASSERT_TRUE(withSeries.session.metricSeries.has_value());
     const KvtSnapshot kept =
-        KvtExchange::unpack(KvtExchange::pack(someImage(), withSeries), kUtc).snapshot;
+        KvtExchange::unpack(KvtExchange::pack(someImage(), withSeries), kExchangeUtc).snapshot;
     EXPECT_TRUE(kept.layers.hasGps());
     EXPECT_EQ(kept.session.rawGpsPoints.size(), 1u);
     EXPECT_TRUE(kept.session.compassDeviation.has_value());
@@ -134,7 +134,7 @@ TEST(KvtExchangePackTest, AnActiveSetWithoutKeysDropsTheGeoreference) {
     for (const char* key : {"georeference", "georefEvents", "mapRotation", "gpsFitOverlay"}) {
         EXPECT_FALSE(written.contains(key)) << key;
     }
-    const KvtSnapshot packed = KvtExchange::unpack(package, kUtc).snapshot;
+    const KvtSnapshot packed = KvtExchange::unpack(package, kExchangeUtc).snapshot;
     EXPECT_FALSE(packed.layers.hasGeoref());
     EXPECT_TRUE(packed.layers.hasMap());
     EXPECT_TRUE(packed.session.georefEvents.empty());
@@ -165,7 +165,7 @@ TEST(KvtExchangePackTest, AMapLayerWithoutImageBytesWritesOnlyTheSession) {
             EXPECT_FALSE(written.contains("mapFingerprint"));
             EXPECT_EQ(written["modes"].empty(), !courseMetrics);
 
-            const KvtUnpackResult result = KvtExchange::unpack(package, kUtc);
+            const KvtUnpackResult result = KvtExchange::unpack(package, kExchangeUtc);
             EXPECT_EQ(result.imageBytes, std::nullopt);
             expectStrippedOfTheMap(result.snapshot, snapshot);
             EXPECT_EQ(result.snapshot.modes.empty(), !courseMetrics);
@@ -177,12 +177,12 @@ TEST(KvtExchangeUnpackTest, EntriesAreFoundByTheirLastNameComponent) {
     const std::string session =
         readZipEntry(KvtExchange::pack(someImage(), fullSnapshot()), "session.json");
     const KvtUnpackResult atRoot = KvtExchange::unpack(
-        makeZip({{"map_image.jpg", someImage()}, {"session.json", session}}), kUtc);
+        makeZip({{"map_image.jpg", someImage()}, {"session.json", session}}), kExchangeUtc);
     const KvtUnpackResult inFolder =
         KvtExchange::unpack(makeZip({{"folder/", ""},
                                      {"folder/map_image.jpg", someImage()},
                                      {"folder/session.json", session, true}}),
-                            kUtc);
+                            kExchangeUtc);
     EXPECT_EQ(inFolder.imageBytes, atRoot.imageBytes);
     EXPECT_EQ(inFolder.snapshot.toJson(), atRoot.snapshot.toJson());
     EXPECT_EQ(inFolder.snapshot.session.imageWidthPx, 1024);
@@ -197,11 +197,11 @@ TEST(KvtExchangeUnpackTest, TheLastMatchingEntryWins) {
     const std::string twoFolders = makeZip({{"a/session.json", dumpJson(first)},
                                             {"map_image.jpg", image},
                                             {"b/session.json", dumpJson(second)}});
-    EXPECT_EQ(KvtExchange::unpack(twoFolders, kUtc).snapshot.session.distanceKm, 2.5);
+    EXPECT_EQ(KvtExchange::unpack(twoFolders, kExchangeUtc).snapshot.session.distanceKm, 2.5);
     // Two entries of exactly the same name.
     const std::string sameName = renameInZip(twoFolders, "b/session.json", "a/session.json");
     ASSERT_EQ(ZipReader(sameName).entry(2).name, "a/session.json");
-    EXPECT_EQ(KvtExchange::unpack(sameName, kUtc).snapshot.session.distanceKm, 2.5);
+    EXPECT_EQ(KvtExchange::unpack(sameName, kExchangeUtc).snapshot.session.distanceKm, 2.5);
 }
 
 TEST(KvtExchangeUnpackTest, AMissingOrEmptyImageStripsTheMapContent) {
@@ -212,7 +212,7 @@ TEST(KvtExchangeUnpackTest, AMissingOrEmptyImageStripsTheMapContent) {
         if (emptyImage) {
             entries.push_back({"map_image.jpg", ""});
         }
-        const KvtUnpackResult result = KvtExchange::unpack(makeZip(entries), kUtc);
+        const KvtUnpackResult result = KvtExchange::unpack(makeZip(entries), kExchangeUtc);
         EXPECT_EQ(result.imageBytes, emptyImage ? std::optional<std::string>("") : std::nullopt);
         const KvtSnapshot& s = result.snapshot;
         expectStrippedOfTheMap(s, original);

@@ -19,10 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const FixedOffsetZone kUtc{0s};
+const FixedOffsetZone kRecordsUtc{0s};
 
 Instant at(const char* text) {
-    return parseIsoInstant(text, kUtc);
+    return parseIsoInstant(text, kRecordsUtc);
 }
 
 std::string line(const Json& json) {
@@ -105,7 +105,7 @@ TEST(KvtCourseTest, EntityAndControlKeepEveryFieldThroughJson) {
     EXPECT_EQ(
         line(control.toJson()),
         R"({"seq":3,"gps":{"lat":59.9,"lon":30.3},"pixel":{"x":1.0,"y":2.0},"kpNumber":45,"labelAngleRad":1.25,"punchAt":"2024-05-01T10:00:01.000250Z"})");
-    EXPECT_EQ(KvtControl::fromJson(control.toJson(), kUtc), control);
+    EXPECT_EQ(KvtControl::fromJson(control.toJson(), kRecordsUtc), control);
 }
 
 TEST(KvtCourseTest, MissingGpsModeFlagFollowsWhetherThePositionIsPlausible) {
@@ -135,7 +135,7 @@ TEST(KvtRecordsTest, StrictKeysRefuseWrongTypes) {
         return [=] { KvtEntity::fromJson(parseJson(text)); };
     };
     const auto control = [](const char* text) {
-        return [=] { KvtControl::fromJson(parseJson(text), kUtc); };
+        return [=] { KvtControl::fromJson(parseJson(text), kRecordsUtc); };
     };
     const auto params = [](const char* text) {
         return [=] { KvtParams::fromJson(parseJson(text)); };
@@ -307,8 +307,8 @@ TEST(KvtScenarioBlockTest, BlockKeepsSetOrderAndEveryFieldThroughJson) {
 }
 
 TEST(KvtProvenanceTest, ServerFormsAreReadLeniently) {
-    const auto p =
-        KvtAssignmentProvenance::fromJson(parseJson(R"({"copiedAt":"x","taskIds":[1,"a"]})"), kUtc);
+    const auto p = KvtAssignmentProvenance::fromJson(
+        parseJson(R"({"copiedAt":"x","taskIds":[1,"a"]})"), kRecordsUtc);
     EXPECT_EQ(p.copiedAt, std::nullopt);
     EXPECT_EQ(p.taskIds, (std::vector<std::string>{"1", "a"}));
     EXPECT_EQ(p.assignmentId, "");

@@ -17,10 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 using L = KvtLayerId;
 
-const FixedOffsetZone kUtc{0s};
+const FixedOffsetZone kSnapshotUtc{0s};
 
-Instant at(const char* text) {
-    return parseIsoInstant(text, kUtc);
+Instant snapshotAt(const char* text) {
+    return parseIsoInstant(text, kSnapshotUtc);
 }
 
 std::string goldenPath() {
@@ -28,7 +28,7 @@ std::string goldenPath() {
 }
 
 KvtSnapshot bareSnapshot() {
-    return testing::bareKvtSnapshot(at("2024-05-01T10:00:00Z"));
+    return testing::bareKvtSnapshot(snapshotAt("2024-05-01T10:00:00Z"));
 }
 
 KvtEntity startMark() {
@@ -49,13 +49,14 @@ std::vector<KvtControl> courseControls() {
              .pixel = {400, 620},
              .kpNumber = 31,
              .labelAngleRad = 0.75,
-             .punchAt = at("2024-05-01T09:05:12.250Z")},
+             .punchAt = snapshotAt("2024-05-01T09:05:12.250Z")},
             {.seq = 2, .gps = {59.938, 30.322}, .pixel = {650.25, 380}, .kpNumber = 32}};
 }
 
 CompassDeviationLog fullCompassLog() {
     return {.thresholdDeg = 5.0,
-            .events = {{at("2024-05-01T09:03:00Z"), 4.5}, {at("2024-05-01T09:20:00.5Z"), -6.0}}};
+            .events = {{snapshotAt("2024-05-01T09:03:00Z"), 4.5},
+                       {snapshotAt("2024-05-01T09:20:00.5Z"), -6.0}}};
 }
 
 MetricSeriesBundle fullMetricSeries() {
@@ -65,7 +66,7 @@ MetricSeriesBundle fullMetricSeries() {
     MetricScalarMap scalars;
     scalars.set(MetricChannelId::sport, MetricScalar{std::string("running")});
     scalars.set(MetricChannelId::totalAscent, MetricScalar{42.0});
-    return MetricSeriesBundle(at("2024-05-01T09:00:00Z"), {0.0, 1.0, 2.0}, series, scalars);
+    return MetricSeriesBundle(snapshotAt("2024-05-01T09:00:00Z"), {0.0, 1.0, 2.0}, series, scalars);
 }
 
 GpsShowSelection fullShowSelection() {
@@ -73,7 +74,7 @@ GpsShowSelection fullShowSelection() {
 }
 
 // Every key that can appear together: all but the first format's loose scenario keys.
-KvtSnapshot fullSnapshot() {
+KvtSnapshot fullKvtSnapshot() {
     KvtSnapshot s = bareSnapshot();
     s.session.imageWidthPx = 1024;
     s.session.imageHeightPx = 768;
@@ -106,26 +107,28 @@ KvtSnapshot fullSnapshot() {
     TrackPoint fix1;
     fix1.lat = 59.93;
     fix1.lon = 30.31;
-    fix1.t = at("2024-05-01T09:00:00Z");
+    fix1.t = snapshotAt("2024-05-01T09:00:00Z");
     fix1.trustLevel = GpsTrustLevel::ok;
     fix1.accuracyM = 4.0;
     TrackPoint fix2;
     fix2.lat = 59.9301;
     fix2.lon = 30.3102;
-    fix2.t = at("2024-05-01T09:00:01.000500Z");
+    fix2.t = snapshotAt("2024-05-01T09:00:01.000500Z");
     s.session.rawGpsPoints = {fix1, fix2};
     s.session.compassDeviation = fullCompassLog();
     s.session.fieldStage = FieldStage::play;
-    s.session.gpsT0 = at("2024-05-01T09:00:00Z");
+    s.session.gpsT0 = snapshotAt("2024-05-01T09:00:00Z");
     s.session.metricSeries = fullMetricSeries();
     s.session.gpsShow = fullShowSelection();
     s.session.showTrackLine = true;
     s.session.playTSec = 42.5;
     s.session.scattering = true;
     s.session.magneticNorthDeltaDeg = -3.25;
-    s.session.sfSwitchTimesUtc = {at("2024-05-01T09:02:00Z"), at("2024-05-01T09:27:00.125Z")};
+    s.session.sfSwitchTimesUtc = {snapshotAt("2024-05-01T09:02:00Z"),
+                                  snapshotAt("2024-05-01T09:27:00.125Z")};
     s.session.landmarks = {LandmarkAnchor(7, {59.936, 30.318}, {500, 500},
-                                          at("2024-05-01T08:55:00Z"), LandmarkUsage::inTransform,
+                                          snapshotAt("2024-05-01T08:55:00Z"),
+                                          LandmarkUsage::inTransform,
                                           {.accuracyM = 5.0,
                                            .trustLevel = GpsTrustLevel::weak,
                                            .sequence = 1,
@@ -133,7 +136,7 @@ KvtSnapshot fullSnapshot() {
     LandmarkFindAttempt find;
     find.landmarkId = 7;
     find.evaluatedLandmarkId = 7;
-    find.atUtc = at("2024-05-01T09:10:00Z");
+    find.atUtc = snapshotAt("2024-05-01T09:10:00Z");
     find.stampGps = {59.9361, 30.3181};
     find.trust = GpsTrustLevel::ok;
     find.accuracyM = 6.0;
@@ -153,12 +156,12 @@ KvtSnapshot fullSnapshot() {
                                                    .groupId = "G7",
                                                    .role = "student_work",
                                                    .sourcePackageId = "P9",
-                                                   .copiedAt = at("2024-04-30T18:00:00Z")};
+                                                   .copiedAt = snapshotAt("2024-04-30T18:00:00Z")};
     s.session.competitionId = "C-2024-05";
     s.session.georeferenceActiveSet =
         GeoreferenceActiveSet{GeoreferenceMethod::multiAnchor, 3, {"S", "F", "L7"}};
     GeorefChangeEvent event;
-    event.atUtc = at("2024-05-01T09:30:00Z");
+    event.atUtc = snapshotAt("2024-05-01T09:30:00Z");
     event.reason = "fit";
     event.method = GeoreferenceMethod::multiAnchor;
     event.activeKeys = {"S", "F", "L7"};
@@ -176,10 +179,10 @@ KvtSnapshot fullSnapshot() {
     s.session.sessionKind = SessionKind::coachTask;
     s.mapFingerprint = "sha1:3f2a";
     s.cognitive = KvtCognitiveBlock{{{.cubeId = "CQ01",
-                                      .completedAt = at("2024-05-01T08:40:00Z"),
+                                      .completedAt = snapshotAt("2024-05-01T08:40:00Z"),
                                       .score = parseJson(R"({"correct":8,"total":10})"),
                                       .payload = parseJson(R"({"answers":["a","c"]})")}}};
-    s.exportedAt = at("2024-05-01T10:15:30.125Z");
+    s.exportedAt = snapshotAt("2024-05-01T10:15:30.125Z");
     return s;
 }
 
@@ -187,7 +190,7 @@ std::string written(const KvtSnapshot& s) {
     return dumpJson(s.toJson()) + "\n";
 }
 
-KvtSnapshot read(const std::string& text, const LocalZone& zone = kUtc) {
+KvtSnapshot readSnapshot(const std::string& text, const LocalZone& zone = kSnapshotUtc) {
     return KvtSnapshot::fromJson(parseJson(text), zone);
 }
 
@@ -198,8 +201,8 @@ Json withKeys(const char* extra) {
 }
 
 TEST(KvtSnapshotTest, AnObjectHoldingOnlyExportedAtReadsAsDefaults) {
-    const KvtSnapshot s = read(R"({"exportedAt": "2024-05-01T10:00:00Z"})");
-    EXPECT_EQ(s.exportedAt, at("2024-05-01T10:00:00Z"));
+    const KvtSnapshot s = readSnapshot(R"({"exportedAt": "2024-05-01T10:00:00Z"})");
+    EXPECT_EQ(s.exportedAt, snapshotAt("2024-05-01T10:00:00Z"));
     EXPECT_EQ(s.layers, LayerManifest::allLayers());  // version 1
     EXPECT_EQ(s.session.imageWidthPx, 0);
     EXPECT_EQ(s.session.imageHeightPx, 0);
@@ -228,30 +231,30 @@ TEST(KvtSnapshotTest, AnObjectHoldingOnlyExportedAtReadsAsDefaults) {
 }
 
 TEST(KvtSnapshotTest, ExportedAtIsRequiredEvenWhenEverythingElseIsThere) {
-    Json full = fullSnapshot().toJson();
+    Json full = fullKvtSnapshot().toJson();
     full.erase("exportedAt");
-    EXPECT_THROW(KvtSnapshot::fromJson(full, kUtc), TypeError);
+    EXPECT_THROW(KvtSnapshot::fromJson(full, kSnapshotUtc), TypeError);
     full["exportedAt"] = nullptr;
-    EXPECT_THROW(KvtSnapshot::fromJson(full, kUtc), TypeError);
+    EXPECT_THROW(KvtSnapshot::fromJson(full, kSnapshotUtc), TypeError);
     full["exportedAt"] = 1714557600;
-    EXPECT_THROW(KvtSnapshot::fromJson(full, kUtc), TypeError);
+    EXPECT_THROW(KvtSnapshot::fromJson(full, kSnapshotUtc), TypeError);
     full["exportedAt"] = "yesterday";
-    EXPECT_THROW(KvtSnapshot::fromJson(full, kUtc), FormatError);
-    EXPECT_THROW(KvtSnapshot::fromJson(parseJson("[]"), kUtc), TypeError);
+    EXPECT_THROW(KvtSnapshot::fromJson(full, kSnapshotUtc), FormatError);
+    EXPECT_THROW(KvtSnapshot::fromJson(parseJson("[]"), kSnapshotUtc), TypeError);
 }
 
 TEST(KvtSnapshotTest, FullSnapshotMatchesTheGoldenFileBothWays) {
     const auto file = readFileBytes(goldenPath());
     ASSERT_TRUE(file) << goldenPath();
     const std::string& golden = *file;
-    EXPECT_EQ(written(fullSnapshot()), golden);
-    EXPECT_EQ(written(read(golden)), golden);
+    EXPECT_EQ(written(fullKvtSnapshot()), golden);
+    EXPECT_EQ(written(readSnapshot(golden)), golden);
 }
 
 TEST(KvtSnapshotTest, VersionTwoReadsItsLayersNormalised) {
     Json j = withKeys(R"({"kvtVersion": 2, "layers": {"included": ["pixel", "georef"]}})");
     j["course"] = KvtDualCourse::fromFlatV1(courseControls(), finishMark(), startMark()).toJson();
-    const KvtSnapshot pruned = KvtSnapshot::fromJson(j, kUtc);
+    const KvtSnapshot pruned = KvtSnapshot::fromJson(j, kSnapshotUtc);
     EXPECT_TRUE(pruned.layers.isEmpty());
     EXPECT_TRUE(pruned.dualCourse.pixel.isEmpty());
     EXPECT_EQ(pruned.dualCourse.gps.controls, courseControls());
@@ -260,13 +263,14 @@ TEST(KvtSnapshotTest, VersionTwoReadsItsLayersNormalised) {
     EXPECT_EQ(pruned.finish, finishMark());
     EXPECT_EQ(pruned.controls, courseControls());
 
-    EXPECT_EQ(KvtSnapshot::fromJson(withKeys(R"({"kvtVersion": 2})"), kUtc).layers,
+    EXPECT_EQ(KvtSnapshot::fromJson(withKeys(R"({"kvtVersion": 2})"), kSnapshotUtc).layers,
               LayerManifest::allLayers());
     // The first format has no layers; whatever it says is ignored.
-    EXPECT_EQ(KvtSnapshot::fromJson(withKeys(R"({"layers": {"included": []}})"), kUtc).layers,
-              LayerManifest::allLayers());
+    EXPECT_EQ(
+        KvtSnapshot::fromJson(withKeys(R"({"layers": {"included": []}})"), kSnapshotUtc).layers,
+        LayerManifest::allLayers());
     EXPECT_EQ(KvtSnapshot::fromJson(
-                  withKeys(R"({"kvtVersion": 3, "layers": {"included": ["gps"]}})"), kUtc)
+                  withKeys(R"({"kvtVersion": 3, "layers": {"included": ["gps"]}})"), kSnapshotUtc)
                   .layers,
               LayerManifest{L::gps});
 }
@@ -274,27 +278,27 @@ TEST(KvtSnapshotTest, VersionTwoReadsItsLayersNormalised) {
 TEST(KvtSnapshotTest, LayersGateWhatIsWritten) {
     const auto has = [](const KvtSnapshot& s, const char* key) { return s.toJson().contains(key); };
 
-    KvtSnapshot noGeoref = fullSnapshot();
+    KvtSnapshot noGeoref = fullKvtSnapshot();
     noGeoref.layers = LayerManifest::allLayers().without(L::georef);
     for (const char* key : {"georeference", "georefEvents", "mapRotation", "gpsFitOverlay"}) {
-        EXPECT_TRUE(has(fullSnapshot(), key)) << key;
+        EXPECT_TRUE(has(fullKvtSnapshot(), key)) << key;
         EXPECT_FALSE(has(noGeoref, key)) << key;
     }
     // Without gps the georef layer goes too, by normalisation.
-    KvtSnapshot noGps = fullSnapshot();
+    KvtSnapshot noGps = fullKvtSnapshot();
     noGps.layers = LayerManifest::allLayers().without(L::gps);
     EXPECT_FALSE(has(noGps, "georefEvents"));
     EXPECT_EQ(dumpJsonLine(noGps.toJson()["layers"]),
               R"({"included":["map","pixel","course_metrics","cognitive"]})");
 
-    KvtSnapshot noMetrics = fullSnapshot();
+    KvtSnapshot noMetrics = fullKvtSnapshot();
     noMetrics.layers = LayerManifest::allLayers().without(L::courseMetrics);
     EXPECT_FALSE(has(noMetrics, "legComments"));
 
-    KvtSnapshot noMap = fullSnapshot();
+    KvtSnapshot noMap = fullKvtSnapshot();
     noMap.layers = {L::gps, L::courseMetrics};
     EXPECT_EQ(dumpJsonLine(noMap.toJson()["map"]), R"({"imageWidthPx":1024,"imageHeightPx":768})");
-    EXPECT_EQ(dumpJsonLine(fullSnapshot().toJson()["map"]),
+    EXPECT_EQ(dumpJsonLine(fullKvtSnapshot().toJson()["map"]),
               R"({"imageFileName":"map_image.jpg","imageWidthPx":1024,"imageHeightPx":768})");
 }
 
@@ -325,7 +329,7 @@ TEST(KvtSnapshotTest, MapRotationIsWrittenOnlyWhenItTurnsTheMap) {
         } else {
             ASSERT_TRUE(j.contains("mapRotation"));
             EXPECT_EQ(dumpJsonLine(j["mapRotation"]), c.expected);
-            const KvtSnapshot back = KvtSnapshot::fromJson(j, kUtc);
+            const KvtSnapshot back = KvtSnapshot::fromJson(j, kSnapshotUtc);
             EXPECT_EQ(back.session.mapRotationDeg, c.deg);
             EXPECT_EQ(back.session.mapRotationPivot, c.pivot);
         }
@@ -338,16 +342,16 @@ TEST(KvtSnapshotTest, LegCommentsAreKeyedByDecimalLegIndex) {
     EXPECT_EQ(dumpJsonLine(s.toJson()["legComments"]), R"({"1":"one","12":"twelve"})");
 
     const KvtSnapshot back =
-        KvtSnapshot::fromJson(withKeys(R"({"legComments": {"x": "a", "3": 7}})"), kUtc);
+        KvtSnapshot::fromJson(withKeys(R"({"legComments": {"x": "a", "3": 7}})"), kSnapshotUtc);
     EXPECT_EQ(back.session.legComments, (std::map<int, std::string>{{3, "7"}}));
     for (const char* text : {R"({"legComments": ["a"]})", R"({"legComments": "a"})"}) {
-        EXPECT_TRUE(KvtSnapshot::fromJson(withKeys(text), kUtc).session.legComments.empty())
+        EXPECT_TRUE(KvtSnapshot::fromJson(withKeys(text), kSnapshotUtc).session.legComments.empty())
             << text;
     }
     const KvtSnapshot signs = KvtSnapshot::fromJson(
         withKeys(
             R"({"legComments": {"+4": "a", "1.5": "b", "": "c", "99999999999": "d", "-2": true}})"),
-        kUtc);
+        kSnapshotUtc);
     EXPECT_EQ(signs.session.legComments, (std::map<int, std::string>{{-2, "true"}, {4, "a"}}));
 }
 
@@ -359,7 +363,7 @@ TEST(KvtSnapshotTest, FlatCourseStandsInForAnEmptyDualCourse) {
     const Json course = s.toJson()["course"];
     const KvtDualCourse expected{.gps = {.start = start, .controls = courseControls()},
                                  .pixel = {.start = start, .controls = courseControls()}};
-    EXPECT_EQ(KvtDualCourse::fromJson(course, kUtc), expected);
+    EXPECT_EQ(KvtDualCourse::fromJson(course, kSnapshotUtc), expected);
     EXPECT_EQ(s.effectiveDualCourse(), expected);
 
     // A start without a pixel stays off the pixel side.
@@ -375,7 +379,7 @@ TEST(KvtSnapshotTest, FlatCourseStandsInForAnEmptyDualCourse) {
     KvtDualCourse dual{.gps = {.controls = {courseControls()[0]}},
                        .pixel = {.finish = finishMark(), .controls = courseControls()}};
     j["course"] = dual.toJson();
-    const KvtSnapshot back = KvtSnapshot::fromJson(j, kUtc);
+    const KvtSnapshot back = KvtSnapshot::fromJson(j, kSnapshotUtc);
     EXPECT_EQ(back.controls, courseControls());
     EXPECT_EQ(back.finish, finishMark());
     EXPECT_EQ(back.start, std::nullopt);
@@ -385,7 +389,7 @@ TEST(KvtSnapshotTest, WorkModeNullRoundTrips) {
     const Json j = bareSnapshot().toJson();
     ASSERT_TRUE(j.contains("workMode"));
     EXPECT_TRUE(j["workMode"].is_null());
-    EXPECT_EQ(KvtSnapshot::fromJson(j, kUtc).session.workMode, std::nullopt);
+    EXPECT_EQ(KvtSnapshot::fromJson(j, kSnapshotUtc).session.workMode, std::nullopt);
     struct Case {
         const char* text;
         std::optional<WorkMode> expected;
@@ -394,7 +398,7 @@ TEST(KvtSnapshotTest, WorkModeNullRoundTrips) {
                          Case{"mapPlan", WorkMode::mapPlan}, Case{"walk", std::nullopt}}) {
         Json k = withKeys("{}");
         k["workMode"] = c.text;
-        EXPECT_EQ(KvtSnapshot::fromJson(k, kUtc).session.workMode, c.expected) << c.text;
+        EXPECT_EQ(KvtSnapshot::fromJson(k, kSnapshotUtc).session.workMode, c.expected) << c.text;
     }
 }
 
@@ -408,7 +412,7 @@ TEST(KvtSnapshotTest, FirstFormatModeKeysFoldIntoTheWorkModes) {
         "gpsFact": 5
       }
     })";
-    const KvtSnapshot s = KvtSnapshot::fromJson(withKeys(text), kUtc);
+    const KvtSnapshot s = KvtSnapshot::fromJson(withKeys(text), kSnapshotUtc);
     ASSERT_EQ(s.modes.size(), 2U);
     const KvtModeData* plan = s.modes.find(WorkMode::mapPlan);
     ASSERT_NE(plan, nullptr);
@@ -426,7 +430,7 @@ TEST(KvtSnapshotTest, FirstFormatModeKeysFoldIntoTheWorkModes) {
 TEST(KvtSnapshotTest, FirstFormatScenarioFieldsYieldToAScenarioBlock) {
     const KvtSnapshot legacy = KvtSnapshot::fromJson(
         withKeys(R"({"scenarioId": "old-7", "scenarioHandoffTarget": "hub", "scenario": 5})"),
-        kUtc);
+        kSnapshotUtc);
     EXPECT_EQ(legacy.scenarioId, "old-7");
     EXPECT_EQ(legacy.scenarioHandoffTarget, "hub");
     EXPECT_EQ(legacy.session.scenario, std::nullopt);
@@ -437,7 +441,7 @@ TEST(KvtSnapshotTest, FirstFormatScenarioFieldsYieldToAScenarioBlock) {
     const KvtSnapshot current = KvtSnapshot::fromJson(
         withKeys(
             R"({"scenarioId": "old-7", "scenario": {"id": "S01", "progress": {"scenarioId": "S01", "reviewDone": true, "showUsed": false}}})"),
-        kUtc);
+        kSnapshotUtc);
     EXPECT_EQ(current.scenarioId, std::nullopt);
     ASSERT_TRUE(current.session.scenario);
     EXPECT_FALSE(current.session.scenario->progress.showUsed);
@@ -451,12 +455,12 @@ TEST(KvtSnapshotTest, FirstFormatScenarioFieldsYieldToAScenarioBlock) {
 
 TEST(KvtSnapshotTest, ZonelessExportedAtIsLocalTimeAndIsWrittenInUtc) {
     const FixedOffsetZone plusThree{3h};
-    const KvtSnapshot s = read(R"({"exportedAt": "2024-05-01T12:00:00"})", plusThree);
-    EXPECT_EQ(s.exportedAt, at("2024-05-01T09:00:00Z"));
+    const KvtSnapshot s = readSnapshot(R"({"exportedAt": "2024-05-01T12:00:00"})", plusThree);
+    EXPECT_EQ(s.exportedAt, snapshotAt("2024-05-01T09:00:00Z"));
     EXPECT_EQ(s.toJson()["exportedAt"], "2024-05-01T09:00:00.000Z");
     // An offset in the text wins over the local zone.
-    EXPECT_EQ(read(R"({"exportedAt": "2024-05-01T12:00:00+01:00"})", plusThree).exportedAt,
-              at("2024-05-01T11:00:00Z"));
+    EXPECT_EQ(readSnapshot(R"({"exportedAt": "2024-05-01T12:00:00+01:00"})", plusThree).exportedAt,
+              snapshotAt("2024-05-01T11:00:00Z"));
 }
 
 TEST(KvtSnapshotTest, StrictKeysFailAndLenientKeysFallBack) {
@@ -502,14 +506,14 @@ TEST(KvtSnapshotTest, StrictKeysFailAndLenientKeysFallBack) {
     for (const auto& c : failing) {
         SCOPED_TRACE(c.json);
         if (c.error == Case::typeError) {
-            EXPECT_THROW(KvtSnapshot::fromJson(withKeys(c.json), kUtc), TypeError);
+            EXPECT_THROW(KvtSnapshot::fromJson(withKeys(c.json), kSnapshotUtc), TypeError);
         } else {
-            EXPECT_THROW(KvtSnapshot::fromJson(withKeys(c.json), kUtc), FormatError);
+            EXPECT_THROW(KvtSnapshot::fromJson(withKeys(c.json), kSnapshotUtc), FormatError);
         }
     }
 
     const auto lenient = [](const char* text) {
-        return KvtSnapshot::fromJson(withKeys(text), kUtc);
+        return KvtSnapshot::fromJson(withKeys(text), kSnapshotUtc);
     };
     EXPECT_EQ(lenient(R"({"compassDeviation": 5})").session.compassDeviation, std::nullopt);
     EXPECT_TRUE(lenient(R"({"course": 7})").dualCourse.isEmpty());
@@ -549,7 +553,7 @@ TEST(KvtSnapshotTest, NonFiniteNumbersAreRefusedNotWrittenAsNull) {
         EXPECT_NE(std::string(e.what()).find("distanceKm"), std::string::npos) << e.what();
     }
 
-    KvtSnapshot deep = fullSnapshot();
+    KvtSnapshot deep = fullKvtSnapshot();
     deep.modes.set(
         WorkMode::gpsFact,
         KvtModeData{.track = {.points = {{1, std::numeric_limits<double>::infinity(), 0}}}});

@@ -14,11 +14,11 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const FixedOffsetZone kUtc{seconds{0}};
+const FixedOffsetZone kAnchorUtc{seconds{0}};
 const Instant kCreated = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
 const GpsPoint kPlace{60.1, 25.2};
 
-std::vector<std::string> keysOf(const Json& j) {
+std::vector<std::string> anchorKeysOf(const Json& j) {
     std::vector<std::string> out;
     for (const auto& [key, value] : j.items()) {
         out.push_back(key);
@@ -27,7 +27,7 @@ std::vector<std::string> keysOf(const Json& j) {
 }
 
 LandmarkAnchor readBack(const LandmarkAnchor& lm) {
-    return LandmarkAnchor::fromJson(parseJson(dumpJson(lm.toJson())), kUtc);
+    return LandmarkAnchor::fromJson(parseJson(dumpJson(lm.toJson())), kAnchorUtc);
 }
 
 TEST(LandmarkAnchorTest, PlanKindAndFindStatusFollowThePositionAtConstruction) {
@@ -77,12 +77,12 @@ TEST(LandmarkAnchorTest, WritesHuntKeysOnlyForHuntData) {
          with({"planKind", "findStatus", "sequence"})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(keysOf(c.landmark.toJson()), c.keys) << c.name;
+        EXPECT_EQ(anchorKeysOf(c.landmark.toJson()), c.keys) << c.name;
         EXPECT_EQ(readBack(c.landmark), c.landmark) << c.name;
     }
     // An empty hint is no hint on disk.
     const auto emptyHint = stamped.copyWith({.hintText = ""});
-    EXPECT_EQ(keysOf(emptyHint.toJson()), base);
+    EXPECT_EQ(anchorKeysOf(emptyHint.toJson()), base);
     EXPECT_FALSE(readBack(emptyHint).hintText.has_value());
 
     EXPECT_EQ(planned.toJson()["planKind"], "ownPlanned");
@@ -112,7 +112,7 @@ TEST(LandmarkAnchorTest, RoundTripsEveryField) {
 
 TEST(LandmarkAnchorTest, ReadsLenientlyWhereTheFormatAllows) {
     const auto read = [](const char* text) {
-        return LandmarkAnchor::fromJson(parseJson(text), kUtc);
+        return LandmarkAnchor::fromJson(parseJson(text), kAnchorUtc);
     };
     const LandmarkAnchor lm = read(
         R"({"gps": {"lat": 0, "lon": 0}, "pixel": {"x": 1, "y": 2},
@@ -151,11 +151,11 @@ TEST(LandmarkAnchorTest, RefusesMissingAndMistypedValues) {
         R"([1, 2])",
     };
     for (const auto& text : typeErrors) {
-        EXPECT_THROW(LandmarkAnchor::fromJson(parseJson(text), kUtc), TypeError) << text;
+        EXPECT_THROW(LandmarkAnchor::fromJson(parseJson(text), kAnchorUtc), TypeError) << text;
     }
-    EXPECT_THROW(
-        LandmarkAnchor::fromJson(parseJson("{" + good + R"(, "createdAtUtc": "soon"})"), kUtc),
-        FormatError);
+    EXPECT_THROW(LandmarkAnchor::fromJson(parseJson("{" + good + R"(, "createdAtUtc": "soon"})"),
+                                          kAnchorUtc),
+                 FormatError);
 }
 
 TEST(LandmarkAnchorTest, CopyWithKeepsWhatIsNotGiven) {
@@ -228,12 +228,12 @@ TEST(LandmarkFindAttemptTest, RoundTripsAndReadsDefaults) {
               R"({"landmarkId":3,"evaluatedLandmarkId":4,"atUtc":"2024-05-01T10:00:00.000Z",)"
               R"("stampGps":{"lat":60.1,"lon":25.2},"trust":"weak","accuracyM":25.0,)"
               R"("residualM":30.0,"excessM":5.0,"countedAsHit":false,"orderViolation":true})");
-    EXPECT_EQ(LandmarkFindAttempt::fromJson(a.toJson(), kUtc), a);
+    EXPECT_EQ(LandmarkFindAttempt::fromJson(a.toJson(), kAnchorUtc), a);
 
     const auto minimal = LandmarkFindAttempt::fromJson(
         parseJson(R"({"landmarkId": 3.8, "evaluatedLandmarkId": 3, "atUtc": "2024-05-01T10:00:00Z",
                       "stampGps": {"lat": 1, "lon": 2}, "trust": 7})"),
-        kUtc);
+        kAnchorUtc);
     EXPECT_EQ(minimal.landmarkId, 3);
     EXPECT_EQ(minimal.trust, GpsTrustLevel::lost);
     EXPECT_EQ(minimal.excessM, 0.0);
@@ -253,12 +253,12 @@ TEST(LandmarkFindAttemptTest, RefusesMissingAndMistypedValues) {
         R"({"landmarkId": 3, "evaluatedLandmarkId": 3, "countedAsHit": 1, )" + rest + "}",
     };
     for (const auto& text : typeErrors) {
-        EXPECT_THROW(LandmarkFindAttempt::fromJson(parseJson(text), kUtc), TypeError) << text;
+        EXPECT_THROW(LandmarkFindAttempt::fromJson(parseJson(text), kAnchorUtc), TypeError) << text;
     }
     EXPECT_THROW(LandmarkFindAttempt::fromJson(
                      parseJson(R"({"landmarkId": 3, "evaluatedLandmarkId": 3, "atUtc": "noon",
                                    "stampGps": {"lat": 1, "lon": 2}})"),
-                     kUtc),
+                     kAnchorUtc),
                  FormatError);
 }
 

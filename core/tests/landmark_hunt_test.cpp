@@ -14,17 +14,17 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const Instant kZero = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
-const GpsPoint kBase{60.0, 25.0};
+const Instant kHuntZero = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
+const GpsPoint kHuntBase{60.0, 25.0};
 
 // A north-up map at 0.5 px/m with the base position at pixel (1000, 1000).
-SimilarityTransform mapTransform() {
-    return *SimilarityTransform::tryCreate(kBase, {1000, 1000}, fromEnu({1000, 0}, kBase),
+SimilarityTransform huntMapTransform() {
+    return *SimilarityTransform::tryCreate(kHuntBase, {1000, 1000}, fromEnu({1000, 0}, kHuntBase),
                                            {1500, 1000});
 }
 
 LandmarkAnchor target(int id, int sequence, Pixel pixel) {
-    return LandmarkAnchor(id, {0, 0}, pixel, kZero, LandmarkUsage::validation,
+    return LandmarkAnchor(id, {0, 0}, pixel, kHuntZero, LandmarkUsage::validation,
                           {.sequence = sequence});
 }
 
@@ -34,7 +34,7 @@ GpsAnchorStampSample stampAt(GpsPoint gps, std::optional<double> accuracyM = std
 
 TEST(LandmarkHuntTest, SequentialOrderJudgesTheNextPendingTarget) {
     const std::vector landmarks{target(1, 2, {100, 100}), target(2, 1, {200, 200})};
-    const auto stamp = stampAt(kBase);
+    const auto stamp = stampAt(kHuntBase);
     const auto aimedAtL1 =
         evaluateLandmarkFind(1, landmarks, LandmarkHuntOrder::sequential, stamp, 0, std::nullopt);
     EXPECT_EQ(aimedAtL1.tipLandmarkId, 1);
@@ -54,10 +54,10 @@ TEST(LandmarkHuntTest, SequentialOrderJudgesTheNextPendingTarget) {
     EXPECT_FALSE(aimedAtL2.residualM.has_value());
     EXPECT_EQ(aimedAtL2.toleranceM, 25.0);
     EXPECT_EQ(aimedAtL2.excessM, 0.0);
-    const auto attempt = evaluationToAttempt(kZero + seconds{5}, aimedAtL2, stamp);
+    const auto attempt = evaluationToAttempt(kHuntZero + seconds{5}, aimedAtL2, stamp);
     EXPECT_EQ(attempt.accuracyM, 25.0);
     EXPECT_EQ(attempt.landmarkId, 2);
-    EXPECT_EQ(attempt.atUtc, kZero + seconds{5});
+    EXPECT_EQ(attempt.atUtc, kHuntZero + seconds{5});
     EXPECT_TRUE(attempt.countedAsHit);
 
     // Order any, aimed at a pending target: judged on it, never an order violation.
@@ -68,7 +68,7 @@ TEST(LandmarkHuntTest, SequentialOrderJudgesTheNextPendingTarget) {
 }
 
 TEST(LandmarkHuntTest, DistanceCheckAgainstTheTolerance) {
-    const SimilarityTransform t = mapTransform();
+    const SimilarityTransform t = huntMapTransform();
     const std::vector landmarks{target(4, 1, {1200, 900})};
     const GpsPoint place = t.pixelToGps(landmarks[0].pixel);
     struct Case {
@@ -104,9 +104,9 @@ TEST(LandmarkHuntTest, DistanceCheckAgainstTheTolerance) {
 }
 
 TEST(LandmarkHuntTest, OrderAnyPicksTheNearestPendingTarget) {
-    const SimilarityTransform t = mapTransform();
+    const SimilarityTransform t = huntMapTransform();
     // The tip is a stamped landmark that is still pending: not a hunt target itself.
-    const LandmarkAnchor tip(9, {0, 0}, {0, 0}, kZero, LandmarkUsage::validation,
+    const LandmarkAnchor tip(9, {0, 0}, {0, 0}, kHuntZero, LandmarkUsage::validation,
                              {.planKind = LandmarkPlanKind::gpsStamped});
     const std::vector landmarks{tip, target(1, 2, {5, 5}), target(2, 1, {1400, 1400})};
     const GpsPoint nearSecond = t.pixelToGps({1400, 1402});
@@ -133,18 +133,18 @@ TEST(LandmarkHuntTest, FoundTipsAndEmptyHunts) {
     auto found = target(1, 1, {10, 10}).copyWith({.findStatus = LandmarkFindStatus::found});
     const std::vector landmarks{found, target(2, 2, {20, 20})};
     const auto again = evaluateLandmarkFind(3, landmarks, LandmarkHuntOrder::sequential,
-                                            stampAt(kBase), 0, mapTransform());
+                                            stampAt(kHuntBase), 0, huntMapTransform());
     EXPECT_TRUE(again.alreadyFound);
     EXPECT_EQ(again.evaluatedLandmarkId, 1);
     EXPECT_FALSE(again.countedAsHit);
     EXPECT_FALSE(again.toleranceM.has_value());
 
     // A stamped landmark aimed at with no pending target: nothing is judged.
-    const LandmarkAnchor stampedPending(5, {0, 0}, {1, 1}, kZero, LandmarkUsage::validation,
+    const LandmarkAnchor stampedPending(5, {0, 0}, {1, 1}, kHuntZero, LandmarkUsage::validation,
                                         {.planKind = LandmarkPlanKind::gpsStamped});
     const std::vector onlyStamped{stampedPending};
     const auto nothing = evaluateLandmarkFind(1, onlyStamped, LandmarkHuntOrder::any,
-                                              stampAt(kBase), 0, std::nullopt);
+                                              stampAt(kHuntBase), 0, std::nullopt);
     EXPECT_FALSE(nothing.countedAsHit);
     EXPECT_FALSE(nothing.alreadyFound);
     EXPECT_EQ(nothing.evaluatedLandmarkId, 5);
@@ -166,14 +166,15 @@ TEST(LandmarkHuntTest, RefusesBadTips) {
     disabled.enabled = false;
     const std::vector landmarks{disabled, target(2, 2, {20, 20}), target(3, 3, {30, 30})};
     try {
-        evaluateLandmarkFind(1, landmarks, LandmarkHuntOrder::any, stampAt(kBase), 0, std::nullopt);
+        evaluateLandmarkFind(1, landmarks, LandmarkHuntOrder::any, stampAt(kHuntBase), 0,
+                             std::nullopt);
         FAIL() << "a disabled tip was judged";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Tip landmark is disabled");
     }
     for (int index : {5, 3, -1}) {
         try {
-            evaluateLandmarkFind(1, landmarks, LandmarkHuntOrder::any, stampAt(kBase), index,
+            evaluateLandmarkFind(1, landmarks, LandmarkHuntOrder::any, stampAt(kHuntBase), index,
                                  std::nullopt);
             FAIL() << index;
         } catch (const std::out_of_range& e) {
@@ -188,7 +189,7 @@ LandmarkFindAttempt attemptOn(int id, double atSec, bool hit, double excess,
     LandmarkFindAttempt a;
     a.landmarkId = id;
     a.evaluatedLandmarkId = id;
-    a.atUtc = kZero + milliseconds{static_cast<long long>(atSec * 1000)};
+    a.atUtc = kHuntZero + milliseconds{static_cast<long long>(atSec * 1000)};
     a.accuracyM = 25.0;
     a.residualM = residual;
     a.excessM = excess;
@@ -199,16 +200,16 @@ LandmarkFindAttempt attemptOn(int id, double atSec, bool hit, double excess,
 
 TEST(LandmarkHuntSummaryTest, OneRowPerTargetBySequence) {
     const auto found = target(7, 1, {0, 0})
-                           .copyWith({.gps = kBase,
+                           .copyWith({.gps = kHuntBase,
                                       .findStatus = LandmarkFindStatus::found,
-                                      .foundAtUtc = kZero + seconds{42}});
-    const LandmarkAnchor stamped(8, kBase, {0, 0}, kZero, LandmarkUsage::inTransform);
+                                      .foundAtUtc = kHuntZero + seconds{42}});
+    const LandmarkAnchor stamped(8, kHuntBase, {0, 0}, kHuntZero, LandmarkUsage::inTransform);
     const std::vector landmarks{target(6, 2, {0, 0}), stamped, found};
     const std::vector attempts{attemptOn(7, 10, false, 4, 29.0), attemptOn(7, 20, false, 9, 34.0),
                                attemptOn(7, 30, true, 0, 6.0),
                                attemptOn(6, 40, false, 0, {}, true)};
 
-    const auto rows = buildLandmarkHuntSummary(attempts, landmarks, kZero);
+    const auto rows = buildLandmarkHuntSummary(attempts, landmarks, kHuntZero);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].landmarkId, 7);
     EXPECT_TRUE(rows[0].found);
@@ -228,14 +229,14 @@ TEST(LandmarkHuntSummaryTest, OneRowPerTargetBySequence) {
 TEST(LandmarkHuntSummaryTest, ChartSeries) {
     const std::vector attempts{attemptOn(1, 10.0, false, 3, 28.0), attemptOn(1, 20.5, true, 0, 6.0),
                                attemptOn(2, 31.0, true, 0)};
-    const auto steps = buildLandmarkFindStepSeries(attempts, kZero);
+    const auto steps = buildLandmarkFindStepSeries(attempts, kHuntZero);
     ASSERT_EQ(steps.size(), 3u);
     const double expected[][2] = {{10.0, 0}, {20.5, 1}, {31.0, 2}};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].t, expected[i][0]);
         EXPECT_EQ(steps[i].y, expected[i][1]);
     }
-    const auto scatter = buildLandmarkFindMeterScatterSeries(attempts, kZero);
+    const auto scatter = buildLandmarkFindMeterScatterSeries(attempts, kHuntZero);
     ASSERT_EQ(scatter.size(), 3u);
     EXPECT_EQ(scatter[0].key, "lmAccuracyM");
     EXPECT_EQ(scatter[0].points.size(), 3u);
@@ -245,8 +246,8 @@ TEST(LandmarkHuntSummaryTest, ChartSeries) {
     ASSERT_EQ(scatter[2].points.size(), 1u);
     EXPECT_EQ(scatter[2].points[0].t, 10.0);
     EXPECT_EQ(scatter[2].points[0].y, 3.0);
-    EXPECT_TRUE(buildLandmarkFindStepSeries({}, kZero).empty());
-    EXPECT_TRUE(buildLandmarkFindMeterScatterSeries({}, kZero).empty());
+    EXPECT_TRUE(buildLandmarkFindStepSeries({}, kHuntZero).empty());
+    EXPECT_TRUE(buildLandmarkFindMeterScatterSeries({}, kHuntZero).empty());
 }
 
 }  // namespace

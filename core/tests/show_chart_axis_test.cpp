@@ -34,7 +34,7 @@ TEST(NiceAxisTest, RangeAxesPickTheFirstStepWithAtMostSixIntervals) {
         {4, 4.5, {4, 5, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+        SCOPED_TRACE(::testing::Message() << c.lo << ".." << c.hi);
         expectAxis(niceAxisRange(c.lo, c.hi, kGeneralAxisSteps), c.expected);
     }
     expectAxis(niceHeartRateAxis(100, 180), {100, 180, 20});
@@ -66,7 +66,7 @@ TEST(NiceAxisTest, AxesFromZeroUseTheirTablesAndTargets) {
         {niceDistanceAxis, 0.5, {0, 250, 250}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "x = " << c.x);
+        SCOPED_TRACE(::testing::Message() << "x = " << c.x);
         expectAxis(c.axis(c.x), c.expected);
     }
 }

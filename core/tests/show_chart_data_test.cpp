@@ -15,10 +15,10 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-const Instant kZero = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
+const Instant kChartZero = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
 
 // Start, C1, C2, finish: legs of 50, 100 and 100 pixels.
-const std::vector<Pixel> kCourse = {{0, 0}, {30, 40}, {30, 140}, {30, 240}};
+const std::vector<Pixel> kChartCourse = {{0, 0}, {30, 40}, {30, 140}, {30, 240}};
 const std::vector<std::optional<int>> kLabels = {31, 32};
 const std::vector<std::optional<Duration>> kTimes = {std::nullopt, minutes{10}};
 
@@ -31,17 +31,18 @@ TrackPoint fix(Duration sinceZero, double lat, std::optional<double> accuracyM =
     TrackPoint p;
     p.lat = lat;
     p.lon = 30.0;
-    p.t = kZero + sinceZero;
+    p.t = kChartZero + sinceZero;
     p.accuracyM = accuracyM;
     return p;
 }
 
 TEST(ShowKpMarkersTest, MarksTimedControlsAndTheFinishWithCourseDistances) {
-    const auto markers = buildShowKpMarkers(minutes{20}, kLabels, kTimes, kCourse, 2.0);
+    const auto markers = buildShowKpMarkers(minutes{20}, kLabels, kTimes, kChartCourse, 2.0);
     EXPECT_EQ(markers, (std::vector<ShowKpMarker>{{2, 32, 600, 300, false},
                                                   {3, std::nullopt, 1200, 500, true}}));
 
-    for (const ShowKpMarker& m : buildShowKpMarkers(minutes{20}, kLabels, kTimes, kCourse, 0)) {
+    for (const ShowKpMarker& m :
+         buildShowKpMarkers(minutes{20}, kLabels, kTimes, kChartCourse, 0)) {
         EXPECT_EQ(m.distanceM, 0.0);
     }
 }
@@ -70,25 +71,26 @@ TEST(ShowKpMarkersTest, CourseLengthRunsAlongStraightLegsUpToTheIndex) {
     };
     const Case cases[] = {{-1, 0}, {0, 0}, {1, 100}, {2, 300}, {3, 500}, {9, 500}};
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(courseLengthMToIndex(c.index, kCourse, 2.0), c.expected) << c.index;
+        EXPECT_DOUBLE_EQ(courseLengthMToIndex(c.index, kChartCourse, 2.0), c.expected) << c.index;
     }
-    EXPECT_EQ(courseLengthMToIndex(3, kCourse, 0.0), 0.0);
+    EXPECT_EQ(courseLengthMToIndex(3, kChartCourse, 0.0), 0.0);
     EXPECT_EQ(courseLengthMToIndex(1, std::vector<Pixel>{{0, 0}}, 2.0), 0.0);
 }
 
-class KpGeorefSamplesTest : public testing::Test {
+class KpGeorefSamplesTest : public ::testing::Test {
   protected:
     // C2 sits at the transform's origin, 1 pixel per metre, north up: the finish is 100 m south.
     SimilarityTransform transform{{60.0, 30.0}, {30, 140}, 1.0, 0.0, {60.0, 30.0}};
     std::vector<ShowKpMarker> markers =
-        buildShowKpMarkers(minutes{20}, kLabels, kTimes, kCourse, 2.0);
+        buildShowKpMarkers(minutes{20}, kLabels, kTimes, kChartCourse, 2.0);
     // The finish's nearest fix has no accuracy.
     std::vector<TrackPoint> track = {fix(seconds{590}, 60.0, 4.0),
                                      fix(seconds{610}, 60.0 + latDeg(100))};
 };
 
 TEST_F(KpGeorefSamplesTest, WithoutTransformGivesAccuracyOnly) {
-    const auto samples = buildKpGeorefMeterSamples(markers, kCourse, kZero, track, std::nullopt);
+    const auto samples =
+        buildKpGeorefMeterSamples(markers, kChartCourse, kChartZero, track, std::nullopt);
     EXPECT_EQ(samples, (std::vector<ShowKpGeorefSample>{{600, 4.0, std::nullopt}}));
 
     const auto series = buildKpGeorefMeterScatterSeries(samples);
@@ -98,7 +100,8 @@ TEST_F(KpGeorefSamplesTest, WithoutTransformGivesAccuracyOnly) {
 }
 
 TEST_F(KpGeorefSamplesTest, ResidualIsTheDistanceFromTheTrackPositionToTheControl) {
-    const auto samples = buildKpGeorefMeterSamples(markers, kCourse, kZero, track, transform);
+    const auto samples =
+        buildKpGeorefMeterSamples(markers, kChartCourse, kChartZero, track, transform);
     ASSERT_EQ(samples.size(), 2u);
     // Halfway between the fixes at 10:00, 50 m north of C2.
     EXPECT_EQ(samples[0].tSec, 600);
@@ -119,17 +122,18 @@ TEST_F(KpGeorefSamplesTest, PassesOverMarkersWithoutCoursePointOrTrack) {
     const std::vector<ShowKpMarker> odd = {{9, 1, 600, 0, false},    // no such control
                                            {0, 1, 600, 0, false},    // the start
                                            {2, 32, 0, 300, false}};  // no time
-    EXPECT_TRUE(buildKpGeorefMeterSamples(odd, kCourse, kZero, track, transform).empty());
-    EXPECT_TRUE(buildKpGeorefMeterSamples(markers, kCourse, kZero, {}, transform).empty());
+    EXPECT_TRUE(buildKpGeorefMeterSamples(odd, kChartCourse, kChartZero, track, transform).empty());
     EXPECT_TRUE(
-        buildKpGeorefMeterSamples(markers, std::vector<Pixel>{{0, 0}}, kZero, track, transform)
+        buildKpGeorefMeterSamples(markers, kChartCourse, kChartZero, {}, transform).empty());
+    EXPECT_TRUE(
+        buildKpGeorefMeterSamples(markers, std::vector<Pixel>{{0, 0}}, kChartZero, track, transform)
             .empty());
 }
 
 GeorefChangeEvent event(Duration sinceZero, int total, int transform = 0,
                         std::optional<double> maxAccuracyAllM = std::nullopt) {
     GeorefChangeEvent e;
-    e.atUtc = kZero + sinceZero;
+    e.atUtc = kChartZero + sinceZero;
     e.totalAnchors = total;
     e.transformAnchors = transform;
     e.maxAccuracyAllM = maxAccuracyAllM;
@@ -142,7 +146,7 @@ TEST(GeorefStepSeriesTest, BuildsAStaircaseInTimeOrder) {
         event(seconds{10}, 2, 2), event(seconds{20}, 3, 2), event(seconds{30}, 3, 3)};
     const std::vector<GeorefChangeEvent> shuffled = {inOrder[2], inOrder[0], inOrder[1]};
     for (const auto& events : {inOrder, shuffled}) {
-        const auto series = buildGeorefCountStepSeries(events, kZero);
+        const auto series = buildGeorefCountStepSeries(events, kChartZero);
         ASSERT_EQ(series.size(), 2u);
         EXPECT_EQ(series[0], (ShowStepSeries{"totalAnchors", expected}));
         EXPECT_EQ(series[1], (ShowStepSeries{"transformAnchors",
@@ -153,20 +157,20 @@ TEST(GeorefStepSeriesTest, BuildsAStaircaseInTimeOrder) {
 TEST(GeorefStepSeriesTest, LeavesOutEarlyEventsAndKeepsTheOrderAtOneInstant) {
     const std::vector<GeorefChangeEvent> events = {event(-seconds{5}, 1), event(seconds{20}, 3),
                                                    event(seconds{20}, 4), event(seconds{10}, 2)};
-    EXPECT_EQ(buildGeorefCountStepSeries(events, kZero)[0].points,
+    EXPECT_EQ(buildGeorefCountStepSeries(events, kChartZero)[0].points,
               (std::vector<ShowChartSample>{{10, 2}, {20, 2}, {20, 3}, {20, 3}, {20, 4}}));
     // The first kept event starts the series without a step.
-    EXPECT_EQ(buildGeorefCountStepSeries(std::vector{events[0], events[3]}, kZero)[0].points,
+    EXPECT_EQ(buildGeorefCountStepSeries(std::vector{events[0], events[3]}, kChartZero)[0].points,
               (std::vector<ShowChartSample>{{10, 2}}));
-    EXPECT_EQ(georefEventTimesSec(events, kZero), (std::vector<double>{20, 20, 10}));
-    EXPECT_TRUE(buildGeorefCountStepSeries({}, kZero)[0].points.empty());
+    EXPECT_EQ(georefEventTimesSec(events, kChartZero), (std::vector<double>{20, 20, 10}));
+    EXPECT_TRUE(buildGeorefCountStepSeries({}, kChartZero)[0].points.empty());
 }
 
 TEST(GeorefStepSeriesTest, MeterSeriesSkipEventsWithoutTheValue) {
     std::vector<GeorefChangeEvent> events = {
         event(seconds{10}, 2, 2, 8.0), event(seconds{20}, 3, 2), event(seconds{30}, 3, 3, 5.5)};
     events[1].maxResidualTransformM = 2.0;
-    const auto series = buildGeorefMeterStepSeries(events, kZero);
+    const auto series = buildGeorefMeterStepSeries(events, kChartZero);
     ASSERT_EQ(series.size(), 4u);
     EXPECT_EQ(series[0], (ShowStepSeries{"maxAccuracyAllM", {{10, 8}, {30, 8}, {30, 5.5}}}));
     EXPECT_EQ(series[1], (ShowStepSeries{"maxAccuracyTransformM", {}}));
@@ -179,31 +183,33 @@ MetricSeriesBundle bundle(Instant t0, std::vector<double> tSec, MetricSeriesMap 
 }
 
 TEST(MetricChannelSeriesTest, ShiftsToTheChartZeroAndDropsEarlierSamples) {
-    const auto b = bundle(kZero - seconds{5}, {0, 2.5, 5, 7.5, 10},
+    const auto b = bundle(kChartZero - seconds{5}, {0, 2.5, 5, 7.5, 10},
                           {{MetricChannelId::hr, {120, 121, std::nullopt, 140, 150}}});
-    EXPECT_EQ(buildMetricChannelSeries(b, MetricChannelId::hr, kZero),
+    EXPECT_EQ(buildMetricChannelSeries(b, MetricChannelId::hr, kChartZero),
               (std::vector<ShowChartSample>{{2.5, 140}, {5, 150}}));
-    EXPECT_EQ(buildMetricChannelSeries(b, MetricChannelId::hr, kZero - seconds{5})[0],
+    EXPECT_EQ(buildMetricChannelSeries(b, MetricChannelId::hr, kChartZero - seconds{5})[0],
               (ShowChartSample{0, 120}));
-    EXPECT_TRUE(buildMetricChannelSeries(b, MetricChannelId::cad, kZero).empty());
+    EXPECT_TRUE(buildMetricChannelSeries(b, MetricChannelId::cad, kChartZero).empty());
 
-    const auto exact = bundle(kZero - seconds{5}, {4.999, 5}, {{MetricChannelId::ele, {10, 11}}});
-    EXPECT_EQ(buildMetricChannelSeries(exact, MetricChannelId::ele, kZero),
+    const auto exact =
+        bundle(kChartZero - seconds{5}, {4.999, 5}, {{MetricChannelId::ele, {10, 11}}});
+    EXPECT_EQ(buildMetricChannelSeries(exact, MetricChannelId::ele, kChartZero),
               (std::vector<ShowChartSample>{{0, 11}}));
 }
 
 TEST(MetricChannelSeriesTest, ReadsOnlyIndicesBothListsReach) {
     // Stored bundles can disagree in length; neither list may be read past its end.
     const auto shortValues =
-        bundle(kZero, {0, 1, 2, 3, 4}, {{MetricChannelId::hr, {100, 101, 102}}});
-    EXPECT_EQ(buildMetricChannelSeries(shortValues, MetricChannelId::hr, kZero),
+        bundle(kChartZero, {0, 1, 2, 3, 4}, {{MetricChannelId::hr, {100, 101, 102}}});
+    EXPECT_EQ(buildMetricChannelSeries(shortValues, MetricChannelId::hr, kChartZero),
               (std::vector<ShowChartSample>{{0, 100}, {1, 101}, {2, 102}}));
-    const auto shortTimes = bundle(kZero, {0, 1}, {{MetricChannelId::hr, {100, 101, 102, 103}}});
-    EXPECT_EQ(buildMetricChannelSeries(shortTimes, MetricChannelId::hr, kZero).size(), 2u);
+    const auto shortTimes =
+        bundle(kChartZero, {0, 1}, {{MetricChannelId::hr, {100, 101, 102, 103}}});
+    EXPECT_EQ(buildMetricChannelSeries(shortTimes, MetricChannelId::hr, kChartZero).size(), 2u);
 }
 
 TEST(MetricChannelSeriesTest, ChartableChannelsAreSampleChannelsWithValuesInCatalogueOrder) {
-    const auto b = bundle(kZero, {0, 1},
+    const auto b = bundle(kChartZero, {0, 1},
                           {{MetricChannelId::speed, {3.0, std::nullopt}},
                            {MetricChannelId::time, {0, 1}},
                            {MetricChannelId::lat, {60, 60}},
@@ -217,10 +223,10 @@ TEST(MetricChannelSeriesTest, ChartableChannelsAreSampleChannelsWithValuesInCata
     EXPECT_EQ(chartableMetricChannels(b),
               (std::vector<MetricChannelId>{MetricChannelId::ele, MetricChannelId::hr,
                                             MetricChannelId::speed, MetricChannelId::distance}));
-    EXPECT_TRUE(chartableMetricChannels(bundle(kZero, {}, {})).empty());
-    EXPECT_THROW(
-        chartableMetricChannels(bundle(kZero, {0}, {{static_cast<MetricChannelId>(99), {1.0}}})),
-        StateError);
+    EXPECT_TRUE(chartableMetricChannels(bundle(kChartZero, {}, {})).empty());
+    EXPECT_THROW(chartableMetricChannels(
+                     bundle(kChartZero, {0}, {{static_cast<MetricChannelId>(99), {1.0}}})),
+                 StateError);
 }
 
 TEST(GpsDistanceSeriesTest, AccumulatesFromTheFirstFixAtOrAfterTheZero) {
@@ -228,7 +234,7 @@ TEST(GpsDistanceSeriesTest, AccumulatesFromTheFirstFixAtOrAfterTheZero) {
         fix(-seconds{10}, 59.0),  // before the zero: no sample, and no distance from it
         fix(Duration::zero(), 60.0), fix(seconds{5}, 60.0 + latDeg(100)),
         fix(milliseconds{10'500}, 60.0 + latDeg(200))};
-    const auto series = buildGpsDistanceSeries(track, kZero);
+    const auto series = buildGpsDistanceSeries(track, kChartZero);
     ASSERT_EQ(series.size(), 3u);
     const double times[] = {0, 5, 10.5};
     const double metres[] = {0, 100, 200};
@@ -236,7 +242,7 @@ TEST(GpsDistanceSeriesTest, AccumulatesFromTheFirstFixAtOrAfterTheZero) {
         EXPECT_EQ(series[i].t, times[i]);
         EXPECT_NEAR(series[i].y, metres[i], 1e-6);
     }
-    EXPECT_TRUE(buildGpsDistanceSeries({}, kZero).empty());
+    EXPECT_TRUE(buildGpsDistanceSeries({}, kChartZero).empty());
 }
 
 }  // namespace

@@ -11,31 +11,31 @@ namespace {
 
 using std::chrono::seconds;
 
-const GpsPoint kOrigin{60.0, 25.0};
-const Instant kT0 = instantFromEpochMicros(1'700'000'000'000'000);
+const GpsPoint kDrawOrigin{60.0, 25.0};
+const Instant kDrawT0 = instantFromEpochMicros(1'700'000'000'000'000);
 
 // One pixel per metre, north up, the origin at pixel (500, 500).
 SimilarityTransform northUp() {
-    return SimilarityTransform{kOrigin, {500, 500}, 1.0, 0.0, kOrigin};
+    return SimilarityTransform{kDrawOrigin, {500, 500}, 1.0, 0.0, kDrawOrigin};
 }
 
 TrackPoint fixAt(double east, double north, int second) {
-    const GpsPoint gps = fromEnu({east, north}, kOrigin);
+    const GpsPoint gps = fromEnu({east, north}, kDrawOrigin);
     TrackPoint p;
     p.lat = gps.lat;
     p.lon = gps.lon;
-    p.t = kT0 + seconds{second};
+    p.t = kDrawT0 + seconds{second};
     return p;
 }
 
 CourseState marks() {
     CourseState course;
     MapEntity start;
-    start.gps = kOrigin;
+    start.gps = kDrawOrigin;
     start.pixel = Pixel{500, 500};
     course.start = start;
     MapEntity finish;
-    finish.gps = fromEnu({300, 0}, kOrigin);
+    finish.gps = fromEnu({300, 0}, kDrawOrigin);
     finish.pixel = Pixel{800, 500};
     course.finish = finish;
     return course;
@@ -91,25 +91,25 @@ TEST(VisibleTrackPixelsTest, FinishedRunIsFramedByStartAndFinish) {
     };
     const Case cases[] = {
         {"window from the start instant",
-         kT0 + seconds{5},
-         kT0 + seconds{30},
+         kDrawT0 + seconds{5},
+         kDrawT0 + seconds{30},
          kAll,
          {{500, 500}, {600, 500}, {700, 470}, {800, 490}, {800, 500}}},
         {"without a start instant the window opens at the first fix",
          std::nullopt,
-         kT0 + seconds{20},
+         kDrawT0 + seconds{20},
          kAll,
          {{500, 500}, {450, 500}, {600, 500}, {700, 470}, {800, 500}}},
         {"every fix out of view",
-         kT0,
-         kT0 + seconds{40},
+         kDrawT0,
+         kDrawT0 + seconds{40},
          [](const Pixel& p) {
              return p == Pixel{500, 500} || p == Pixel{800, 500};
          },
          {{500, 500}, {800, 500}}},
         {"invisible finish ends the list without it",
-         kT0 + seconds{5},
-         kT0 + seconds{20},
+         kDrawT0 + seconds{5},
+         kDrawT0 + seconds{20},
          [](const Pixel& p) { return p.x < 750; },
          {{500, 500}, {600, 500}, {700, 470}}},
     };
@@ -122,8 +122,9 @@ TEST(VisibleTrackPixelsTest, FinishedRunIsFramedByStartAndFinish) {
     CourseState noFinish = marks();
     noFinish.finish.reset();
     EXPECT_TRUE(
-        buildVisibleTrackPixels(noFinish, kT0 + seconds{40}, kT0, kAll, track, northUp()).empty());
-    expectPixels(buildVisibleTrackPixels(marks(), kT0, std::nullopt, kAll, {}, northUp()),
+        buildVisibleTrackPixels(noFinish, kDrawT0 + seconds{40}, kDrawT0, kAll, track, northUp())
+            .empty());
+    expectPixels(buildVisibleTrackPixels(marks(), kDrawT0, std::nullopt, kAll, {}, northUp()),
                  {{500, 500}, {800, 500}}, "no fixes");
 }
 

@@ -14,7 +14,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const Instant kT0 = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
+const Instant kLookupT0 = instantFromEpochMicros(1'714'557'600'000'000);  // 2024-05-01T10:00:00Z
 
 TEST(StartPunchTest, FindsTheFirstLocalMinimumInsideTheRadius) {
     struct Case {
@@ -96,33 +96,33 @@ TEST(PixelTrackResampleTest, ReadsAndClipsByTime) {
 
 TEST(TrackLookupTest, ReadsGpsTracksByTime) {
     const std::vector<TrackPoint> track{
-        {60.0, 25.0, kT0, std::nullopt, std::nullopt},
-        {60.0, 25.0, kT0 + seconds{2}, std::nullopt, std::nullopt},
-        {61.0, 26.0, kT0 + seconds{12}, std::nullopt, std::nullopt},
+        {60.0, 25.0, kLookupT0, std::nullopt, std::nullopt},
+        {60.0, 25.0, kLookupT0 + seconds{2}, std::nullopt, std::nullopt},
+        {61.0, 26.0, kLookupT0 + seconds{12}, std::nullopt, std::nullopt},
     };
     const auto mid =
-        interpolateGpsTrackAt(track, kT0 + seconds{4} + std::chrono::microseconds{999});
+        interpolateGpsTrackAt(track, kLookupT0 + seconds{4} + std::chrono::microseconds{999});
     ASSERT_TRUE(mid.has_value());
     // Whole milliseconds: 2.000 s of a 10 s span.
     EXPECT_DOUBLE_EQ(mid->lat, 60.2);
-    EXPECT_EQ(interpolateGpsTrackAt(track, kT0 - seconds{5}), (GpsPoint{60.0, 25.0}));
-    EXPECT_EQ(interpolateGpsTrackAt(track, kT0 + seconds{50}), (GpsPoint{61.0, 26.0}));
-    EXPECT_FALSE(interpolateGpsTrackAt({}, kT0).has_value());
+    EXPECT_EQ(interpolateGpsTrackAt(track, kLookupT0 - seconds{5}), (GpsPoint{60.0, 25.0}));
+    EXPECT_EQ(interpolateGpsTrackAt(track, kLookupT0 + seconds{50}), (GpsPoint{61.0, 26.0}));
+    EXPECT_FALSE(interpolateGpsTrackAt({}, kLookupT0).has_value());
 
-    EXPECT_DOUBLE_EQ(interpolateGpsTrackAtTSec(kT0, track, 7.0)->lon, 25.5);
-    EXPECT_FALSE(interpolateGpsTrackAtTSec(kT0, track, std::nan("")).has_value());
-    EXPECT_EQ(interpolateGpsTrackAtTSec(kT0, track, 1e9), (GpsPoint{61.0, 26.0}));
+    EXPECT_DOUBLE_EQ(interpolateGpsTrackAtTSec(kLookupT0, track, 7.0)->lon, 25.5);
+    EXPECT_FALSE(interpolateGpsTrackAtTSec(kLookupT0, track, std::nan("")).has_value());
+    EXPECT_EQ(interpolateGpsTrackAtTSec(kLookupT0, track, 1e9), (GpsPoint{61.0, 26.0}));
 
     // Equally near fixes: the earlier one wins.
-    EXPECT_EQ(nearestTrackPoint(track, kT0 + seconds{1})->t, kT0);
-    EXPECT_EQ(nearestTrackPoint(track, kT0 + seconds{8})->t, kT0 + seconds{12});
+    EXPECT_EQ(nearestTrackPoint(track, kLookupT0 + seconds{1})->t, kLookupT0);
+    EXPECT_EQ(nearestTrackPoint(track, kLookupT0 + seconds{8})->t, kLookupT0 + seconds{12});
     // Differences are compared in whole milliseconds: 1.9 ms and 1.1 ms both count as 1 ms, so
     // the earlier fix wins although the later one is nearer.
     const std::vector<TrackPoint> close{
-        {1, 1, kT0, std::nullopt, std::nullopt},
-        {2, 2, kT0 + std::chrono::microseconds{3000}, std::nullopt, std::nullopt}};
-    EXPECT_EQ(nearestTrackPoint(close, kT0 + std::chrono::microseconds{1900})->lat, 1.0);
-    EXPECT_FALSE(nearestTrackPoint({}, kT0).has_value());
+        {1, 1, kLookupT0, std::nullopt, std::nullopt},
+        {2, 2, kLookupT0 + std::chrono::microseconds{3000}, std::nullopt, std::nullopt}};
+    EXPECT_EQ(nearestTrackPoint(close, kLookupT0 + std::chrono::microseconds{1900})->lat, 1.0);
+    EXPECT_FALSE(nearestTrackPoint({}, kLookupT0).has_value());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace korvalt {
 namespace {
 
-const ImageSize kImage{1000, 500};
+const ImageSize kViewportImage{1000, 500};
 const ViewSize kView{800, 400};
 
 TEST(MapPanTest, ClampKeepsTheMapOverTheView) {
@@ -30,25 +30,25 @@ TEST(MapPanTest, ClampKeepsTheMapOverTheView) {
         {{50, 50}, 0.5, {0, 0}},
     };
     for (const auto& c : cases) {
-        const PanOffset got = clampMapPan(c.pan, kView, kImage, c.zoom);
+        const PanOffset got = clampMapPan(c.pan, kView, kViewportImage, c.zoom);
         EXPECT_EQ(got, c.expected) << c.pan.dx << "," << c.pan.dy << " zoom " << c.zoom;
     }
     // Sizes that are not positive leave the pan alone.
     EXPECT_EQ(clampMapPan({7, 8}, kView, {0, 500}, 2.0), (PanOffset{7, 8}));
-    EXPECT_EQ(clampMapPan({7, 8}, {800, 0}, kImage, 2.0), (PanOffset{7, 8}));
+    EXPECT_EQ(clampMapPan({7, 8}, {800, 0}, kViewportImage, 2.0), (PanOffset{7, 8}));
 }
 
 TEST(MapPanTest, PanToCenterPixel) {
-    EXPECT_EQ(panToCenterPixel({0, 0}, kView, kImage, 2.0), (PanOffset{400, 200}));
-    EXPECT_EQ(panToCenterPixel({500, 250}, kView, kImage, 2.0), (PanOffset{0, 0}));
-    EXPECT_EQ(panToCenterPixel({600, 300}, kView, kImage, 2.0), (PanOffset{-160, -80}));
-    EXPECT_EQ(panToCenterPixel({600, 300}, kView, kImage, 1.0), (PanOffset{0, 0}));
+    EXPECT_EQ(panToCenterPixel({0, 0}, kView, kViewportImage, 2.0), (PanOffset{400, 200}));
+    EXPECT_EQ(panToCenterPixel({500, 250}, kView, kViewportImage, 2.0), (PanOffset{0, 0}));
+    EXPECT_EQ(panToCenterPixel({600, 300}, kView, kViewportImage, 2.0), (PanOffset{-160, -80}));
+    EXPECT_EQ(panToCenterPixel({600, 300}, kView, kViewportImage, 1.0), (PanOffset{0, 0}));
     // No image: the map stays centred rather than taking a pan of infinities.
     EXPECT_EQ(panToCenterPixel({600, 300}, kView, {0, 0}, 2.0), (PanOffset{0, 0}));
 }
 
 TEST(ImageViewportTest, FromLayout) {
-    const ImageViewport v = ImageViewport::fromLayout(2.0, kImage, -200, -100, kView);
+    const ImageViewport v = ImageViewport::fromLayout(2.0, kViewportImage, -200, -100, kView);
     EXPECT_EQ(v.left, 100);
     EXPECT_EQ(v.top, 50);
     EXPECT_EQ(v.right, 500);
@@ -56,12 +56,12 @@ TEST(ImageViewportTest, FromLayout) {
     EXPECT_EQ(v.center(), (Pixel{300, 150}));
 
     // The view larger than the scaled image: the whole image shows.
-    const ImageViewport whole = ImageViewport::fromLayout(0.5, kImage, 10, 20, {900, 600});
+    const ImageViewport whole = ImageViewport::fromLayout(0.5, kViewportImage, 10, 20, {900, 600});
     EXPECT_EQ(whole.left, 0);
     EXPECT_EQ(whole.right, 1000);
     EXPECT_EQ(whole.bottom, 500);
     // A scale not above 0 counts as 1.
-    const ImageViewport unit = ImageViewport::fromLayout(0.0, kImage, -200, -100, kView);
+    const ImageViewport unit = ImageViewport::fromLayout(0.0, kViewportImage, -200, -100, kView);
     EXPECT_EQ(unit.left, 200);
     EXPECT_EQ(unit.right, 1000);
 }

@@ -120,7 +120,7 @@ TEST_F(GpsTrackSyncTest, LengthFromGpsNeedsGpsFixedMarksAndAHalfMetreChange) {
     } cases[] = {{0.0004, true, false}, {0.001, true, true}, {0.2, false, false}};
     for (const WorkMode mode : {WorkMode::mapPlan, WorkMode::gpsFact}) {
         for (const auto& row : cases) {
-            SCOPED_TRACE(testing::Message() << enumName(mode) << " " << row.shortBy);
+            SCOPED_TRACE(::testing::Message() << enumName(mode) << " " << row.shortBy);
             FieldController& c = openGpsFact();
             c.applyWorkModeLocally(mode);
             auto& s = c.session();

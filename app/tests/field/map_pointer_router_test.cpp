@@ -14,7 +14,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr ViewSize kStage{500, 500};
+constexpr ViewSize kRouterStage{500, 500};
 
 // A 1000 × 500 map at zoom 1 in a 500 × 500 stage: image (x, y) lies at stage
 // (x / 2, 125 + y / 2), and R is about 25.2 image pixels. A course control stands at (600, 250).
@@ -25,7 +25,7 @@ class MapPointerRouterTest : public ::testing::Test {
         map.image = DecodedImage{1000, 500, nullptr};
         map.imageWidthPx = 1000;
         map.imageHeightPx = 500;
-        map.stageSize = kStage;
+        map.stageSize = kRouterStage;
         map.tip = Pixel{500, 250};
         session.course.course.controls.emplace_back(1, Pixel{600, 250});
         session.scenario.stage = FieldStage::course;
@@ -52,17 +52,17 @@ class MapPointerRouterTest : public ::testing::Test {
             std::vector<HomeRunTarget>{}, Pixel{500, 250}, 3.0, 6.0, 100);
     }
     void down(StageOffset p, PointerDevice d, unsigned buttons = kPrimaryButton) {
-        router->pointerDown({p, d, buttons}, kStage);
+        router->pointerDown({p, d, buttons}, kRouterStage);
     }
     void move(StageOffset p, PointerDevice d, unsigned buttons = kPrimaryButton) {
-        router->pointerMove({p, d, buttons}, kStage);
+        router->pointerMove({p, d, buttons}, kRouterStage);
     }
-    void up(StageOffset p, PointerDevice d) { router->pointerUp({p, d, 0}, kStage); }
+    void up(StageOffset p, PointerDevice d) { router->pointerUp({p, d, 0}, kRouterStage); }
     void wait(milliseconds ms) { timers.advance(ms); }
     // One-finger drag as the scale detector reports it.
     void fingerDrag(StageOffset from, StageOffset to) {
         router->scaleStart({1, from, 1.0});
-        router->scaleUpdate({1, to, 1.0}, kStage);
+        router->scaleUpdate({1, to, 1.0}, kRouterStage);
         router->scaleEnd();
     }
     double pace() const { return session.modes.pace.currentMinPerKm(); }
@@ -226,12 +226,12 @@ TEST_F(MapPointerRouterTest, FitLockTapReachesOneAndAHalfR) {
 TEST_F(MapPointerRouterTest, PinchZoomsPastTheThresholdAndPansOnFocalMovement) {
     session.map.zoom = 2.0;
     router->scaleStart({2, {250, 250}, 1.0});
-    router->scaleUpdate({2, {250.2, 250}, 1.0004}, kStage);
+    router->scaleUpdate({2, {250.2, 250}, 1.0004}, kRouterStage);
     EXPECT_DOUBLE_EQ(session.map.zoom, 2.0);
     EXPECT_NEAR(session.map.pan.dx, 0.2, 1e-9);
-    router->scaleUpdate({2, {250.25, 250}, 1.0004}, kStage);
+    router->scaleUpdate({2, {250.25, 250}, 1.0004}, kRouterStage);
     EXPECT_NEAR(session.map.pan.dx, 0.2, 1e-9);
-    router->scaleUpdate({2, {250.25, 250}, 10.0}, kStage);
+    router->scaleUpdate({2, {250.25, 250}, 10.0}, kRouterStage);
     EXPECT_DOUBLE_EQ(session.map.zoom, 16.0);
 }
 

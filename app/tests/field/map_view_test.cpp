@@ -8,7 +8,7 @@
 namespace korvalt {
 namespace {
 
-constexpr ViewSize kStage{500, 500};
+constexpr ViewSize kMapViewStage{500, 500};
 
 // A 1000 × 500 image in a 500 × 500 stage.
 FieldSession::MapView wideMap(double zoom = 1.0) {
@@ -17,7 +17,7 @@ FieldSession::MapView wideMap(double zoom = 1.0) {
     map.imageWidthPx = 1000;
     map.imageHeightPx = 500;
     map.zoom = zoom;
-    map.stageSize = kStage;
+    map.stageSize = kMapViewStage;
     return map;
 }
 
@@ -36,16 +36,16 @@ TEST(MapViewGeometry, LayoutPanAndEdgesOfAWideImage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zoom);
         const auto map = wideMap(c.zoom);
-        const MapLayout l = layout(map, kStage);
+        const MapLayout l = layout(map, kMapViewStage);
         EXPECT_DOUBLE_EQ(l.fit, 0.5);
         EXPECT_DOUBLE_EQ(l.drawnWidth, c.drawnWidth);
         EXPECT_DOUBLE_EQ(l.drawnHeight, c.drawnHeight);
-        EXPECT_EQ(clampedPan(map, c.asked, kStage), c.clamped);
+        EXPECT_EQ(clampedPan(map, c.asked, kMapViewStage), c.clamped);
         // The right and bottom edges lie on the image; one step beyond does not.
-        const StageOffset corner = imageToStage(map, {1000, 500}, kStage);
-        EXPECT_EQ(stageToImage(map, corner, kStage), (Pixel{1000, 500}));
-        EXPECT_FALSE(stageToImage(map, corner + StageOffset{0.01, 0}, kStage));
-        EXPECT_EQ(stageToImageClamped(map, corner + StageOffset{50, 50}, kStage),
+        const StageOffset corner = imageToStage(map, {1000, 500}, kMapViewStage);
+        EXPECT_EQ(stageToImage(map, corner, kMapViewStage), (Pixel{1000, 500}));
+        EXPECT_FALSE(stageToImage(map, corner + StageOffset{0.01, 0}, kMapViewStage));
+        EXPECT_EQ(stageToImageClamped(map, corner + StageOffset{50, 50}, kMapViewStage),
                   (Pixel{1000, 500}));
     }
 }
@@ -54,10 +54,10 @@ TEST(MapViewGeometry, KeyboardZoomStepsKeepTheCentreAndStopAtTheBounds) {
     auto map = wideMap(2.0);
     map.pan = {120, 0};
     const StageOffset centre{250, 250};
-    const Pixel before = *stageToImage(map, centre, kStage);
+    const Pixel before = *stageToImage(map, centre, kMapViewStage);
     ASSERT_TRUE(nudgeZoomKeyboard(map, true));
     EXPECT_DOUBLE_EQ(map.zoom, 2.5);
-    const Pixel after = *stageToImage(map, centre, kStage);
+    const Pixel after = *stageToImage(map, centre, kMapViewStage);
     EXPECT_NEAR(after.x, before.x, 1e-9);
     EXPECT_NEAR(after.y, before.y, 1e-9);
 
@@ -76,9 +76,9 @@ TEST(MapViewGeometry, KeyboardZoomStepsKeepTheCentreAndStopAtTheBounds) {
 TEST(MapViewGeometry, ZoomAboutACursorKeepsItsImagePoint) {
     auto map = wideMap(1.0);
     const StageOffset cursor{400, 250};
-    const Pixel before = *stageToImage(map, cursor, kStage);
+    const Pixel before = *stageToImage(map, cursor, kMapViewStage);
     ASSERT_TRUE(nudgeZoomKeyboard(map, true, cursor));
-    const Pixel after = *stageToImage(map, cursor, kStage);
+    const Pixel after = *stageToImage(map, cursor, kMapViewStage);
     EXPECT_NEAR(after.x, before.x, 1e-9);
     // The image is no taller than the stage, so the clamp centres it vertically.
     EXPECT_DOUBLE_EQ(map.pan.dy, 0.0);
@@ -111,13 +111,13 @@ TEST(MapViewGeometry, MarkerSizes) {
 
 TEST(MapViewGeometry, WithoutAMapNothingConvertsPansOrZooms) {
     FieldSession::MapView map;
-    map.stageSize = kStage;
-    EXPECT_FALSE(stageToImage(map, {10, 10}, kStage));
-    EXPECT_EQ(clampedPan(map, {30, 40}, kStage), (PanOffset{}));
+    map.stageSize = kMapViewStage;
+    EXPECT_FALSE(stageToImage(map, {10, 10}, kMapViewStage));
+    EXPECT_EQ(clampedPan(map, {30, 40}, kMapViewStage), (PanOffset{}));
     EXPECT_FALSE(nudgeZoomKeyboard(map, true));
     EXPECT_DOUBLE_EQ(map.zoom, 1.0);
     map.tip = Pixel{5, 5};
-    movePlacementByStageDelta(map, {10, 10}, kStage);
+    movePlacementByStageDelta(map, {10, 10}, kMapViewStage);
     EXPECT_EQ(map.tip, (Pixel{5, 5}));
 }
 
@@ -125,9 +125,9 @@ TEST(MapViewGeometry, TipMovesByTheStageDeltaAndStopsAtTheBorder) {
     auto map = wideMap(2.0);
     map.tip = Pixel{500, 250};
     // At zoom 2 the scale is 1: a stage pixel is an image pixel.
-    movePlacementByStageDelta(map, {30, -20}, kStage);
+    movePlacementByStageDelta(map, {30, -20}, kMapViewStage);
     EXPECT_EQ(map.tip, (Pixel{530, 230}));
-    movePlacementByStageDelta(map, {0, -1000}, kStage);
+    movePlacementByStageDelta(map, {0, -1000}, kMapViewStage);
     EXPECT_EQ(map.tip, (Pixel{530, 0}));
 }
 

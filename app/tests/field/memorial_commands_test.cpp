@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const FixedOffsetZone kUtc(0s);
+const FixedOffsetZone kMemorialUtc(0s);
 
 Json place(const std::string& id, const std::string& name, double lat = 60.0, double lon = 30.0) {
     return {{"id", id}, {"name", name}, {"lat", lat}, {"lon", lon}};
@@ -25,7 +25,7 @@ class MemorialCommandsTest : public FieldFixture {
   protected:
     MemorialCommandsTest() {
         putStandardCatalogue();
-        fake.clock.setNow(parseIsoInstant("2026-03-05T07:08:09Z", kUtc));
+        fake.clock.setNow(parseIsoInstant("2026-03-05T07:08:09Z", kMemorialUtc));
         AuthSessionStore(fake.preferences, fake.secrets).save("dev-1", "a@b.c", "r1", "t1");
         c = &open({.scenarioId = "S01"});
         c->setBackgroundFile(writeImageFile());

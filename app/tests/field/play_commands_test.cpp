@@ -8,8 +8,8 @@
 namespace korvalt::field_test {
 namespace {
 
-AnalysisControl kpAt(double x, double y, std::optional<int> label = std::nullopt,
-                     bool finish = false) {
+AnalysisControl playKpAt(double x, double y, std::optional<int> label = std::nullopt,
+                         bool finish = false) {
     AnalysisControl c;
     c.pixel = {x, y};
     c.label = label;
@@ -37,8 +37,8 @@ class PlayCommandsTest : public FieldFixture {
         c->setBackgroundFile(writeImageFile());
         AnalysisCourse& course = s().course.analysisCourse;
         course.start = Pixel{0, 0};
-        course.controls = {kpAt(100, 0, 1), kpAt(200, 0, 2), kpAt(300, 0, 3),
-                           kpAt(400, 0, std::nullopt, true)};
+        course.controls = {playKpAt(100, 0, 1), playKpAt(200, 0, 2), playKpAt(300, 0, 3),
+                           playKpAt(400, 0, std::nullopt, true)};
         CourseParamsState& params = s().course.modeParams[WorkMode::mapPlan];
         params.slots = {slotAt(1, seconds(300)), slotAt(2, seconds(540)), slotAt(3)};
         params.finishAt = seconds(840);
@@ -164,7 +164,7 @@ TEST_F(PlayCommandsTest, ATapPicksTheNearestLegWithinTwoAndAHalfMarkerRadii) {
         {{-2.5 * r, 0}, 0},
     };
     for (const Case& one : cases) {
-        SCOPED_TRACE(testing::Message() << one.tap.x << "," << one.tap.y);
+        SCOPED_TRACE(::testing::Message() << one.tap.x << "," << one.tap.y);
         s().show.selectedLegIndex.reset();
         const auto sheets = ports.legSheets.size();
         EXPECT_EQ(c->trySelectLegAt(one.tap), one.leg.has_value());

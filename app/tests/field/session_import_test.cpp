@@ -12,12 +12,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const SimilarityTransform kTruth{{60.0, 30.0}, {320, 240}, 0.5, 0.3, {60.0, 30.0}};
+const SimilarityTransform kImportTruth{{60.0, 30.0}, {320, 240}, 0.5, 0.3, {60.0, 30.0}};
 
 MapEntity anchored(Pixel pixel) {
     MapEntity m;
     m.pixel = pixel;
-    m.gps = kTruth.pixelToGps(pixel);
+    m.gps = kImportTruth.pixelToGps(pixel);
     m.gpsFixedFromGpsMode = true;
     m.gpsTrustLevel = GpsTrustLevel::ok;
     return m;
@@ -58,7 +58,7 @@ class SessionImportTest : public FieldFixture {
         s.tracks.modeTracks[WorkMode::mapPlan] =
             PixelTrack{PixelTrackSource::manualB, {{100, 100, 0}, {300, 200, 60}}};
         c.rebuildTransformFromAnchors();
-        s.georef.landmarks = {LandmarkAnchor(4, kTruth.pixelToGps({400, 100}), {400, 100},
+        s.georef.landmarks = {LandmarkAnchor(4, kImportTruth.pixelToGps({400, 100}), {400, 100},
                                              fake.clock.nowUtc(), LandmarkUsage::inTransform,
                                              {.trustLevel = GpsTrustLevel::ok, .sequence = 1})};
         c.noteSfSwitch("L4");
@@ -66,7 +66,7 @@ class SessionImportTest : public FieldFixture {
         c.rebuildTransformFromAnchors(false);
         // A run past the start, so the GPS-fact track is derived from it on both sides.
         for (int i = 0; i <= 20; ++i) {
-            const GpsPoint g = kTruth.pixelToGps({105.0 + 30.0 * std::abs(i - 5), 100});
+            const GpsPoint g = kImportTruth.pixelToGps({105.0 + 30.0 * std::abs(i - 5), 100});
             TrackPoint p;
             p.lat = g.lat;
             p.lon = g.lon;
@@ -110,7 +110,7 @@ TEST_F(SessionImportTest, CaptureAndApplyCarryTheWholeSession) {
     ASSERT_EQ(s.georef.events.size(), 2u);
     const TrackPoint probe = [] {
         TrackPoint p;
-        const GpsPoint g = kTruth.pixelToGps({250, 333});
+        const GpsPoint g = kImportTruth.pixelToGps({250, 333});
         p.lat = g.lat;
         p.lon = g.lon;
         return p;

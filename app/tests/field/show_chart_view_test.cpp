@@ -6,8 +6,8 @@
 namespace korvalt::field_test {
 namespace {
 
-AnalysisControl kpAt(double x, double y, std::optional<int> label = std::nullopt,
-                     bool finish = false) {
+AnalysisControl chartKpAt(double x, double y, std::optional<int> label = std::nullopt,
+                          bool finish = false) {
     AnalysisControl c;
     c.pixel = {x, y};
     c.label = label;
@@ -15,17 +15,18 @@ AnalysisControl kpAt(double x, double y, std::optional<int> label = std::nullopt
     return c;
 }
 
-KpParamSlot slotAt(int number, std::optional<Duration> at = std::nullopt) {
+KpParamSlot chartSlotAt(int number, std::optional<Duration> at = std::nullopt) {
     KpParamSlot slot;
     slot.number = number;
     slot.at = at;
     return slot;
 }
 
-const Instant kT0 = std::chrono::sys_days{std::chrono::year{2026} / 5 / 1} + std::chrono::hours(10);
+const Instant kChartT0 =
+    std::chrono::sys_days{std::chrono::year{2026} / 5 / 1} + std::chrono::hours(10);
 
 Instant at(double sec) {
-    return kT0 + std::chrono::milliseconds(static_cast<std::int64_t>(sec * 1000));
+    return kChartT0 + std::chrono::milliseconds(static_cast<std::int64_t>(sec * 1000));
 }
 
 TrackPoint fixAt(double sec, double lat = 60.0, double lon = 30.0) {
@@ -93,9 +94,10 @@ TEST_F(ShowChartViewTest, GeorefTransformEventsGiveACountAndAMetreStepChart) {
 
 TEST_F(ShowChartViewTest, GeorefKpGivesTheControlsChartWithItsTwoColours) {
     s().course.analysisCourse.start = Pixel{10, 10};
-    s().course.analysisCourse.controls = {kpAt(60, 10, 1), kpAt(110, 10, std::nullopt, true)};
+    s().course.analysisCourse.controls = {chartKpAt(60, 10, 1),
+                                          chartKpAt(110, 10, std::nullopt, true)};
     CourseParamsState& gps = s().course.modeParams[WorkMode::gpsFact];
-    gps.slots = {slotAt(1, std::chrono::seconds(40))};
+    gps.slots = {chartSlotAt(1, std::chrono::seconds(40))};
     gps.finishAt = std::chrono::seconds(90);
     const ShowChartView view = viewOf(GpsShowGeorefKp{});
     ASSERT_FALSE(view.message) << *view.message;
@@ -164,7 +166,7 @@ TEST_F(ShowChartViewTest, TheGpsFactStartDoesNotDependOnTheZoom) {
     transform.scale = 1.0;
     s().georef.transform = transform;
     s().course.analysisCourse.start = Pixel{300, 300};
-    s().course.analysisCourse.controls = {kpAt(300, 100, std::nullopt, true)};
+    s().course.analysisCourse.controls = {chartKpAt(300, 100, std::nullopt, true)};
     // Approaching the start from 60 px south at 1 px/s, then running north.
     s().tracks.rawGps.clear();
     for (int i = 0; i <= 200; ++i) {

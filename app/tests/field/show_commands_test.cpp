@@ -10,13 +10,14 @@
 namespace korvalt::field_test {
 namespace {
 
-const Instant kT0 = std::chrono::sys_days{std::chrono::year{2026} / 5 / 1} + std::chrono::hours(10);
+const Instant kShowT0 =
+    std::chrono::sys_days{std::chrono::year{2026} / 5 / 1} + std::chrono::hours(10);
 
-TrackPoint fixAt(double sec, double lat = 60.0, double lon = 30.0) {
+TrackPoint showFixAt(double sec, double lat = 60.0, double lon = 30.0) {
     TrackPoint p;
     p.lat = lat;
     p.lon = lon;
-    p.t = kT0 + std::chrono::milliseconds(static_cast<std::int64_t>(sec * 1000));
+    p.t = kShowT0 + std::chrono::milliseconds(static_cast<std::int64_t>(sec * 1000));
     p.accuracyM = 4.0;
     return p;
 }
@@ -75,7 +76,7 @@ TEST_F(ShowCommandsTest, TheShowCommandByState) {
     {
         SCOPED_TRACE("GPS fact, no map, two fixes");
         FieldController& c = openIn(WorkMode::gpsFact);
-        c.session().tracks.rawGps = {fixAt(0), fixAt(10, 60.001)};
+        c.session().tracks.rawGps = {showFixAt(0), showFixAt(10, 60.001)};
         EXPECT_EQ(c.showActionLabel(), "Show:\ndist");
         c.onShowAction();
         ASSERT_TRUE(c.session().show.gpsShow);
@@ -92,7 +93,7 @@ TEST_F(ShowCommandsTest, TheShowCommandByState) {
         SCOPED_TRACE("GPS fact with map, tracks and fixes");
         FieldController& c = openIn(WorkMode::gpsFact);
         addMapAndTrack(c, WorkMode::mapPlan);
-        c.session().tracks.rawGps = {fixAt(0), fixAt(10, 60.001)};
+        c.session().tracks.rawGps = {showFixAt(0), showFixAt(10, 60.001)};
         EXPECT_EQ(c.showActionLabel(), "Show…");
         c.onShowAction();
         ASSERT_EQ(ports.showChoosers.size(), 1u);
@@ -119,7 +120,7 @@ TEST_F(ShowCommandsTest, TheShowCommandByState) {
 TEST_F(ShowCommandsTest, AChooserAnswerAfterTheScreenWentDoesNothing) {
     FieldController& c = openIn(WorkMode::gpsFact);
     addMapAndTrack(c, WorkMode::mapPlan);
-    c.session().tracks.rawGps = {fixAt(0), fixAt(10, 60.001)};
+    c.session().tracks.rawGps = {showFixAt(0), showFixAt(10, 60.001)};
     c.onShowAction();
     ASSERT_EQ(ports.showChoosers.size(), 1u);
     auto done = ports.showChoosers[0].done;
@@ -135,7 +136,7 @@ class ShowRestoreTest : public ShowCommandsTest {
     FieldController& restore(const std::function<void(Json&)>& edit) {
         FieldController& c = openIn(WorkMode::gpsFact);
         addMapAndTrack(c, WorkMode::mapPlan);
-        c.session().tracks.rawGps = {fixAt(0), fixAt(10, 60.001)};
+        c.session().tracks.rawGps = {showFixAt(0), showFixAt(10, 60.001)};
         Json json = c.captureKvtSnapshot().toJson();
         edit(json);
         const KvtSnapshot back = KvtSnapshot::fromJson(Json::parse(json.dump()));

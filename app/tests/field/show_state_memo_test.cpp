@@ -9,12 +9,12 @@ namespace korvalt::field_test {
 namespace {
 
 // 60° N, 30° E bound to pixels of a north-up map.
-const SimilarityTransform kTruth{{60.0, 30.0}, {320, 240}, 0.5, 0.0, {60.0, 30.0}};
+const SimilarityTransform kMemoTruth{{60.0, 30.0}, {320, 240}, 0.5, 0.0, {60.0, 30.0}};
 
 MapEntity fixedMark(Pixel pixel) {
     MapEntity m;
     m.pixel = pixel;
-    m.gps = kTruth.pixelToGps(pixel);
+    m.gps = kMemoTruth.pixelToGps(pixel);
     m.gpsFixedFromGpsMode = true;
     m.gpsTrustLevel = GpsTrustLevel::ok;
     return m;

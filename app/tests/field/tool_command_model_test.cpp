@@ -37,7 +37,7 @@ struct KeyCase {
     bool matches;
 };
 
-class KeyMatching : public testing::TestWithParam<KeyCase> {};
+class KeyMatching : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyMatching, ComparesTheLabelByTheKeysRule) {
     const auto& c = GetParam();
@@ -48,7 +48,7 @@ TEST_P(KeyMatching, ComparesTheLabelByTheKeysRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyMatching,
-    testing::Values(
+    ::testing::Values(
         KeyCase{"angle", "Angle = 7deg", false, false, true},
         KeyCase{"angle", "Угол = 3градус", false, false, true},
         KeyCase{"angle", "Angle", false, false, false},

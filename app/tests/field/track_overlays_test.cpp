@@ -14,9 +14,9 @@ namespace {
 
 using std::chrono::seconds;
 
-const Instant kT0 = Instant{} + std::chrono::hours(24 * 20000);
+const Instant kOverlayT0 = Instant{} + std::chrono::hours(24 * 20000);
 
-AnalysisControl control(const Pixel& pixel, bool finish = false) {
+AnalysisControl overlayControl(const Pixel& pixel, bool finish = false) {
     AnalysisControl out;
     out.pixel = pixel;
     out.isFinish = finish;
@@ -47,14 +47,15 @@ std::vector<TrackPoint> fixesFor(int count) {
         TrackPoint fix;
         fix.lat = 60.0 + i * 1e-5;
         fix.lon = 30.0 + i * 1e-5;
-        fix.t = kT0 + seconds(i);
+        fix.t = kOverlayT0 + seconds(i);
         out.push_back(fix);
     }
     return out;
 }
 
 LandmarkAnchor landmark(int id, LandmarkUsage usage, LandmarkAnchorOptions options = {}) {
-    return LandmarkAnchor(id, {60.0, 30.0}, {100.0 + id, 200.0}, kT0, usage, std::move(options));
+    return LandmarkAnchor(id, {60.0, 30.0}, {100.0 + id, 200.0}, kOverlayT0, usage,
+                          std::move(options));
 }
 
 class TrackOverlaysTest : public FieldFixture {
@@ -68,7 +69,7 @@ class TrackOverlaysTest : public FieldFixture {
 
     void gpsSession(int count) {
         s().tracks.rawGps = fixesFor(count);
-        s().tracks.gpsT0 = kT0;
+        s().tracks.gpsT0 = kOverlayT0;
         s().georef.transform = plainTransform();
     }
     void playingAt(double tSec) {
@@ -130,7 +131,7 @@ TEST_F(TrackOverlaysTest, MissingDataGivesNoSegments) {
     EXPECT_TRUE(c().segmentsFromGpsTrack(std::nullopt).empty());
     s().tracks.gpsT0.reset();
     EXPECT_TRUE(c().segmentsFromGpsTrack(s().georef.transform).empty());
-    s().tracks.gpsT0 = kT0;
+    s().tracks.gpsT0 = kOverlayT0;
     s().tracks.rawGps.resize(1);
     EXPECT_TRUE(c().segmentsFromGpsTrack(s().georef.transform).empty());
     s().tracks.rawGps.clear();
@@ -176,13 +177,13 @@ TEST_F(TrackOverlaysTest, PixelTrackSegmentsKeepPairsThatTouchTheTail) {
 }
 
 TEST_F(TrackOverlaysTest, LandmarkSquaresFollowTheReplay) {
-    s().tracks.gpsT0 = kT0;
+    s().tracks.gpsT0 = kOverlayT0;
     LandmarkAnchor planned = landmark(1, LandmarkUsage::validation,
                                       {.trustLevel = GpsTrustLevel::ok,
                                        .planKind = LandmarkPlanKind::ownPlanned,
                                        .findStatus = LandmarkFindStatus::found,
                                        .sequence = 3,
-                                       .foundAtUtc = kT0 + seconds(30)});
+                                       .foundAtUtc = kOverlayT0 + seconds(30)});
     s().georef.landmarks = {planned};
 
     struct Case {
@@ -204,7 +205,7 @@ TEST_F(TrackOverlaysTest, LandmarkSquaresFollowTheReplay) {
 }
 
 TEST_F(TrackOverlaysTest, LandmarkOpacityByTrustAndFindAttempts) {
-    s().tracks.gpsT0 = kT0;
+    s().tracks.gpsT0 = kOverlayT0;
     struct Case {
         std::optional<GpsTrustLevel> trust;
         double alpha;
@@ -224,7 +225,7 @@ TEST_F(TrackOverlaysTest, LandmarkOpacityByTrustAndFindAttempts) {
     LandmarkFindAttempt attempt;
     attempt.landmarkId = 99;
     attempt.evaluatedLandmarkId = 7;
-    attempt.atUtc = kT0 + seconds(30);
+    attempt.atUtc = kOverlayT0 + seconds(30);
     s().georef.landmarkFindAttempts = {attempt};
     for (const double t : {29.55, 30.0, 30.45}) {
         playingAt(t);
@@ -285,7 +286,7 @@ TEST_F(TrackOverlaysTest, MemoryRecallPeekingShowsTheReference) {
     s().scenario.selectedCube = cubeNamed("CP09");
     AnalysisCourse reference;
     reference.start = Pixel{10, 10};
-    reference.controls = {control({50, 50}, true)};
+    reference.controls = {overlayControl({50, 50}, true)};
     s().modes.memoryRecall = std::make_unique<MemoryRecallSession>(
         fake.clock, reference,
         std::vector<LandmarkAnchor>{landmark(1, LandmarkUsage::validation, {.sequence = 2})}, 2);
@@ -338,7 +339,7 @@ TEST_F(TrackOverlaysTest, LegLossLabelsAndHighlightedLeg) {
     }
 
     s().course.analysisCourse.start = Pixel{0, 0};
-    s().course.analysisCourse.controls = {control({10, 0}), control({20, 0}, true)};
+    s().course.analysisCourse.controls = {overlayControl({10, 0}), overlayControl({20, 0}, true)};
     s().show.selectedLegIndex = 1;
     EXPECT_EQ(c().highlightedLegPixels(), (std::pair{Pixel{10, 0}, Pixel{20, 0}}));
     s().show.selectedLegIndex = 2;
@@ -356,7 +357,7 @@ TEST_F(TrackOverlaysTest, LegLossLabelsAndHighlightedLeg) {
 TEST_F(TrackOverlaysTest, CorridorAreaFollowsTheCourseLengthWithoutWritingIt) {
     s().scenario.selectedCube = cubeNamed("CP14");
     s().course.analysisCourse.start = Pixel{0, 0};
-    s().course.analysisCourse.controls = {control({100, 0}, true)};
+    s().course.analysisCourse.controls = {overlayControl({100, 0}, true)};
     s().modes.corridor = std::make_unique<CorridorSession>(1.0, 50.0);
 
     s().course.distanceKm = 1.0;

@@ -12,7 +12,7 @@
 namespace korvalt {
 namespace {
 
-std::unique_ptr<RandomGenerator> seeded(std::uint64_t seed) {
+std::unique_ptr<RandomGenerator> liteSeeded(std::uint64_t seed) {
     return std::make_unique<SeededRandomGenerator>(seed);
 }
 
@@ -35,7 +35,7 @@ void expectCorridorPath(const std::vector<int>& path) {
 }
 
 TEST(CorridorMemoryLiteSessionTest, EveryPathHasFiveDistinctSideNeighbourSteps) {
-    CorridorMemoryLiteSession session(seeded(1));
+    CorridorMemoryLiteSession session(liteSeeded(1));
     std::set<int> firstCells;
     for (int i = 0; i < 10'000; ++i) {
         session.startLeg();
@@ -61,7 +61,7 @@ TEST(CorridorMemoryLiteSessionTest, AWalkIntoADeadEndEveryTimeStillGivesAPath) {
 }
 
 TEST(CorridorMemoryLiteSessionTest, TapsRecordEachCellOnceAndAShortAnswerFails) {
-    CorridorMemoryLiteSession session(seeded(2));
+    CorridorMemoryLiteSession session(liteSeeded(2));
     session.tap(3);
     EXPECT_TRUE(session.taps().empty());
     session.startLeg();
@@ -85,7 +85,7 @@ TEST(CorridorMemoryLiteSessionTest, TapsRecordEachCellOnceAndAShortAnswerFails) 
 }
 
 TEST(CorridorMemoryLiteSessionTest, ThreeRightLegsFinishTheTest) {
-    CorridorMemoryLiteSession session(seeded(3));
+    CorridorMemoryLiteSession session(liteSeeded(3));
     session.startLeg();
     for (int leg = 1; leg <= 3; ++leg) {
         session.beginReproduce();
@@ -98,7 +98,7 @@ TEST(CorridorMemoryLiteSessionTest, ThreeRightLegsFinishTheTest) {
     }
     EXPECT_FALSE(session.submit());
 
-    CorridorMemoryLiteSession stopped(seeded(3));
+    CorridorMemoryLiteSession stopped(liteSeeded(3));
     stopped.stop();
     EXPECT_FALSE(stopped.done());
     stopped.startLeg();
@@ -107,7 +107,7 @@ TEST(CorridorMemoryLiteSessionTest, ThreeRightLegsFinishTheTest) {
 }
 
 TEST(OddZoomLiteSessionTest, RoundsEnlargeOneToFourCells) {
-    OddZoomLiteSession session(seeded(4));
+    OddZoomLiteSession session(liteSeeded(4));
     std::set<int> counts;
     for (int i = 0; i < 2000; ++i) {
         session.startRound();
@@ -122,7 +122,7 @@ TEST(OddZoomLiteSessionTest, RoundsEnlargeOneToFourCells) {
 }
 
 TEST(OddZoomLiteSessionTest, AnExtraMarkFailsAndExactMarksPass) {
-    OddZoomLiteSession session(seeded(5));
+    OddZoomLiteSession session(liteSeeded(5));
     session.startRound();
     auto markOdd = [&] {
         for (int cell = 0; cell < 16; ++cell) {
@@ -153,7 +153,7 @@ TEST(OddZoomLiteSessionTest, AnExtraMarkFailsAndExactMarksPass) {
 }
 
 TEST(FragmentMatchLiteSessionTest, WrongPicksKeepTheSampleAndTheSixthRightPickEnds) {
-    FragmentMatchLiteSession session(seeded(6));
+    FragmentMatchLiteSession session(liteSeeded(6));
     EXPECT_FALSE(session.pick(0));
     session.startSeries();
     ASSERT_EQ(session.hues().size(), 16u);

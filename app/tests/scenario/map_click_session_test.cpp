@@ -62,7 +62,7 @@ TEST(MapClickSessionTest, TheHitRadiusIncludesFortyEightPixels) {
     const std::vector<Case> cases = {{48.0, 0.0, true},   {48.01, 0.0, false}, {0.0, -48.0, true},
                                      {0.0, 48.01, false}, {-30.0, 30.0, true}, {34.0, 34.0, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
         FakeClock clock;
         MapClickSession session = sealedSession(clock);
         session.startRun();

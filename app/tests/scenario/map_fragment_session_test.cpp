@@ -7,7 +7,7 @@
 namespace korvalt {
 namespace {
 
-std::unique_ptr<RandomGenerator> seeded(std::uint64_t seed) {
+std::unique_ptr<RandomGenerator> fragmentSeeded(std::uint64_t seed) {
     return std::make_unique<SeededRandomGenerator>(seed);
 }
 
@@ -31,7 +31,7 @@ void solve(MapFragmentSession& session) {
 
 TEST(MapFragmentSessionTest, NewLevelsAreNeverSolvedAtTheirStart) {
     for (std::uint64_t seed = 0; seed < 1000; ++seed) {
-        MapFragmentSession session(seeded(seed));
+        MapFragmentSession session(fragmentSeeded(seed));
         session.startLevel();
         ASSERT_EQ(session.pieceCount(), 4);
         ASSERT_FALSE(session.isSolved()) << seed;
@@ -86,7 +86,7 @@ TEST(MapFragmentSessionTest, TurnsAndSwapsCountAsMovesAndSwapsCarryTurns) {
 }
 
 TEST(MapFragmentSessionTest, AFailedCheckCountsAndChangesNothingElse) {
-    MapFragmentSession session(seeded(3));
+    MapFragmentSession session(fragmentSeeded(3));
     session.startLevel();
     session.tapCell(1);
     const std::vector<int> order = session.order();
@@ -101,7 +101,7 @@ TEST(MapFragmentSessionTest, AFailedCheckCountsAndChangesNothingElse) {
 }
 
 TEST(MapFragmentSessionTest, PassingLevelFiveEndsTheTest) {
-    MapFragmentSession session(seeded(4));
+    MapFragmentSession session(fragmentSeeded(4));
     session.startLevel();
     for (int level = 1; level <= 5; ++level) {
         SCOPED_TRACE(level);
@@ -120,7 +120,7 @@ TEST(MapFragmentSessionTest, PassingLevelFiveEndsTheTest) {
 }
 
 TEST(MapFragmentSessionTest, StopEndsARunningTest) {
-    MapFragmentSession session(seeded(5));
+    MapFragmentSession session(fragmentSeeded(5));
     session.stop();
     EXPECT_FALSE(session.done());
     session.startLevel();

@@ -5,8 +5,8 @@
 namespace korvalt {
 namespace {
 
-AnalysisControl control(double x, double y, std::optional<int> label = std::nullopt,
-                        bool isFinish = false) {
+AnalysisControl markingControl(double x, double y, std::optional<int> label = std::nullopt,
+                               bool isFinish = false) {
     AnalysisControl c;
     c.pixel = {x, y};
     c.label = label;
@@ -46,8 +46,8 @@ TEST(MarkingTest, ScalesAndTrackGeometry) {
     // Targets are numbered in course order and sorted along the track.
     AnalysisCourse course;
     course.start = Pixel{0, 0};
-    course.controls = {control(100, 100), control(40, 0, 31),
-                       control(100, 100, std::nullopt, true)};
+    course.controls = {markingControl(100, 100), markingControl(40, 0, 31),
+                       markingControl(100, 100, std::nullopt, true)};
     const auto targets = buildMarkingTargets(course, track);
     ASSERT_EQ(targets.size(), 3u);
     EXPECT_EQ(targets[0].number, 31);
@@ -186,8 +186,8 @@ TEST(MarkingTest, RepeatedControlCodesAreSeparateStops) {
     const std::vector<Pixel> track{{0, 0}, {300, 0}};
     AnalysisCourse course;
     course.start = Pixel{0, 0};
-    course.controls = {control(100, 0, 31), control(200, 0, 31),
-                       control(300, 0, std::nullopt, true)};
+    course.controls = {markingControl(100, 0, 31), markingControl(200, 0, 31),
+                       markingControl(300, 0, std::nullopt, true)};
     MarkingSession session(deriveMarking(0.3, polylineOctileLength(track), 30.0), false,
                            buildMarkingTargets(course, track), track);
     session.setMoving(true);

@@ -11,7 +11,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-AnalysisControl control(double x, double y, std::optional<int> label = std::nullopt) {
+AnalysisControl recallControl(double x, double y, std::optional<int> label = std::nullopt) {
     AnalysisControl c;
     c.pixel = {x, y};
     c.label = label;
@@ -19,7 +19,7 @@ AnalysisControl control(double x, double y, std::optional<int> label = std::null
 }
 
 AnalysisControl finishAt(double x, double y) {
-    AnalysisControl c = control(x, y);
+    AnalysisControl c = recallControl(x, y);
     c.isFinish = true;
     return c;
 }
@@ -30,7 +30,7 @@ AnalysisCourse threeControlCourse(std::optional<int> a = std::nullopt,
                                   std::optional<int> c = std::nullopt) {
     AnalysisCourse course;
     course.start = Pixel{0, 0};
-    course.controls = {control(100, 0, a), control(200, 0, b), control(300, 0, c),
+    course.controls = {recallControl(100, 0, a), recallControl(200, 0, b), recallControl(300, 0, c),
                        finishAt(400, 0)};
     return course;
 }

@@ -10,6 +10,9 @@ void PrintTo(const ScenarioNextChoice& c, std::ostream* os) {
     *os << "{" << c.cubeId.value_or("-") << ", \"" << c.label << "\"" << (c.skip ? ", skip}" : "}");
 }
 
+// The one-letter cube names read best in the cases; a namespace of their own keeps them from
+// meeting other test files' in a unity batch.
+namespace engine_test {
 namespace {
 
 using namespace fixture;
@@ -515,4 +518,5 @@ TEST(ScenarioEngineTest, UnknownIdsArePassedOverWithoutError) {
 }
 
 }  // namespace
+}  // namespace engine_test
 }  // namespace korvalt

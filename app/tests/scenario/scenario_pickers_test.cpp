@@ -5,14 +5,14 @@
 namespace korvalt {
 namespace {
 
-ScenarioNextChoice skipChoice() {
+ScenarioNextChoice pickersSkipChoice() {
     return {std::nullopt, "Skip", true};
 }
 ScenarioNextChoice cubeChoice(const std::string& id) {
     return {id, "Go to " + id, false};
 }
 
-CubeDef cube(const std::string& id, const std::string& key) {
+CubeDef pickerCube(const std::string& id, const std::string& key) {
     CubeDef def;
     def.id = id;
     def.i18nKey = key;
@@ -28,7 +28,7 @@ TEST(NextPickerPlanTest, AsksOnlyWhenThereAreTwoOrMoreChoices) {
     EXPECT_FALSE(one.needsSheet);
     EXPECT_EQ(one.immediate, cubeChoice("CP02"));
 
-    const NextPickerPlan two = planNextPicker({skipChoice(), cubeChoice("CP02")});
+    const NextPickerPlan two = planNextPicker({pickersSkipChoice(), cubeChoice("CP02")});
     EXPECT_TRUE(two.needsSheet);
     EXPECT_EQ(two.immediate, std::nullopt);
 }
@@ -36,14 +36,15 @@ TEST(NextPickerPlanTest, AsksOnlyWhenThereAreTwoOrMoreChoices) {
 TEST(PickerTextsTest, NextChoicesKeepTheirOrderUnderTheBranchHeading) {
     const ScenarioCopy copy(
         std::vector<ScenarioCopy::Entry>{{"pick.parallel.branch", "Pick the branch"}});
-    const PickerSheetTexts texts = nextPickerTexts({skipChoice(), cubeChoice("CP02")}, copy);
+    const PickerSheetTexts texts = nextPickerTexts({pickersSkipChoice(), cubeChoice("CP02")}, copy);
     EXPECT_EQ(texts.heading, "Pick the branch");
     EXPECT_EQ(texts.rows, (std::vector<std::string>{"Skip", "Go to CP02"}));
 }
 
 TEST(PickerTextsTest, CubesShowTheirTitleOrTheBareKey) {
     const ScenarioCopy copy(std::vector<ScenarioCopy::Entry>{{"cube.cp01.title", "Plan the map"}});
-    const std::vector<CubeDef> cubes = {cube("CP01", "cube.cp01"), cube("CF02", "cube.cf02")};
+    const std::vector<CubeDef> cubes = {pickerCube("CP01", "cube.cp01"),
+                                        pickerCube("CF02", "cube.cf02")};
     const PickerSheetTexts prompted = cubePickerTexts(cubes, copy, "Which one?");
     EXPECT_EQ(prompted.heading, "Which one?");
     EXPECT_EQ(prompted.rows, (std::vector<std::string>{"Plan the map", "cube.cf02"}));

@@ -7,7 +7,7 @@
 namespace korvalt {
 namespace {
 
-Json cube(std::string id, Json changes = Json::object()) {
+Json registryCube(std::string id, Json changes = Json::object()) {
     Json c = {{"id", std::move(id)}, {"family", "mapPlan"}, {"actions", {"load", "share"}},
               {"os", {"windows"}},   {"stage", "map"},      {"i18nKey", "cube.x"}};
     for (const auto& [key, value] : changes.items()) {
@@ -20,7 +20,7 @@ Json cube(std::string id, Json changes = Json::object()) {
     return c;
 }
 
-Json scenario(std::string id, Json changes = Json::object()) {
+Json registryScenario(std::string id, Json changes = Json::object()) {
     Json s = {{"id", std::move(id)},
               {"i18nKey", "scenario.x"},
               {"os", {"windows"}},
@@ -84,8 +84,8 @@ TEST(ScenarioRegistryTest, CubeFieldsReadByTheirRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changes.dump());
-        const auto registry =
-            ScenarioRegistry::parse(cubesFile({cube("CP01", c.changes)}), scenariosFile({}));
+        const auto registry = ScenarioRegistry::parse(cubesFile({registryCube("CP01", c.changes)}),
+                                                      scenariosFile({}));
         const CubeDef* def = registry.cube("CP01");
         ASSERT_NE(def, nullptr);
         EXPECT_EQ(def->mode, c.mode);
@@ -96,12 +96,13 @@ TEST(ScenarioRegistryTest, CubeFieldsReadByTheirRules) {
 
 TEST(ScenarioRegistryTest, ActionsByOsFilterTheActionsOfThisSystem) {
     const auto registry = ScenarioRegistry::parse(
-        cubesFile({cube("CE03", {{"actions", {"share", "export", "record"}},
+        cubesFile({registryCube("CE03",
+                                {{"actions", {"share", "export", "record"}},
                                  {"output", "mapImage"},
                                  {"family", "playExport"},
                                  {"actionsByOs",
                                   {{"record", {"android"}}, {"export", {"android", "windows"}}}}}),
-                   cube("CP02", {{"os", {"android"}}})}),
+                   registryCube("CP02", {{"os", {"android"}}})}),
         scenariosFile({}));
     const CubeDef& ce03 = *registry.cube("CE03");
     EXPECT_EQ(ce03.actionsForOs(), (std::vector<std::string>{"share", "export"}));
@@ -149,13 +150,13 @@ TEST(ScenarioRegistryTest, RouteNodesReadIntoTheirKinds) {
 
 TEST(ScenarioRegistryTest, RepeatedIdsKeepTheFirstPlaceOrTheFirstScenario) {
     const auto registry = ScenarioRegistry::parse(
-        cubesFile({cube("CP01", {{"i18nKey", "first"}}), cube("CP02"),
-                   cube("CP01", {{"i18nKey", "second"}})}),
-        scenariosFile({scenario("S01", {{"i18nKey", "first"},
-                                        {"entryCubes", {{"gpsFact", "CF05"}}},
-                                        {"huntOrder", "any"},
-                                        {"notes", "for authors"}}),
-                       scenario("S01", {{"i18nKey", "second"}})}));
+        cubesFile({registryCube("CP01", {{"i18nKey", "first"}}), registryCube("CP02"),
+                   registryCube("CP01", {{"i18nKey", "second"}})}),
+        scenariosFile({registryScenario("S01", {{"i18nKey", "first"},
+                                                {"entryCubes", {{"gpsFact", "CF05"}}},
+                                                {"huntOrder", "any"},
+                                                {"notes", "for authors"}}),
+                       registryScenario("S01", {{"i18nKey", "second"}})}));
     ASSERT_EQ(registry.cubes().size(), 2u);
     EXPECT_EQ(registry.cubes()[0].id, "CP01");
     EXPECT_EQ(registry.cubes()[0].i18nKey, "second");
@@ -173,7 +174,8 @@ TEST(ScenarioRegistryTest, RepeatedIdsKeepTheFirstPlaceOrTheFirstScenario) {
 }
 
 TEST(ScenarioRegistryTest, SecondLoadReturnsTheKeptRegistryWithoutReading) {
-    Catalogue catalogue(cubesFile({cube("CP01")}), scenariosFile({scenario("S01")}));
+    Catalogue catalogue(cubesFile({registryCube("CP01")}),
+                        scenariosFile({registryScenario("S01")}));
     const auto first = catalogue.load();
     EXPECT_EQ(catalogue.assets.totalReads(), 2);
     catalogue.set(cubesFile({}), scenariosFile({}));
@@ -184,10 +186,10 @@ TEST(ScenarioRegistryTest, SecondLoadReturnsTheKeptRegistryWithoutReading) {
 }
 
 TEST(ScenarioRegistryTest, DamagedFilesFailTheWholeLoadAndKeepNothing) {
-    const std::string goodCubes = cubesFile({cube("CP01")});
-    const std::string goodScenarios = scenariosFile({scenario("S01")});
+    const std::string goodCubes = cubesFile({registryCube("CP01")});
+    const std::string goodScenarios = scenariosFile({registryScenario("S01")});
     const auto withRoute = [](const char* route) {
-        return scenariosFile({scenario("S01", {{"route", parseJson(route)}})});
+        return scenariosFile({registryScenario("S01", {{"route", parseJson(route)}})});
     };
     struct Case {
         std::string name;
@@ -202,16 +204,17 @@ TEST(ScenarioRegistryTest, DamagedFilesFailTheWholeLoadAndKeepNothing) {
         {"nested unknown node", goodCubes,
          withRoute(R"({"type": "sequence", "steps": [{"type": "loop"}]})"),
          "Unknown route node: loop"},
-        {"cube without actions", cubesFile({cube("CP01", {{"-actions", nullptr}})}), goodScenarios,
-         ""},
-        {"os element not text", cubesFile({cube("CP01", {{"os", {"windows", 1}}})}), goodScenarios,
-         ""},
+        {"cube without actions", cubesFile({registryCube("CP01", {{"-actions", nullptr}})}),
+         goodScenarios, ""},
+        {"os element not text", cubesFile({registryCube("CP01", {{"os", {"windows", 1}}})}),
+         goodScenarios, ""},
         {"fractional minRequired", goodCubes,
          withRoute(R"({"type": "parallel", "minRequired": 1.5, "options": []})"), ""},
         {"entry cube not text", goodCubes,
-         scenariosFile({scenario("S01", {{"entryCubes", {{"gpsFact", 5}}}})}), ""},
-        {"notes not text", goodCubes, scenariosFile({scenario("S01", {{"notes", 7}})}), ""},
-        {"route not an object", goodCubes, scenariosFile({scenario("S01", {{"route", "r"}})}), ""},
+         scenariosFile({registryScenario("S01", {{"entryCubes", {{"gpsFact", 5}}}})}), ""},
+        {"notes not text", goodCubes, scenariosFile({registryScenario("S01", {{"notes", 7}})}), ""},
+        {"route not an object", goodCubes,
+         scenariosFile({registryScenario("S01", {{"route", "r"}})}), ""},
         {"cubes not JSON", "{\"cubes\": [", goodScenarios, "Invalid JSON"},
         {"root an array", goodCubes, "[]", ""},
     };
@@ -241,9 +244,10 @@ TEST(ScenarioRegistryTest, ErrorKindsTellMissingFilesBrokenTextAndWrongTypesApar
     EXPECT_THROW(missing.load(), IoError);
     EXPECT_THROW(ScenarioRegistry::parse("not json", scenariosFile({})), FormatError);
     EXPECT_THROW(ScenarioRegistry::parse(cubesFile({}), "[]"), TypeError);
-    EXPECT_THROW(ScenarioRegistry::parse(cubesFile({cube("CP01", {{"os", {"windows", 1}}})}),
-                                         scenariosFile({})),
-                 TypeError);
+    EXPECT_THROW(
+        ScenarioRegistry::parse(cubesFile({registryCube("CP01", {{"os", {"windows", 1}}})}),
+                                scenariosFile({})),
+        TypeError);
     EXPECT_THROW(ScenarioRegistry::parse(R"({"cubes": {}})", scenariosFile({})), TypeError);
 }
 

@@ -28,7 +28,7 @@ const ScenarioCopy kCopy({{"scenario.S01.title", "First steps"},
                           {"cube.U13.title", "Replay"},
                           {"cube.U08.title", "Edit the course"}});
 
-CubeDef cube(std::string id, FieldStage stage) {
+CubeDef loggerCube(std::string id, FieldStage stage) {
     CubeDef c;
     c.id = id;
     c.i18nKey = "cube." + id;
@@ -160,17 +160,17 @@ TEST(ScenarioSessionLoggerTest, CubeEnterIsLoggedOnlyWhenTheCubeChanges) {
         LoggerFixture f;
         f.logger.beginSession(kCopy, std::nullopt, false, "S01");
         for (const std::string& id : c.entered) {
-            f.logger.logCubeEnter(cube(id, FieldStage::course), kCopy);
+            f.logger.logCubeEnter(loggerCube(id, FieldStage::course), kCopy);
         }
         EXPECT_EQ(f.laterEvents().size(), c.events);
     }
 
     LoggerFixture f;
     f.logger.beginSession(kCopy, std::nullopt, false, "S01");
-    CubeDef titled = cube("CP05", FieldStage::course);
+    CubeDef titled = loggerCube("CP05", FieldStage::course);
     titled.i18nKey = "cube.cp05";
     f.logger.logCubeEnter(titled, kCopy);
-    f.logger.logCubeEnter(cube("CQ02", FieldStage::play), kCopy);
+    f.logger.logCubeEnter(loggerCube("CQ02", FieldStage::play), kCopy);
     const auto events = f.laterEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, ScenarioLogEventKind::cubeEnter);
@@ -182,7 +182,7 @@ TEST(ScenarioSessionLoggerTest, CubeEnterIsLoggedOnlyWhenTheCubeChanges) {
 
     // A new run forgets the last entered cube.
     f.logger.beginSession(kCopy, std::nullopt, false, "S01");
-    f.logger.logCubeEnter(cube("CQ02", FieldStage::play), kCopy);
+    f.logger.logCubeEnter(loggerCube("CQ02", FieldStage::play), kCopy);
     EXPECT_EQ(f.laterEvents().size(), 1u);
 }
 
@@ -302,7 +302,7 @@ TEST(ScenarioSessionLoggerTest, EndSessionClosesArchivesAndRemovesTheActiveFile)
 TEST(ScenarioSessionLoggerTest, CallsWhileIdleChangeNothing) {
     LoggerFixture f;
     const auto idleCalls = [&] {
-        f.logger.logCubeEnter(cube("CP01", FieldStage::map), kCopy);
+        f.logger.logCubeEnter(loggerCube("CP01", FieldStage::map), kCopy);
         f.logger.logCubeComplete("CP01", kCopy);
         f.logger.logAction("homeRun", kCopy, "CP12", "{}");
         f.logger.logModeChange(WorkMode::gpsFact);

@@ -224,7 +224,7 @@ void PrintTo(const FaultCase& fault, std::ostream* out) {
     *out << fault.name;
 }
 
-class ShippedScenarioAssetFault : public testing::TestWithParam<FaultCase> {};
+class ShippedScenarioAssetFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ShippedScenarioAssetFault, IsNamedWithItsFileAndSubject) {
     const FaultCase& fault = GetParam();
@@ -252,7 +252,7 @@ void editAnalytics(ShippedCopy& c, const char* id, const std::function<void(Json
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, ShippedScenarioAssetFault,
-    testing::Values(
+    ::testing::Values(
         FaultCase{
             "FamilyNotByPrefix",
             [](ShippedCopy& c) { editCube(c, "CP02", [](Json& j) { j["family"] = "gpsFact"; }); },
@@ -312,11 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                   },
                   kCubes, "CP08", "is not a cube of this program"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, ShippedScenarioAssetFault,
-    testing::Values(
+    ::testing::Values(
         FaultCase{"LegacyTargetMissing",
                   [](ShippedCopy& c) {
                       c.edit(kScenarios, [](Json& j) { eraseById(j["scenarios"], "S07"); });
@@ -391,11 +391,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](Json& j) { j["route"]["steps"][3]["cube"] = "CQ01"; });
                   },
                   kScenarios, "", "hub intent \"navNoMap\""}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ShippedScenarioAssetFault,
-    testing::Values(
+    ::testing::Values(
         FaultCase{
             "CatalogueKeyMissing",
             [](ShippedCopy& c) { c.edit(kEn, [](Json& j) { j.erase("cube.CQ05.help.next"); }); },
@@ -433,11 +433,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TextThatIsNoString",
                   [](ShippedCopy& c) { c.edit(kEn, [](Json& j) { j["hub.steps"] = 3; }); }, kEn, "",
                   "cannot be read"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     AnalyticsAndQuiz, ShippedScenarioAssetFault,
-    testing::Values(
+    ::testing::Values(
         FaultCase{"UnknownQuality",
                   [](ShippedCopy& c) {
                       editAnalytics(c, "S01", [](Json& j) { j["qualities"]["Z"] = 1; });
@@ -492,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TooFewSymbols",
                   [](ShippedCopy& c) { c.edit(kQuiz, [](Json& j) { j.erase(5); }); }, kQuiz, "",
                   "fewer than 40"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvalt

@@ -7,8 +7,8 @@
 namespace korvalt {
 namespace {
 
-AnalysisControl control(double x, double y, std::optional<int> label = std::nullopt,
-                        bool isFinish = false) {
+AnalysisControl supportControl(double x, double y, std::optional<int> label = std::nullopt,
+                               bool isFinish = false) {
     AnalysisControl c;
     c.pixel = {x, y};
     c.label = label;
@@ -20,8 +20,8 @@ AnalysisControl control(double x, double y, std::optional<int> label = std::null
 AnalysisCourse codedCourse() {
     AnalysisCourse course;
     course.start = Pixel{0, 0};
-    course.controls = {control(100, 0, 31), control(200, 0, 45), control(300, 0, 33),
-                       control(400, 0, std::nullopt, true)};
+    course.controls = {supportControl(100, 0, 31), supportControl(200, 0, 45),
+                       supportControl(300, 0, 33), supportControl(400, 0, std::nullopt, true)};
     return course;
 }
 
@@ -64,7 +64,8 @@ TEST(SupportFeaturesTest, TargetsRunFromTheFinishThroughTheControlsToTheLandmark
     // Unlabelled controls are shown by their running number.
     AnalysisCourse plain;
     plain.start = Pixel{0, 0};
-    plain.controls = {control(1, 1), control(2, 2), control(3, 3, std::nullopt, true)};
+    plain.controls = {supportControl(1, 1), supportControl(2, 2),
+                      supportControl(3, 3, std::nullopt, true)};
     const auto targets = supportFeatureTargetsFromCourse(plain);
     ASSERT_EQ(targets.size(), 3u);
     EXPECT_EQ(targets[2].n, 2);

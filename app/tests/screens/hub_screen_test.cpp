@@ -29,7 +29,7 @@ QString englishText(const std::string& key) {
 }
 
 // A package of the test session, restored as a run of `scenarioId`.
-std::string packageFor(const std::string& scenarioId) {
+std::string hubPackageFor(const std::string& scenarioId) {
     Json json = Json::parse(
         *readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json"));
     json["scenario"]["id"] = scenarioId;
@@ -115,7 +115,7 @@ TEST_F(HubScreenTest, ALanguageWhoseTableFailsKeepsTheOldOne) {
 TEST_F(HubScreenTest, APickedPackageIsRestoredAtTheHub) {
     const fs::path file = *fake_.folders.downloads() / "Session.ZIP";
     fs::create_directories(file.parent_path());
-    writeFileAtomically(file, packageFor("S02"));
+    writeFileAtomically(file, hubPackageFor("S02"));
     openHub();
     hub_->controller().importKvtFromHub();
     FileDialogDriver::accept(FileDialogDriver::waitForDialog(), file);
@@ -175,7 +175,7 @@ class HubSavedSessionTest : public HubScreenFixture {
 
 TEST_F(HubSavedSessionTest, CancellingTheReplaceQuestionLeavesEverything) {
     openHub();
-    pick("Session.kvt", packageFor("S02"));
+    pick("Session.kvt", hubPackageFor("S02"));
     ASSERT_NE(find<QWidget>(QStringLiteral("cancelButton")), nullptr);
     ui_test::screenshot(window_.get(), QStringLiteral("hub_replace_question"));
     click(find<QPushButton>(QStringLiteral("cancelButton")));

@@ -24,7 +24,7 @@ TEST(Cq01MasteryRecordTest, MasteryNeedsThreeGoodRunsInARow) {
         {{100, 100, 100, 100, 100}, true, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.scores));
+        SCOPED_TRACE(::testing::PrintToString(c.scores));
         EXPECT_EQ(cq01HasMastery(c.scores), c.mastery);
         EXPECT_EQ(cq01MasteryRemaining(c.scores), c.remaining);
     }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const FixedOffsetZone kUtc(0s);
+const FixedOffsetZone kHubImportUtc(0s);
 
 Json snapshotJson() {
     return Json::parse(
@@ -30,17 +30,17 @@ Json snapshotJson() {
 }
 
 std::string packageOf(const Json& json, const std::optional<std::string>& image) {
-    return KvtExchange::pack(image, KvtSnapshot::fromJson(json, kUtc));
+    return KvtExchange::pack(image, KvtSnapshot::fromJson(json, kHubImportUtc));
 }
 
 struct HubImportFixture : ::testing::Test {
     TempFolders folders;
     MemoryPreferencesStore prefs;
-    LocalSessionStore session{folders, kUtc};
+    LocalSessionStore session{folders, kHubImportUtc};
 
     fs::path currentFile() const { return *folders.downloads() / "current.jsonl"; }
     KvtHubImportResult import(const std::string& package) {
-        return importKvtAtHub(package, prefs, folders, kUtc);
+        return importKvtAtHub(package, prefs, folders, kHubImportUtc);
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(HubImportFixture, RestoresEveryStoreAndTranslatesTheScenario) {
         EXPECT_EQ(readFileBytes(session.mapImageFile()), "IMAGE");
         EXPECT_TRUE(session.hasPersistedSession());
         ASSERT_TRUE(session.loadSession().has_value());
-        EXPECT_EQ(TrackStore(folders, kUtc).loadCurrent().points.size(), 2u);
+        EXPECT_EQ(TrackStore(folders, kHubImportUtc).loadCurrent().points.size(), 2u);
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(HubImportFixture, ADamagedPackageChangesNoFile) {
     damaged += std::string(200, '\x13');
     std::string expectedError;
     try {
-        KvtExchange::unpack(damaged, kUtc);
+        KvtExchange::unpack(damaged, kHubImportUtc);
     } catch (const std::exception& e) {
         expectedError = e.what();
     }

@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const FixedOffsetZone kUtc(0s);
+const FixedOffsetZone kStoresUtc(0s);
 
-Json snapshotJson() {
+Json storesSnapshotJson() {
     return Json::parse(
         readFileBytes(std::string(KORVALT_TESTDATA_DIR) + "/kvt/session_snapshot_full.json")
             .value());
@@ -32,8 +32,8 @@ Json snapshotJson() {
 // A folder tree whose downloads folder is its own, so "current.jsonl" has a known home.
 struct StoreFixture : ::testing::Test {
     TempFolders folders;
-    LocalSessionStore session{folders, kUtc};
-    TrackStore tracks{folders, kUtc};
+    LocalSessionStore session{folders, kStoresUtc};
+    TrackStore tracks{folders, kStoresUtc};
 
     fs::path currentFile() const { return *folders.downloads() / "current.jsonl"; }
     fs::path legacyFile() const {
@@ -46,7 +46,7 @@ TEST_F(StoreFixture, SessionFilesPersistAndAnUnreadableSessionIsNone) {
     EXPECT_EQ(session.sessionFile(),
               folders.documents() / "korvalt" / "local_map" / "session.json");
 
-    const KvtSnapshot snapshot = KvtSnapshot::fromJson(snapshotJson(), kUtc);
+    const KvtSnapshot snapshot = KvtSnapshot::fromJson(storesSnapshotJson(), kStoresUtc);
     session.saveSession(snapshot);
     // Only the session: no continuation is offered, yet the snapshot reads back.
     EXPECT_FALSE(session.hasPersistedSession());
@@ -58,7 +58,7 @@ TEST_F(StoreFixture, SessionFilesPersistAndAnUnreadableSessionIsNone) {
     session.writeMapImage("JPEG");
     EXPECT_TRUE(session.hasPersistedSession());
 
-    Json later = snapshotJson();
+    Json later = storesSnapshotJson();
     later["kvtVersion"] = 3;
     const std::vector<std::string> unreadable{"{not json", "[1, 2]", "", later.dump(),
                                               R"({"kvtVersion": 2})"};
@@ -76,10 +76,11 @@ TEST_F(StoreFixture, SessionFilesPersistAndAnUnreadableSessionIsNone) {
 
 TEST_F(StoreFixture, TrackLinesRoundTripExactly) {
     const std::vector<TrackPoint> points{
-        {59.5, 30.25, parseIsoInstant("2024-05-01T09:00:00Z", kUtc), GpsTrustLevel::weak, 4.5},
-        {59.51, 30.26, parseIsoInstant("2024-05-01T09:00:01.250Z", kUtc), std::nullopt,
+        {59.5, 30.25, parseIsoInstant("2024-05-01T09:00:00Z", kStoresUtc), GpsTrustLevel::weak,
+         4.5},
+        {59.51, 30.26, parseIsoInstant("2024-05-01T09:00:01.250Z", kStoresUtc), std::nullopt,
          std::nullopt},
-        {-1.0, 0.0, parseIsoInstant("2024-05-01T09:00:02Z", kUtc), std::nullopt, 12.0},
+        {-1.0, 0.0, parseIsoInstant("2024-05-01T09:00:02Z", kStoresUtc), std::nullopt, 12.0},
     };
     tracks.replaceCurrent(points);
     const std::string expected =
@@ -138,9 +139,9 @@ TEST_F(StoreFixture, TheOlderTrackMovesInOnceAndAClearedTrackStaysCleared) {
 }
 
 TEST(LocalFoldersTest, ExportFileNameIsTheUtcSecondWithoutColons) {
-    FakeClock clock(parseIsoInstant("2026-03-05T07:08:09.5Z", kUtc));
+    FakeClock clock(parseIsoInstant("2026-03-05T07:08:09.5Z", kStoresUtc));
     EXPECT_EQ(kvtExportFileName(clock), "korvalt_2026-03-05T07-08-09.kvt");
-    clock.setNow(parseIsoInstant("2026-12-31T23:59:59Z", kUtc));
+    clock.setNow(parseIsoInstant("2026-12-31T23:59:59Z", kStoresUtc));
     EXPECT_EQ(kvtExportFileName(clock), "korvalt_2026-12-31T23-59-59.kvt");
 }
 

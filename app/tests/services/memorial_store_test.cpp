@@ -19,11 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const FixedOffsetZone kUtc(0s);
+const FixedOffsetZone kMemorialUtc(0s);
 
 struct MemorialFixture : ::testing::Test {
     TempFolders folders;
-    FakeClock clock{parseIsoInstant("2026-03-05T07:00:00Z", kUtc)};
+    FakeClock clock{parseIsoInstant("2026-03-05T07:00:00Z", kMemorialUtc)};
     FixedRandomSource random{7};
     MemorialStore places{folders, clock};
     MemorialTrackStore trackStore{folders, clock, random};

@@ -17,7 +17,7 @@ namespace {
 
 namespace keys = settings_keys;
 
-QByteArray fileBytes(const QString& path) {
+QByteArray secretFileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -37,7 +37,7 @@ TEST(SecretStoreAdaptersTest, TokensNeverAppearInThePreferencesFile) {
         ASSERT_TRUE(secrets.set(keys::kLkRefreshToken, "refresh-secret-2"));
         preferences.setBool(keys::kLkAutosaveEnabled, true);
 
-        const QByteArray ini = fileBytes(preferences.fileName());
+        const QByteArray ini = secretFileBytes(preferences.fileName());
         EXPECT_TRUE(ini.contains("user-17"));
         EXPECT_FALSE(ini.contains("secret")) << ini.toStdString();
         EXPECT_FALSE(preferences.contains(keys::kLkAccessToken));

@@ -17,7 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::unique_ptr<RandomGenerator> seeded(std::uint64_t seed = 7) {
+std::unique_ptr<RandomGenerator> fragmentSeeded(std::uint64_t seed = 7) {
     return std::make_unique<SeededRandomGenerator>(seed);
 }
 
@@ -57,7 +57,7 @@ void solveFragments(MapFragmentSession& s) {
 }
 
 TEST(Cq02StageModelTest, CountdownAtN3ReadsWholeSecondsRoundedUp) {
-    VisualMemorySession s(seeded());
+    VisualMemorySession s(fragmentSeeded());
     s.startLevel();
     solveLevel(s);
     ASSERT_EQ(s.gridN(), 3);
@@ -97,7 +97,7 @@ TEST(Cq02StageModelTest, PhasesTextsAndCells) {
     EXPECT_TRUE(none.cells().empty());
     EXPECT_EQ(Cq02StageModel(nullptr, true, 0).title(), "Зрительная память");
 
-    VisualMemorySession s(seeded());
+    VisualMemorySession s(fragmentSeeded());
     s.startLevel();
     {
         // While showing: the pattern, and no cell takes a tap.
@@ -138,7 +138,7 @@ TEST(Cq02StageModelTest, DoneReportsTheLevelReached) {
         {7, "Done · achieved N=9\nNext"},  // every level: the test ends itself
     };
     for (const auto& c : cases) {
-        VisualMemorySession s(seeded(c.solveLevels + 1));
+        VisualMemorySession s(fragmentSeeded(c.solveLevels + 1));
         s.startLevel();
         for (int i = 0; i < c.solveLevels; ++i) {
             solveLevel(s);
@@ -219,7 +219,7 @@ TEST(Cq03StageModelTest, CellsSelectionAndButtons) {
 }
 
 TEST(Cq03StageModelTest, PieceFourAndTheEndOfTheTest) {
-    MapFragmentSession s(seeded(3));
+    MapFragmentSession s(fragmentSeeded(3));
     s.startLevel();
     solveFragments(s);
     const auto cells = Cq03StageModel(&s, false).cells();

@@ -10,16 +10,16 @@
 namespace korvalt {
 namespace {
 
-using Kind = ModeParamsSheetKind;
+using SheetKind = ModeParamsSheetKind;
 
-double storedRadius(const PreferencesStore& store, Kind kind) {
-    return kind == Kind::window ? loadWindowRadiusM(store) : loadViewRadiusM(store);
+double storedRadius(const PreferencesStore& store, SheetKind kind) {
+    return kind == SheetKind::window ? loadWindowRadiusM(store) : loadViewRadiusM(store);
 }
 
 TEST(ModeParamsSheetModelTest, TypedTextsGiveTheRecordAndTheStoredRadius) {
     struct Case {
         const char* name;
-        Kind kind;
+        SheetKind kind;
         double initialKm;
         std::vector<std::string> lengthTyped;  // each a whole text, in order
         std::vector<std::string> radiusTyped;
@@ -29,34 +29,55 @@ TEST(ModeParamsSheetModelTest, TypedTextsGiveTheRecordAndTheStoredRadius) {
     };
     const std::string nines(400, '9');
     const Case cases[] = {
-        {"corridor untouched from 0 km", Kind::corridor, 0, {}, {}, 30, {{5.0, 30.0}}, 30},
+        {"corridor untouched from 0 km", SheetKind::corridor, 0, {}, {}, 30, {{5.0, 30.0}}, 30},
         {"marking with a comma",
-         Kind::marking,
+         SheetKind::marking,
          12,
          {"2", "2,", "2,5"},
          {"4", "40"},
          30,
          {{2.5, 40}},
          40},
-        {"window radius below its bounds", Kind::window, 3.2, {}, {"2"}, 100, {{3.2, 5}}, 5},
+        {"window radius below its bounds", SheetKind::window, 3.2, {}, {"2"}, 100, {{3.2, 5}}, 5},
         {"home run radius cleared at once",
-         Kind::homeRun,
+         SheetKind::homeRun,
          9,
          {},
          {"4", "45", ""},
          30,
          {{5.0, 45}},
          45},
-        {"corridor radius 0", Kind::corridor, 2, {}, {"0"}, 30, std::nullopt, 30},
-        {"window length 0", Kind::window, 2, {"0"}, {}, 100, std::nullopt, 100},
-        {"marking unreadable texts", Kind::marking, 0, {"1.2.3"}, {nines}, 30, {{5.0, 30}}, 30},
-        {"marking exponent and infinity", Kind::marking, 0, {"1e3"}, {"inf"}, 30, {{5.0, 30}}, 30},
-        {"view radius above its bounds", Kind::homeRun, 0, {}, {"9000"}, 30, {{5.0, 5000}}, 5000},
+        {"corridor radius 0", SheetKind::corridor, 2, {}, {"0"}, 30, std::nullopt, 30},
+        {"window length 0", SheetKind::window, 2, {"0"}, {}, 100, std::nullopt, 100},
+        {"marking unreadable texts",
+         SheetKind::marking,
+         0,
+         {"1.2.3"},
+         {nines},
+         30,
+         {{5.0, 30}},
+         30},
+        {"marking exponent and infinity",
+         SheetKind::marking,
+         0,
+         {"1e3"},
+         {"inf"},
+         30,
+         {{5.0, 30}},
+         30},
+        {"view radius above its bounds",
+         SheetKind::homeRun,
+         0,
+         {},
+         {"9000"},
+         30,
+         {{5.0, 5000}},
+         5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPreferencesStore store;
-        if (c.kind == Kind::window) {
+        if (c.kind == SheetKind::window) {
             saveWindowRadiusM(store, c.stored);
         } else {
             saveViewRadiusM(store, c.stored);
@@ -76,28 +97,29 @@ TEST(ModeParamsSheetModelTest, TypedTextsGiveTheRecordAndTheStoredRadius) {
 TEST(ModeParamsSheetModelTest, FieldsStartInTheirShortestDecimalForm) {
     MemoryPreferencesStore store;
     saveWindowRadiusM(store, 120);
-    const ModeParamsSheetModel corridor(Kind::corridor, false, 0, store);
+    const ModeParamsSheetModel corridor(SheetKind::corridor, false, 0, store);
     EXPECT_EQ(corridor.length().text(), "5.0");
     EXPECT_EQ(corridor.radius().text(), "30.0");
-    const ModeParamsSheetModel window(Kind::window, true, 3.25, store);
+    const ModeParamsSheetModel window(SheetKind::window, true, 3.25, store);
     EXPECT_EQ(window.length().text(), "3.25");
     EXPECT_EQ(window.radius().text(), "120.0");
     // Marking and home run ignore the course length they are given.
-    EXPECT_EQ(ModeParamsSheetModel(Kind::homeRun, false, 8, store).length().text(), "5.0");
+    EXPECT_EQ(ModeParamsSheetModel(SheetKind::homeRun, false, 8, store).length().text(), "5.0");
 }
 
 TEST(ModeParamsSheetModelTest, EachSheetHasItsOwnTitleButtonAndRadiusLabel) {
-    const auto en = ModeParamsSheetTexts::of(Kind::marking, false);
+    const auto en = ModeParamsSheetTexts::of(SheetKind::marking, false);
     EXPECT_EQ(en.title, "Marking — params");
     EXPECT_EQ(en.startLabel, "Start");
     EXPECT_EQ(en.radiusLabel, "Confident view radius (m)");
     EXPECT_EQ(en.lengthLabel, "Course length (km)");
-    const auto ru = ModeParamsSheetTexts::of(Kind::window, true);
+    const auto ru = ModeParamsSheetTexts::of(SheetKind::window, true);
     EXPECT_EQ(ru.title, "Параметры окон");
     EXPECT_EQ(ru.startLabel, "Показать");
     EXPECT_EQ(ru.cancelLabel, "Отмена");
-    EXPECT_EQ(ModeParamsSheetTexts::of(Kind::homeRun, false).title, "Home-run parameters");
-    EXPECT_EQ(ModeParamsSheetTexts::of(Kind::corridor, false).radiusLabel, "Corridor radius (m)");
+    EXPECT_EQ(ModeParamsSheetTexts::of(SheetKind::homeRun, false).title, "Home-run parameters");
+    EXPECT_EQ(ModeParamsSheetTexts::of(SheetKind::corridor, false).radiusLabel,
+              "Corridor radius (m)");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTimeChartNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTimeChartInf = std::numeric_limits<double>::infinity();
 
-std::vector<std::string> texts(const std::vector<ChartText>& items) {
+std::vector<std::string> timeChartTexts(const std::vector<ChartText>& items) {
     std::vector<std::string> out;
     for (const ChartText& t : items) {
         out.push_back(t.text);
@@ -52,16 +52,16 @@ TEST(ShowTimePlotLayout, NeedsAPlotOfEightPixelsEachWay) {
     EXPECT_EQ(fits->plot, (ChartRect{48, 28, 56, 36}));
     EXPECT_FALSE(layoutShowTimePlot(in, 67, 64));
     EXPECT_FALSE(layoutShowTimePlot(in, 68, 63));
-    EXPECT_FALSE(layoutShowTimePlot(in, kNaN, 300));
+    EXPECT_FALSE(layoutShowTimePlot(in, kTimeChartNaN, 300));
 }
 
 TEST(ShowTimePlotLayout, AZeroFinishGivesAOneSecondAxis) {
     ShowTimeChartInput in;
-    for (double finish : {0.0, -20.0, kNaN}) {
+    for (double finish : {0.0, -20.0, kTimeChartNaN}) {
         in.tFinishSec = finish;
         const auto layout = layoutShowTimePlot(in, 400, 300);
         ASSERT_TRUE(layout);
-        EXPECT_THAT(texts(layout->timeLabels),
+        EXPECT_THAT(timeChartTexts(layout->timeLabels),
                     ElementsAre("00:00:00", "00:00:00", "00:00:00", "00:00:00", "00:00:01"));
         EXPECT_EQ(layout->timeLabels[3].topLeft, (ChartPoint{48 + 255 - 18, 276}));
         // The last label ends at the canvas's edge rather than running off it.
@@ -82,8 +82,8 @@ TEST(ShowTimePlotLayout, CompassGridFollowsTheThreshold) {
         {{1, 7}, 3, 9, {"3°", "-3°", "6°", "-6°", "9°", "-9°"}},
         {{1}, 0, 3, {"3°", "-3°"}},
         {{1}, -1, 3, {"3°", "-3°"}},
-        {{1}, kNaN, 3, {"3°", "-3°"}},
-        {{1}, kInf, 3, {"3°", "-3°"}},
+        {{1}, kTimeChartNaN, 3, {"3°", "-3°"}},
+        {{1}, kTimeChartInf, 3, {"3°", "-3°"}},
         {{}, 3, 3, {"3°", "-3°"}},
     };
     for (const Case& c : cases) {
@@ -91,7 +91,7 @@ TEST(ShowTimePlotLayout, CompassGridFollowsTheThreshold) {
         ASSERT_TRUE(layout);
         EXPECT_DOUBLE_EQ(layout->yMax, c.yMax) << c.threshold;
         EXPECT_DOUBLE_EQ(layout->yMin, -c.yMax);
-        EXPECT_THAT(texts(layout->yLabels), ElementsAreArray(c.labels)) << c.threshold;
+        EXPECT_THAT(timeChartTexts(layout->yLabels), ElementsAreArray(c.labels)) << c.threshold;
         // A dashed line per label and one more, unlabelled, on zero.
         ASSERT_EQ(layout->gridLines.size(), c.labels.size() + 1);
         const ChartLine& zero = layout->gridLines.back();
@@ -113,7 +113,7 @@ TEST(ShowTimePlotLayout, ATinyCompassThresholdDrawsAtMostTenLinesPerSide) {
 }
 
 TEST(ShowTimePlotLayout, CompassSamplesStandOnStemsFromZero) {
-    ShowTimeChartInput in = compass({2, kNaN, -2}, 3);
+    ShowTimeChartInput in = compass({2, kTimeChartNaN, -2}, 3);
     in.kpMarkers = {{1, 31, 5, 0, false}};
     const auto layout = layoutShowTimePlot(in, 400, 300);
     ASSERT_TRUE(layout);
@@ -128,9 +128,9 @@ TEST(ShowTimePlotLayout, CompassSamplesStandOnStemsFromZero) {
 }
 
 TEST(ShowTimePlotLayout, SpeedIsDrawnAsPaceOnItsOwnAxis) {
-    const auto standing = layoutShowTimePlot(speed({0.01, 0.04, kNaN}), 400, 300);
+    const auto standing = layoutShowTimePlot(speed({0.01, 0.04, kTimeChartNaN}), 400, 300);
     ASSERT_TRUE(standing);
-    EXPECT_THAT(texts(standing->yLabels), ElementsAre("0.0", "0.3", "0.5", "0.8", "1.0"));
+    EXPECT_THAT(timeChartTexts(standing->yLabels), ElementsAre("0.0", "0.3", "0.5", "0.8", "1.0"));
     EXPECT_FALSE(standing->series);
     EXPECT_TRUE(standing->dots.empty());
 
@@ -138,7 +138,7 @@ TEST(ShowTimePlotLayout, SpeedIsDrawnAsPaceOnItsOwnAxis) {
     ASSERT_TRUE(running);
     EXPECT_DOUBLE_EQ(running->yMin, 0);
     EXPECT_DOUBLE_EQ(running->yMax, 7.5);
-    EXPECT_THAT(texts(running->yLabels), ElementsAre("0.0", "2.5", "5.0", "7.5"));
+    EXPECT_THAT(timeChartTexts(running->yLabels), ElementsAre("0.0", "2.5", "5.0", "7.5"));
     ASSERT_TRUE(running->series);
     ASSERT_EQ(running->series->points.size(), 3u);
     // 2.5 m/s is 6.67 min/km: two thirds of the way up the 7.5 axis minus a little.
@@ -176,8 +176,8 @@ TEST(ShowTimePlotLayout, ASingleSampleGivesDotsButNoLine) {
     EXPECT_DOUBLE_EQ(layout->dots[0].centre.y, layout->dots[1].centre.y);
     // 900 m of course: the distance axis reaches 1000 in steps of 250.
     EXPECT_DOUBLE_EQ(layout->yMax, 1000);
-    EXPECT_THAT(texts(layout->yLabels), ElementsAre("0", "250", "500", "750", "1000"));
-    EXPECT_THAT(texts(layout->eventLabels),
+    EXPECT_THAT(timeChartTexts(layout->yLabels), ElementsAre("0", "250", "500", "750", "1000"));
+    EXPECT_THAT(timeChartTexts(layout->eventLabels),
                 ElementsAre("1 #31", "00:00:20  400 m", "2 ", "00:01:20  900 m"));
 }
 

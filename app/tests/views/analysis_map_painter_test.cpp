@@ -66,7 +66,7 @@ TEST(AnalysisMapPainterTest, ControlsAreFilledWithFaintRedAndFogsDarkenTheMap) {
     EXPECT_TRUE(near(homeRun.pixelColor(190, 10), 0, 0, 0));
 }
 
-int largestChannelDifference(const QImage& a, const QImage& b) {
+int analysisChannelDifference(const QImage& a, const QImage& b) {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
@@ -90,7 +90,7 @@ TEST(AnalysisMapPainterTest, AClipOnThePainterShowsThatPartOfTheFrameUnchanged) 
     map_scenes::paintScene(painter, scene, 200);
     painter.end();
     // Lines cut to a smaller view may land a rounding step apart on their edges.
-    EXPECT_LE(largestChannelDifference(clipped.copy(window), full.copy(window)), 4);
+    EXPECT_LE(analysisChannelDifference(clipped.copy(window), full.copy(window)), 4);
 }
 
 TEST(AnalysisMapPainterTest, ATurnOfNoRealSizeLeavesTheImageUnturned) {

@@ -218,7 +218,7 @@ QImage dialPicture(const CompassDialInputs& inputs) {
     return image;
 }
 
-::testing::AssertionResult near(QRgb actual, QRgb expected) {
+::testing::AssertionResult nearRgb(QRgb actual, QRgb expected) {
     const int d = std::max({std::abs(qRed(actual) - qRed(expected)),
                             std::abs(qGreen(actual) - qGreen(expected)),
                             std::abs(qBlue(actual) - qBlue(expected))});
@@ -230,15 +230,15 @@ QImage dialPicture(const CompassDialInputs& inputs) {
 
 TEST(CompassDialPaintTest, GoldenDialsAndTheNeedleColours) {
     const QImage still = dialPicture({std::nullopt, 74, 0xFF43A047, std::nullopt});
-    EXPECT_TRUE(near(still.pixel(37, 20), 0xFFD32F2F));  // north half above the centre
-    EXPECT_TRUE(near(still.pixel(37, 55), 0xFFBDBDBD));  // south half below
-    EXPECT_TRUE(near(still.pixel(15, 37), 0xFFFFFFFF));  // face, left of the needle
-    EXPECT_TRUE(near(still.pixel(1, 37), 0xFF43A047));   // ring
+    EXPECT_TRUE(nearRgb(still.pixel(37, 20), 0xFFD32F2F));  // north half above the centre
+    EXPECT_TRUE(nearRgb(still.pixel(37, 55), 0xFFBDBDBD));  // south half below
+    EXPECT_TRUE(nearRgb(still.pixel(15, 37), 0xFFFFFFFF));  // face, left of the needle
+    EXPECT_TRUE(nearRgb(still.pixel(1, 37), 0xFF43A047));   // ring
     EXPECT_TRUE(ui_test::matchesGolden(still, "compass_dial_still", {8, 0.01}));
 
     const QImage turned = dialPicture({90.0, 74, 0xFFD32F2F, 30.0});
-    EXPECT_TRUE(near(turned.pixel(55, 37), 0xFFD32F2F));  // north now points east
-    EXPECT_TRUE(near(turned.pixel(20, 37), 0xFFBDBDBD));
+    EXPECT_TRUE(nearRgb(turned.pixel(55, 37), 0xFFD32F2F));  // north now points east
+    EXPECT_TRUE(nearRgb(turned.pixel(20, 37), 0xFFBDBDBD));
     EXPECT_TRUE(ui_test::matchesGolden(turned, "compass_dial_turned", {8, 0.01}));
 
     // The size the dial has in a window 1000 px wide.

@@ -11,7 +11,7 @@ namespace korvalt {
 namespace {
 
 // Anti-aliased edges and the digits' hinting may move a little between FreeType builds.
-constexpr ui_test::GoldenTolerance kTolerance{8, 0.004};
+constexpr ui_test::GoldenTolerance kTileTolerance{8, 0.004};
 
 // One 64 × 64 tile on the page background, with the 8-pixel margin of a grid cell.
 QImage tile(int piece, int rotationDeg) {
@@ -34,7 +34,7 @@ TEST(FragmentTilePainterTest, TilesMatchTheirGoldens) {
         {4, 90, "fragment_tile_piece4_90"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(ui_test::matchesGolden(tile(c.piece, c.rotationDeg), c.golden, kTolerance))
+        EXPECT_TRUE(ui_test::matchesGolden(tile(c.piece, c.rotationDeg), c.golden, kTileTolerance))
             << c.golden;
     }
 }

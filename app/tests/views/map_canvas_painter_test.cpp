@@ -15,19 +15,19 @@ namespace {
 using map_scenes::CanvasScene;
 using map_scenes::render;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kCanvasNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kCanvasInf = std::numeric_limits<double>::infinity();
 
-constexpr ui_test::GoldenTolerance kTolerance{8, 0.002};
+constexpr ui_test::GoldenTolerance kCanvasTolerance{8, 0.002};
 
-::testing::AssertionResult matches(const QImage& image, const QString& name) {
+::testing::AssertionResult matchesCanvas(const QImage& image, const QString& name) {
     ui_test::saveScreenshot(image, KORVALT_SCREENSHOT_DIR, name);
-    return ui_test::matchesGolden(image, name, kTolerance);
+    return ui_test::matchesGolden(image, name, kCanvasTolerance);
 }
 
 TEST(MapCanvasPainterTest, TrailsEndsRingLandmarksAndOwnPositionMatchTheirPictures) {
-    EXPECT_TRUE(matches(render(map_scenes::canvasTrail()), "map_canvas_trail"));
-    EXPECT_TRUE(matches(render(map_scenes::canvasPlain()), "map_canvas_plain"));
+    EXPECT_TRUE(matchesCanvas(render(map_scenes::canvasTrail()), "map_canvas_trail"));
+    EXPECT_TRUE(matchesCanvas(render(map_scenes::canvasPlain()), "map_canvas_plain"));
 }
 
 // A runner ring alone at (100, 100), viewed with that point at the same place on screen.
@@ -82,8 +82,8 @@ TEST(MapCanvasPainterTest, OnlyAFinitePositiveAccuracyDrawsTheDiskAndTheArrowAlw
     EXPECT_TRUE(near(withDisk.pixelColor(inArrow), 0x00, 0x89, 0x7B, 10));
 
     for (std::optional<double> radius :
-         {std::optional<double>(), std::optional(kNaN), std::optional(kInf), std::optional(0.0),
-          std::optional(-1.0)}) {
+         {std::optional<double>(), std::optional(kCanvasNaN), std::optional(kCanvasInf),
+          std::optional(0.0), std::optional(-1.0)}) {
         scene.input.accuracyRadiusPx = radius;
         const QImage image = render(scene);
         EXPECT_EQ(image.pixel(inDisk), 0xFFFFFFFFu) << radius.value_or(-99);
@@ -95,7 +95,7 @@ TEST(MapCanvasPainterTest, BadZoomsAndBrokenInputsDrawWhatTheyCan) {
     CanvasScene imageOnly;
     imageOnly.input.image = map_scenes::whiteMap();
     const QImage expected = render(imageOnly);
-    for (double zoom : {0.0, -1.0, kNaN, kInf}) {
+    for (double zoom : {0.0, -1.0, kCanvasNaN, kCanvasInf}) {
         CanvasScene scene = map_scenes::canvasTrail();
         scene.input.zoom = zoom;
         QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
@@ -109,12 +109,12 @@ TEST(MapCanvasPainterTest, BadZoomsAndBrokenInputsDrawWhatTheyCan) {
     CanvasScene broken = map_scenes::canvasTrail();
     broken.input.image = map_scenes::whiteMap(0, 0);
     broken.input.circleDiameterPx = 0;
-    broken.input.trackPixels.insert(broken.input.trackPixels.begin() + 5, Pixel{kNaN, 1});
+    broken.input.trackPixels.insert(broken.input.trackPixels.begin() + 5, Pixel{kCanvasNaN, 1});
     broken.input.trackPixels.push_back({1e15, -1e15});
     broken.input.trackPixels.push_back({-1e15, 1e15});
     broken.input.trailSegments.push_back({{-1e15, 0}, {1e15, 200}, 0xFF4CAF50});
-    broken.input.tickDots.push_back({kNaN, kInf});
-    broken.input.headingRad = kNaN;
+    broken.input.tickDots.push_back({kCanvasNaN, kCanvasInf});
+    broken.input.headingRad = kCanvasNaN;
     const QImage image = render(broken);
     // No image: the stage shows through, and the own position's arrow is still drawn.
     EXPECT_EQ(image.pixel(5, 5), map_scenes::kStageBackground);
