@@ -9,6 +9,8 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/services/account/api_config.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
@@ -88,6 +90,19 @@ class SprintHomeworkTest : public StackFixture {
         return out;
     }
     QString message() const { return stack_.messages().message(); }
+    std::size_t progressReads() const {
+        return static_cast<std::size_t>(std::count_if(
+            server_.requests().begin(), server_.requests().end(),
+            [](const auto& r) { return r.method == "GET" && r.rawPath.ends_with("/progress"); }));
+    }
+    // The server records a write before the sheet has its answer, so the rows seen right after
+    // may still be the old ones: wait until the reload that the answer starts has come back.
+    bool waitForReloadAfter(std::size_t readsBefore) {
+        return waitFor([this, readsBefore] {
+            return progressReads() > readsBefore && find<QWidget>("slot0") &&
+                   !find<QWidget>("sprintLoading");
+        });
+    }
 
     FakeAppServices fake_;
     QNetworkAccessManager manager_;
@@ -223,22 +238,22 @@ TEST_F(SprintHomeworkTest, SkipAndSubstitute) {
     click("slotSkip");
     auto* reason = find<QComboBox>("skipReason");
     reason->setCurrentIndex(reason->findData(QStringLiteral("weather")));
+    std::size_t reads = progressReads();
     click("dialogOk");
     ASSERT_TRUE(waitFor([&] { return writes("skip").size() == 1; }));
     EXPECT_EQ(writes("skip")[0], (Json{{"reason", "weather"}}));
-    ASSERT_TRUE(
-        waitFor([this] { return find<QWidget>("slot0") && !find<QWidget>("sprintLoading"); }));
+    ASSERT_TRUE(waitForReloadAfter(reads));
 
     click("slotSubstitute");
     ASSERT_NE(find<QWidget>("substituteDialog"), nullptr) << message().toStdString();
     click("cube_C2");
     EXPECT_TRUE(find<QCheckBox>("cube_C2")->isChecked());
     click("cube_C1");
+    reads = progressReads();
     click("dialogOk");
     ASSERT_TRUE(waitFor([&] { return writes("substitute").size() == 1; }));
     EXPECT_EQ(writes("substitute")[0].dump(), R"({"cubeIds":["C2","C1"]})");
-    ASSERT_TRUE(
-        waitFor([this] { return find<QWidget>("slot0") && !find<QWidget>("sprintLoading"); }));
+    ASSERT_TRUE(waitForReloadAfter(reads));
 
     server_.inject("POST", "/me/sprints/{s}/slots/{slot}/skip",
                    Reply::json(500, {{"detail", "boom"}}));
