@@ -1,7 +1,9 @@
 // The raw GPS track on the map: the GPS-fact pixel track, the course length taken from it, the
 // "Sync px" re-projection of the course and the fixed GPS surface of the desktop.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/field/field_controller.h"
 #include "app/field/map_view.h"
@@ -94,14 +96,28 @@ void FieldController::syncGpsToPixelTrack() {
 void FieldController::seedAnalysisFromGpsCourse() {
     auto& c = s_.course;
     AnalysisCourse& a = c.analysisCourse;
+    // A course placed in map plan has its controls in the analysis course only; the GPS-side
+    // course then holds just its start and finish (and the controls bound to memorial places).
+    // Rebuilding the controls from the GPS side would throw away what the user placed, so they
+    // are taken from it only when it holds as many controls as the analysis course.
+    const auto hasPixel = [](const ControlEntity& control) { return control.pixel.has_value(); };
+    const auto notFinish = [](const AnalysisControl& control) { return !control.isFinish; };
+    const auto gpsSideControls =
+        std::count_if(c.course.controls.begin(), c.course.controls.end(), hasPixel);
+    const auto placedControls = std::count_if(a.controls.begin(), a.controls.end(), notFinish);
+    const bool keepPlaced = gpsSideControls < placedControls;
+    std::vector<AnalysisControl> placed;
+    if (keepPlaced) {
+        std::copy_if(a.controls.begin(), a.controls.end(), std::back_inserter(placed), notFinish);
+    }
     a.start.reset();
-    a.controls.clear();
+    a.controls = std::move(placed);
     if (c.course.start && c.course.start->pixel) {
         a.start = c.course.start->pixel;
     }
-    int kp = 0;
+    int kp = static_cast<int>(a.controls.size());
     for (const ControlEntity& control : c.course.controls) {
-        if (!control.pixel) {
+        if (keepPlaced || !control.pixel) {
             continue;
         }
         ++kp;

@@ -125,8 +125,20 @@ bool isPlayLabel(std::string_view label) {
     return label == "Cancel" || label.starts_with("Play");
 }
 
+bool labelOfKey(std::string_view label, std::string_view key) {
+    const KeyRule* rule = ruleFor(key);
+    return rule != nullptr && !label.empty() &&
+           std::find(rule->labels.begin(), rule->labels.end(), label) != rule->labels.end();
+}
+
+// The play stage's analysis commands (Compare, Start from, GPS fit) ride along with Show and
+// Play: the play stage row is reached only through this menu, and no cube names them, so
+// without them here a user could never fit a track, pick the replay's start or compare. Draw
+// stays out: it leaves the play stage, and a closed route brings the screen straight back.
 bool closeOfRunCommand(const FieldAction& action) {
-    return action.label == "Share" || isShowAction(action) || isPlayAction(action);
+    return action.label == "Share" || isShowAction(action) || isPlayAction(action) ||
+           labelOfKey(action.label, "compare") || labelOfKey(action.label, "startFrom") ||
+           labelOfKey(action.label, "gpsFit");
 }
 
 std::vector<FieldAction> closeOfRunMenu(const CubeActionInputs& in) {

@@ -238,17 +238,23 @@ TEST(CubeActions, ACompletedRunOffersOnlyTheCloseOfRunMenu) {
     RowFixture f;
     f.in.scenarioLoaded = true;
     f.in.progressCompleted = true;
-    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Show", "Play:track", "Share"}));
+    // The play stage's analysis commands come along: no other row reaches them.
+    EXPECT_EQ(labels(cubeActions(f.in)),
+              (std::vector<std::string>{"Show", "Play:track", "Compare", "Start from", "GPS fit",
+                                        "Share"}));
 
     // A playExport cube gives the same menu whatever its keys, here while a replay runs.
     f.withCube("CE09", FieldStage::play, {"compare", "export"}, "playExport");
     f.in.progressCompleted = false;
     f.in.availability.playing = true;
-    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Show", "Cancel", "Share"}));
+    EXPECT_EQ(
+        labels(cubeActions(f.in)),
+        (std::vector<std::string>{"Show", "Cancel", "Compare", "Start from", "GPS fit", "Share"}));
 
     // The Show and Play filters still apply to the menu.
     f.in.availability = {.hasShowOption = false, .playing = false, .playableTrack = false};
-    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Share"}));
+    EXPECT_EQ(labels(cubeActions(f.in)),
+              (std::vector<std::string>{"Compare", "Start from", "GPS fit", "Share"}));
 }
 
 TEST(CubeActions, TheRowIsBuiltForTheCubesOwnStage) {
