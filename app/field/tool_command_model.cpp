@@ -141,6 +141,9 @@ bool closeOfRunCommand(const FieldAction& action) {
            labelOfKey(action.label, "gpsFit");
 }
 
+// The engine's close of the run lists Export (CE04) beside Show, Play and Share, and the play
+// stage row has no Export of its own: the scenario's Export is added here as in every other
+// row of a scenario, or a finished run could not be exported from the screen that shows it.
 std::vector<FieldAction> closeOfRunMenu(const CubeActionInputs& in) {
     std::vector<FieldAction> row;
     if (in.stageRow) {
@@ -150,6 +153,8 @@ std::vector<FieldAction> closeOfRunMenu(const CubeActionInputs& in) {
             }
         }
     }
+    row = withScenarioTransferActions(std::move(row), in.scenarioLoaded, in.mapReady,
+                                      in.onExportFromScenario);
     return filterActionRow(std::move(row), in.availability);
 }
 

@@ -68,12 +68,6 @@ class WholeRunTest : public E2eWindow {
     // Messages shown so far, for failure output.
     std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
 
-    // The cube code in the field screen's top bar.
-    QString cubeShown() const {
-        const auto* code = find<QLabel>(QStringLiteral("cubeCode"));
-        return code != nullptr ? code->text() : QString();
-    }
-
     void startScenarioFromIntent() {
         click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
         QWidget* tile = nullptr;
