@@ -10,6 +10,7 @@
 #include "core/geo/gps_t0.h"
 #include "core/geo/gps_track_match.h"
 #include "core/geo/haversine.h"
+#include "core/geo/octile.h"
 #include "core/geo/pixel_track_resample.h"
 #include "core/kvt/kvt_course_sync.h"
 #include "core/kvt/kvt_dual_course.h"
@@ -59,8 +60,18 @@ void FieldController::syncGpsToPixelTrack() {
         // zoomed when the track happens to be converted.
         FieldSession::MapView unzoomed = s_.map;
         unzoomed.zoom = 1.0;
-        const auto punch =
-            findStartPunchIndex(pixels, *startPixel, korvalt::markerRadiusImagePx(unzoomed));
+        const double radius = korvalt::markerRadiusImagePx(unzoomed);
+        std::optional<std::size_t> punch = findStartPunchIndex(pixels, *startPixel, radius);
+        // The search wants a fix before the nearest one, so a recording that begins on the
+        // start and leaves it has no punch. The desktop closes an unfinished session just so,
+        // with the start taken from the first fix, and the run would never reach the map: a
+        // run that leaves the start from its first fix punches there.
+        if (!punch && pixels.size() >= 3) {
+            const double first = octileLength(pixels[0], *startPixel);
+            if (first < radius && octileLength(pixels[1], *startPixel) > first) {
+                punch = 0;
+            }
+        }
         if (!punch) {
             tracks.modeTracks[WorkMode::gpsFact].reset();
             tracks.gpsT0.reset();

@@ -91,9 +91,9 @@ TEST_F(GpsTrackSyncTest, NoPunchGivesNoTrackAndClearsTheOrigin) {
         int at;
         double distance;
     } cases[] = {
-        {"minimum at the first fix", 0, 5.0},
         {"minimum at the last fix", 699, 5.0},
         {"never inside R", 5, 60.0},
+        {"leaving from a first fix outside R", 0, 30.0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -162,6 +162,22 @@ TEST_F(GpsTrackSyncTest, SeedingKeepsControlsTheGpsSideDoesNotHold) {
         EXPECT_EQ(s.course.modeParams[WorkMode::mapPlan].slots.size(), row.expected.size());
         controller.reset();
     }
+}
+
+// The desktop closes an unfinished session with its start on the first fix; a recording that
+// leaves the start from there punches at that fix, though no fix before it came nearer.
+TEST_F(GpsTrackSyncTest, ARunLeavingTheStartFromItsFirstFixPunchesThere) {
+    FieldController& c = openGpsFact();
+    auto& s = c.session();
+    s.course.course.start = mark(start);
+    s.tracks.rawGps = approachAt(0, 5.0);
+    c.syncGpsToPixelTrack();
+    ASSERT_TRUE(s.tracks.modeTracks[WorkMode::gpsFact]);
+    const auto& points = s.tracks.modeTracks[WorkMode::gpsFact]->points;
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(points.front().x, start.x + 5.0, 1e-6);
+    EXPECT_EQ(points.front().tSec, 0.0);
+    EXPECT_EQ(s.tracks.gpsT0, kT0);
 }
 
 // L is taken from GPS only with start and finish fixed in GPS mode, and only for a change of
