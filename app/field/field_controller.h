@@ -604,6 +604,7 @@ class FieldController : public MapPointerHost {
     void pickGpsShowChart();
     void showGpsChart(const GpsShowSelection& selection);
     void showMapTracks();
+    void enterPlayStageForResults();
     // Writes the Show page in the background; its failures are swallowed.
     void persistShowHtml();
     // The zero of every chart time.

@@ -1,13 +1,16 @@
 // The raw GPS track on the map: the GPS-fact pixel track, the course length taken from it, the
 // "Sync px" re-projection of the course and the fixed GPS surface of the desktop.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/field/field_controller.h"
 #include "app/field/map_view.h"
 #include "core/geo/gps_t0.h"
 #include "core/geo/gps_track_match.h"
 #include "core/geo/haversine.h"
+#include "core/geo/octile.h"
 #include "core/geo/pixel_track_resample.h"
 #include "core/kvt/kvt_course_sync.h"
 #include "core/kvt/kvt_dual_course.h"
@@ -57,8 +60,18 @@ void FieldController::syncGpsToPixelTrack() {
         // zoomed when the track happens to be converted.
         FieldSession::MapView unzoomed = s_.map;
         unzoomed.zoom = 1.0;
-        const auto punch =
-            findStartPunchIndex(pixels, *startPixel, korvalt::markerRadiusImagePx(unzoomed));
+        const double radius = korvalt::markerRadiusImagePx(unzoomed);
+        std::optional<std::size_t> punch = findStartPunchIndex(pixels, *startPixel, radius);
+        // The search wants a fix before the nearest one, so a recording that begins on the
+        // start and leaves it has no punch. The desktop closes an unfinished session just so,
+        // with the start taken from the first fix, and the run would never reach the map: a
+        // run that leaves the start from its first fix punches there.
+        if (!punch && pixels.size() >= 3) {
+            const double first = octileLength(pixels[0], *startPixel);
+            if (first < radius && octileLength(pixels[1], *startPixel) > first) {
+                punch = 0;
+            }
+        }
         if (!punch) {
             tracks.modeTracks[WorkMode::gpsFact].reset();
             tracks.gpsT0.reset();
@@ -94,14 +107,28 @@ void FieldController::syncGpsToPixelTrack() {
 void FieldController::seedAnalysisFromGpsCourse() {
     auto& c = s_.course;
     AnalysisCourse& a = c.analysisCourse;
+    // A course placed in map plan has its controls in the analysis course only; the GPS-side
+    // course then holds just its start and finish (and the controls bound to memorial places).
+    // Rebuilding the controls from the GPS side would throw away what the user placed, so they
+    // are taken from it only when it holds as many controls as the analysis course.
+    const auto hasPixel = [](const ControlEntity& control) { return control.pixel.has_value(); };
+    const auto notFinish = [](const AnalysisControl& control) { return !control.isFinish; };
+    const auto gpsSideControls =
+        std::count_if(c.course.controls.begin(), c.course.controls.end(), hasPixel);
+    const auto placedControls = std::count_if(a.controls.begin(), a.controls.end(), notFinish);
+    const bool keepPlaced = gpsSideControls < placedControls;
+    std::vector<AnalysisControl> placed;
+    if (keepPlaced) {
+        std::copy_if(a.controls.begin(), a.controls.end(), std::back_inserter(placed), notFinish);
+    }
     a.start.reset();
-    a.controls.clear();
+    a.controls = std::move(placed);
     if (c.course.start && c.course.start->pixel) {
         a.start = c.course.start->pixel;
     }
-    int kp = 0;
+    int kp = static_cast<int>(a.controls.size());
     for (const ControlEntity& control : c.course.controls) {
-        if (!control.pixel) {
+        if (keepPlaced || !control.pixel) {
             continue;
         }
         ++kp;

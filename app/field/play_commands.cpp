@@ -134,6 +134,7 @@ void FieldController::togglePlay() {
     s_.show.playTSec = std::clamp(playOriginTSec(), 0.0, max);
     s_.show.showTrackLine = true;
     s_.show.playing = true;
+    enterPlayStageForResults();
     changed();
     const double tPlaySec = static_cast<double>(tPlayMs) / 1000.0;
     const auto wholeSec = tPlayMs / 1000;

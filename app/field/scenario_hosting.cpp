@@ -98,7 +98,11 @@ void FieldController::refreshScenarioUi() {
     sc.eligible = std::move(result);
     setSelectedCube(cube);
     sc.progress = std::move(progress);
-    if (cube || closing) {
+    // A Show result or a replay taken up from the current cube's offers stays in the play stage
+    // until the cube changes or the result is off.
+    const bool keepPlay = cube && previousId == cube->id && sc.stage == FieldStage::play &&
+                          (s_.show.showTrackLine || s_.show.gpsShow || s_.show.playing);
+    if ((cube || closing) && !keepPlay) {
         sc.stage = stage;
     }
     if (openDialog) {

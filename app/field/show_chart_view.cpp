@@ -66,15 +66,24 @@ std::optional<ShowChartView> FieldController::buildShowChartView() const {
                 *s_.tracks.metricSeries, std::get<GpsShowMetric>(*selection).channel, *zero);
         }
         in.kpMarkers = showKpMarkersForChart();
-        in.tFinishSec = showChartTMaxSec(in.kpMarkers, in.samples, changeTimes);
+        // On the desktop the map is tied to GPS after the run, so the bindings and transform
+        // changes are stamped hours or days after its last fix. Such a time would stretch the
+        // axis until the run shrank to a line at its left edge: the marks are shown only where
+        // they fall within the run.
+        const double runEnd = showChartTMaxSec(in.kpMarkers, in.samples);
+        const auto withinRun = [runEnd](std::vector<double> times) {
+            std::erase_if(times, [runEnd](double t) { return t > runEnd; });
+            return times;
+        };
+        in.transformEventTimesSec = withinRun(chartTimesFromZero(changeTimes));
+        in.tFinishSec = showChartTMaxSec(in.kpMarkers, in.samples, in.transformEventTimesSec);
         in.tPlaySec = tPlaySec;
         in.copy = texts;
         in.compassThresholdDeg = s_.tracks.compassDeviationThresholdDeg;
         for (Instant t : s_.georef.sfSwitchTimesUtc) {
             in.sfSwitchTimesSec.push_back(chartSecondsFrom(t, *zero));
         }
-        in.sfSwitchTimesSec = chartTimesFromZero(in.sfSwitchTimesSec);
-        in.transformEventTimesSec = chartTimesFromZero(changeTimes);
+        in.sfSwitchTimesSec = withinRun(chartTimesFromZero(in.sfSwitchTimesSec));
         ShowChartView view;
         view.charts.emplace_back(std::move(in));
         return view;

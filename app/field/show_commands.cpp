@@ -249,6 +249,7 @@ void FieldController::showGpsChart(const GpsShowSelection& selection) {
     syncGpsToPixelTrack();
     s_.show.gpsShow = selection;
     s_.show.showTrackLine = false;
+    enterPlayStageForResults();
     changed();
     const UiCopy texts = copy();
     const std::string title = std::visit(
@@ -307,6 +308,7 @@ void FieldController::showMapTracks() {
     }
     s_.show.showTrackLine = true;
     s_.show.gpsShow = GpsShowSelection(GpsShowMap{});
+    enterPlayStageForResults();
     changed();
     toast("Show: all mode tracks\u2026");
     const HtmlTrackExport exporter(services_.folders);
@@ -323,6 +325,16 @@ void FieldController::showMapTracks() {
             toast(std::string("Show save: ") + e.what());
         }
     }
+}
+
+// Show's results and the replay exist only in the play stage: the chart takes the map's place
+// there, every mode track and the runners are drawn there, and so is the slider. The scenario
+// offers Show and Play already at the last open cube of a route, in that cube's own stage,
+// where a result would only put up a banner and write the Show page while the map showed
+// nothing of it. So a result takes the screen to the play stage; the refresh keeps it there
+// while the same cube stays current.
+void FieldController::enterPlayStageForResults() {
+    s_.scenario.stage = FieldStage::play;
 }
 
 void FieldController::persistShowHtml() {

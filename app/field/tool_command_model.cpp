@@ -125,10 +125,25 @@ bool isPlayLabel(std::string_view label) {
     return label == "Cancel" || label.starts_with("Play");
 }
 
-bool closeOfRunCommand(const FieldAction& action) {
-    return action.label == "Share" || isShowAction(action) || isPlayAction(action);
+bool labelOfKey(std::string_view label, std::string_view key) {
+    const KeyRule* rule = ruleFor(key);
+    return rule != nullptr && !label.empty() &&
+           std::find(rule->labels.begin(), rule->labels.end(), label) != rule->labels.end();
 }
 
+// The play stage's analysis commands (Compare, Start from, GPS fit) ride along with Show and
+// Play: the play stage row is reached only through this menu, and no cube names them, so
+// without them here a user could never fit a track, pick the replay's start or compare. Draw
+// stays out: it leaves the play stage, and a closed route brings the screen straight back.
+bool closeOfRunCommand(const FieldAction& action) {
+    return action.label == "Share" || isShowAction(action) || isPlayAction(action) ||
+           labelOfKey(action.label, "compare") || labelOfKey(action.label, "startFrom") ||
+           labelOfKey(action.label, "gpsFit");
+}
+
+// The engine's close of the run lists Export (CE04) beside Show, Play and Share, and the play
+// stage row has no Export of its own: the scenario's Export is added here as in every other
+// row of a scenario, or a finished run could not be exported from the screen that shows it.
 std::vector<FieldAction> closeOfRunMenu(const CubeActionInputs& in) {
     std::vector<FieldAction> row;
     if (in.stageRow) {
@@ -138,6 +153,8 @@ std::vector<FieldAction> closeOfRunMenu(const CubeActionInputs& in) {
             }
         }
     }
+    row = withScenarioTransferActions(std::move(row), in.scenarioLoaded, in.mapReady,
+                                      in.onExportFromScenario);
     return filterActionRow(std::move(row), in.availability);
 }
 

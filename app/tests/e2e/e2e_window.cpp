@@ -5,12 +5,14 @@
 #include <QCryptographicHash>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <mutex>
 
+#include "app/field/map_view.h"
 #include "app/main/korvalt_app.h"
 #include "app/screens/field/field_screen.h"
 #include "app/services/account/api_config.h"
@@ -145,6 +147,43 @@ FieldScreen* E2eWindow::fieldScreen() const {
 
 bool E2eWindow::hubShown() const {
     return window_->screenCount() == 1 && find(QStringLiteral("hubContent")) != nullptr;
+}
+
+QWidget* E2eWindow::barCell(const QString& role) const {
+    return find(role + QStringLiteral("Cell"));
+}
+
+QString E2eWindow::cubeShown() const {
+    const auto* code = find<QLabel>(QStringLiteral("cubeCode"));
+    return code != nullptr ? code->text() : QString();
+}
+
+QWidget* E2eWindow::mapStage() const {
+    return fieldScreen() != nullptr ? find(QStringLiteral("mapStage")) : nullptr;
+}
+
+QPoint E2eWindow::mapStagePoint(const Pixel& imagePixel) const {
+    QWidget* stage = mapStage();
+    if (stage == nullptr) {
+        ADD_FAILURE() << "no map stage";
+        return {};
+    }
+    const StageOffset at = imageToStage(fieldScreen()->controller().session().map, imagePixel,
+                                        {double(stage->width()), double(stage->height())});
+    return QPointF(at.dx, at.dy).toPoint();
+}
+
+void E2eWindow::clickMap(const Pixel& imagePixel) {
+    QWidget* stage = mapStage();
+    ASSERT_NE(stage, nullptr);
+    QTest::mouseClick(stage, Qt::LeftButton, {}, mapStagePoint(imagePixel));
+    ui_test::settle();
+}
+
+QImage E2eWindow::grabMapStage() const {
+    QWidget* stage = mapStage();
+    return stage != nullptr ? stage->grab().toImage().convertToFormat(QImage::Format_RGB32)
+                            : QImage();
 }
 
 void E2eWindow::click(QWidget* widget) {

@@ -28,6 +28,7 @@
 #include "base/seams/asset_source.h"
 #include "base/seams/folders.h"
 #include "base/seams/secret_store.h"
+#include "core/geo/pixel.h"
 
 namespace korvalt {
 
@@ -77,7 +78,21 @@ class E2eWindow : public ::testing::Test {
     FieldScreen* fieldScreen() const;
     bool hubShown() const;
 
+    // A cell of the field screen's top bar by its role: "exit", "back", "next", "settings".
+    QWidget* barCell(const QString& role) const;
+    // The cube code the top bar shows.
+    QString cubeShown() const;
+
     void click(QWidget* widget);
+
+    // The field screen's map stage while it is shown, else null.
+    QWidget* mapStage() const;
+    // Where an image pixel of the map lies on the map stage as it is laid out now.
+    QPoint mapStagePoint(const Pixel& imagePixel) const;
+    // A left click of the mouse on the map stage at an image pixel.
+    void clickMap(const Pixel& imagePixel);
+    // The map stage as the user sees it now, with what lies over it.
+    QImage grabMapStage() const;
     // Waits, with the event loop running, until `done` holds (up to `timeoutMs`).
     static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
     // Waits for the real file dialog and answers it with `path`.

@@ -91,9 +91,9 @@ TEST_F(GpsTrackSyncTest, NoPunchGivesNoTrackAndClearsTheOrigin) {
         int at;
         double distance;
     } cases[] = {
-        {"minimum at the first fix", 0, 5.0},
         {"minimum at the last fix", 699, 5.0},
         {"never inside R", 5, 60.0},
+        {"leaving from a first fix outside R", 0, 30.0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -108,6 +108,76 @@ TEST_F(GpsTrackSyncTest, NoPunchGivesNoTrackAndClearsTheOrigin) {
         EXPECT_FALSE(s.tracks.gpsT0);
         controller.reset();
     }
+}
+
+// Building the track re-seeds the analysis course from the GPS-side course. Controls placed in
+// map plan live only in the analysis course, so the GPS side holding fewer controls must not
+// take them away; a GPS-side course of its own (from a package) still replaces them.
+TEST_F(GpsTrackSyncTest, SeedingKeepsControlsTheGpsSideDoesNotHold) {
+    const std::vector<Pixel> placed{{400, 300}, {500, 350}, {600, 300}};
+    const Pixel finish{700, 300};
+    const struct {
+        const char* name;
+        std::vector<Pixel> gpsSide;
+        std::vector<Pixel> expected;
+    } cases[] = {
+        {"placed in map plan only", {}, placed},
+        {"one of them bound", {{500, 350}}, placed},
+        {"a GPS-side course of its own",
+         {{410, 310}, {510, 360}, {610, 310}, {650, 250}},
+         {{410, 310}, {510, 360}, {610, 310}, {650, 250}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        FieldController& c = openGpsFact();
+        auto& s = c.session();
+        s.course.course.start = mark(start);
+        s.course.course.finish = mark(finish);
+        for (std::size_t i = 0; i < row.gpsSide.size(); ++i) {
+            s.course.course.controls.emplace_back(static_cast<int>(i) + 1, row.gpsSide[i]);
+        }
+        s.course.analysisCourse.start = start;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            AnalysisControl control;
+            control.pixel = placed[i];
+            control.label = static_cast<int>(i) + 1;
+            s.course.analysisCourse.controls.push_back(control);
+        }
+        AnalysisControl finishControl;
+        finishControl.pixel = finish;
+        finishControl.isFinish = true;
+        s.course.analysisCourse.controls.push_back(finishControl);
+        s.tracks.rawGps = approachAt(5, 20.0);
+        c.syncGpsToPixelTrack();
+        ASSERT_TRUE(s.tracks.modeTracks[WorkMode::gpsFact]);
+
+        const auto& controls = s.course.analysisCourse.controls;
+        ASSERT_EQ(controls.size(), row.expected.size() + 1);
+        for (std::size_t i = 0; i < row.expected.size(); ++i) {
+            EXPECT_EQ(controls[i].pixel, row.expected[i]) << i;
+            EXPECT_FALSE(controls[i].isFinish) << i;
+        }
+        EXPECT_TRUE(controls.back().isFinish);
+        EXPECT_EQ(controls.back().pixel, finish);
+        EXPECT_EQ(s.course.modeParams[WorkMode::mapPlan].slots.size(), row.expected.size());
+        controller.reset();
+    }
+}
+
+// The desktop closes an unfinished session with its start on the first fix; a recording that
+// leaves the start from there punches at that fix, though no fix before it came nearer.
+TEST_F(GpsTrackSyncTest, ARunLeavingTheStartFromItsFirstFixPunchesThere) {
+    FieldController& c = openGpsFact();
+    auto& s = c.session();
+    s.course.course.start = mark(start);
+    s.tracks.rawGps = approachAt(0, 5.0);
+    c.syncGpsToPixelTrack();
+    ASSERT_TRUE(s.tracks.modeTracks[WorkMode::gpsFact]);
+    const auto& points = s.tracks.modeTracks[WorkMode::gpsFact]->points;
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(points.front().x, start.x + 5.0, 1e-6);
+    EXPECT_EQ(points.front().tSec, 0.0);
+    EXPECT_EQ(s.tracks.gpsT0, kT0);
 }
 
 // L is taken from GPS only with start and finish fixed in GPS mode, and only for a change of

@@ -122,6 +122,21 @@ TEST_F(ShowChartViewTest, CompassEventsBeforeTheChartZeroStillOpenWithNegativeTi
     EXPECT_DOUBLE_EQ(chart.samples[1].t, -300);
 }
 
+// A desktop ties the map to GPS after the run: a binding or a transform change stamped days
+// later neither stretches the run's time axis nor gets a line on it; one within the run does.
+TEST_F(ShowChartViewTest, ChangesAfterTheRunLeaveItsTimeAxisAlone) {
+    s().tracks.gpsT0 = at(0);
+    const double daysLater = 7 * 86400.0;
+    s().georef.events = {georefEvent(40, 2, 2, 8, 3), georefEvent(daysLater, 2, 2, 8, 3)};
+    s().georef.sfSwitchTimesUtc = {at(60), at(daysLater)};
+    const ShowChartView view = viewOf(GpsShowDistance{});
+    ASSERT_EQ(view.charts.size(), 1u);
+    const auto& chart = std::get<ShowTimeChartInput>(view.charts[0]);
+    EXPECT_DOUBLE_EQ(chart.tFinishSec, 100.0);
+    EXPECT_EQ(chart.transformEventTimesSec, (std::vector<double>{40}));
+    EXPECT_EQ(chart.sfSwitchTimesSec, (std::vector<double>{60}));
+}
+
 TEST_F(ShowChartViewTest, TheUpperTimeIsOneWithNothingAtAll) {
     s().tracks.rawGps.clear();
     EXPECT_DOUBLE_EQ(c->showChartTMaxSec({}, {}), 1.0);

@@ -238,17 +238,27 @@ TEST(CubeActions, ACompletedRunOffersOnlyTheCloseOfRunMenu) {
     RowFixture f;
     f.in.scenarioLoaded = true;
     f.in.progressCompleted = true;
-    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Show", "Play:track", "Share"}));
+    // The play stage's analysis commands come along, since no other row reaches them, and so
+    // does the scenario's Export, waiting for the map.
+    auto row = cubeActions(f.in);
+    EXPECT_EQ(labels(row), (std::vector<std::string>{"Show", "Play:track", "Compare", "Start from",
+                                                     "GPS fit", "Share", "Export"}));
+    EXPECT_FALSE(row.back().enabled);
+    f.in.mapReady = true;
+    EXPECT_TRUE(cubeActions(f.in).back().enabled);
 
     // A playExport cube gives the same menu whatever its keys, here while a replay runs.
     f.withCube("CE09", FieldStage::play, {"compare", "export"}, "playExport");
     f.in.progressCompleted = false;
     f.in.availability.playing = true;
-    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Show", "Cancel", "Share"}));
+    EXPECT_EQ(labels(cubeActions(f.in)),
+              (std::vector<std::string>{"Show", "Cancel", "Compare", "Start from", "GPS fit",
+                                        "Share", "Export"}));
 
     // The Show and Play filters still apply to the menu.
     f.in.availability = {.hasShowOption = false, .playing = false, .playableTrack = false};
-    EXPECT_EQ(labels(cubeActions(f.in)), (std::vector<std::string>{"Share"}));
+    EXPECT_EQ(labels(cubeActions(f.in)),
+              (std::vector<std::string>{"Compare", "Start from", "GPS fit", "Share", "Export"}));
 }
 
 TEST(CubeActions, TheRowIsBuiltForTheCubesOwnStage) {

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/screens/field/field_screen.h"
+#include "app/tests/e2e/e2e_window.h"
+#include "app/tests/e2e/zip_entries.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "base/atomic_file_writer.h"
+#include "core/geo/pixel_track_resample.h"
+
+// The analysis path of a desktop user through the real window: a GPX run and a map picture,
+// the course placed with the mouse, its start and finish tied to memorial places, the run drawn
+// on the map, each Show chart, GPS fit, the leg sheet, a replay, the export and the package
+// opened again from the hub.
+//
+// testdata/e2e/course_run.gpx (tools/fixtures/make_course_run_gpx.mjs) is a run over the
+// picture E2eWindow draws, taken as north up at one pixel a metre: it stands on the start at
+// fix 19 and passes the three controls and the finish placed below.
+
+namespace korvalt {
+namespace {
+
+using e2e::E2eWindow;
+namespace fs = std::filesystem;
+
+constexpr Pixel kApStart{150, 460};
+constexpr std::array<Pixel, 3> kApControls{{{330, 300}, {520, 380}, {600, 200}}};
+constexpr Pixel kApFinish{690, 120};
+// Where the run turns between the marks: the middle of each stretch lies on the track and away
+// from the straight legs of the course.
+constexpr std::array<Pixel, 10> kApRoute{{{110, 500},
+                                          {150, 460},
+                                          {200, 330},
+                                          {330, 300},
+                                          {470, 430},
+                                          {520, 380},
+                                          {680, 300},
+                                          {600, 200},
+                                          {560, 110},
+                                          {690, 120}}};
+// Plain map, far from the course, the run and the chrome over the stage.
+constexpr Pixel kApOffTrack{760, 250};
+constexpr std::size_t kApFixes = 377;
+
+std::vector<Pixel> apRouteMiddles(std::size_t from = 1) {
+    std::vector<Pixel> out;
+    for (std::size_t i = from; i + 1 < kApRoute.size(); ++i) {
+        out.push_back(
+            {(kApRoute[i].x + kApRoute[i + 1].x) / 2.0, (kApRoute[i].y + kApRoute[i + 1].y) / 2.0});
+    }
+    return out;
+}
+
+int apColourDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+           std::abs(qBlue(a) - qBlue(b));
+}
+
+// Whether some pixel within `radius` of `at` passes `test`.
+template <class Test>
+bool apAnyNear(const QImage& image, QPoint at, int radius, Test&& test) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (image.rect().contains(p) && test(image.pixel(p), p)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the two pictures differ clearly somewhere within `radius` of `at`.
+bool apChangedNear(const QImage& before, const QImage& after, QPoint at, int radius = 4) {
+    return apAnyNear(after, at, radius, [&before](QRgb colour, QPoint p) {
+        return apColourDistance(colour, before.pixel(p)) > 60;
+    });
+}
+
+class AnalysisPathTest : public E2eWindow {
+  protected:
+    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
+
+    fs::path gpx() const { return fs::path(KORVALT_TESTDATA_DIR) / "e2e" / "course_run.gpx"; }
+
+    // Two places the phone stored at the start and at the finish, where the run stood on them.
+    void writeMemorialPlaces() {
+        const auto place = [](const char* id, const char* name, const Pixel& at) {
+            // The picture's north-up metre grid of the fixture.
+            const double metresPerDegLat = 111195.0;
+            const double metresPerDegLon = metresPerDegLat * std::cos(59.33 * M_PI / 180.0);
+            return nlohmann::json{{"id", id},
+                                  {"name", name},
+                                  {"lat", 59.33 + (300.0 - at.y) / metresPerDegLat},
+                                  {"lon", 18.06 + (at.x - 400.0) / metresPerDegLon},
+                                  {"accuracyM", 3.0}};
+        };
+        const nlohmann::json catalogue{{"items",
+                                        {place("m-start", "Start boulder", kApStart),
+                                         place("m-finish", "Finish gate", kApFinish)}}};
+        const fs::path file = folders().documents() / "korvalt" / "memorials" / "catalog.json";
+        fs::create_directories(file.parent_path());
+        writeFileAtomically(file, catalogue.dump(1));
+    }
+
+    void exitField() {
+        click(barCell(QStringLiteral("exit")));
+        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    }
+
+    void next(const QString& cube) {
+        click(barCell(QStringLiteral("next")));
+        ASSERT_TRUE(waitFor([&] { return cubeShown() == cube; }))
+            << cubeShown().toStdString() << " | " << shown();
+    }
+
+    // A command of the top bar's row, waited for.
+    void tool(const QString& label) {
+        QWidget* cell = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
+            << label.toStdString() << " not offered; messages: " << shown();
+        click(cell);
+    }
+
+    // Moves the placement tip onto `at` and runs the course command there.
+    void placeAt(const Pixel& at, const QString& command, const QString& message) {
+        const qsizetype from = messages().size();
+        clickMap(at);
+        tool(command);
+        ASSERT_TRUE(waitForMessage(message, from)) << shown();
+    }
+
+    // Binds the mark under `at` to the memorial place in row `row` of the picker.
+    void bindAt(const Pixel& at, const QString& command, int row, const QString& message) {
+        const qsizetype from = messages().size();
+        clickMap(at);
+        tool(command);
+        QWidget* place = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (place = find(QStringLiteral("memorialRow%1").arg(row)));
+        })) << shown();
+        click(place);
+        ASSERT_TRUE(waitForMessage(message, from)) << shown();
+    }
+
+    // Picks a Show choice by the text of its row.
+    void showChoice(const QString& text) {
+        tool(showLabel());
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("gpsShowChoiceSheet"))); }));
+        for (auto* row : sheet->findChildren<QAbstractButton*>()) {
+            if (row->objectName().startsWith(QStringLiteral("showChoiceRow")) &&
+                row->text() == text) {
+                click(row);
+                return;
+            }
+        }
+        FAIL() << "no Show choice " << text.toStdString();
+    }
+
+    // The label of the Show command shown now.
+    QString showLabel() const {
+        for (const QString& label :
+             {QStringLiteral("Show\u2026"), QStringLiteral("Show\u2022\nmap"),
+              QStringLiteral("Show\u2022\ndist"), QStringLiteral("Show:\nmap")}) {
+            if (toolCell(label) != nullptr) {
+                return label;
+            }
+        }
+        for (const QString& prefix : {QStringLiteral("Show")}) {
+            for (QToolButton* cell : window().findChildren<QToolButton*>()) {
+                if (cell->isVisible() && cell->objectName().startsWith(QStringLiteral("tool")) &&
+                    cell->text().startsWith(prefix)) {
+                    return cell->text();
+                }
+            }
+        }
+        return {};
+    }
+
+    const FieldSession& session() const { return fieldScreen()->controller().session(); }
+
+    // The trust colour of a good fix (0xFF00E676) at 90 % over the map picture.
+    static bool trustGreen(QRgb c) { return qGreen(c) > 190 && qRed(c) < 90 && qBlue(c) < 170; }
+
+    // Every stretch of the run from `from` on shows something drawn over `before`, and the
+    // plain map far from it does not.
+    void expectRunDrawnOver(const QImage& before, const QImage& after, std::size_t from = 1) {
+        for (const Pixel& p : apRouteMiddles(from)) {
+            EXPECT_TRUE(apChangedNear(before, after, mapStagePoint(p)))
+                << "nothing drawn on the run at " << p.x << ", " << p.y;
+        }
+        EXPECT_FALSE(apChangedNear(before, after, mapStagePoint(kApOffTrack), 6));
+    }
+};
+
+TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
+    writeMemorialPlaces();
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+
+    // The scenario that ties a course to memorial places, chosen once so that the import below
+    // continues it.
+    click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S03"))); }));
+    click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && cubeShown() == "CP01"; }));
+    exitField();
+
+    // The run, from the hub's exchange sheet.
+    qsizetype from = messages().size();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(gpx());
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("metricImportSheet")) != nullptr; }))
+        << shown();
+    click(ui_test::findByName<QPushButton>(find(QStringLiteral("metricImportSheet")),
+                                           QStringLiteral("applyButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Import did not load a map"), from)) << shown();
+    ASSERT_EQ(session().tracks.rawGps.size(), kApFixes);
+    ASSERT_EQ(cubeShown(), QStringLiteral("CP01"));
+
+    // The map from a file, then the course with the mouse.
+    from = messages().size();
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == "CP02" && mapStage() != nullptr; }));
+    placeAt(kApStart, QStringLiteral("Start"), QStringLiteral("Start fixed"));
+    for (std::size_t i = 0; i < kApControls.size(); ++i) {
+        placeAt(kApControls[i], QStringLiteral("Control"), QStringLiteral("Control %1").arg(i + 1));
+    }
+    placeAt(kApFinish, QStringLiteral("Finish"), QStringLiteral("Finish marked"));
+    shot(QStringLiteral("analysis_01_course"));
+
+    // Start and finish tied to the memorial places: two anchors, and the run becomes a track
+    // on the map. The controls the mouse placed stay where they are.
+    next(QStringLiteral("CP13"));
+    bindAt(kApStart, QStringLiteral("Start"), 0, QStringLiteral("GPS S \u2190 Start boulder"));
+    bindAt(kApFinish, QStringLiteral("Finish"), 1, QStringLiteral("GPS F \u2190 Finish gate"));
+    {
+        const auto& controls = session().course.analysisCourse.controls;
+        ASSERT_EQ(controls.size(), kApControls.size() + 1);
+        for (std::size_t i = 0; i < kApControls.size(); ++i) {
+            EXPECT_NEAR(controls[i].pixel.x, kApControls[i].x, 2.0) << i;
+            EXPECT_NEAR(controls[i].pixel.y, kApControls[i].y, 2.0) << i;
+        }
+        EXPECT_TRUE(controls.back().isFinish);
+        const auto& track = session().tracks.modeTracks[WorkMode::gpsFact];
+        ASSERT_TRUE(track && !track->points.empty()) << shown();
+        EXPECT_NEAR(track->points.front().x, kApStart.x, 2.0);
+        EXPECT_NEAR(track->points.front().y, kApStart.y, 2.0);
+    }
+    auto* anchors = find<QLabel>(QStringLiteral("compassInfoPanel"));
+    ASSERT_NE(anchors, nullptr);
+    EXPECT_EQ(anchors->text(), QStringLiteral("\u2693 2"));
+
+    // The GPS track cube draws the last minute of the run in the trust colour of good fixes.
+    next(QStringLiteral("CF01"));
+    {
+        const QImage stage = grabMapStage();
+        const Pixel nearFinish{625, 115};
+        EXPECT_TRUE(apAnyNear(stage, mapStagePoint(nearFinish), 3,
+                              [](QRgb c, QPoint) { return trustGreen(c); }));
+        const Pixel early = apRouteMiddles().front();
+        EXPECT_FALSE(apAnyNear(stage, mapStagePoint(early), 3,
+                               [](QRgb c, QPoint) { return trustGreen(c); }));
+    }
+    shot(QStringLiteral("analysis_02_trust_tail"));
+
+    // The route's last cube offers Show before it is done; its result is drawn at once.
+    next(QStringLiteral("CP05"));
+    const QImage beforeShow = grabMapStage();
+    from = messages().size();
+    tool(QStringLiteral("Show:\nmap"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Show: saved tracks_show.html"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("showModeBanner")) != nullptr; }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("showModeBanner"))->text(),
+              QStringLiteral("Show: Track on map"));
+    expectRunDrawnOver(beforeShow, grabMapStage());
+    EXPECT_TRUE(fs::exists(localMapFolder() / "tracks_show.html"));
+
+    // The run copied as the planned route closes the route: the play stage with the run drawn.
+    tool(QStringLiteral("Gps"));
+    QWidget* complete = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (complete = find(QStringLiteral("scenarioCompleteDialog")));
+    })) << shown();
+    click(ui_test::findByName<QPushButton>(complete, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == "CE01"; })) << cubeShown().toStdString();
+    expectRunDrawnOver(beforeShow, grabMapStage());
+
+    // Each Show chart: its plot holds the series colour.
+    for (const QString& choice :
+         {QStringLiteral("Distance vs time"), QStringLiteral("Heart rate (bpm)"),
+          QStringLiteral("Elevation (m)")}) {
+        SCOPED_TRACE(choice.toStdString());
+        showChoice(choice);
+        QWidget* chart = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (chart = find(QStringLiteral("showChart"))); }))
+            << shown();
+        ui_test::settle();
+        // The series runs across the plot: the run fills the time axis.
+        const QImage image = chart->grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (apColourDistance(image.pixel(x, y), 0xFF64B5F6) < 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        EXPECT_GT(right - left, image.width() * 3 / 4)
+            << "the series spans " << left << ".." << right;
+        if (choice.startsWith(QStringLiteral("Distance"))) {
+            shot(QStringLiteral("analysis_03_show_chart"));
+        }
+    }
+    showChoice(QStringLiteral("Track on map"));
+    ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; }));
+
+    // GPS fit: Autofit locks every mark; a tap on a lock frees it.
+    QImage beforeFit = grabMapStage();
+    from = messages().size();
+    tool(QStringLiteral("GPS fit"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Fit: tap control to lock; use Autofit below"), from))
+        << shown();
+    QWidget* autofit = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (autofit = find(QStringLiteral("autofitRow"))); }));
+    click(autofit);
+    ASSERT_TRUE(waitFor([&] { return session().show.gpsFitOverlay.locks.size() == 5; }));
+    const QImage locked = grabMapStage();
+    for (const Pixel& mark : kApControls) {
+        EXPECT_TRUE(apChangedNear(beforeFit, locked, mapStagePoint(mark), 14));
+    }
+    shot(QStringLiteral("analysis_04_fit_autofit"));
+    clickMap(kApControls[1]);
+    EXPECT_EQ(session().show.gpsFitOverlay.locks.size(), 4u);
+    EXPECT_FALSE(session().show.gpsFitOverlay.locks.contains(2));
+    EXPECT_TRUE(apChangedNear(locked, grabMapStage(), mapStagePoint(kApControls[1]), 14));
+    // Pressed again, GPS fit leaves fit mode and keeps the locks.
+    tool(QStringLiteral("GPS fit"));
+    ASSERT_TRUE(waitFor([&] { return !session().show.gpsFitMode; }));
+    EXPECT_EQ(session().show.gpsFitOverlay.locks.size(), 4u);
+
+    // A click on the second leg opens its sheet; a comment is kept with the session.
+    clickMap(
+        {(kApControls[0].x + kApControls[1].x) / 2, (kApControls[0].y + kApControls[1].y) / 2});
+    QWidget* legSheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (legSheet = find(QStringLiteral("legAnalysisSheet"))); }))
+        << shown();
+    EXPECT_EQ(ui_test::findByName<QLabel>(legSheet, QStringLiteral("sheetTitle"))->text(),
+              QStringLiteral("Leg 2"));
+    auto* comment = ui_test::findByName<QLineEdit>(legSheet, QStringLiteral("legComment"));
+    ASSERT_NE(comment, nullptr);
+    click(comment);
+    QTest::keyClicks(comment, QStringLiteral("went round the ditch"));
+    shot(QStringLiteral("analysis_05_leg_sheet"));
+    click(ui_test::findByName<QPushButton>(legSheet, QStringLiteral("saveButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("legAnalysisSheet")) == nullptr; }));
+    EXPECT_EQ(session().course.legComments.at(1), "went round the ditch");
+
+    // A replay of four seconds: the runner moves along the run between two ticks.
+    click(barCell(QStringLiteral("settings")));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("paramSheet"))); }));
+    for (const auto& [name, value] : {std::pair{"field.minutes", "0"}, {"field.seconds", "4"}}) {
+        auto* field = ui_test::findByName<QLineEdit>(sheet, QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(value));
+    }
+    click(ui_test::findByName<QPushButton>(sheet, QStringLiteral("okButton")));
+    from = messages().size();
+    tool(QStringLiteral("Play:track"));
+    const auto& plan = session().tracks.modeTracks[WorkMode::mapPlan];
+    ASSERT_TRUE(plan && plan->points.size() > 2);
+    const auto runnerAt = [&](double t) {
+        const PixelTrackPoint p = interpolatePixelTrackAt(plan->points, t);
+        return mapStagePoint({p.x, p.y});
+    };
+    ASSERT_TRUE(waitFor([&] { return session().show.playTSec >= 60.0; })) << shown();
+    const double tA = session().show.playTSec;
+    const QImage atA = grabMapStage();
+    ASSERT_TRUE(waitFor([&] { return session().show.playTSec >= tA + 60.0; })) << shown();
+    const double tB = session().show.playTSec;
+    const QImage atB = grabMapStage();
+    shot(QStringLiteral("analysis_06_replay"));
+    ASSERT_GT(std::hypot(runnerAt(tA).x() - runnerAt(tB).x(), runnerAt(tA).y() - runnerAt(tB).y()),
+              40.0);
+    EXPECT_TRUE(apChangedNear(atA, atB, runnerAt(tA), 6)) << "the runner did not leave " << tA;
+    EXPECT_TRUE(apChangedNear(atA, atB, runnerAt(tB), 6)) << "the runner did not reach " << tB;
+    EXPECT_FALSE(apChangedNear(atA, atB, runnerAt(tB + 90.0), 6)) << "ahead of the runner";
+    ASSERT_TRUE(
+        waitForMessage(QStringLiteral("Play finished \u2014 saved tracks_play.html"), from, 15000))
+        << shown();
+
+    // Export writes the package with the map, the course and the run.
+    const fs::path out = root() / "analysis.kvt";
+    from = messages().size();
+    tool(QStringLiteral("Export"));
+    answerFileDialog(out);
+    ASSERT_TRUE(
+        waitForMessage(QStringLiteral("Exported ") + QString::fromStdString(out.string()), from))
+        << shown();
+    const std::size_t exportedPoints =
+        session().tracks.modeTracks[WorkMode::gpsFact]->points.size();
+    {
+        const std::map<std::string, std::string> entries =
+            e2e::readZipEntries(readFileBytes(out).value_or(""));
+        ASSERT_TRUE(entries.contains("session.json"));
+        ASSERT_TRUE(entries.contains("map_image.jpg"));
+        const nlohmann::json json = nlohmann::json::parse(entries.at("session.json"));
+        EXPECT_EQ(json["rawGpsPoints"].size(), kApFixes);
+        EXPECT_EQ(json["modes"]["gpsFact"]["track"]["points"].size(), exportedPoints);
+    }
+    const std::string playPage = readFileBytes(localMapFolder() / "tracks_play.html").value_or("");
+    EXPECT_NE(playPage.find("<canvas"), std::string::npos);
+    exitField();
+
+    // The package opened again from the hub shows the same map, course and run.
+    from = messages().size();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(out);
+    // The saved session of this run is there: the hub asks before replacing it.
+    QWidget* replace = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (replace = find(QStringLiteral("dialog"))) != nullptr; }));
+    click(ui_test::findByName<QPushButton>(replace, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S03"), from)) << shown();
+    click(find<QPushButton>(QStringLiteral("continueCard")));
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && mapStage() != nullptr; }))
+        << shown();
+    ui_test::settle();
+    {
+        const FieldSession& s = session();
+        ASSERT_TRUE(s.map.image.has_value());
+        EXPECT_EQ(s.map.image->width, 800);
+        EXPECT_EQ(s.map.image->height, 600);
+        const auto& controls = s.course.analysisCourse.controls;
+        ASSERT_EQ(controls.size(), kApControls.size() + 1);
+        for (std::size_t i = 0; i < kApControls.size(); ++i) {
+            EXPECT_NEAR(controls[i].pixel.x, kApControls[i].x, 2.0) << i;
+            EXPECT_NEAR(controls[i].pixel.y, kApControls[i].y, 2.0) << i;
+        }
+        const auto& track = s.tracks.modeTracks[WorkMode::gpsFact];
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->points.size(), exportedPoints);
+    }
+    expectRunDrawnOver(beforeShow, grabMapStage());
+    shot(QStringLiteral("analysis_07_reopened"));
+
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace korvalt
