@@ -6,6 +6,7 @@
 #include "app/scenario/migrate_legacy_scenario_id.h"
 #include "app/scenario/scenario_progress_kvt.h"
 #include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/import_kvt_at_hub.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/text.h"
@@ -276,11 +277,11 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxPickedFileBytes) {
-        throw IoError("File too large: " + file.filename().string());
+        throw IoError("File too large");
     }
     const std::optional<std::string> bytes = readFileBytes(file);
     if (!bytes) {
-        throw IoError("Cannot read " + file.string());
+        throw IoError("The file cannot be read");
     }
     // Decoded and checked before anything is written or changed.
     DecodedImage image = decodeMapImage(services_.images, *bytes);
@@ -346,9 +347,11 @@ void FieldController::importFromBytes(const std::string& bytes, const std::strin
         applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
         scheduleScenarioRefresh();
     } catch (const ActivityImportException& e) {
-        toast(e.displayText());
+        toastFailure(e.displayText());
+    } catch (const ImageDecodeError& e) {
+        toastFailure("Import: " + fileName + ": " + e.what());
     } catch (const std::exception& e) {
-        toast(std::string("Import: ") + e.what());
+        toastFailure(std::string("Import: ") + e.what());
     }
     finish();
 }
@@ -371,8 +374,11 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
         DecodedImage image;
         try {
             image = decodeMapImage(services_.images, bytes);
-        } catch (...) {
+        } catch (const ImageDecodeError& e) {
             written.wait();  // the writer removes its temporary file when it goes
+            throw packageImageError(e);
+        } catch (...) {
+            written.wait();
             throw;
         }
         written.get();
@@ -434,7 +440,7 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
                                         const MetricChannelSet& channels) {
     std::vector<TrackPoint> fixes = activity.trackPoints();
     if (fixes.empty()) {
-        toast("GPX/FIT: no lat/lon points");
+        toastFailure("GPX/FIT: no lat/lon points");
         return;
     }
     try {

@@ -217,7 +217,8 @@ void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
             std::optional<KvtHubImportResult> imported;
             try {
                 imported = importKvtAtHub(downloaded.value(), services_.preferences,
-                                          services_.folders, services_.clock.localZone());
+                                          services_.folders, services_.images,
+                                          services_.clock.localZone());
             } catch (const std::exception& e) {
                 fail(e.what());
                 return;

@@ -196,7 +196,8 @@ class AssignmentInboxContent : public QWidget {
                 try {
                     imported =
                         importKvtAtHub(bytes.value(), self->services_.preferences,
-                                       self->services_.folders, self->services_.clock.localZone());
+                                       self->services_.folders, self->services_.images,
+                                       self->services_.clock.localZone());
                 } catch (const std::exception& e) {
                     return self->failed(e.what());
                 }

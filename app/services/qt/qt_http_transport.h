@@ -44,7 +44,7 @@ class QtHttpTransport final : public QObject, public HttpTransport {
         bool undecodable = false;
         std::size_t maxBodyBytes = 0;
         // Read and decoded as it arrives, so Qt never holds more than one read buffer of it.
-        std::string body;
+        HttpBodyBuffer body;
         std::size_t rawBytes = 0;  // as sent, before decoding
         std::shared_ptr<HttpBodyDecoder> decoder;
     };

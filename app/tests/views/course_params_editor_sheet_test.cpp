@@ -1,6 +1,7 @@
 #include "app/views/course_params_editor_sheet.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -84,6 +85,78 @@ TEST_F(CourseParamsEditorSheetTest, TypedDigitsOverwriteTheMaskFromTheCaret) {
     QApplication::sendEvent(finish, &focusIn);
     EXPECT_EQ(finish->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(finish->cursorPosition(), 0);
+}
+
+// The time fields as a user edits them, keys sent to the real field: what is typed stays as
+// typed, also when a frame passes between the keys, and the editing keys work as in any field.
+TEST_F(CourseParamsEditorSheetTest, TimeFieldsKeepWhatIsTypedAndEditLikeATextField) {
+    params_->startClock.reset();
+    open();
+    auto* start = find<CourseParamsTimeField>(QStringLiteral("time0"));
+    ASSERT_EQ(start->text(), QStringLiteral("00:00:00"));
+    QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
+    ASSERT_TRUE(start->hasFocus());
+    QTest::keyClick(start, Qt::Key_0);
+    nextFrame();
+    QTest::keyClicks(start, QStringLiteral("9:00:00"));
+    EXPECT_EQ(start->text(), QStringLiteral("09:00:00"));
+
+    auto* second = find<CourseParamsTimeField>(QStringLiteral("time2"));
+    ASSERT_EQ(second->text(), QStringLiteral("00:12:00"));
+    second->setFocus();
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        const char* text;
+        int cursor;
+    };
+    const Step steps[] = {
+        {"End, Backspace", [&] { QTest::keyClick(second, Qt::Key_End);
+                                 QTest::keyClick(second, Qt::Key_Backspace); },
+         "00:12:00", 7},
+        {"Backspace over the colon", [&] { QTest::keyClick(second, Qt::Key_Backspace);
+                                           QTest::keyClick(second, Qt::Key_Backspace); },
+         "00:10:00", 4},
+        {"Home, Delete", [&] { QTest::keyClick(second, Qt::Key_Home);
+                               QTest::keyClick(second, Qt::Key_Delete); },
+         "00:10:00", 1},
+        {"Delete over the colon", [&] { QTest::keyClick(second, Qt::Key_Delete);
+                                        QTest::keyClick(second, Qt::Key_Delete); },
+         "00:00:00", 4},
+        {"the minutes selected and typed over", [&] {
+             second->setCursorPosition(3);
+             QTest::keyClick(second, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(second, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClicks(second, QStringLiteral("45"));
+         },
+         "00:45:00", 6},
+        {"all selected and deleted", [&] {
+             QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(second, Qt::Key_Delete);
+         },
+         "00:00:00", 0},
+        {"pasted over everything", [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("00:20:00"));
+             QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(second, Qt::Key_V, Qt::ControlModifier);
+         },
+         "00:20:00", 8},
+    };
+    for (const Step& step : steps) {
+        step.keys();
+        EXPECT_EQ(second->text().toStdString(), step.text) << step.what;
+        EXPECT_EQ(second->cursorPosition(), step.cursor) << step.what;
+    }
+
+    find<QPushButton>(QStringLiteral("applyButton"))->click();
+    nextFrame();
+    EXPECT_EQ(results_, std::vector<bool>{true});
+    EXPECT_EQ(params_->startClock, std::optional<Duration>(std::chrono::hours(9)));
+    EXPECT_EQ(params_->slots[1].at, std::optional<Duration>(minutes(20)));
+    // Opened again, the editor shows the clock as it was typed.
+    open();
+    EXPECT_EQ(find<CourseParamsTimeField>(QStringLiteral("time0"))->text(),
+              QStringLiteral("09:00:00"));
 }
 
 TEST_F(CourseParamsEditorSheetTest, ARefusedApplyShowsItsMessageAndStaysOpen) {
