@@ -3,6 +3,7 @@
 
 #include "app/field/field_controller.h"
 #include "app/field/field_map_loading.h"
+#include "app/scenario/cube_def.h"
 #include "app/scenario/migrate_legacy_scenario_id.h"
 #include "app/scenario/scenario_progress_kvt.h"
 #include "app/services/account/lk_autosave_prefs.h"
@@ -156,7 +157,13 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     double distanceKm = v.distanceKm;
     bool frozen = v.gpsTrackFrozen;
     std::optional<std::string> closeMessage;
-    if (v.workMode == WorkMode::gpsFact) {
+    // Only a recording on the phone can stop before its finish, so only a session written
+    // elsewhere is closed here. A session this program wrote (Export, the local save) comes back
+    // as it was saved: closing it would give a start or finish placed without a GPS position the
+    // first or last fix as one, making it an anchor that turns the map, and would drop the
+    // controls not yet timed.
+    const bool writtenHere = snapshot.osId == kRunningOs;
+    if (v.workMode == WorkMode::gpsFact && !writtenHere) {
         CourseParamsState& fact = s_.course.modeParams[WorkMode::gpsFact];
         if (!isGpsSessionLogicallyComplete(fact.finishAt, frozen, sfHasGpsAnchors())) {
             const GpsDesktopCloseResult closed =

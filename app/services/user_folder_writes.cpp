@@ -58,8 +58,9 @@ class PendingNote {
         const std::string id = fs::path(draft).filename().string().substr(kDraftPrefix.size());
         path_ = dir / (id + std::string(kNoteSuffix));
         const std::string text = fs::absolute(target, ec).string();
-        if (!writeAll(fd_, text) || ::fsync(fd_) != 0 ||
-            ::rename(draft.c_str(), path_.c_str()) != 0) {
+        // Not synced to disk: the note guards against a process that dies, whose written bytes
+        // the system keeps, and a sync would cost every export a wait on a busy disk.
+        if (!writeAll(fd_, text) || ::rename(draft.c_str(), path_.c_str()) != 0) {
             const int err = errno;
             ::unlink(draft.c_str());
             ::close(fd_);

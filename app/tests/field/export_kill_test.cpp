@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
+
 #include "app/services/user_folder_writes.h"
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt::field_test {
 namespace {
@@ -44,10 +47,11 @@ class ExportKillTest : public FieldFixture {
 
 TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTheNextStart) {
     FieldController& c = open({.scenarioId = "S01"});
-    // A map of a megabyte, so the package takes a good number of write steps.
-    std::string picture(1 << 20, '\0');
-    for (std::size_t i = 0; i < picture.size(); ++i) {
-        picture[i] = static_cast<char>(i * 2654435761u >> 24);
+    // A map of 256 KiB that does not compress, so the package's write takes several pieces.
+    std::mt19937 noise(7);
+    std::string picture(256 * 1024, '\0');
+    for (char& b : picture) {
+        b = static_cast<char>(noise());
     }
     c.setBackgroundFile(writeImageFile(picture));
     c.session().scenario.stage = FieldStage::track;
@@ -58,13 +62,17 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
     fs::create_directories(chosen);
     writeFileAtomically(chosen / "notes.txt", "the user's own");
 
-    // Runs one export in a child stopped at `stopAt` (0: never); gives whether it stopped.
+    // Export is tapped once, here: every child answers the same open save dialog with the
+    // chosen file, so each writes the package packed at the tap.
+    c.onExportKvt(false);
+    ASSERT_EQ(fake.fileDialogs.requests().size(), 1u);
+
+    // Runs the export's write in a child stopped at `stopAt`; gives whether it stopped.
     const auto exportInChild = [&](int stopAt) {
         const pid_t child = ::fork();
         if (child == 0) {
             exportKillStopAt = stopAt;
             setAtomicWriteStepHook(&exportKillStopAtChosenStep);
-            c.onExportKvt(false);
             fake.fileDialogs.answerPath(target);
             ::_exit(exportKillStepsSeen > 0 && fs::exists(target) ? 0 : 1);
         }
@@ -87,7 +95,6 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
         const pid_t child = ::fork();
         if (child == 0) {
             setAtomicWriteStepHook(&exportKillStopAtChosenStep);
-            c.onExportKvt(false);
             fake.fileDialogs.answerPath(target);
             const ssize_t written =
                 ::write(pipeFds[1], &exportKillStepsSeen, sizeof exportKillStepsSeen);
@@ -99,8 +106,20 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
     }
-    ASSERT_GE(steps, 8);  // created, a step a 64 KiB piece, synced, renamed
-    ASSERT_EQ(readFileBytes(target), package);
+    ASSERT_GE(steps, 4 + 3);  // created, a step a 64 KiB piece, synced, renamed
+    // A whole package: of the size packed here (its entries' times may differ by the clock) and
+    // readable with its map.
+    const auto whole = [&](const std::string& bytes) {
+        if (bytes.size() != package.size()) {
+            return false;
+        }
+        try {
+            return KvtExchange::unpack(bytes).imageBytes == picture;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(whole(readFileBytes(target).value_or("")));
 
     int kills = 0;
     int leftBeforeStart = 0;
@@ -115,9 +134,10 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
         sweepUnfinishedUserFolderWrites(fake.folders);
         ASSERT_EQ(exportKillLeftovers(chosen), std::vector<std::string>{}) << "kill " << kills;
         const auto now = readFileBytes(target);
-        ASSERT_TRUE(!now || *now == package) << "kill " << kills << ": a torn package";
+        ASSERT_TRUE(!now || whole(*now)) << "kill " << kills << ": a torn package";
         ASSERT_TRUE(fs::is_empty(pendingUserWritesDirectory(fake.folders))) << "kill " << kills;
     }
+    fake.fileDialogs.answerPath(std::nullopt);
     EXPECT_EQ(kills, 300);
     EXPECT_GT(leftBeforeStart, 200);  // the kills did land inside the write
     EXPECT_EQ(readFileBytes(chosen / "notes.txt"), "the user's own");

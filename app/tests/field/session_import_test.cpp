@@ -181,13 +181,14 @@ TEST_F(SessionImportTest, RestoredStageIsClampedToWhatMayBeEntered) {
     EXPECT_EQ(c.clampRestoredStage(FieldStage::track, std::nullopt), FieldStage::mode);
 }
 
-TEST_F(SessionImportTest, UnfinishedGpsSessionIsClosedOnRestore) {
+TEST_F(SessionImportTest, AnUnfinishedGpsSessionRecordedOnThePhoneIsClosedOnRestore) {
     FieldController& c = openWithMap();
     c.applyWorkModeLocally(WorkMode::gpsFact);
     c.importFromBytes(gpxOf(30), "run.gpx");
     ASSERT_EQ(c.session().tracks.rawGps.size(), 30u);
-    const KvtSnapshot snapshot = c.captureKvtSnapshot();
+    KvtSnapshot snapshot = c.captureKvtSnapshot();
     ASSERT_FALSE(snapshot.session.gpsTrackFrozen);
+    snapshot.osId = "android";
     controller.reset();
 
     ports = FakeFieldPorts{};
@@ -326,7 +327,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     fake.images.setSize(20000, 10);
     c.onFile();
     fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("huge"), "huge.png", "huge"}));
-    EXPECT_EQ(ports.lastToast(), kMapImageTooLargeMessage);
+    EXPECT_EQ(ports.lastToast(), std::string("Map not loaded: huge.png: ") + kMapImageTooLargeMessage);
     EXPECT_EQ(s.map.imageWidthPx, 800);
     EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), session);
 }

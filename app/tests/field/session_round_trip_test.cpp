@@ -21,10 +21,10 @@ class SessionRoundTripTest : public FieldFixture {
     // A map-plan session of every kind of content: a start placed on the map only (no GPS
     // position), a finish bound to a memorial place, two controls, two landmarks with positions
     // and one without, a GPS track, a planned track, fit locks with a clock offset, leg comments.
-    FieldController& openFilled() {
+    FieldController& openFilled(WorkMode mode = WorkMode::mapPlan) {
         FieldController& c = open({.scenarioId = "S01"});
         c.setBackgroundFile(writeImageFile());
-        c.applyWorkModeLocally(WorkMode::mapPlan);
+        c.applyWorkModeLocally(mode);
         auto& s = c.session();
         MapEntity start;
         start.pixel = Pixel{120, 500};
@@ -70,12 +70,59 @@ class SessionRoundTripTest : public FieldFixture {
         s.modes.mapRotationDeg = 7.5;
         s.modes.mapRotationPivot = Pixel{400, 300};
         s.course.distanceKm = 3.4;
+        c.syncParamsFromGeometry();
         return c;
     }
+
+    // Exports the filled session, imports the package into a fresh screen and compares the two
+    // snapshots key by key.
+    void checkRoundTrip(WorkMode mode);
 };
 
+// Both work modes: a GPS-fact session made here is not finished (no finish time, the track not
+// frozen), as every one is while the user works on it.
 TEST_F(SessionRoundTripTest, AnExportedSessionImportsAsTheSameSession) {
-    FieldController& c = openFilled();
+    for (const WorkMode mode : {WorkMode::mapPlan, WorkMode::gpsFact}) {
+        SCOPED_TRACE(enumName(mode));
+        checkRoundTrip(mode);
+    }
+}
+
+// A package written before by this program, its start and finish stored at (0, 0) without the
+// GPS-mode flag, in GPS-fact mode: the marks read as marks without a position and neither
+// becomes an anchor.
+TEST_F(SessionRoundTripTest, OlderPackagesWithMarksAtZeroReadAsMarksWithoutPosition) {
+    Json json = Json::parse(
+        readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                      "session_snapshot_full.json")
+            .value_or("null"));
+    for (const char* mark : {"start", "finish"}) {
+        json[mark] = {{"gps", {{"lat", 0.0}, {"lon", 0.0}}},
+                      {"pixel", json[mark]["pixel"]}};
+    }
+    json.erase("course");
+    json["osId"] = "windows";
+    json["gpsTrackFrozen"] = false;
+    FieldController& c = open({.scenarioId = "S01"});
+    c.applyKvtImport(KvtExchange::unpack(KvtExchange::pack(std::string("picture"),
+                                                           KvtSnapshot::fromJson(json))));
+    const auto& s = c.session();
+    ASSERT_EQ(s.scenario.workMode, WorkMode::gpsFact);
+    for (const auto* mark : {&s.course.course.start, &s.course.course.finish}) {
+        ASSERT_TRUE(*mark);
+        EXPECT_TRUE((*mark)->pixel);
+        EXPECT_FALSE((*mark)->gps.isPlausible());
+        EXPECT_FALSE((*mark)->gpsFixedFromGpsMode);
+    }
+    for (const GeoreferenceAnchorRef& anchor : c.georefAnchorCatalog()) {
+        EXPECT_NE(anchor.key, "S");
+        EXPECT_NE(anchor.key, "F");
+    }
+    EXPECT_FALSE(s.tracks.gpsTrackFrozen);
+}
+
+void SessionRoundTripTest::checkRoundTrip(WorkMode mode) {
+    FieldController& c = openFilled(mode);
     ASSERT_TRUE(c.session().georef.transform);
     const Json before = c.captureKvtSnapshot().toJson();
     const std::string package = c.packKvtBytes();
@@ -102,6 +149,7 @@ TEST_F(SessionRoundTripTest, AnExportedSessionImportsAsTheSameSession) {
         anchors.push_back(anchor.key);
     }
     EXPECT_EQ(anchors, (std::vector<std::string>{"F", "L1", "L2"}));
+    controller.reset();
 }
 
 }  // namespace

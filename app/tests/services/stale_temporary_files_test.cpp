@@ -145,7 +145,8 @@ void staleStopAtChosenStep(AtomicWriteStep, const fs::path&) {
 TEST(StaleTemporaryFilesTest, KilledSessionWritesLeaveAWholeFileAndNoTemporaryFile) {
     TempFolders folders;
     const LocalSessionStore store(folders);
-    const std::string older(256 * 1024, 'o');
+    // Both of five pieces, so every write takes the same steps.
+    const std::string older(256 * 1024 + 3, 'o');
     const std::string newer(256 * 1024 + 7, 'n');
     store.writeSessionText(older);
     const fs::path dir = store.directory();
