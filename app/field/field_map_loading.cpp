@@ -69,8 +69,8 @@ void FieldController::onFile() {
                 const std::string name =
                     pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
                 toastFailure((s_.scenario.lang == HelpLang::ru ? "Карта не загружена: "
-                                                        : "Map not loaded: ") +
-                      name + ": " + e.what());
+                                                               : "Map not loaded: ") +
+                             name + ": " + e.what());
                 return;
             }
             toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
@@ -112,9 +112,9 @@ void FieldController::onSkarbo() {
                     toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") +
                           download->entry.label());
                 } catch (const std::exception& e) {
-                    const std::string name =
-                        download->fileName.empty() ? std::string("skarbo_map.jpg")
-                                                   : download->fileName;
+                    const std::string name = download->fileName.empty()
+                                                 ? std::string("skarbo_map.jpg")
+                                                 : download->fileName;
                     toastFailure("skarbo: " + name + ": " + e.what());
                 }
             }));

@@ -130,8 +130,7 @@ void FieldController::cf42Export() {
                                            return;
                                        }
                                        try {
-                                           writeUserFolderFile(services_.folders, *to,
-                                                               *bytes);
+                                           writeUserFolderFile(services_.folders, *to, *bytes);
                                        } catch (const std::exception& e) {
                                            toast(e.what());
                                        }

@@ -35,8 +35,8 @@ ScenarioProgress progressOf(const KvtSnapshot& snapshot) {
 }  // namespace
 
 ImageDecodeError packageImageError(const ImageDecodeError& error) {
-    return ImageDecodeError(std::string(KvtExchange::kImageEntryName) + " in the package: " +
-                            error.what());
+    return ImageDecodeError(std::string(KvtExchange::kImageEntryName) +
+                            " in the package: " + error.what());
 }
 
 DecodedImage decodePackageImage(const ImageDecoder& images, std::string_view bytes) {

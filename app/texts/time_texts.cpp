@@ -168,7 +168,8 @@ std::optional<LocatedEdit> locateEdit(const TextEditingValue& oldValue,
     const std::int64_t cursor = newValue.selection.baseOffset;
     const std::int64_t from =
         std::min(oldValue.selection.baseOffset, oldValue.selection.extentOffset);
-    const std::int64_t to = std::max(oldValue.selection.baseOffset, oldValue.selection.extentOffset);
+    const std::int64_t to =
+        std::max(oldValue.selection.baseOffset, oldValue.selection.extentOffset);
     if (oldLength != kMaskLength || cursor < 0 || cursor > newLength || from < 0 ||
         to > oldLength) {
         return std::nullopt;

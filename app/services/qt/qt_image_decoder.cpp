@@ -79,8 +79,8 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
                                std::to_string(size.height()) + " pixels; at most " +
                                std::to_string(kMaxDecodedImageSide) + " a side)");
     }
-    if (const auto damage = imageFileDamage(std::string_view(bytes.constData(),
-                                                             static_cast<std::size_t>(bytes.size())))) {
+    if (const auto damage = imageFileDamage(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         throw ImageDecodeError("The image cannot be read: " + *damage);
     }
     QImage image;

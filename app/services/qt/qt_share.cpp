@@ -13,7 +13,7 @@ namespace korvalt {
 namespace {
 
 ShareOutcome copyTo(const Folders& folders, const std::filesystem::path& source,
-                   const std::filesystem::path& target) {
+                    const std::filesystem::path& target) {
     std::error_code same;
     if (std::filesystem::equivalent(source, target, same)) {
         return {ShareOutcome::Status::shared, {}};
@@ -44,15 +44,16 @@ void QtShare::shareFile(std::filesystem::path file, std::string text,
     dialog->setFileMode(QFileDialog::AnyFile);
     // A save dialog has no place for the share text; the copy's name already says what it is.
     (void)text;
-    QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [dialog, &folders = folders_, file = std::move(file), done](int result) {
-                         const QStringList chosen = dialog->selectedFiles();
-                         if (result != QDialog::Accepted || chosen.isEmpty()) {
-                             done({ShareOutcome::Status::cancelled, {}});
-                             return;
-                         }
-                         done(copyTo(folders, file, std::filesystem::path(chosen.first().toStdU16String())));
-                     });
+    QObject::connect(
+        dialog, &QFileDialog::finished, dialog,
+        [dialog, &folders = folders_, file = std::move(file), done](int result) {
+            const QStringList chosen = dialog->selectedFiles();
+            if (result != QDialog::Accepted || chosen.isEmpty()) {
+                done({ShareOutcome::Status::cancelled, {}});
+                return;
+            }
+            done(copyTo(folders, file, std::filesystem::path(chosen.first().toStdU16String())));
+        });
     dialog->open();
 }
 

@@ -131,7 +131,8 @@ TEST_F(BrokenFilesTest, ACutOrDamagedPictureNeverReplacesTheMap) {
     const fs::path map = root() / "pictures" / "map.jpg";
     drawMapJpeg(map);
     const std::string jpeg = readFileBytes(map).value_or("");
-    const fs::path saved = writeInput("saved.kvt", KvtExchange::pack(jpeg, KvtSnapshot::fromJson(json)));
+    const fs::path saved =
+        writeInput("saved.kvt", KvtExchange::pack(jpeg, KvtSnapshot::fromJson(json)));
     importAtHub(saved);
     ASSERT_TRUE(waitForMessage(QString::fromUtf8("Imported .kvt \u00B7 S04"))) << shown();
 
@@ -164,8 +165,8 @@ TEST_F(BrokenFilesTest, ACutOrDamagedPictureNeverReplacesTheMap) {
     {
         const auto before = hashesUnderRoot();
         const qsizetype from = messages().size();
-        importAtHub(writeInput("cut-map.kvt", KvtExchange::pack(cases[0].bytes,
-                                                                KvtSnapshot::fromJson(json))));
+        importAtHub(writeInput("cut-map.kvt",
+                               KvtExchange::pack(cases[0].bytes, KvtSnapshot::fromJson(json))));
         if (waitFor([&] { return find(QStringLiteral("dialog")) != nullptr; }, 2000)) {
             click(ui_test::findByName<QPushButton>(find(QStringLiteral("dialog")),
                                                    QStringLiteral("okButton")));
@@ -179,10 +180,14 @@ TEST_F(BrokenFilesTest, ACutOrDamagedPictureNeverReplacesTheMap) {
         EXPECT_EQ(after, before);
     }
 
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("continueCard")) != nullptr; }))
+        << shown();
     click(find<QPushButton>(QStringLiteral("continueCard")));
     ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
     // On to the map cube, whose row offers File.
     for (int step = 0; step < 6 && toolCell(QStringLiteral("File")) == nullptr; ++step) {
+        shot(QStringLiteral("broken_picture_step_%1").arg(step));
+        ASSERT_NE(find(QStringLiteral("nextCell")), nullptr) << shown();
         click(find(QStringLiteral("nextCell")));
         waitFor([&] { return toolCell(QStringLiteral("File")) != nullptr; }, 1000);
     }
@@ -205,8 +210,8 @@ TEST_F(BrokenFilesTest, ACutOrDamagedPictureNeverReplacesTheMap) {
         const qsizetype from = messages().size();
         click(toolCell(QStringLiteral("File")));
         answerFileDialog(writeInput(c.name, c.bytes));
-        const QString prefix = QStringLiteral("Map not loaded: ") + QString::fromUtf8(c.name) +
-                               QStringLiteral(": ");
+        const QString prefix =
+            QStringLiteral("Map not loaded: ") + QString::fromUtf8(c.name) + QStringLiteral(": ");
         const QString refused = messageStarting(prefix, from);
         ASSERT_FALSE(refused.isEmpty()) << shown();
         EXPECT_TRUE(refused.contains(QString::fromUtf8(c.reason))) << refused.toStdString();

@@ -327,7 +327,8 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     fake.images.setSize(20000, 10);
     c.onFile();
     fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("huge"), "huge.png", "huge"}));
-    EXPECT_EQ(ports.lastToast(), std::string("Map not loaded: huge.png: ") + kMapImageTooLargeMessage);
+    EXPECT_EQ(ports.lastToast(),
+              std::string("Map not loaded: huge.png: ") + kMapImageTooLargeMessage);
     EXPECT_EQ(s.map.imageWidthPx, 800);
     EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), session);
 }

@@ -51,8 +51,8 @@ class SessionRoundTripTest : public FieldFixture {
             LandmarkAnchor(2, kRoundTripTruth.pixelToGps({600, 450}), {600, 450},
                            fake.clock.nowUtc(), LandmarkUsage::inTransform,
                            {.trustLevel = GpsTrustLevel::weak, .sequence = 2}),
-            LandmarkAnchor(3, GpsPoint{}, {350, 60}, fake.clock.nowUtc(),
-                           LandmarkUsage::validation, {.sequence = 3}),
+            LandmarkAnchor(3, GpsPoint{}, {350, 60}, fake.clock.nowUtc(), LandmarkUsage::validation,
+                           {.sequence = 3}),
         };
         c.rebuildTransformFromAnchors(false);
         for (int i = 0; i <= 30; ++i) {
@@ -92,20 +92,18 @@ TEST_F(SessionRoundTripTest, AnExportedSessionImportsAsTheSameSession) {
 // GPS-mode flag, in GPS-fact mode: the marks read as marks without a position and neither
 // becomes an anchor.
 TEST_F(SessionRoundTripTest, OlderPackagesWithMarksAtZeroReadAsMarksWithoutPosition) {
-    Json json = Json::parse(
-        readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
-                      "session_snapshot_full.json")
-            .value_or("null"));
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value_or("null"));
     for (const char* mark : {"start", "finish"}) {
-        json[mark] = {{"gps", {{"lat", 0.0}, {"lon", 0.0}}},
-                      {"pixel", json[mark]["pixel"]}};
+        json[mark] = {{"gps", {{"lat", 0.0}, {"lon", 0.0}}}, {"pixel", json[mark]["pixel"]}};
     }
     json.erase("course");
     json["osId"] = "windows";
     json["gpsTrackFrozen"] = false;
     FieldController& c = open({.scenarioId = "S01"});
-    c.applyKvtImport(KvtExchange::unpack(KvtExchange::pack(std::string("picture"),
-                                                           KvtSnapshot::fromJson(json))));
+    c.applyKvtImport(KvtExchange::unpack(
+        KvtExchange::pack(std::string("picture"), KvtSnapshot::fromJson(json))));
     const auto& s = c.session();
     ASSERT_EQ(s.scenario.workMode, WorkMode::gpsFact);
     for (const auto* mark : {&s.course.course.start, &s.course.course.finish}) {

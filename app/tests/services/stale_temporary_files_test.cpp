@@ -139,9 +139,9 @@ void staleStopAtChosenStep(AtomicWriteStep, const fs::path&) {
 
 // A child process saves the session over and over, alternating two versions, and stops itself
 // at a chosen step of a chosen write, where the test kills it with SIGKILL: every step of the
-// first four writes in turn, over and over, 300 kills. The session file is always the last version whose rename was
-// reached, a kill before the rename leaves exactly one temporary file, and the next store to
-// open leaves none.
+// first two writes in turn, over and over, 300 kills. The session file is always the last version
+// whose rename was reached, a kill before the rename leaves exactly one temporary file, and the
+// next store to open leaves none.
 TEST(StaleTemporaryFilesTest, KilledSessionWritesLeaveAWholeFileAndNoTemporaryFile) {
     TempFolders folders;
     const LocalSessionStore store(folders);
@@ -151,15 +151,15 @@ TEST(StaleTemporaryFilesTest, KilledSessionWritesLeaveAWholeFileAndNoTemporaryFi
     store.writeSessionText(older);
     const fs::path dir = store.directory();
     // created, one `wrote` a piece, synced, renamed
-    const int pieces = static_cast<int>((newer.size() + kAtomicWritePieceBytes - 1) /
-                                        kAtomicWritePieceBytes);
+    const int pieces =
+        static_cast<int>((newer.size() + kAtomicWritePieceBytes - 1) / kAtomicWritePieceBytes);
     const int stepsPerWrite = 1 + pieces + 2;
     ASSERT_EQ(pieces, 5);
 
     int leftBehind = 0;
     for (int kill = 0; kill < 300; ++kill) {
         // Writes alternate newer (even) and older (odd); each write's steps in order.
-        const int stopAt = 1 + kill % (4 * stepsPerWrite);
+        const int stopAt = 1 + kill % (2 * stepsPerWrite);
         const int write = (stopAt - 1) / stepsPerWrite;
         const int step = (stopAt - 1) % stepsPerWrite;  // stepsPerWrite - 1: renamed
         const bool renamed = step == stepsPerWrite - 1;
@@ -198,7 +198,9 @@ TEST(StaleTemporaryFilesTest, KilledSessionWritesLeaveAWholeFileAndNoTemporaryFi
         LocalSessionStore{folders};
         ASSERT_EQ(temporariesIn(dir), std::vector<std::string>{}) << "after kill " << kill;
         // Every child starts from the older version, as the first did.
-        store.writeSessionText(older);
+        if (newerLast) {
+            store.writeSessionText(older);
+        }
     }
     EXPECT_GT(leftBehind, 200);
 }

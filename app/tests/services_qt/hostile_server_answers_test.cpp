@@ -209,8 +209,8 @@ TEST_F(HostileServerAnswersTest, AnAnswerThatIsNoZipFailsThePackageDownloadNamin
         Reply reply;
         std::string expected;
     } cases[] = {
-        {"an HTML page", Reply::text(200, "<!doctype html><title>Log in</title>",
-                                     "text/html; charset=utf-8"),
+        {"an HTML page",
+         Reply::text(200, "<!doctype html><title>Log in</title>", "text/html; charset=utf-8"),
          "Download is not a .kvt package: the server sent \"text/html\" instead of a ZIP archive"},
         {"an empty answer", bytes(""),
          "Download is not a .kvt package: the server sent an empty answer instead of a ZIP "
@@ -257,8 +257,8 @@ class PackageDownloadMemoryTest : public LkServerFixture {
         server.inject("GET", "/lk/kvt/{id}/download", reply);
         EXPECT_TRUE(resetPeakMemory());
         const std::size_t before = memoryStatusBytes("VmRSS");
-        auto result = awaitResult<std::string>(
-            [&](auto done) { client.downloadKvt("p1", done); }, std::chrono::minutes(2));
+        auto result = awaitResult<std::string>([&](auto done) { client.downloadKvt("p1", done); },
+                                               std::chrono::minutes(2));
         const std::size_t peak = memoryStatusBytes("VmHWM");
         EXPECT_TRUE(result.has_value()) << "no answer";
         return {peak > before ? peak - before : 0,

@@ -99,51 +99,43 @@ TEST_F(CourseParamsEditorSheetTest, TimeFieldsKeepWhatIsTypedAndEditLikeATextFie
     QTest::keyClick(start, Qt::Key_0);
     nextFrame();
     QTest::keyClicks(start, QStringLiteral("9:00:00"));
-    EXPECT_EQ(start->text(), QStringLiteral("09:00:00"));
+    EXPECT_EQ(start->text().toStdString(), "09:00:00");
 
     auto* second = find<CourseParamsTimeField>(QStringLiteral("time2"));
     ASSERT_EQ(second->text(), QStringLiteral("00:12:00"));
     second->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("00:20:00"));
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     struct Step {
         const char* what;
-        std::function<void()> keys;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
         const char* text;
         int cursor;
     };
     const Step steps[] = {
-        {"End, Backspace", [&] { QTest::keyClick(second, Qt::Key_End);
-                                 QTest::keyClick(second, Qt::Key_Backspace); },
-         "00:12:00", 7},
-        {"Backspace over the colon", [&] { QTest::keyClick(second, Qt::Key_Backspace);
-                                           QTest::keyClick(second, Qt::Key_Backspace); },
-         "00:10:00", 4},
-        {"Home, Delete", [&] { QTest::keyClick(second, Qt::Key_Home);
-                               QTest::keyClick(second, Qt::Key_Delete); },
-         "00:10:00", 1},
-        {"Delete over the colon", [&] { QTest::keyClick(second, Qt::Key_Delete);
-                                        QTest::keyClick(second, Qt::Key_Delete); },
-         "00:00:00", 4},
-        {"the minutes selected and typed over", [&] {
-             second->setCursorPosition(3);
-             QTest::keyClick(second, Qt::Key_Right, Qt::ShiftModifier);
-             QTest::keyClick(second, Qt::Key_Right, Qt::ShiftModifier);
-             QTest::keyClicks(second, QStringLiteral("45"));
-         },
-         "00:45:00", 6},
-        {"all selected and deleted", [&] {
-             QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
-             QTest::keyClick(second, Qt::Key_Delete);
-         },
-         "00:00:00", 0},
-        {"pasted over everything", [&] {
-             QGuiApplication::clipboard()->setText(QStringLiteral("00:20:00"));
-             QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
-             QTest::keyClick(second, Qt::Key_V, Qt::ControlModifier);
-         },
-         "00:20:00", 8},
+        {"End, Backspace", {{Qt::Key_End, {}}, {Qt::Key_Backspace, {}}}, "00:12:00", 7},
+        {"Backspace over the colon",
+         {{Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}}},
+         "00:10:00",
+         4},
+        {"Home, Delete", {{Qt::Key_Home, {}}, {Qt::Key_Delete, {}}}, "00:10:00", 1},
+        {"Delete over the colon", {{Qt::Key_Delete, {}}, {Qt::Key_Delete, {}}}, "00:00:00", 4},
+        {"the minutes selected and typed over",
+         {{Qt::Key_Left, {}},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_4, {}},
+          {Qt::Key_5, {}}},
+         "00:45:00",
+         6},
+        {"all selected and deleted", {{Qt::Key_A, ctrl}, {Qt::Key_Delete, {}}}, "00:00:00", 0},
+        {"pasted over everything", {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}}, "00:20:00", 8},
     };
     for (const Step& step : steps) {
-        step.keys();
+        for (const auto& [key, modifiers] : step.keys) {
+            QTest::keyClick(second, key, modifiers);
+        }
         EXPECT_EQ(second->text().toStdString(), step.text) << step.what;
         EXPECT_EQ(second->cursorPosition(), step.cursor) << step.what;
     }
@@ -155,8 +147,8 @@ TEST_F(CourseParamsEditorSheetTest, TimeFieldsKeepWhatIsTypedAndEditLikeATextFie
     EXPECT_EQ(params_->slots[1].at, std::optional<Duration>(minutes(20)));
     // Opened again, the editor shows the clock as it was typed.
     open();
-    EXPECT_EQ(find<CourseParamsTimeField>(QStringLiteral("time0"))->text(),
-              QStringLiteral("09:00:00"));
+    EXPECT_EQ(find<CourseParamsTimeField>(QStringLiteral("time0"))->text().toStdString(),
+              "09:00:00");
 }
 
 TEST_F(CourseParamsEditorSheetTest, ARefusedApplyShowsItsMessageAndStaysOpen) {
