@@ -356,6 +356,19 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
     FakeHttpTransport& site = *fake.screenTransports.back();
     site.deliverAll();  // the home page answers
     ASSERT_EQ(ports.skarboAnswers.size(), 1u);
+    // A download that is no picture: refused naming it, nothing written, the course kept.
+    const std::string mapBefore = *readFileBytes(LocalSessionStore(fake.folders).mapImageFile());
+    SkarboDownload broken;
+    broken.fileName = "broken.jpg";
+    ports.skarboAnswers.back()(broken);
+    EXPECT_EQ(ports.lastToast(), "skarbo: broken.jpg: The image is empty");
+    EXPECT_FALSE(std::filesystem::exists(fake.folders.temporary() / "kvt_broken.jpg"));
+    EXPECT_TRUE(c.session().course.course.start);
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake.folders).mapImageFile()), mapBefore);
+
+    c.onSkarbo();
+    site.deliverAll();
+    ASSERT_EQ(ports.skarboAnswers.size(), 2u);
     SkarboDownload download;
     download.bytes = "downloaded map";
     download.fileName = "../../evil map.jpg";
@@ -372,7 +385,7 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
     c.onSkarbo();
     site.deliverAll();
     EXPECT_EQ(ports.lastToast(), "skarbo unavailable (no network or site down)");
-    EXPECT_EQ(ports.skarboAnswers.size(), 1u);
+    EXPECT_EQ(ports.skarboAnswers.size(), 2u);
 }
 
 }  // namespace
