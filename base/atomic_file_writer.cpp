@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +40,14 @@ std::shared_ptr<std::mutex> lockFor(const fs::path& target) {
         slot = existing;
     }
     return existing;
+}
+
+std::atomic<AtomicWriteStepHook> stepHook{nullptr};
+
+void reached(AtomicWriteStep step, const fs::path& target) {
+    if (const AtomicWriteStepHook hook = stepHook.load(std::memory_order_relaxed)) {
+        hook(step, target);
+    }
 }
 
 IoError ioError(const std::string& what, const fs::path& path, int err) {
@@ -113,6 +122,7 @@ AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
         if (stillNamed(fd, pattern)) {
             fd_ = fd;
             tempPath_ = pattern;
+            reached(AtomicWriteStep::created, target_);
             return;
         }
         ::close(fd);
@@ -146,7 +156,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+        const ssize_t n = ::write(fd_, p, std::min(left, kAtomicWritePieceBytes));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -155,6 +165,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        reached(AtomicWriteStep::wrote, target_);
     }
 }
 
@@ -179,15 +190,21 @@ void AtomicFileWriter::commit() {
     if (access_ == FileAccess::ordinary) {
         ::fchmod(fd_, 0644);
     }
+    reached(AtomicWriteStep::synced, target_);
     // The descriptor, and with it the lock, stays open through the rename: a sweep between a
     // close and the rename would take the finished file for an abandoned one.
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         throw ioError("Cannot replace", target_, errno);
     }
     committed_ = true;
+    reached(AtomicWriteStep::renamed, target_);
     // The bytes are synced already, so closing can no longer lose any.
     ::close(std::exchange(fd_, -1));
     syncFolder(folderOf(target_));
+}
+
+void setAtomicWriteStepHook(AtomicWriteStepHook hook) {
+    stepHook.store(hook, std::memory_order_relaxed);
 }
 
 bool isTemporaryFileName(std::string_view name, std::string* target) {

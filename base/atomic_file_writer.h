@@ -59,6 +59,20 @@ class AtomicFileWriter {
     bool committed_ = false;
 };
 
+// The steps of every write, in order, for tests that stop a process at a chosen one: `created`
+// once the temporary file exists and is locked, `wrote` after each piece of bytes (at most
+// kAtomicWritePieceBytes) has reached it, `synced` when they are on disk just before the rename,
+// `renamed` once the target holds the new bytes.
+enum class AtomicWriteStep { created, wrote, synced, renamed };
+
+inline constexpr std::size_t kAtomicWritePieceBytes = 64 * 1024;
+
+// Called at each step of every writer of this process, on the writer's thread; none by
+// default. A fault-injection seam: a test's child process stops itself at a known step, so the
+// kill -9 that follows lands exactly there.
+using AtomicWriteStepHook = void (*)(AtomicWriteStep step, const std::filesystem::path& target);
+void setAtomicWriteStepHook(AtomicWriteStepHook hook);
+
 // Removes from `folder` (not its subfolders) the temporary files of this writer's pattern,
 // ".<name>.tmp-XXXXXX", that no writer holds any more: left behind by a process that died
 // before its commit. With `targetNames`, only the temporary files of those names are touched,

@@ -146,6 +146,12 @@ void FieldController::toast(const std::string& message) {
     }
 }
 
+void FieldController::toastFailure(const std::string& message) {
+    if (shown()) {
+        ports_.toastFailure(message);
+    }
+}
+
 void FieldController::saveProgress() {
     try {
         scenarioPrefs_.saveProgress(s_.scenario.progress);

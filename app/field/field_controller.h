@@ -109,6 +109,8 @@ class FieldController : public MapPointerHost {
     // `leave` and still shown. `done` runs once at the end, unless the screen goes first.
     void onExitField(bool leave = true, std::function<void()> done = {});
     void toast(const std::string& message) override;
+    // A failed import or map load: stays readable under the messages of the steps after it.
+    void toastFailure(const std::string& message);
 
     // ---- Scenario hosting (scenario_hosting.cpp) -----------------------------------------------
     void scheduleScenarioRefresh();

@@ -7,6 +7,7 @@
 #include "app/field/field_controller.h"
 #include "app/services/account/lk_autosave_prefs.h"
 #include "app/services/local_folders.h"
+#include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "core/kvt/layer_manifest.h"
@@ -88,10 +89,7 @@ void FieldController::onExportKvt(bool fromScenario) {
                 return;
             }
             try {
-                if (chosen->has_parent_path()) {
-                    std::filesystem::create_directories(chosen->parent_path());
-                }
-                writeFileAtomically(*chosen, *bytes);
+                writeUserFolderFile(services_.folders, *chosen, *bytes);
             } catch (const std::exception& e) {
                 toast(std::string("Export: ") + e.what());
                 return;
@@ -262,7 +260,7 @@ void FieldController::onServer() {
         try {
             applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
         } catch (const std::exception& e) {
-            toast(std::string("LK download: ") + e.what());
+            toastFailure(std::string("LK download: ") + e.what());
             return;
         }
         scheduleScenarioRefresh();

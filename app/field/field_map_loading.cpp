@@ -64,7 +64,13 @@ void FieldController::onFile() {
             try {
                 setBackgroundFile(pick.file.path);
             } catch (const std::exception& e) {
-                toast(e.what());
+                // The map, its saved file and the course are untouched; the user learns which
+                // file was refused and why.
+                const std::string name =
+                    pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
+                toastFailure((s_.scenario.lang == HelpLang::ru ? "Карта не загружена: "
+                                                               : "Map not loaded: ") +
+                             name + ": " + e.what());
                 return;
             }
             toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
@@ -106,7 +112,10 @@ void FieldController::onSkarbo() {
                     toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") +
                           download->entry.label());
                 } catch (const std::exception& e) {
-                    toast(std::string("skarbo: ") + e.what());
+                    const std::string name = download->fileName.empty()
+                                                 ? std::string("skarbo_map.jpg")
+                                                 : download->fileName;
+                    toastFailure("skarbo: " + name + ": " + e.what());
                 }
             }));
     }));

@@ -165,6 +165,8 @@ class FieldPorts {
     virtual void changed() = 0;
     // One message line; a new message replaces the one shown.
     virtual void toast(const std::string& message) = 0;
+    // A failure the user must read: the messages that follow at once do not replace it.
+    virtual void toastFailure(const std::string& message) { toast(message); }
     // Leaves the field screen for the hub.
     virtual void popScreen() = 0;
 

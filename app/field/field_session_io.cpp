@@ -3,9 +3,11 @@
 
 #include "app/field/field_controller.h"
 #include "app/field/field_map_loading.h"
+#include "app/scenario/cube_def.h"
 #include "app/scenario/migrate_legacy_scenario_id.h"
 #include "app/scenario/scenario_progress_kvt.h"
 #include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/import_kvt_at_hub.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/text.h"
@@ -133,7 +135,13 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     double distanceKm = v.distanceKm;
     bool frozen = v.gpsTrackFrozen;
     std::optional<std::string> closeMessage;
-    if (v.workMode == WorkMode::gpsFact) {
+    // Only a recording on the phone can stop before its finish, so only a session written
+    // elsewhere is closed here. A session this program wrote (Export, the local save) comes back
+    // as it was saved: closing it would give a start or finish placed without a GPS position the
+    // first or last fix as one, making it an anchor that turns the map, and would drop the
+    // controls not yet timed.
+    const bool writtenHere = snapshot.osId == kRunningOs;
+    if (v.workMode == WorkMode::gpsFact && !writtenHere) {
         CourseParamsState& fact = s_.course.modeParams[WorkMode::gpsFact];
         if (!isGpsSessionLogicallyComplete(fact.finishAt, frozen, sfHasGpsAnchors())) {
             const GpsDesktopCloseResult closed =
@@ -254,11 +262,11 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxPickedFileBytes) {
-        throw IoError("File too large: " + file.filename().string());
+        throw IoError("File too large");
     }
     const std::optional<std::string> bytes = readFileBytes(file);
     if (!bytes) {
-        throw IoError("Cannot read " + file.string());
+        throw IoError("The file cannot be read");
     }
     // Decoded and checked before anything is written or changed.
     DecodedImage image = decodeMapImage(services_.images, *bytes);
@@ -324,9 +332,11 @@ void FieldController::importFromBytes(const std::string& bytes, const std::strin
         applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
         scheduleScenarioRefresh();
     } catch (const ActivityImportException& e) {
-        toast(e.displayText());
+        toastFailure(e.displayText());
+    } catch (const ImageDecodeError& e) {
+        toastFailure("Import: " + fileName + ": " + e.what());
     } catch (const std::exception& e) {
-        toast(std::string("Import: ") + e.what());
+        toastFailure(std::string("Import: ") + e.what());
     }
     finish();
 }
@@ -349,8 +359,11 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
         DecodedImage image;
         try {
             image = decodeMapImage(services_.images, bytes);
-        } catch (...) {
+        } catch (const ImageDecodeError& e) {
             written.wait();  // the writer removes its temporary file when it goes
+            throw packageImageError(e);
+        } catch (...) {
+            written.wait();
             throw;
         }
         written.get();
@@ -404,7 +417,7 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
                                         const MetricChannelSet& channels) {
     std::vector<TrackPoint> fixes = activity.trackPoints();
     if (fixes.empty()) {
-        toast("GPX/FIT: no lat/lon points");
+        toastFailure("GPX/FIT: no lat/lon points");
         return;
     }
     try {

@@ -9,6 +9,7 @@
 #include "app/services/account/api_exception.h"
 #include "app/services/local_folders.h"
 #include "app/services/memorial_store.h"
+#include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/text.h"
@@ -237,7 +238,7 @@ void FieldController::onCf41Export() {
         std::string stamp = formatIsoUtc(services_.clock.nowUtc());
         std::replace(stamp.begin(), stamp.end(), ':', '-');
         const std::filesystem::path file = folder / ("memorials_" + stamp + ".kvt");
-        writeFileAtomically(file, bytes);
+        writeUserFolderFile(services_.folders, file, bytes);
         toast((ru ? "Экспорт: " : "Exported: ") + file.string());
     } catch (const std::exception& e) {
         toast(e.what());

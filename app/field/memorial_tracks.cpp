@@ -6,6 +6,7 @@
 #include "app/field/field_controller.h"
 #include "app/services/local_folders.h"
 #include "app/services/memorial_store.h"
+#include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
 #include "core/kvt/memorial_pack.h"
 
@@ -123,7 +124,7 @@ void FieldController::cf42Export() {
                                            return;
                                        }
                                        try {
-                                           writeFileAtomically(*to, *bytes);
+                                           writeUserFolderFile(services_.folders, *to, *bytes);
                                        } catch (const std::exception& e) {
                                            toast(e.what());
                                        }

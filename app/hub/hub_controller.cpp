@@ -265,7 +265,7 @@ void HubController::importKvtFromHub() {
 void HubController::restorePackage(const std::string& bytes, bool reportAsExchange) {
     KvtHubImportResult restored;
     try {
-        restored = importKvtAtHub(bytes, services_.preferences, services_.folders,
+        restored = importKvtAtHub(bytes, services_.preferences, services_.folders, services_.images,
                                   services_.clock.localZone());
     } catch (const std::exception& e) {
         ports_.toast(reportAsExchange ? std::string(e.what()) : "Import: " + std::string(e.what()));

@@ -5,6 +5,7 @@
 
 #include "app/main/main_window.h"
 #include "app/screens/hub/scenario_hub_screen.h"
+#include "app/services/user_folder_writes.h"
 
 namespace korvalt {
 
@@ -48,6 +49,9 @@ void KorvaltApp::applyTo(QApplication& app) {
 }
 
 std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {
+    // A write into a folder the user chose that a killed run left unfinished: its temporary file
+    // goes now, before anything else of the program writes there.
+    sweepUnfinishedUserFolderWrites(services.folders);
     auto* hub = new ScenarioHubScreen(services);
     return std::make_unique<MainWindow>(std::move(services), hub);
 }

@@ -34,9 +34,28 @@ ScenarioProgress progressOf(const KvtSnapshot& snapshot) {
 
 }  // namespace
 
+ImageDecodeError packageImageError(const ImageDecodeError& error) {
+    return ImageDecodeError(std::string(KvtExchange::kImageEntryName) +
+                            " in the package: " + error.what());
+}
+
+DecodedImage decodePackageImage(const ImageDecoder& images, std::string_view bytes) {
+    try {
+        return images.decode(bytes);
+    } catch (const ImageDecodeError& e) {
+        throw packageImageError(e);
+    }
+}
+
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
-                                  const Folders& folders, const LocalZone& zone) {
+                                  const Folders& folders, const ImageDecoder& images,
+                                  const LocalZone& zone) {
     const KvtUnpackResult unpacked = KvtExchange::unpack(packageBytes, zone);
+    // The field screen shows the map from these bytes; ones it could not show must not replace
+    // the saved session.
+    if (unpacked.imageBytes && !unpacked.imageBytes->empty()) {
+        decodePackageImage(images, *unpacked.imageBytes);
+    }
     const ScenarioProgress progress = progressOf(unpacked.snapshot);
     const std::string sessionText = LocalSessionStore::sessionText(unpacked.snapshot);
     const std::string trackLines = TrackStore::encodeLines(unpacked.snapshot.session.rawGpsPoints);

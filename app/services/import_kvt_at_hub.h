@@ -5,6 +5,7 @@
 
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
+#include "base/seams/image_decoder.h"
 #include "base/seams/preferences_store.h"
 #include "core/models/scenario_progress.h"
 
@@ -19,13 +20,20 @@ struct KvtHubImportResult {
 // Restores a .kvt package into the local stores: the map image, the session, the current GPS
 // track and the scenario progress, so that the field screen can continue it.
 //
-// Everything is unpacked, derived and serialised before the first write, so a damaged package
-// (whose unpack error reaches the caller) leaves every file as it was. The writes then go in
-// this order: the map image (or the removal of an older one, which belongs to another session),
+// Everything is unpacked, derived and serialised, and the map image decoded, before the first
+// write, so a damaged package (whose unpack error reaches the caller) or a map image that cannot
+// be shown (an ImageDecodeError naming the image) leaves every file as it was. The writes then go
+// in this order: the map image (or the removal of an older one, which belongs to another session),
 // "session.json", "current.jsonl" (removed when the package has no raw points), the progress.
 // The selected cube of the restored progress is always cleared.
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
-                                  const Folders& folders,
+                                  const Folders& folders, const ImageDecoder& images,
                                   const LocalZone& zone = systemLocalZone());
+
+// The error of a package's map image that cannot be decoded: the image named, then the reason.
+ImageDecodeError packageImageError(const ImageDecodeError& error);
+
+// Decodes a package's map image; ImageDecodeError naming the image when it cannot be shown.
+DecodedImage decodePackageImage(const ImageDecoder& images, std::string_view bytes);
 
 }  // namespace korvalt

@@ -126,6 +126,146 @@ std::string clampMask(const std::string& mask, int maxHours) {
     return twoDigits(part(0, hourLimit), part(1, 59), part(2, 59));
 }
 
+// Writes `digits` into the mask from `cursor` on, jumping over the colons; typing at the end
+// keeps overwriting the last digit. Gives the cursor after the last digit written.
+std::int64_t writeDigits(std::string& mask, std::int64_t cursor, std::string_view digits) {
+    for (char digit : digits) {
+        if (cursor == 2 || cursor == 5) {
+            ++cursor;
+        } else if (cursor > 7) {
+            cursor = 7;
+        }
+        if (isDigitPosition(cursor)) {
+            mask[static_cast<std::size_t>(cursor)] = digit;
+        }
+        const auto next =
+            std::find_if(kDigitPositions.begin(), kDigitPositions.end(),
+                         [cursor](std::int64_t position) { return position > cursor; });
+        cursor = next == kDigitPositions.end() ? kMaskLength : *next;
+    }
+    return cursor;
+}
+
+// One edit of a text field: `removed` characters of the old text from `start` replaced by
+// `inserted`; `backward` for a Backspace, which removes the character before the cursor.
+struct LocatedEdit {
+    std::int64_t start = 0;
+    std::int64_t removed = 0;
+    std::string inserted;
+    bool backward = false;
+};
+
+// What the field did, read from the old value (its text a whole mask, its selection) and the new
+// one (its text and cursor): a selection replaced or deleted, text typed or pasted at the cursor,
+// one character removed before (Backspace) or after (Delete) the cursor. None when the two
+// values do not fit one such edit.
+std::optional<LocatedEdit> locateEdit(const TextEditingValue& oldValue,
+                                      const TextEditingValue& newValue) {
+    const std::string& before = oldValue.text;
+    const std::string& after = newValue.text;
+    const std::int64_t oldLength = length(before);
+    const std::int64_t newLength = length(after);
+    const std::int64_t cursor = newValue.selection.baseOffset;
+    const std::int64_t from =
+        std::min(oldValue.selection.baseOffset, oldValue.selection.extentOffset);
+    const std::int64_t to =
+        std::max(oldValue.selection.baseOffset, oldValue.selection.extentOffset);
+    if (oldLength != kMaskLength || cursor < 0 || cursor > newLength || from < 0 ||
+        to > oldLength) {
+        return std::nullopt;
+    }
+    LocatedEdit edit;
+    if (from < to) {
+        edit.start = from;
+        edit.removed = to - from;
+    } else if (newLength > oldLength) {
+        edit.start = from;
+    } else if (newLength < oldLength && cursor == from - (oldLength - newLength)) {
+        edit.start = cursor;
+        edit.removed = oldLength - newLength;
+        edit.backward = true;
+    } else if (newLength < oldLength && cursor == from) {
+        edit.start = from;
+        edit.removed = oldLength - newLength;
+    } else {
+        return std::nullopt;
+    }
+    const std::int64_t insertedLength = newLength - (oldLength - edit.removed);
+    if (insertedLength < 0 || edit.start + insertedLength != cursor) {
+        return std::nullopt;
+    }
+    const auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
+    edit.inserted = after.substr(at(edit.start), at(insertedLength));
+    if (after.compare(0, at(edit.start), before, 0, at(edit.start)) != 0 ||
+        after.compare(at(cursor), std::string::npos, before, at(edit.start + edit.removed)) != 0) {
+        return std::nullopt;
+    }
+    return edit;
+}
+
+// The edit applied to the mask as a text field would apply it, the fields never shifting: the
+// removed digits become zeros, the inserted digits overwrite the mask from the edit's start. A
+// Backspace or Delete that removed only a colon clears the digit beyond it instead, so the key
+// keeps working across the colons. Gives the cursor.
+std::int64_t applyEdit(std::string& mask, const LocatedEdit& edit) {
+    bool removedDigit = false;
+    for (std::int64_t i = edit.start; i < edit.start + edit.removed; ++i) {
+        if (isDigitPosition(i)) {
+            mask[static_cast<std::size_t>(i)] = '0';
+            removedDigit = true;
+        }
+    }
+    std::string digits;
+    for (const char c : edit.inserted) {
+        if (isDigit(c)) {
+            digits += c;
+        }
+    }
+    if (!digits.empty()) {
+        return writeDigits(mask, edit.start, digits);
+    }
+    if (edit.removed == 0 || !edit.inserted.empty()) {
+        return edit.start;
+    }
+    const bool oneKey = edit.removed == 1;
+    if (edit.backward) {
+        if (removedDigit || !oneKey) {
+            return edit.start;
+        }
+        // Backspace over a colon: the digit before it.
+        std::int64_t previous = -1;
+        for (std::int64_t position : kDigitPositions) {
+            if (position < edit.start) {
+                previous = position;
+            }
+        }
+        if (previous < 0) {
+            return edit.start;
+        }
+        mask[static_cast<std::size_t>(previous)] = '0';
+        return previous;
+    }
+    if (!oneKey) {
+        return edit.start;
+    }
+    // Delete: on to the next digit, so the key clears the field from the cursor forward; over a
+    // colon, the digit after it is the one cleared.
+    std::int64_t cleared = edit.start;
+    if (!removedDigit) {
+        const auto next =
+            std::find_if(kDigitPositions.begin(), kDigitPositions.end(),
+                         [&](std::int64_t position) { return position > edit.start; });
+        if (next == kDigitPositions.end()) {
+            return edit.start;
+        }
+        cleared = *next;
+        mask[static_cast<std::size_t>(cleared)] = '0';
+    }
+    const auto next = std::find_if(kDigitPositions.begin(), kDigitPositions.end(),
+                                   [&](std::int64_t position) { return position > cleared; });
+    return next == kDigitPositions.end() ? kMaskLength : *next;
+}
+
 }  // namespace
 
 std::string formatHms(std::optional<Duration> duration) {
@@ -186,22 +326,10 @@ TextEditingValue HhMmSsFormatter::formatEditUpdate(const TextEditingValue& oldVa
     const std::int64_t oldDigits = countDigits(oldValue.text);
     const std::int64_t newDigits = countDigits(newValue.text);
 
-    if (newDigits > oldDigits) {
-        for (char digit : insertedDigits(oldValue, newValue)) {
-            if (cursor == 2 || cursor == 5) {
-                ++cursor;
-            } else if (cursor > 7) {
-                // Typing at the end keeps overwriting the last digit.
-                cursor = 7;
-            }
-            if (isDigitPosition(cursor)) {
-                mask[static_cast<std::size_t>(cursor)] = digit;
-            }
-            const auto next =
-                std::find_if(kDigitPositions.begin(), kDigitPositions.end(),
-                             [cursor](std::int64_t position) { return position > cursor; });
-            cursor = next == kDigitPositions.end() ? kMaskLength : *next;
-        }
+    if (const std::optional<LocatedEdit> edit = locateEdit(oldValue, newValue)) {
+        cursor = applyEdit(mask, *edit);
+    } else if (newDigits > oldDigits) {
+        cursor = writeDigits(mask, cursor, insertedDigits(oldValue, newValue));
     } else if (newDigits < oldDigits) {
         // One digit is zeroed per edit, however many were removed, so the fields never shift.
         std::int64_t previous = 0;

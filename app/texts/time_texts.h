@@ -40,9 +40,14 @@ struct TextEditingValue {
     bool operator==(const TextEditingValue&) const = default;
 };
 
-// Keeps a text field in the "HH:MM:SS" mask while the user types: typed or pasted digits
-// overwrite the mask from the cursor on, jumping over the colons; a deletion zeroes the digit
-// before the cursor; an edit that adds or removes no digit is dropped. The result always has 8
+// Keeps a text field in the "HH:MM:SS" mask while the user types, editing it as a text field
+// would without ever shifting the fields: typed or pasted digits overwrite the mask from the
+// start of the edit on (a replaced selection first becomes zeros), jumping over the colons;
+// Backspace zeroes the digit before the cursor and Delete the one after it, each stepping over
+// a colon; deleting a selection zeroes its digits. The edit is read from the old text and
+// selection and the new text and cursor; when they fit no single edit of a field, typed digits
+// overwrite from the old cursor, a deletion zeroes the digit before it, and an edit that adds or
+// removes no digit is dropped. The result always has 8
 // characters, hours within [0, maxHours] (and never above 99, the mask has two hour digits),
 // minutes and seconds within [0, 59], and a collapsed selection in [0, 8].
 //

@@ -205,28 +205,29 @@ void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
     }
     std::weak_ptr<bool> alive = alive_;
     ApiClient(http_, services_.preferences, services_.secrets, services_.random)
-        .downloadKvt(packages_[index].id, [this, alive,
-                                           done = std::move(done)](Result<std::string> downloaded) {
-            if (alive.expired()) {
-                return;
-            }
-            if (!downloaded.ok()) {
-                fail(downloaded.errorText());
-                return;
-            }
-            std::optional<KvtHubImportResult> imported;
-            try {
-                imported = importKvtAtHub(downloaded.value(), services_.preferences,
-                                          services_.folders, services_.clock.localZone());
-            } catch (const std::exception& e) {
-                fail(e.what());
-                return;
-            }
-            loading_ = false;
-            if (done) {
-                done(std::move(*imported));
-            }
-        });
+        .downloadKvt(packages_[index].id,
+                     [this, alive, done = std::move(done)](Result<std::string> downloaded) {
+                         if (alive.expired()) {
+                             return;
+                         }
+                         if (!downloaded.ok()) {
+                             fail(downloaded.errorText());
+                             return;
+                         }
+                         std::optional<KvtHubImportResult> imported;
+                         try {
+                             imported = importKvtAtHub(downloaded.value(), services_.preferences,
+                                                       services_.folders, services_.images,
+                                                       services_.clock.localZone());
+                         } catch (const std::exception& e) {
+                             fail(e.what());
+                             return;
+                         }
+                         loading_ = false;
+                         if (done) {
+                             done(std::move(*imported));
+                         }
+                     });
 }
 
 }  // namespace korvalt

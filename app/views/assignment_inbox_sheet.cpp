@@ -197,9 +197,9 @@ class AssignmentInboxContent : public QWidget {
                 }
                 KvtHubImportResult imported;
                 try {
-                    imported =
-                        importKvtAtHub(bytes.value(), self->services_.preferences,
-                                       self->services_.folders, self->services_.clock.localZone());
+                    imported = importKvtAtHub(bytes.value(), self->services_.preferences,
+                                              self->services_.folders, self->services_.images,
+                                              self->services_.clock.localZone());
                 } catch (const std::exception& e) {
                     return self->failed(e.what());
                 }

@@ -197,7 +197,6 @@ class CourseParamsEditorView : public QWidget {
         grid->addWidget(boldLabel(qs(copy.paramsColTime()) + QStringLiteral("\nHH:MM:SS"), table),
                         0, 2, Qt::AlignBottom);
         const auto& rows = model_->rows();
-        const QPointer<Screen> screen(&closer_.screen());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int line = static_cast<int>(i) + 1;
             QLabel* order = boldLabel(QString::fromStdString(rows[i].label), table);
@@ -222,11 +221,6 @@ class CourseParamsEditorView : public QWidget {
                 QString::fromStdString(rows[i].timeText), qs(model_->timeSuffix(i)),
                 [this, i](const TextEditingValue& before, const TextEditingValue& after) {
                     return model_->editTime(i, before, after);
-                },
-                [screen](std::function<void()> task) {
-                    if (screen) {
-                        screen->postAfterFrame(std::move(task));
-                    }
                 },
                 table);
             time->setObjectName(QStringLiteral("time%1").arg(i));

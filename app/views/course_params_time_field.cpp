@@ -1,7 +1,6 @@
 #include "app/views/course_params_time_field.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <QRegularExpressionValidator>
 
 namespace korvalt {
@@ -15,11 +14,8 @@ constexpr int kSuffixGap = 8;
 }  // namespace
 
 CourseParamsTimeField::CourseParamsTimeField(const QString& text, const QString& suffix, Mask mask,
-                                             AfterFrame afterFrame, QWidget* parent)
-    : QLineEdit(text, parent),
-      suffix_(suffix),
-      mask_(std::move(mask)),
-      afterFrame_(std::move(afterFrame)) {
+                                             QWidget* parent)
+    : QLineEdit(text, parent), suffix_(suffix), mask_(std::move(mask)) {
     setPlaceholderText(kZero);
     // Only digits and ":" reach the mask.
     setValidator(
@@ -80,13 +76,11 @@ void CourseParamsTimeField::focusInEvent(QFocusEvent* event) {
         Q_EMIT timeEdited(kZero);
         return;
     }
-    if (text() == kZero && afterFrame_) {
-        QPointer<CourseParamsTimeField> self(this);
-        afterFrame_([self] {
-            if (self && self->hasFocus() && self->text() == kZero) {
-                self->setCursorPosition(0);
-            }
-        });
+    // At once, over the selection a Tab focus makes: a caret moved after a later frame would
+    // send the keys typed meanwhile to the wrong digits ("09:00:00" typed fast became
+    // "20:00:00" when the caret went back to the start after the first "0").
+    if (text() == kZero) {
+        setCursorPosition(0);
     }
 }
 

@@ -9,21 +9,20 @@
 namespace korvalt {
 
 // A "HH:MM:SS" field of the course-parameters table. Every typed change goes through `mask`
-// with the text and cursor it had before the change; a field that gains focus holding anything
-// but eight characters starts again from "00:00:00", and an unset "00:00:00" field puts its
-// caret at the start, where typing overwrites the mask. A small suffix ("abs", "from S") sits
-// at its right end.
+// with the text and selection it had before the change; a field that gains focus holding
+// anything but eight characters starts again from "00:00:00", and an unset "00:00:00" field puts
+// its caret at the start, where typing overwrites the mask. The caret is placed as the field
+// gains focus or is clicked, never later: keys typed right after the focus must land where the
+// caret was then. A small suffix ("abs", "from S") sits at its right end.
 class CourseParamsTimeField : public QLineEdit {
     Q_OBJECT
 
   public:
     using Mask = std::function<TextEditingValue(const TextEditingValue& before,
                                                 const TextEditingValue& after)>;
-    // Runs `task` after the next frame (the screen's after-frame queue).
-    using AfterFrame = std::function<void(std::function<void()> task)>;
 
     CourseParamsTimeField(const QString& text, const QString& suffix, Mask mask,
-                          AfterFrame afterFrame, QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
 
     // Shows `text` as the field's value (an import's rows), keeping the mask's record of it.
     void showText(const QString& text);
@@ -43,7 +42,6 @@ class CourseParamsTimeField : public QLineEdit {
 
     QString suffix_;
     Mask mask_;
-    AfterFrame afterFrame_;
     TextEditingValue before_;
     bool editing_ = false;
 };

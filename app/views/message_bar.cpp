@@ -27,25 +27,60 @@ MessageBar::MessageBar(Timers& timers, QWidget* parent) : QLabel(parent), timers
 }
 
 MessageBar::~MessageBar() {
-    timers_.cancel(hideTimer_);
+    timers_.cancel(failureTimer_);
+    timers_.cancel(latestTimer_);
 }
 
 void MessageBar::showMessage(const QString& message) {
-    timers_.cancel(hideTimer_);
-    setText(message);
-    reposition();
-    raise();
-    QLabel::show();
-    hideTimer_ = timers_.oneShot(kShowTime, [this] {
-        hideTimer_ = 0;
-        hide();
+    timers_.cancel(latestTimer_);
+    latest_ = message;
+    latestTimer_ = timers_.oneShot(kShowTime, [this] {
+        latestTimer_ = 0;
+        latest_.clear();
+        showLines();
     });
+    showLines();
     Q_EMIT messageShown(message);
 }
 
+void MessageBar::showFailure(const QString& message) {
+    // Whatever was shown before the failure gives way to it.
+    timers_.cancel(latestTimer_);
+    latestTimer_ = 0;
+    latest_.clear();
+    timers_.cancel(failureTimer_);
+    failure_ = message;
+    failureTimer_ = timers_.oneShot(kShowTime, [this] {
+        failureTimer_ = 0;
+        failure_.clear();
+        showLines();
+    });
+    showLines();
+    Q_EMIT messageShown(message);
+}
+
+void MessageBar::showLines() {
+    QString shown = failure_;
+    if (!latest_.isEmpty()) {
+        shown = shown.isEmpty() ? latest_ : shown + QLatin1Char('\n') + latest_;
+    }
+    if (shown.isEmpty()) {
+        hide();
+        return;
+    }
+    setText(shown);
+    reposition();
+    raise();
+    QLabel::show();
+}
+
 void MessageBar::dismiss() {
-    timers_.cancel(hideTimer_);
-    hideTimer_ = 0;
+    timers_.cancel(failureTimer_);
+    timers_.cancel(latestTimer_);
+    failureTimer_ = 0;
+    latestTimer_ = 0;
+    failure_.clear();
+    latest_.clear();
     hide();
 }
 

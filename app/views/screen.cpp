@@ -34,6 +34,12 @@ void Screen::toast(const QString& message) {
     }
 }
 
+void Screen::toastFailure(const QString& message) {
+    if (isMounted()) {
+        stack_->messages().showFailure(message);
+    }
+}
+
 void Screen::postAfterFrame(std::function<void()> task) {
     if (isMounted()) {
         stack_->timers().afterFrame(guarded(std::move(task)));

@@ -53,6 +53,9 @@ class Screen : public QWidget {
 
     // A short message in the window's message bar; nothing once the screen has left the stack.
     void toast(const QString& message);
+    // A failure in the message bar: the messages that follow at once show beside it instead of
+    // replacing it (MessageBar::showFailure).
+    void toastFailure(const QString& message);
     // Runs `task` after the window's next frame, if the screen is still on the stack then.
     void postAfterFrame(std::function<void()> task);
     // Leaves the stack when this screen is the top one (the home never leaves).

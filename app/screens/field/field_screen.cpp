@@ -194,6 +194,10 @@ void FieldScreen::toast(const std::string& message) {
     Screen::toast(qs(message));
 }
 
+void FieldScreen::toastFailure(const std::string& message) {
+    Screen::toastFailure(qs(message));
+}
+
 void FieldScreen::showScenarioComplete(ScenarioCompleteDialog dialog,
                                        std::function<void(ScenarioCompleteChoice)> done) {
     OverlayOptions options;

@@ -49,6 +49,7 @@ class FieldScreen : public Screen, public FieldPorts {
     bool isShown() const override { return isMounted(); }
     void changed() override;
     void toast(const std::string& message) override;
+    void toastFailure(const std::string& message) override;
     void popScreen() override { pop(); }
     void showScenarioComplete(ScenarioCompleteDialog dialog,
                               std::function<void(ScenarioCompleteChoice)> done) override;

@@ -44,6 +44,29 @@ std::vector<Json> objectList(const Json& answer, std::string_view key) {
 
 namespace {
 
+// A ZIP archive starts with a local file header, or, when it holds nothing, with its end record.
+bool looksLikeZip(std::string_view body) {
+    return body.starts_with(std::string_view("PK\x03\x04", 4)) ||
+           body.starts_with(std::string_view("PK\x05\x06", 4));
+}
+
+// What a download that is no package holds, for the user: its content type, "an empty answer",
+// or the kind of its first bytes.
+std::string describeNonZipBody(const HttpResponse& response) {
+    if (response.body.empty()) {
+        return "an empty answer";
+    }
+    if (auto type = response.header("Content-Type")) {
+        if (const auto semicolon = type->find(';'); semicolon != std::string::npos) {
+            type->resize(semicolon);
+        }
+        if (!type->empty()) {
+            return "\"" + *type + "\"";
+        }
+    }
+    return std::to_string(response.body.size()) + " bytes of another kind";
+}
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -264,9 +287,16 @@ void ApiClient::downloadKvt(std::string_view id, ResultCallback<std::string> don
          {},
          true,
          Call::Answer::package},
-        [](const HttpResponse& response) {
+        [](HttpResponse& response) {
             api_call::expectStatus(response, {200}, false);
-            return response.body;
+            // Checked here, where the answer arrives: an HTML page or an error text answered
+            // with 200 must not travel on as package bytes and fail later as a broken package.
+            if (!looksLikeZip(response.body)) {
+                throw FormatError("Download is not a .kvt package: the server sent " +
+                                  describeNonZipBody(response) + " instead of a ZIP archive");
+            }
+            // The package may be hundreds of megabytes: moved on, never copied.
+            return std::move(response.body);
         },
         std::move(done));
 }

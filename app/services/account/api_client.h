@@ -198,10 +198,11 @@ class ApiClient {
 
     HttpRequest buildRequest(const Call& call) const;
 
-    // Sends `call`; `read` turns the answer into the result or throws. Failures found before
-    // sending reach `done` through the transport's queue, like answers.
+    // Sends `call`; `read` turns the answer into the result or throws; it may take the body out
+    // of the answer rather than copy it. Failures found before sending reach `done` through the
+    // transport's queue, like answers.
     template <class T>
-    void run(Call call, std::function<T(const HttpResponse&)> read, ResultCallback<T> done);
+    void run(Call call, std::function<T(HttpResponse&)> read, ResultCallback<T> done);
 
     HttpTransport& transport_;
     PreferencesStore& prefs_;

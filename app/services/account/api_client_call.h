@@ -43,7 +43,7 @@ inline std::string segment(std::string_view text) {
 }  // namespace api_call
 
 template <class T>
-void ApiClient::run(Call call, std::function<T(const HttpResponse&)> read, ResultCallback<T> done) {
+void ApiClient::run(Call call, std::function<T(HttpResponse&)> read, ResultCallback<T> done) {
     HttpRequest request;
     try {
         request = buildRequest(call);
@@ -59,7 +59,7 @@ void ApiClient::run(Call call, std::function<T(const HttpResponse&)> read, Resul
                                          limit](HttpOutcome outcome) {
         std::optional<Result<T>> result;
         try {
-            if (const auto* response = std::get_if<HttpResponse>(&outcome)) {
+            if (auto* response = std::get_if<HttpResponse>(&outcome)) {
                 result = Result<T>::success(read(*response));
             } else {
                 const auto& failure = std::get<HttpTransportError>(outcome);

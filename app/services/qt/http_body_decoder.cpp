@@ -45,7 +45,7 @@ HttpBodyDecoder::HttpBodyDecoder(std::string_view contentEncoding, std::size_t l
 
 HttpBodyDecoder::~HttpBodyDecoder() = default;
 
-HttpBodyDecoder::Status HttpBodyDecoder::feed(std::string_view chunk, std::string& out) {
+HttpBodyDecoder::Status HttpBodyDecoder::feed(std::string_view chunk, HttpBodyBuffer& out) {
     const auto fits = [&](std::size_t n) { return limit_ == 0 || n <= limit_ - out.size(); };
     if (encoding_ == Encoding::identity) {
         if (!fits(chunk.size())) {
@@ -86,7 +86,7 @@ HttpBodyDecoder::Status HttpBodyDecoder::feed(std::string_view chunk, std::strin
         if (!fits(produced)) {
             return Status::tooLarge;
         }
-        out.append(reinterpret_cast<const char*>(window), produced);
+        out.append(std::string_view(reinterpret_cast<const char*>(window), produced));
         if (rc == Z_STREAM_END) {
             inflater_->ended = true;
         } else if (z.avail_out != 0 || rc == Z_BUF_ERROR) {

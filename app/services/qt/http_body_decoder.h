@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/services/qt/http_body_buffer.h"
+
 namespace korvalt {
 
 // Decodes an HTTP body by its Content-Encoding as it arrives, into at most `limit` bytes.
@@ -29,7 +31,7 @@ class HttpBodyDecoder {
 
     // Decodes one read into `out`. tooLarge as soon as `out` would pass the limit (0: none),
     // with nothing more decoded; corrupt when the bytes are not valid in the encoding.
-    Status feed(std::string_view chunk, std::string& out);
+    Status feed(std::string_view chunk, HttpBodyBuffer& out);
     // At the end of the body: corrupt when an encoded stream stopped before its end.
     Status finish();
     // What was wrong with the encoded bytes, once feed or finish said corrupt.

@@ -191,6 +191,11 @@ void QtHttpTransport::checkAnnouncedLength(QNetworkReply* reply) {
     if (length && *length > static_cast<qint64>(it->maxBodyBytes)) {
         it->tooLarge = true;
         reply->abort();  // finishes the reply; `it` is gone after this
+        return;
+    }
+    // Within the limit: the whole body is reserved at once instead of growing toward it.
+    if (length && !hasNoBody(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+        it->body->reserve(static_cast<std::size_t>(*length));
     }
 }
 
@@ -209,7 +214,7 @@ void QtHttpTransport::readAvailable(QNetworkReply* reply) {
     }
     it->rawBytes += static_cast<std::size_t>(chunk.size());
     const auto status = it->decoder->feed(
-        std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())), it->body);
+        std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())), *it->body);
     if (status == HttpBodyDecoder::Status::ok) {
         return;
     }
@@ -291,7 +296,7 @@ void QtHttpTransport::finish(QNetworkReply* reply) {
     for (const auto& [name, value] : reply->rawHeaderPairs()) {
         response.headers.emplace_back(name.toStdString(), value.toStdString());
     }
-    response.body = std::move(pending.body);
+    response.body = pending.body->take();
     pending.done(std::move(response));
 }
 

@@ -44,7 +44,8 @@ class QtHttpTransport final : public QObject, public HttpTransport {
         bool undecodable = false;
         std::size_t maxBodyBytes = 0;
         // Read and decoded as it arrives, so Qt never holds more than one read buffer of it.
-        std::string body;
+        // Shared, as the table of pending replies copies its entries.
+        std::shared_ptr<HttpBodyBuffer> body = std::make_shared<HttpBodyBuffer>();
         std::size_t rawBytes = 0;  // as sent, before decoding
         std::shared_ptr<HttpBodyDecoder> decoder;
     };

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <mutex>
+
+#include "app/services/qt/image_file_check.h"
 #include "app/services/qt/qt_image_pixels.h"
 
 namespace korvalt {
@@ -11,6 +14,48 @@ namespace {
 
 // Megabytes one decoded image may take.
 constexpr int kAllocationLimitMb = 512;
+
+// Qt's image readers report broken data (a JPEG's "Corrupt JPEG data: ...") only as warnings
+// of the message system and still hand back a picture. While one decode runs, the warnings its
+// thread emits are collected here instead of being printed; every other message goes on to the
+// handler that was installed before. One decode at a time installs the handler.
+std::mutex decodeWarningsMutex;
+QtMessageHandler handlerBeforeDecode = nullptr;
+thread_local std::string* decodeWarnings = nullptr;
+
+void collectDecodeWarning(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (decodeWarnings != nullptr && type != QtDebugMsg && type != QtInfoMsg) {
+        if (decodeWarnings->empty()) {
+            *decodeWarnings = message.trimmed().toStdString();
+        }
+        return;
+    }
+    if (handlerBeforeDecode != nullptr) {
+        handlerBeforeDecode(type, context, message);
+    }
+}
+
+class DecodeWarnings {
+  public:
+    DecodeWarnings() : lock_(decodeWarningsMutex) {
+        handlerBeforeDecode = qInstallMessageHandler(&collectDecodeWarning);
+        decodeWarnings = &text_;
+    }
+    ~DecodeWarnings() {
+        decodeWarnings = nullptr;
+        qInstallMessageHandler(handlerBeforeDecode);
+    }
+    DecodeWarnings(const DecodeWarnings&) = delete;
+    DecodeWarnings& operator=(const DecodeWarnings&) = delete;
+
+    // The first warning, empty when none came.
+    const std::string& first() const { return text_; }
+
+  private:
+    std::lock_guard<std::mutex> lock_;
+    std::string text_;
+};
 
 }  // namespace
 
@@ -34,9 +79,26 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
                                std::to_string(size.height()) + " pixels; at most " +
                                std::to_string(kMaxDecodedImageSide) + " a side)");
     }
+    if (const auto damage = imageFileDamage(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        throw ImageDecodeError("The image cannot be read: " + *damage);
+    }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        throw ImageDecodeError("The image cannot be read: " + reader.errorString().toStdString());
+    {
+        const DecodeWarnings warnings;
+        const bool read = reader.read(&image);
+        if (!warnings.first().empty()) {
+            throw ImageDecodeError("The image cannot be read: it is damaged (" + warnings.first() +
+                                   ")");
+        }
+        if (!read || image.isNull()) {
+            throw ImageDecodeError("The image cannot be read: " +
+                                   reader.errorString().toStdString());
+        }
+    }
+    // A frame smaller than the size the header declares is a picture with a part missing.
+    if (size.isValid() && image.size() != size) {
+        throw ImageDecodeError("The image cannot be read: only part of it could be decoded");
     }
     return image;
 }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "app/services/local_folders.h"
+#include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 
@@ -11,7 +12,8 @@ namespace korvalt {
 
 namespace {
 
-ShareOutcome copyTo(const std::filesystem::path& source, const std::filesystem::path& target) {
+ShareOutcome copyTo(const Folders& folders, const std::filesystem::path& source,
+                    const std::filesystem::path& target) {
     std::error_code same;
     if (std::filesystem::equivalent(source, target, same)) {
         return {ShareOutcome::Status::shared, {}};
@@ -21,7 +23,7 @@ ShareOutcome copyTo(const std::filesystem::path& source, const std::filesystem::
         return {ShareOutcome::Status::failed, "Cannot read " + source.filename().string()};
     }
     try {
-        writeFileAtomically(target, *bytes);
+        writeUserFolderFile(folders, target, *bytes);
     } catch (const IoError& e) {
         return {ShareOutcome::Status::failed,
                 "Cannot save a copy as " + target.filename().string() + ": " + e.what()};
@@ -42,15 +44,16 @@ void QtShare::shareFile(std::filesystem::path file, std::string text,
     dialog->setFileMode(QFileDialog::AnyFile);
     // A save dialog has no place for the share text; the copy's name already says what it is.
     (void)text;
-    QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [dialog, file = std::move(file), done](int result) {
-                         const QStringList chosen = dialog->selectedFiles();
-                         if (result != QDialog::Accepted || chosen.isEmpty()) {
-                             done({ShareOutcome::Status::cancelled, {}});
-                             return;
-                         }
-                         done(copyTo(file, std::filesystem::path(chosen.first().toStdU16String())));
-                     });
+    QObject::connect(
+        dialog, &QFileDialog::finished, dialog,
+        [dialog, &folders = folders_, file = std::move(file), done](int result) {
+            const QStringList chosen = dialog->selectedFiles();
+            if (result != QDialog::Accepted || chosen.isEmpty()) {
+                done({ShareOutcome::Status::cancelled, {}});
+                return;
+            }
+            done(copyTo(folders, file, std::filesystem::path(chosen.first().toStdU16String())));
+        });
     dialog->open();
 }
 

@@ -183,13 +183,14 @@ TEST_F(SessionImportTest, RestoredStageIsClampedToWhatMayBeEntered) {
     EXPECT_EQ(c.clampRestoredStage(FieldStage::track, std::nullopt), FieldStage::mode);
 }
 
-TEST_F(SessionImportTest, UnfinishedGpsSessionIsClosedOnRestore) {
+TEST_F(SessionImportTest, AnUnfinishedGpsSessionRecordedOnThePhoneIsClosedOnRestore) {
     FieldController& c = openWithMap();
     c.applyWorkModeLocally(WorkMode::gpsFact);
     c.importFromBytes(gpxOf(30), "run.gpx");
     ASSERT_EQ(c.session().tracks.rawGps.size(), 30u);
-    const KvtSnapshot snapshot = c.captureKvtSnapshot();
+    KvtSnapshot snapshot = c.captureKvtSnapshot();
     ASSERT_FALSE(snapshot.session.gpsTrackFrozen);
+    snapshot.osId = "android";
     controller.reset();
 
     ports = FakeFieldPorts{};
@@ -334,7 +335,8 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     fake.images.setSize(20000, 10);
     c.onFile();
     fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("huge"), "huge.png", "huge"}));
-    EXPECT_EQ(ports.lastToast(), kMapImageTooLargeMessage);
+    EXPECT_EQ(ports.lastToast(),
+              std::string("Map not loaded: huge.png: ") + kMapImageTooLargeMessage);
     EXPECT_EQ(s.map.imageWidthPx, 800);
     EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), session);
 }
@@ -362,6 +364,19 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
     FakeHttpTransport& site = *fake.screenTransports.back();
     site.deliverAll();  // the home page answers
     ASSERT_EQ(ports.skarboAnswers.size(), 1u);
+    // A download that is no picture: refused naming it, nothing written, the course kept.
+    const std::string mapBefore = *readFileBytes(LocalSessionStore(fake.folders).mapImageFile());
+    SkarboDownload broken;
+    broken.fileName = "broken.jpg";
+    ports.skarboAnswers.back()(broken);
+    EXPECT_EQ(ports.lastToast(), "skarbo: broken.jpg: The image is empty");
+    EXPECT_FALSE(std::filesystem::exists(fake.folders.temporary() / "kvt_broken.jpg"));
+    EXPECT_TRUE(c.session().course.course.start);
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake.folders).mapImageFile()), mapBefore);
+
+    c.onSkarbo();
+    site.deliverAll();
+    ASSERT_EQ(ports.skarboAnswers.size(), 2u);
     SkarboDownload download;
     download.bytes = "downloaded map";
     download.fileName = "../../evil map.jpg";
@@ -378,7 +393,7 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
     c.onSkarbo();
     site.deliverAll();
     EXPECT_EQ(ports.lastToast(), "skarbo unavailable (no network or site down)");
-    EXPECT_EQ(ports.skarboAnswers.size(), 1u);
+    EXPECT_EQ(ports.skarboAnswers.size(), 2u);
 }
 
 }  // namespace

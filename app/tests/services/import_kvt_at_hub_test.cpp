@@ -36,11 +36,12 @@ std::string packageOf(const Json& json, const std::optional<std::string>& image)
 struct HubImportFixture : ::testing::Test {
     TempFolders folders;
     MemoryPreferencesStore prefs;
+    FakeImageDecoder images;
     LocalSessionStore session{folders, kHubImportUtc};
 
     fs::path currentFile() const { return *folders.downloads() / "current.jsonl"; }
     KvtHubImportResult import(const std::string& package) {
-        return importKvtAtHub(package, prefs, folders, kHubImportUtc);
+        return importKvtAtHub(package, prefs, folders, images, kHubImportUtc);
     }
 };
 

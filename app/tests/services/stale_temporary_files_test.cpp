@@ -3,13 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/scenario/scenario_session_log_store.h"
@@ -130,69 +127,82 @@ TEST(StaleTemporaryFilesTest, OpeningAStoreLeavesAWriteInProgressAlone) {
     EXPECT_EQ(readFileBytes(store.sessionFile()), "new");
 }
 
-// A child process saves the session over and over and is killed at a random moment, a few
-// hundred times: the session file is always one whole version, and the next store to open
-// leaves no temporary file behind.
+// The steps the writer has reached in this (child) process, and the one it stops itself at.
+int staleStepsSeen = 0;
+int staleStopAtStep = 0;
+
+void staleStopAtChosenStep(AtomicWriteStep, const fs::path&) {
+    if (++staleStepsSeen == staleStopAtStep) {
+        ::raise(SIGSTOP);
+    }
+}
+
+// A child process saves the session over and over, alternating two versions, and stops itself
+// at a chosen step of a chosen write, where the test kills it with SIGKILL: every step of the
+// first two writes in turn, over and over, 300 kills. The session file is always the last version
+// whose rename was reached, a kill before the rename leaves exactly one temporary file, and the
+// next store to open leaves none.
 TEST(StaleTemporaryFilesTest, KilledSessionWritesLeaveAWholeFileAndNoTemporaryFile) {
     TempFolders folders;
     const LocalSessionStore store(folders);
-    const std::string older(256 * 1024, 'o');
+    // Both of five pieces, so every write takes the same steps.
+    const std::string older(256 * 1024 + 3, 'o');
     const std::string newer(256 * 1024 + 7, 'n');
     store.writeSessionText(older);
     const fs::path dir = store.directory();
+    // created, one `wrote` a piece, synced, renamed
+    const int pieces =
+        static_cast<int>((newer.size() + kAtomicWritePieceBytes - 1) / kAtomicWritePieceBytes);
+    const int stepsPerWrite = 1 + pieces + 2;
+    ASSERT_EQ(pieces, 5);
 
-    std::mt19937 pick(31);
-    std::uniform_int_distribution<int> delayUs(0, 8000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    int kills = 0;
     int leftBehind = 0;
-    while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
-        // The child says when its first write is done, so the kill lands while it is writing
-        // and not while a slow machine is still starting it.
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
+    for (int kill = 0; kill < 300; ++kill) {
+        // Writes alternate newer (even) and older (odd); each write's steps in order.
+        const int stopAt = 1 + kill % (2 * stepsPerWrite);
+        const int write = (stopAt - 1) / stepsPerWrite;
+        const int step = (stopAt - 1) % stepsPerWrite;  // stepsPerWrite - 1: renamed
+        const bool renamed = step == stepsPerWrite - 1;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::close(started[0]);
+            staleStopAtStep = stopAt;
+            setAtomicWriteStepHook(&staleStopAtChosenStep);
             try {
                 const LocalSessionStore mine(folders);
                 for (int i = 0;; ++i) {
                     mine.writeSessionText(i % 2 == 0 ? newer : older);
-                    if (i == 0) {
-                        const char one = 1;
-                        if (::write(started[1], &one, 1) != 1) {
-                            ::_exit(1);
-                        }
-                        ::close(started[1]);
-                    }
                 }
             } catch (...) {
                 ::_exit(1);
             }
         }
-        ::close(started[1]);
-        char one = 0;
-        ASSERT_EQ(::read(started[0], &one, 1), 1);
-        ::close(started[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(pick)));
-        ::kill(child, SIGKILL);
         int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the writer did not reach step " << stopAt;
+        ::kill(child, SIGKILL);
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        ++kills;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
+        // The version of the last write whose rename was reached; before the first, the
+        // previous child's last.
+        const int lastWhole = renamed ? write : write - 1;
+        const bool newerLast = lastWhole >= 0 ? lastWhole % 2 == 0 : false;
         const auto now = readFileBytes(store.sessionFile());
-        ASSERT_TRUE(now == older || now == newer)
-            << "after kill " << kills << ": " << (now ? now->size() : 0) << " bytes";
-        if (!temporariesIn(dir).empty()) {
-            ++leftBehind;
-        }
+        ASSERT_TRUE(now == (newerLast ? newer : older))
+            << "kill " << kill << " at step " << step << " of write " << write << ": "
+            << (now ? now->size() : 0) << " bytes";
+        const std::vector<std::string> left = temporariesIn(dir);
+        ASSERT_EQ(left.size(), renamed ? 0u : 1u) << "kill " << kill << " at step " << step;
+        leftBehind += static_cast<int>(left.size());
         LocalSessionStore{folders};
-        ASSERT_EQ(temporariesIn(dir), std::vector<std::string>{}) << "after kill " << kills;
+        ASSERT_EQ(temporariesIn(dir), std::vector<std::string>{}) << "after kill " << kill;
+        // Every child starts from the older version, as the first did.
+        if (newerLast) {
+            store.writeSessionText(older);
+        }
     }
-    EXPECT_GE(kills, 50);  // 300 unless the machine is very busy
-    EXPECT_GT(leftBehind, 0) << "no kill landed during a write";
+    EXPECT_GT(leftBehind, 200);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <QElapsedTimer>
 
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
 #include "app/services/map_catalog/skarbo_client.h"
 #include "app/tests/services_qt/lk_server_fixture.h"
 #include "base/text.h"
@@ -15,6 +19,8 @@ using Kind = HttpTransportError::Kind;
 // The package and picture limits are far below the real ones (hundreds of MiB), so a test can
 // send one byte over them cheaply; the JSON limit is the real one.
 constexpr std::size_t kSmallCap = 64 * 1024;
+// How every package begins: a ZIP archive's first local header.
+const std::string kZipStart("PK\x03\x04", 4);
 
 class HostileServerAnswersTest : public LkServerFixture {
   protected:
@@ -92,6 +98,7 @@ TEST_F(HostileServerAnswersTest, AnswersUpToTheirLimitArriveUnchanged) {
     for (std::size_t i = 0; i < package.size(); ++i) {
         package[i] = static_cast<char>(i * 7 % 251);
     }
+    package.replace(0, 4, kZipStart);
     for (const Reply& reply : {bytes(package), gzipped(package)}) {
         server.inject("GET", "/lk/kvt/{id}/download", reply);
         const auto r = download();
@@ -99,8 +106,8 @@ TEST_F(HostileServerAnswersTest, AnswersUpToTheirLimitArriveUnchanged) {
         EXPECT_EQ(r.value(), package);
     }
     EXPECT_EQ(lastRequest().header("Accept-Encoding"), "gzip");
-    server.inject("GET", "/lk/kvt/{id}/download", streamed("", kSmallCap));
-    EXPECT_EQ(download().value(), std::string(kSmallCap, ' '));
+    server.inject("GET", "/lk/kvt/{id}/download", streamed(kZipStart, kSmallCap - 4));
+    EXPECT_EQ(download().value(), kZipStart + std::string(kSmallCap - 4, ' '));
 
     // Two gzip members in a row are one body.
     Reply twoMembers = gzipped(R"({"items":)");
@@ -192,6 +199,101 @@ TEST_F(HostileServerAnswersTest, AnErrorPageIsCutToItsFirstWordsAndKeepsItsStatu
         "502 Bad Gateway 502 Bad Gateway The upstream server did not answer & may be down. The"))
         << failure->message();
     EXPECT_TRUE(failure->message().ends_with("…"));
+}
+
+// A page or an empty answer given with 200 to a package download is no package: the download
+// itself fails and says what came, rather than handing the bytes on as a package.
+TEST_F(HostileServerAnswersTest, AnAnswerThatIsNoZipFailsThePackageDownloadNamingWhatCame) {
+    const struct {
+        const char* what;
+        Reply reply;
+        std::string expected;
+    } cases[] = {
+        {"an HTML page",
+         Reply::text(200, "<!doctype html><title>Log in</title>", "text/html; charset=utf-8"),
+         "Download is not a .kvt package: the server sent \"text/html\" instead of a ZIP archive"},
+        {"an empty answer", bytes(""),
+         "Download is not a .kvt package: the server sent an empty answer instead of a ZIP "
+         "archive"},
+    };
+    for (const auto& c : cases) {
+        server.inject("GET", "/lk/kvt/{id}/download", c.reply);
+        const auto r = download();
+        EXPECT_TRUE(r.errorAs<FormatError>()) << c.what;
+        EXPECT_EQ(r.errorText(), c.expected) << c.what;
+    }
+}
+
+// The peak of this process's resident memory since `resetPeakMemory`, and now, in bytes.
+std::size_t memoryStatusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key + ":")) {
+            std::istringstream fields(line.substr(key.size() + 1));
+            std::size_t kb = 0;
+            fields >> kb;
+            return kb * 1024;
+        }
+    }
+    return 0;
+}
+
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// Downloads with the real package limit (321 MiB), the resident memory of the whole process
+// measured: an answer of 1 GiB without a length stops at the limit, and one of announced length
+// within it is held once, never while it grows by doubling or is copied on its way.
+class PackageDownloadMemoryTest : public LkServerFixture {
+  protected:
+    static constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+    // The peak resident memory above what the process held before, and the download's result.
+    std::pair<std::size_t, Result<std::string>> measure(const Reply& reply) {
+        server.inject("GET", "/lk/kvt/{id}/download", reply);
+        EXPECT_TRUE(resetPeakMemory());
+        const std::size_t before = memoryStatusBytes("VmRSS");
+        auto result = awaitResult<std::string>([&](auto done) { client.downloadKvt("p1", done); },
+                                               std::chrono::minutes(2));
+        const std::size_t peak = memoryStatusBytes("VmHWM");
+        EXPECT_TRUE(result.has_value()) << "no answer";
+        return {peak > before ? peak - before : 0,
+                result ? std::move(*result)
+                       : Result<std::string>::failure(std::runtime_error("no answer"))};
+    }
+};
+
+TEST_F(PackageDownloadMemoryTest, APackageDownloadNeverHoldsMoreThanItsLimitAndOneBuffer) {
+    const std::size_t cap = ApiBodyLimits{}.package;
+    ASSERT_EQ(cap, 321 * kMiB);
+    if (!resetPeakMemory()) {
+        GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    }
+    const std::string zipStart("PK\x03\x04", 4);
+
+    Reply gib = Reply::text(200, zipStart, "application/octet-stream");
+    gib.fillBytes = 1024 * kMiB - zipStart.size();
+    auto [gibPeak, gibResult] = measure(gib);
+    EXPECT_EQ(gibResult.errorText(),
+              "ApiException(0): Answer from server larger than the 321 MiB limit");
+    RecordProperty("peak_mib_1gib_unannounced", std::to_string(gibPeak / kMiB));
+    EXPECT_LT(gibPeak, cap + 16 * kMiB) << gibPeak / kMiB << " MiB";
+
+    Reply within = gib;
+    within.fillBytes = 300 * kMiB - zipStart.size();
+    within.declaredLength = 300 * kMiB;
+    auto [withinPeak, withinResult] = measure(within);
+    ASSERT_TRUE(withinResult.ok()) << withinResult.errorText();
+    EXPECT_EQ(withinResult.value().size(), 300 * kMiB);
+    EXPECT_TRUE(withinResult.value().starts_with(zipStart));
+    RecordProperty("peak_mib_300mib_announced", std::to_string(withinPeak / kMiB));
+    EXPECT_LT(withinPeak, 300 * kMiB + 16 * kMiB) << withinPeak / kMiB << " MiB";
+    std::cout << "peak above the start: 1 GiB unannounced " << gibPeak / kMiB
+              << " MiB, 300 MiB announced " << withinPeak / kMiB << " MiB\n";
 }
 
 }  // namespace

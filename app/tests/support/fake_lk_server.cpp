@@ -408,7 +408,7 @@ void FakeLkServer::respond(QTcpSocket* socket, const Reply& reply) {
             out += name + ": " + value + "\r\n";
         }
         const bool generated = reply.endless || reply.fillBytes > 0;
-        if (!generated) {
+        if (!generated || reply.declaredLength) {
             out += "Content-Length: " +
                    std::to_string(reply.declaredLength.value_or(reply.body.size())) + "\r\n";
         }

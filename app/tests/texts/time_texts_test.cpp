@@ -110,9 +110,16 @@ TEST(TimeTextsTest, FormatterKeepsTheMaskWhileTyping) {
         {"typing at the end overwrites the last digit", "12:34:56", 8, "12:34:567", 9, 99,
          "12:34:57", 8},
         {"backspace after the second hour digit", "12:34:56", 2, "1:34:56", 1, 99, "10:34:56", 1},
-        {"backspace right after a colon", "12:34:56", 3, "1234:56", 2, 99, "12:34:56", 3},
-        {"backspace at 0 zeroes the first digit", "12:34:56", 0, "2:34:56", 0, 99, "02:34:56", 0},
-        {"deleting a selection zeroes one digit", "12:34:56", 8, "12:", 3, 99, "12:34:50", 7},
+        {"backspace right after a colon clears the digit before it", "12:34:56", 3, "1234:56", 2,
+         99, "10:34:56", 1},
+        {"delete at 0 zeroes the first digit and moves on", "12:34:56", 0, "2:34:56", 0, 99,
+         "02:34:56", 1},
+        {"delete at a colon clears the digit after it", "12:34:56", 2, "1234:56", 2, 99, "12:04:56",
+         4},
+        {"delete after the last digit changes nothing", "12:34:56", 8, "12:34:56", 8, 99,
+         "12:34:56", 8},
+        {"a deletion of several characters zeroes their digits", "12:34:56", 8, "12:", 3, 99,
+         "12:00:00", 3},
         {"first digit into an empty field", "", 0, "7", 1, 99, "70:00:00", 1},
         {"paste into an empty field", "", 0, "123456", 6, 99, "12:34:56", 8},
         {"paste runs past the end", "00:00:00", 6, "00:00:1234500", 11, 99, "00:00:15", 8},
@@ -130,6 +137,37 @@ TEST(TimeTextsTest, FormatterKeepsTheMaskWhileTyping) {
         const TextEditingValue result =
             formatter.formatEditUpdate({e.oldText, TextSelection::collapsed(e.oldCursor)},
                                        {e.newText, TextSelection::collapsed(e.newCursor)});
+        EXPECT_EQ(result.text, e.text) << e.name;
+        EXPECT_EQ(result.selection, TextSelection::collapsed(e.cursor)) << e.name;
+    }
+}
+
+// Edits over a selection, as a text field makes them: the old value's selection runs from
+// `anchor` to `caret`.
+TEST(TimeTextsTest, FormatterEditsASelectionAsATextFieldWould) {
+    struct SelectionEdit {
+        const char* name;
+        std::string oldText;
+        int anchor;
+        int caret;
+        std::string newText;
+        int newCursor;
+        std::string text;
+        int cursor;
+    };
+    const SelectionEdit edits[]{
+        {"a digit typed over a selected digit", "12:34:56", 1, 2, "19:34:56", 2, "19:34:56", 3},
+        {"a digit typed over a selection made leftward", "12:34:56", 5, 3, "12:2:56", 4, "12:20:56",
+         4},
+        {"deleting a selection zeroes all its digits", "12:34:56", 3, 8, "12:", 3, "12:00:00", 3},
+        {"paste over the whole field", "12:34:56", 0, 8, "09:30:00", 8, "09:30:00", 8},
+        {"digits pasted over the whole field", "12:34:56", 8, 0, "093015", 6, "09:30:15", 8},
+        {"a colon typed over a selection only clears it", "12:34:56", 0, 2, "::34:56", 1,
+         "00:34:56", 0},
+    };
+    for (const SelectionEdit& e : edits) {
+        const TextEditingValue result = HhMmSsFormatter{99}.formatEditUpdate(
+            {e.oldText, {e.anchor, e.caret}}, {e.newText, TextSelection::collapsed(e.newCursor)});
         EXPECT_EQ(result.text, e.text) << e.name;
         EXPECT_EQ(result.selection, TextSelection::collapsed(e.cursor)) << e.name;
     }

@@ -127,10 +127,11 @@ TEST_F(ServerSheetModelTest, ADownloadHandsOverTheBytesOnlyOnSuccess) {
     EXPECT_EQ(model_.message(), "ApiException(503): down");
     EXPECT_EQ(http_.requests().size(), 2u);
 
-    http_.enqueue(HttpResponse{200, "OK", {}, "PK-bytes"});
+    const std::string zip("PK\x03\x04-bytes", 10);
+    http_.enqueue(HttpResponse{200, "OK", {}, zip});
     model_.downloadPackage(0, [&](std::string bytes) { got.push_back(bytes); });
     http_.deliverAll();
-    EXPECT_EQ(got, std::vector<std::string>{"PK-bytes"});
+    EXPECT_EQ(got, std::vector<std::string>{zip});
     EXPECT_NE(http_.lastRequest().url.find("/lk/kvt/p%201/download"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include "app/views/course_params_editor_sheet.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -84,6 +85,70 @@ TEST_F(CourseParamsEditorSheetTest, TypedDigitsOverwriteTheMaskFromTheCaret) {
     QApplication::sendEvent(finish, &focusIn);
     EXPECT_EQ(finish->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(finish->cursorPosition(), 0);
+}
+
+// The time fields as a user edits them, keys sent to the real field: what is typed stays as
+// typed, also when a frame passes between the keys, and the editing keys work as in any field.
+TEST_F(CourseParamsEditorSheetTest, TimeFieldsKeepWhatIsTypedAndEditLikeATextField) {
+    params_->startClock.reset();
+    open();
+    auto* start = find<CourseParamsTimeField>(QStringLiteral("time0"));
+    ASSERT_EQ(start->text(), QStringLiteral("00:00:00"));
+    QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
+    ASSERT_TRUE(start->hasFocus());
+    QTest::keyClick(start, Qt::Key_0);
+    nextFrame();
+    QTest::keyClicks(start, QStringLiteral("9:00:00"));
+    EXPECT_EQ(start->text().toStdString(), "09:00:00");
+
+    auto* second = find<CourseParamsTimeField>(QStringLiteral("time2"));
+    ASSERT_EQ(second->text(), QStringLiteral("00:12:00"));
+    second->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("00:20:00"));
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    struct Step {
+        const char* what;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char* text;
+        int cursor;
+    };
+    const Step steps[] = {
+        {"End, Backspace", {{Qt::Key_End, {}}, {Qt::Key_Backspace, {}}}, "00:12:00", 7},
+        {"Backspace over the colon",
+         {{Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}}},
+         "00:10:00",
+         4},
+        {"Home, Delete", {{Qt::Key_Home, {}}, {Qt::Key_Delete, {}}}, "00:10:00", 1},
+        {"Delete over the colon", {{Qt::Key_Delete, {}}, {Qt::Key_Delete, {}}}, "00:00:00", 4},
+        {"the minutes selected and typed over",
+         {{Qt::Key_Left, {}},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_4, {}},
+          {Qt::Key_5, {}}},
+         "00:45:00",
+         6},
+        {"all selected and deleted", {{Qt::Key_A, ctrl}, {Qt::Key_Delete, {}}}, "00:00:00", 0},
+        {"pasted over everything", {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}}, "00:20:00", 8},
+    };
+    for (const Step& step : steps) {
+        for (const auto& [key, modifiers] : step.keys) {
+            QTest::keyClick(second, key, modifiers);
+        }
+        EXPECT_EQ(second->text().toStdString(), step.text) << step.what;
+        EXPECT_EQ(second->cursorPosition(), step.cursor) << step.what;
+    }
+
+    find<QPushButton>(QStringLiteral("applyButton"))->click();
+    nextFrame();
+    EXPECT_EQ(results_, std::vector<bool>{true});
+    EXPECT_EQ(params_->startClock, std::optional<Duration>(std::chrono::hours(9)));
+    EXPECT_EQ(params_->slots[1].at, std::optional<Duration>(minutes(20)));
+    // Opened again, the editor shows the clock as it was typed.
+    open();
+    EXPECT_EQ(find<CourseParamsTimeField>(QStringLiteral("time0"))->text().toStdString(),
+              "09:00:00");
 }
 
 TEST_F(CourseParamsEditorSheetTest, ARefusedApplyShowsItsMessageAndStaysOpen) {

@@ -92,6 +92,26 @@ TEST_F(ScreenStackTest, ANewMessageReplacesTheOldAndGoesAfterFourSeconds) {
     EXPECT_FALSE(bar().isVisible());
 }
 
+// A failure is not lost behind the messages that follow it at once: they show under it until
+// its time is over, and only a newer failure takes its place.
+TEST_F(ScreenStackTest, AFailureStaysAboveTheMessagesThatFollowIt) {
+    home_->toast(QStringLiteral("Importing"));
+    home_->toastFailure(QStringLiteral("Import: broken"));
+    EXPECT_EQ(bar().message(), QStringLiteral("Import: broken"));
+    home_->toast(QStringLiteral("Import did not load a map"));
+    EXPECT_EQ(bar().message(), QStringLiteral("Import: broken\nImport did not load a map"));
+    timers_.advance(milliseconds(3000));
+    home_->toast(QStringLiteral("Session restored"));
+    EXPECT_EQ(bar().message(), QStringLiteral("Import: broken\nSession restored"));
+    timers_.advance(milliseconds(1000));  // the failure's time is over
+    EXPECT_EQ(bar().message(), QStringLiteral("Session restored"));
+    home_->toastFailure(QStringLiteral("First"));
+    home_->toastFailure(QStringLiteral("Second"));
+    EXPECT_EQ(bar().message(), QStringLiteral("Second"));
+    timers_.advance(milliseconds(4000));
+    EXPECT_EQ(bar().message(), QString());
+}
+
 TEST_F(ScreenStackTest, AShortMessageStaysOnOneLine) {
     home_->toast(QStringLiteral("OK \u00b7 N=3"));
     ui_test::settle();

@@ -19,6 +19,9 @@ namespace {
 
 using Reply = FakeLkServer::Reply;
 
+// The start of a ZIP archive, which is all the sheet looks at.
+const std::string kServerSheetPackage("PK\x03\x04package", 11);
+
 const Json kTwoPackages = {{"items", Json::array({{{"id", "p1"},
                                                    {"createdAt", "2026-03-05T07:08:09Z"},
                                                    {"title", "Sosnovka sprint"},
@@ -198,7 +201,7 @@ TEST_F(ServerSheetTest, WithAMapSessionADownloadAsksFirst) {
     signIn();
     server_.inject("GET", "/lk/kvt", Reply::json(200, kTwoPackages));
     server_.inject("GET", "/lk/kvt/{id}/download",
-                   Reply::text(200, "PK-package", "application/octet-stream"));
+                   Reply::text(200, kServerSheetPackage, "application/octet-stream"));
     open(true);
     click("listButton");
     ASSERT_TRUE(settledIdle());
@@ -224,7 +227,7 @@ TEST_F(ServerSheetTest, WithAMapSessionADownloadAsksFirst) {
                       Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !downloaded_.empty(); }));
     ui_test::settle();
-    EXPECT_EQ(downloaded_, std::vector<std::string>{"PK-package"});
+    EXPECT_EQ(downloaded_, std::vector<std::string>{kServerSheetPackage});
     EXPECT_EQ(closed_, 1);
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(server_.requests().size(), 1u);
