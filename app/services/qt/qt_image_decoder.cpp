@@ -96,8 +96,9 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
                                    reader.errorString().toStdString());
         }
     }
-    // A frame smaller than the size the header declares is a picture with a part missing.
-    if (size.isValid() && image.size() != size) {
+    // A frame of another size than the header declares (turned a quarter by the file's own
+    // orientation at most) is a picture with a part missing.
+    if (size.isValid() && image.size() != size && image.size() != size.transposed()) {
         throw ImageDecodeError("The image cannot be read: only part of it could be decoded");
     }
     return image;

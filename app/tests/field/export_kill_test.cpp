@@ -70,6 +70,10 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
     // Runs the export's write in a child stopped at `stopAt`; gives whether it stopped.
     const auto exportInChild = [&](int stopAt) {
         const pid_t child = ::fork();
+        if (child < 0) {
+            ADD_FAILURE() << "fork failed";
+            return false;
+        }
         if (child == 0) {
             exportKillStopAt = stopAt;
             setAtomicWriteStepHook(&exportKillStopAtChosenStep);
@@ -93,6 +97,7 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
         if (child == 0) {
             setAtomicWriteStepHook(&exportKillStopAtChosenStep);
             fake.fileDialogs.answerPath(target);
@@ -123,7 +128,7 @@ TEST_F(ExportKillTest, KilledExportsLeaveNoTemporaryFileInTheChosenFolderAfterTh
 
     int kills = 0;
     int leftBeforeStart = 0;
-    for (int attempt = 0; kills < 300 && attempt < 600; ++attempt) {
+    for (int attempt = 0; kills < 300 && attempt < 600 && !HasFailure(); ++attempt) {
         fs::remove(target);
         if (!exportInChild(1 + attempt % steps)) {
             continue;
