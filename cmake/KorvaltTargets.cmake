@@ -81,17 +81,20 @@ function(korvalt_add_tests name)
   # Each test file parses GoogleTest and the project headers and instantiates the same matchers
   # and printers; batches of eight do that once per batch, which halves the tests' compile time.
   # As in the libraries, a file-local name (anonymous namespace, fixture) in one test folder must
-  # not repeat another file's there.
+  # not repeat another file's there; the CTest check unity_names reports any that share a batch.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
     KORVALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVALT_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
-  # Listed when CTest starts rather than by running every executable at build time.
+  # Listed when CTest starts rather than by running every executable at build time. A
+  # parameterised case is named by its suite's name generator alone: the value GoogleTest would
+  # print after it is, for a struct without a printer, its raw bytes, pointers included, which
+  # change from run to run and cannot be selected with -R.
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
   if(ARG_QT_FREE)
     set_property(GLOBAL APPEND PROPERTY KORVALT_QT_FREE_TARGETS ${name})
   endif()

@@ -35,7 +35,7 @@ bool isExcludedFromMetadata(std::string_view key) {
 
 const Instant kFallbackTime = instantFromEpochMicros(0);
 
-ParseDiagnostic diagnostic(ParseSeverity severity, std::string code, std::string message) {
+ParseDiagnostic geojsonDiagnostic(ParseSeverity severity, std::string code, std::string message) {
     return ParseDiagnostic{severity,     std::move(code), std::move(message),
                            std::nullopt, std::nullopt,    std::nullopt};
 }
@@ -135,7 +135,7 @@ std::optional<Instant> GeojsonReading::resolvePropertyTimestamp(const Json& prop
     }
     const auto t = instantOf(*value);
     if (!t) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(geojsonDiagnostic(
             ParseSeverity::warning, "geojson.point.invalid_timestamp",
             "Point \"timestamp\" property is not a valid ISO 8601 date; point kept with an epoch "
             "fallback time."));
@@ -149,7 +149,7 @@ std::optional<GeoPoint> GeojsonReading::coordinateToGeoPoint(const Json& positio
                                                              bool resolve) {
     const auto invalid = [&](std::string message) {
         diagnostics_.push_back(
-            diagnostic(ParseSeverity::warning, "geojson.point.invalid_coordinate", message));
+            geojsonDiagnostic(ParseSeverity::warning, "geojson.point.invalid_coordinate", message));
         return std::nullopt;
     };
     if (!position.is_array() || position.size() < 2) {
@@ -261,20 +261,20 @@ void GeojsonReading::readLine(const Json& positions, const Json& properties,
 
 RawActivity GeojsonReading::parseFeature(const Json& feature) {
     if (!feature.is_object()) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.invalid_feature",
-                                          "Feature must be a JSON object"));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.invalid_feature",
+                                                 "Feature must be a JSON object"));
         return {};
     }
     const Json* geometry = objectMember(feature, "geometry");
     if (geometry == nullptr) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.missing_geometry",
-                                          "Feature missing geometry"));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.missing_geometry",
+                                                 "Feature missing geometry"));
         return {};
     }
     const Json* coordinates = arrayMember(*geometry, "coordinates");
     if (coordinates == nullptr || coordinates->empty()) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.missing_coordinates",
-                                          "Geometry missing coordinates"));
+        diagnostics_.push_back(geojsonDiagnostic(
+            ParseSeverity::error, "geojson.missing_coordinates", "Geometry missing coordinates"));
         return {};
     }
     static const Json kNoProperties = Json::object();
@@ -342,19 +342,20 @@ RawActivity GeojsonReading::parseFeature(const Json& feature) {
             readLine(outer, properties, activity);
         }
         if (coordinates->size() >= 2) {
-            diagnostics_.push_back(diagnostic(
+            diagnostics_.push_back(geojsonDiagnostic(
                 ParseSeverity::warning, "geojson.polygon_holes_dropped",
                 "Polygon has " + std::to_string(coordinates->size() - 1) +
                     " interior ring(s) (holes) that are not representable as an activity track."));
         }
     } else {
-        diagnostics_.push_back(diagnostic(ParseSeverity::warning, "geojson.unsupported_geometry",
-                                          "Unsupported geometry type: " + type));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::warning,
+                                                 "geojson.unsupported_geometry",
+                                                 "Unsupported geometry type: " + type));
     }
 
     if (activity.points.empty()) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.no_points",
-                                          "No valid coordinates found in geometry"));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.no_points",
+                                                 "No valid coordinates found in geometry"));
         return {};
     }
     activity.sport = parseSport(properties);
@@ -386,8 +387,8 @@ bool isPointFeature(const Json& feature) {
 RawActivity GeojsonReading::parseFeatureCollection(const Json& collection) {
     const Json* features = arrayMember(collection, "features");
     if (features == nullptr || features->empty()) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.empty_collection",
-                                          "FeatureCollection has no features"));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.empty_collection",
+                                                 "FeatureCollection has no features"));
         return {};
     }
     if (features->size() == 1) {
@@ -403,8 +404,8 @@ RawActivity GeojsonReading::parseFeatureCollection(const Json& collection) {
                 arrayMember(*objectMember(feature, "geometry"), "coordinates");
             if (coordinates == nullptr) {
                 diagnostics_.push_back(
-                    diagnostic(ParseSeverity::warning, "geojson.point.invalid_coordinate",
-                               "Feature geometry missing coordinates; point skipped."));
+                    geojsonDiagnostic(ParseSeverity::warning, "geojson.point.invalid_coordinate",
+                                      "Feature geometry missing coordinates; point skipped."));
                 continue;
             }
             auto point = coordinateToGeoPoint(*coordinates, properties, std::nullopt, true);
@@ -418,9 +419,9 @@ RawActivity GeojsonReading::parseFeatureCollection(const Json& collection) {
             activity.points.push_back(std::move(*point));
         }
         if (activity.points.empty()) {
-            diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.no_points",
-                                              "No valid coordinates found in Point "
-                                              "FeatureCollection"));
+            diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.no_points",
+                                                     "No valid coordinates found in Point "
+                                                     "FeatureCollection"));
             return {};
         }
         return activity;
@@ -439,22 +440,22 @@ RawActivity GeojsonReading::parseFeatureCollection(const Json& collection) {
         }
     }
     if (points > 0) {
-        diagnostics_.push_back(diagnostic(
+        diagnostics_.push_back(geojsonDiagnostic(
             ParseSeverity::warning, "geojson.point_features_dropped",
             std::to_string(points) +
                 " standalone Point feature(s) alongside track geometry are not representable "
                 "here and were dropped."));
     }
     if (malformed > 0) {
-        diagnostics_.push_back(
-            diagnostic(ParseSeverity::warning, "geojson.malformed_feature_dropped",
-                       std::to_string(malformed) +
-                           " feature(s) were not a JSON object or had no valid geometry, and were "
-                           "dropped."));
+        diagnostics_.push_back(geojsonDiagnostic(
+            ParseSeverity::warning, "geojson.malformed_feature_dropped",
+            std::to_string(malformed) +
+                " feature(s) were not a JSON object or had no valid geometry, and were "
+                "dropped."));
     }
     if (tracks.empty()) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.no_points",
-                                          "No track geometry found in FeatureCollection"));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.no_points",
+                                                 "No track geometry found in FeatureCollection"));
         return {};
     }
     RawActivity primary = parseFeature(*tracks.front());
@@ -474,8 +475,8 @@ RawActivity GeojsonReading::parseFeatureCollection(const Json& collection) {
 ActivityParseResult GeojsonReading::read(const Json& document) {
     RawActivity activity;
     if (!document.is_object()) {
-        diagnostics_.push_back(diagnostic(ParseSeverity::error, "geojson.invalid_type",
-                                          "GeoJSON must be a JSON object"));
+        diagnostics_.push_back(geojsonDiagnostic(ParseSeverity::error, "geojson.invalid_type",
+                                                 "GeoJSON must be a JSON object"));
     } else {
         const std::string type = typeText(member(document, "type"));
         if (type == "FeatureCollection") {
@@ -484,8 +485,8 @@ ActivityParseResult GeojsonReading::read(const Json& document) {
             activity = parseFeature(document);
         } else {
             diagnostics_.push_back(
-                diagnostic(ParseSeverity::error, "geojson.unsupported_type",
-                           "Expected GeoJSON Feature or FeatureCollection, got: " + type));
+                geojsonDiagnostic(ParseSeverity::error, "geojson.unsupported_type",
+                                  "Expected GeoJSON Feature or FeatureCollection, got: " + type));
         }
     }
     return ActivityParseResult{std::move(activity), std::move(diagnostics_)};
@@ -501,7 +502,7 @@ ActivityParseResult GeojsonParser::parse(std::string_view text) const {
         return reading.read(document);
     } catch (const std::exception& e) {
         ActivityParseResult result;
-        result.diagnostics.push_back(diagnostic(
+        result.diagnostics.push_back(geojsonDiagnostic(
             ParseSeverity::error, "geojson.parse_error",
             std::string("Failed to parse GeoJSON: ") + std::string(trimBlanks(e.what()))));
         return result;

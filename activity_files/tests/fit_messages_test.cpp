@@ -105,6 +105,18 @@ TEST(FitRecordDecodingTest, CompressedSpeedAndDistanceAccumulateAcrossWraps) {
     EXPECT_EQ(valuesOf(a, "speed"), (std::vector<double>{2.5}));
 }
 
+// The record's distance is in centimetres and its speed in millimetres per second; a field at its
+// invalid value gives no sample.
+TEST(FitRecordDecodingTest, DistanceIsInCentimetresAndSpeedInMillimetresPerSecond) {
+    FitTestBuilder b;
+    b.define(0, kRecord, {{253, 4, kUint32}, {5, 4, kUint32}, {6, 2, kUint16}});
+    b.data(0, FitPayload().u32(1000).u32(123456).u16(3250));
+    b.data(0, FitPayload().u32(1001).u32(0xFFFFFFFF).u16(0xFFFF));
+    const auto a = load(b).activity;
+    EXPECT_EQ(valuesOf(a, "distance"), (std::vector<double>{1234.56}));
+    EXPECT_EQ(valuesOf(a, "speed"), (std::vector<double>{3.25}));
+}
+
 TEST(FitRecordDecodingTest, RecordTimestampsRecoverOrSkip) {
     struct Case {
         const char* what;
@@ -290,15 +302,18 @@ TEST(FitMessageDecodingTest, LapsInferOrClampTheirStartAndEventsLengthsSetsNeedT
     EXPECT_EQ(a.sets, (std::vector<WorkoutSet>{{rawTime(2955), rawTime(3000), 1, 4, 10, 60.0}}));
 }
 
+// A FIT file of records with a timestamp and a position each.
+ActivityLoadResult fileOfPoints(const std::vector<std::pair<std::uint32_t, double>>& points) {
+    FitTestBuilder b;
+    b.define(0, kRecord, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}});
+    for (const auto& [ts, lat] : points) {
+        b.data(0, FitPayload().u32(ts).s32(semicircles(lat)).s32(semicircles(30.0)));
+    }
+    return load(b);
+}
+
 TEST(FitPointCleanupTest, DropsShortRunsFarInTimeAndFarEndPoints) {
-    const auto file = [](const std::vector<std::pair<std::uint32_t, double>>& points) {
-        FitTestBuilder b;
-        b.define(0, kRecord, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}});
-        for (const auto& [ts, lat] : points) {
-            b.data(0, FitPayload().u32(ts).s32(semicircles(lat)).s32(semicircles(30.0)));
-        }
-        return load(b);
-    };
+    const auto file = fileOfPoints;
     std::vector<std::pair<std::uint32_t, double>> main;
     for (int i = 0; i < 20; ++i) {
         main.emplace_back(200000 + i, 59.0 + i * 1e-4);
@@ -337,6 +352,56 @@ TEST(FitPointCleanupTest, DropsShortRunsFarInTimeAndFarEndPoints) {
     ASSERT_EQ(untouched.activity.points.size(), 10u);
     EXPECT_EQ(untouched.activity.points[0].time, rawTime(500000 + 9 * 30000));
     EXPECT_TRUE(untouched.diagnostics.empty());
+}
+
+// Beside a main run of 20 points, an earlier run is kept when it has more than 10 points; a run
+// starts after a gap of 25 whole hours.
+TEST(FitPointCleanupTest, ARunOfElevenPointsIsKeptAndTwentyFiveHoursSplit) {
+    struct Case {
+        const char* what;
+        int earlyCount;
+        std::uint32_t gapSec;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"11 points 30 h earlier are kept", 11, 30 * 3600, 31},
+        {"10 points 30 h earlier are dropped", 10, 30 * 3600, 20},
+        {"a gap of 24 h 59 min 59 s joins", 5, 25 * 3600 - 1, 25},
+        {"a gap of 25 h splits", 5, 25 * 3600, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::uint32_t, double>> points;
+        for (int i = 0; i < 20; ++i) {
+            points.emplace_back(200000 + i, 59.0 + i * 1e-4);
+        }
+        for (int i = 0; i < c.earlyCount; ++i) {
+            const auto back = static_cast<std::uint32_t>(c.earlyCount - 1 - i);
+            points.emplace_back(200000 - c.gapSec - back, 59.0);
+        }
+        const auto result = fileOfPoints(points);
+        EXPECT_EQ(result.activity.points.size(), c.kept);
+        EXPECT_EQ(countCode(result.diagnostics, "fit.points.filtered_outliers"),
+                  c.kept < points.size() ? 1 : 0);
+    }
+}
+
+// Twelve points in runs of two or three, 30 h apart: the latest run is chosen, its ends 150 km from
+// their neighbours. Three points lose both ends; with two the end test does not run.
+TEST(FitPointCleanupTest, EndPointsAreTestedFromThreePointsOn) {
+    for (const std::uint32_t run : {2u, 3u}) {
+        SCOPED_TRACE(run);
+        std::vector<std::pair<std::uint32_t, double>> points;
+        for (std::uint32_t i = 0; i < 12; ++i) {
+            const std::uint32_t group = i / run;
+            const bool far = i % run != 1;  // 59.0 in the middle, 60.5 at the ends
+            points.emplace_back(300000 + group * 30 * 3600 + i % run, far ? 60.5 : 59.0);
+        }
+        const auto result = fileOfPoints(points);
+        ASSERT_EQ(result.activity.points.size(), run == 2 ? 2u : 1u);
+        EXPECT_EQ(result.activity.points.back().time,
+                  rawTime(300000 + (12 / run - 1) * 30 * 3600 + 1));
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ Instant parserRawTime(std::int64_t seconds) {
     return fitEpoch() + std::chrono::seconds{seconds};
 }
 
-ActivityLoadResult load(const std::vector<std::uint8_t>& bytes) {
+ActivityLoadResult parserLoad(const std::vector<std::uint8_t>& bytes) {
     return ActivityFiles::load(bytes, ActivityFileFormat::fit);
 }
 
@@ -102,7 +102,7 @@ TEST(FitFramingTest, RefusesFilesWithoutAReadableFitHeader) {
                             "dataSize."))
         << invalid;
     EXPECT_TRUE(invalid.ends_with("File size: " + std::to_string(badMagic.size()) + " bytes"));
-    const auto viaLoad = load(badMagic);
+    const auto viaLoad = parserLoad(badMagic);
     ASSERT_EQ(viaLoad.diagnostics.size(), 1u);
     EXPECT_EQ(viaLoad.diagnostics[0].code, "parser.format_exception");
     EXPECT_TRUE(viaLoad.activity.points.empty());
@@ -148,7 +148,7 @@ TEST(FitFramingTest, ReportsHeaderAndTrailerChecksAndStillReadsRecords) {
                      withRecord(FitTestBuilder{}.trailer(Crc::wrong)),
                      {"fit.trailer.crc_mismatch"}});
     for (const auto& c : cases) {
-        const auto result = load(c.builder.build());
+        const auto result = parserLoad(c.builder.build());
         std::vector<std::string> codes;
         for (const auto& d : result.diagnostics) {
             codes.push_back(d.code);
@@ -159,7 +159,7 @@ TEST(FitFramingTest, ReportsHeaderAndTrailerChecksAndStillReadsRecords) {
         EXPECT_EQ(result.activity.points[0].time, parserRawTime(1000)) << c.what;
     }
 
-    const auto trailer = load(withRecord(FitTestBuilder{}.trailer(Crc::wrong)).build());
+    const auto trailer = parserLoad(withRecord(FitTestBuilder{}.trailer(Crc::wrong)).build());
     EXPECT_TRUE(trailer.diagnostics[0].message.starts_with(
         "FIT trailer CRC 0x00ff does not match computed 0x"))
         << trailer.diagnostics[0].message;
@@ -216,7 +216,7 @@ TEST(FitRecordLoopTest, CompressedTimestampsFollowTheirLocalTypesReference) {
         .compressed(0, 8, compressedRecord(59.003));
     // Local type 1 has no reference: its offset is the time itself.
     b.define(1, kParserRecord, {{3, 1, kUint8}}).compressed(1, 7, FitPayload().u8(140));
-    const auto result = load(b.build());
+    const auto result = parserLoad(b.build());
     EXPECT_TRUE(result.diagnostics.empty());
     const auto& points = result.activity.points;
     ASSERT_EQ(points.size(), 4u);
@@ -239,7 +239,7 @@ TEST(FitRecordLoopTest, ReadsArraysBigEndianDefinitionsAndZeroSizeFields) {
              {{253, 4, kUint32}, {60, 6, kUint16}, {61, 0, kUint8}, {3, 1, kUint8}}, {}, true);
     b.data(0, FitPayload(true).u32(2000).u16(0xFFFF).u16(5).u16(0xFFFF).u8(150));
     b.data(0, FitPayload(true).u32(2001).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u8(151));
-    const auto result = load(b.build());
+    const auto result = parserLoad(b.build());
     EXPECT_EQ(parserCountCode(result.diagnostics, "fit.definition.zero_size_field"), 1);
     const auto* zero = findCode(result.diagnostics, "fit.definition.zero_size_field");
     ASSERT_NE(zero, nullptr);
@@ -402,7 +402,7 @@ TEST(FitRecordLoopTest, UnknownLocalTypesAreCountedAndResynchronised) {
     for (int i = 0; i < 7; ++i) {
         b.raw({0x05, 0x00});
     }
-    const auto result = load(b.build());
+    const auto result = parserLoad(b.build());
     EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.unknown_definition"), 5);
     EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.resync_failed"), 5);
     const auto* summary = findCode(result.diagnostics, "fit.data.unknown_definition.summary");
@@ -416,7 +416,7 @@ TEST(FitRecordLoopTest, UnknownLocalTypesAreCountedAndResynchronised) {
     FitTestBuilder found;
     found.raw({0x03, 0x11, 0x22});
     defineBasicRecord(found).data(0, basicRecord(1000, 59.0, 30.0, 120));
-    const auto recovered = load(found.build());
+    const auto recovered = parserLoad(found.build());
     EXPECT_EQ(parserCountCode(recovered.diagnostics, "fit.data.unknown_definition"), 1);
     EXPECT_EQ(parserCountCode(recovered.diagnostics, "fit.data.resync_failed"), 0);
     EXPECT_EQ(recovered.activity.points.size(), 1u);
@@ -460,7 +460,7 @@ TEST(FitRecordLoopTest, ZeroFilledDataEndsWithSummariesAndNoCrash) {
     b.raw(std::vector<std::uint8_t>(1048576 - 16, 0));
     const auto bytes = b.build();
     ASSERT_EQ(bytes.size(), 1048576u);
-    const auto result = load(bytes);
+    const auto result = parserLoad(bytes);
     EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.unknown_definition"), 5);
     EXPECT_EQ(parserCountCode(result.diagnostics, "fit.data.resync_failed"), 5);
     EXPECT_EQ(parserCountCode(result.diagnostics, "fit.no_usable_data"), 1);

@@ -108,14 +108,9 @@ std::optional<ScaleAndRotation> fitWeightedSimilarity(std::span<const WeightedAn
     return ScaleAndRotation{bestScale, bestAngle};
 }
 
-// Less trusted anchors may lie further off: 18 m at full weight, up to 24.48 m at 0.1 and below.
-double inlierThresholdM(double weight) {
-    return (1.4 - 0.4 * std::clamp(weight, 0.1, 1.0)) * 18.0;
-}
-
 bool isInlier(const SimilarityTransform& t, const GpsPoint& gps, const Pixel& pixel,
               double weight) {
-    return t.gpsPixelResidualM(gps, pixel) <= inlierThresholdM(weight);
+    return t.gpsPixelResidualM(gps, pixel) <= robust_fit::inlierThresholdM(weight);
 }
 
 bool containsKey(const std::vector<std::string>& keys, const std::string& key) {
@@ -297,6 +292,40 @@ std::optional<SimilarityTransform> SimilarityTransform::tryCreatePinned(
     return SimilarityTransform{pinGps, pinPixel, fit->scale, fit->rotation, pinGps};
 }
 
+namespace robust_fit {
+
+// Less trusted anchors may lie further off: 18 m at full weight, up to 24.48 m at 0.1 and below.
+// (1.4 − 0.4 w) · 18, written so that both ends come out exactly: the product form gives
+// 17.999999999999996 m at full weight and would push aside an anchor lying exactly 18 m off.
+double inlierThresholdM(double weight) {
+    return 18.0 + 7.2 * (1.0 - std::clamp(weight, 0.1, 1.0));
+}
+
+double reweighted(double weight, double residualM) {
+    const double h = inlierThresholdM(weight);
+    return residualM <= h ? weight : weight * (h / residualM) * (h / residualM) * 0.25;
+}
+
+StartWeights startWeights(std::span<const KeyedWeightedAnchor> anchors, bool useRansac) {
+    StartWeights start;
+    for (const auto& a : anchors) {
+        start.weights.push_back(a.weight);
+    }
+    if (useRansac && anchors.size() >= kPairStartMinAnchors) {
+        start.pairInliers = ransacBestPair(anchors);
+        if (start.pairInliers) {
+            for (std::size_t i = 0; i < anchors.size(); ++i) {
+                if (!containsKey(*start.pairInliers, anchors[i].key)) {
+                    start.weights[i] *= kPushedAsideFactor;
+                }
+            }
+        }
+    }
+    return start;
+}
+
+}  // namespace robust_fit
+
 std::optional<RobustSimilarityResult> SimilarityTransform::tryCreateRobustWeighted(
     std::span<const KeyedWeightedAnchor> anchors, bool useRansac) {
     if (anchors.size() < 2) {
@@ -326,21 +355,9 @@ std::optional<RobustSimilarityResult> SimilarityTransform::tryCreateRobustWeight
         }
     }
 
-    std::vector<double> weights(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        weights[i] = working[i].weight;
-    }
-    std::optional<std::vector<std::string>> ransacKeys;
-    if (useRansac && n >= 5) {
-        ransacKeys = ransacBestPair(working);
-        if (ransacKeys) {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!containsKey(*ransacKeys, working[i].key)) {
-                    weights[i] *= 0.05;
-                }
-            }
-        }
-    }
+    robust_fit::StartWeights start = robust_fit::startWeights(working, useRansac);
+    std::vector<double>& weights = start.weights;
+    const std::optional<std::vector<std::string>>& ransacKeys = start.pairInliers;
 
     std::optional<SimilarityTransform> current;
     for (int iteration = 0; iteration < 3; ++iteration) {
@@ -358,10 +375,8 @@ std::optional<RobustSimilarityResult> SimilarityTransform::tryCreateRobustWeight
         // Each round reweights from the anchors' own weights, so the pair's push-aside only
         // shapes the first fit.
         for (std::size_t i = 0; i < n; ++i) {
-            const double w = working[i].weight;
-            const double r = current->gpsPixelResidualM(working[i].gps, working[i].pixel);
-            const double h = inlierThresholdM(w);
-            weights[i] = r <= h ? w : w * (h / r) * (h / r) * 0.25;
+            weights[i] = robust_fit::reweighted(
+                working[i].weight, current->gpsPixelResidualM(working[i].gps, working[i].pixel));
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,5 +85,34 @@ struct RobustSimilarityResult {
     std::vector<std::string> outlierKeys;
     SimilarityTransform transform;
 };
+
+// The steps of the robust fit, each with its numbers.
+namespace robust_fit {
+
+// Anchors from which the fit starts from the best consistent pair.
+inline constexpr std::size_t kPairStartMinAnchors = 5;
+// What is left, in the first round, of the weight of an anchor the pair start left out.
+inline constexpr double kPushedAsideFactor = 0.05;
+
+// Residual in metres up to which an anchor of `weight` agrees with a fit: 18 m at full weight,
+// rising linearly to 24.48 m at 0.1 and below.
+double inlierThresholdM(double weight);
+
+// The weight a reweighting round gives an anchor of its own `weight` whose residual under the
+// round's fit is `residualM`: its own within the threshold h, else weight · (h / r)² · 0.25, so an
+// anchor pushed aside keeps only a little pull.
+double reweighted(double weight, double residualM);
+
+// The first round's weights, one per anchor (all with weight above 0): their own, except that
+// with the pair start asked for and at least kPairStartMinAnchors anchors, those outside the best
+// consistent pair's inliers keep kPushedAsideFactor of theirs. `pairInliers` are that pair's
+// inlier keys when the pair start ran and found two.
+struct StartWeights {
+    std::vector<double> weights;
+    std::optional<std::vector<std::string>> pairInliers;
+};
+StartWeights startWeights(std::span<const KeyedWeightedAnchor> anchors, bool useRansac);
+
+}  // namespace robust_fit
 
 }  // namespace korvalt

@@ -79,6 +79,51 @@ TEST(GeoreferenceFitTest, RobustFitByOrderAndSetting) {
               GeoreferenceMethod::robustMultiAnchor);
 }
 
+// The robust fit takes a set of five anchors on its own and one of three or four when the setting
+// asks for it; its start from the best pair runs from five anchors on.
+TEST(GeoreferenceFitTest, TheRobustFitStartsAtFiveAnchorsOrAtThreeWhenAsked) {
+    const std::vector five{anchor("S", 0, 0), anchor("F", 900, 0), anchor("L1", 0, 700),
+                           anchor("L2", 500, 500), anchor("L3", 200, 900)};
+    struct Case {
+        std::size_t count;
+        bool useRobust;
+        GeoreferenceMethod method;
+    };
+    const Case cases[] = {
+        {3, false, GeoreferenceMethod::multiAnchor},
+        {3, true, GeoreferenceMethod::robustMultiAnchor},
+        {4, false, GeoreferenceMethod::multiAnchor},
+        {4, true, GeoreferenceMethod::robustMultiAnchor},
+        {5, false, GeoreferenceMethod::robustMultiAnchor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " anchors, robust " << c.useRobust);
+        const std::vector anchors(five.begin(), five.begin() + static_cast<long>(c.count));
+        Keys keys;
+        for (const auto& a : anchors) {
+            keys.push_back(a.key);
+        }
+        const auto fit = planAndFit(anchors, 5, std::nullopt, setOf(keys), c.useRobust);
+        EXPECT_EQ(fit.method, c.method);
+        EXPECT_EQ(fit.keys, keys);
+    }
+
+    // Two of five landmarks 200 m off alike: only the pair start keeps the three good anchors.
+    // With four anchors it does not run, and the plain weighted fit takes all four.
+    const std::vector pulled{
+        anchor("S", 0, 0), anchor("F", 900, 0), anchor("L1", 0, 700, GpsTrustLevel::ok, 100, 0),
+        anchor("L2", 500, 500), anchor("L3", 200, 900, GpsTrustLevel::ok, 100, 0)};
+    const auto rescued =
+        planAndFit(pulled, 5, std::nullopt, setOf({"S", "F", "L1", "L2", "L3"}), true);
+    EXPECT_EQ(rescued.method, GeoreferenceMethod::robustMultiAnchor);
+    EXPECT_EQ(rescued.keys, (Keys{"S", "F", "L2"}));
+    EXPECT_EQ(rescued.outlierKeys, (Keys{"L1", "L3"}));
+    const std::vector fourPulled{pulled[0], pulled[1], pulled[2], pulled[4]};
+    const auto plain = planAndFit(fourPulled, 5, std::nullopt, setOf({"S", "F", "L1", "L3"}), true);
+    EXPECT_EQ(plain.method, GeoreferenceMethod::multiAnchor);
+    EXPECT_EQ(plain.keys, (Keys{"S", "F", "L1", "L3"}));
+}
+
 TEST(GeoreferenceFitTest, DegenerateSetsFallBackOrGiveNoTransform) {
     // Three anchors within a millimetre: every fit fails, down to the best pair.
     const std::vector huddle{anchor("S", 0, 0), anchor("F", 0.0003, 0, GpsTrustLevel::ok, 50),

@@ -9,7 +9,7 @@
 namespace korvalt {
 namespace {
 
-using Keys = std::vector<std::string>;
+using PlanKeys = std::vector<std::string>;
 
 const GpsPoint kPlanBase{60.0, 25.0};
 
@@ -25,7 +25,7 @@ GeoreferenceAnchorRef planAnchor(const std::string& key, double east, double nor
             std::nullopt};
 }
 
-GeoreferenceActiveSet planSetOf(Keys keys) {
+GeoreferenceActiveSet planSetOf(PlanKeys keys) {
     const int n = static_cast<int>(keys.size());
     return {n >= 3 ? GeoreferenceMethod::multiAnchor : GeoreferenceMethod::twoPoint, n,
             std::move(keys)};
@@ -40,8 +40,8 @@ TEST(GeoreferencePlanTest, PlansTable) {
         std::vector<GeoreferenceAnchorRef> anchors;
         int maxOrder;
         std::optional<std::string> added;
-        std::optional<Keys> previous;
-        Keys keys;
+        std::optional<PlanKeys> previous;
+        PlanKeys keys;
         std::optional<std::string> hint{};
         bool didUpgrade = false;
         bool didExpand = false;
@@ -65,7 +65,7 @@ TEST(GeoreferencePlanTest, PlansTable) {
          {planAnchor("S", 0, 0), planAnchor("F", 1000, 0), planAnchor("L1", 0, 1500)},
          5,
          {},
-         Keys{"S", "F", "L1", "L2"},
+         PlanKeys{"S", "F", "L1", "L2"},
          {"S", "F", "L1"},
          "shrink:4\xE2\x86\x92"
          "3"},
@@ -73,13 +73,13 @@ TEST(GeoreferencePlanTest, PlansTable) {
          sfl1,
          5,
          {},
-         Keys{"S", "L9"},
+         PlanKeys{"S", "L9"},
          {"S", "F", "L1"}},
         {"a better landmark upgrades a two-point set",
          sWeakF,
          2,
          "L3",
-         Keys{"S", "F"},
+         PlanKeys{"S", "F"},
          {"S", "L3"},
          "upgrade:F\xE2\x86\x92L3",
          true,
@@ -89,7 +89,7 @@ TEST(GeoreferencePlanTest, PlansTable) {
          sWeakFWeakL3,
          2,
          "L3",
-         Keys{"S", "F"},
+         PlanKeys{"S", "F"},
          {"F", "L3"},
          {},
          false,
@@ -99,7 +99,7 @@ TEST(GeoreferencePlanTest, PlansTable) {
          four,
          5,
          "L4",
-         Keys{"S", "F", "L1"},
+         PlanKeys{"S", "F", "L1"},
          {"S", "F", "L1", "L4"},
          "expand:3\xE2\x86\x92"
          "4",
@@ -110,26 +110,31 @@ TEST(GeoreferencePlanTest, PlansTable) {
          four,
          3,
          "L4",
-         Keys{"S", "F", "L1"},
+         PlanKeys{"S", "F", "L1"},
          {"S", "F", "L4"},
          "replace:L1\xE2\x86\x92L4",
          true,
          false,
          "L4"},
         {"spread selection weighs distance by trust", spread, 3, {}, {}, {"S", "F", "L2"}},
-        {"the start bound again keeps a two-point set", sWeakF, 2, "S", Keys{"S", "F"}, {"S", "F"}},
+        {"the start bound again keeps a two-point set",
+         sWeakF,
+         2,
+         "S",
+         PlanKeys{"S", "F"},
+         {"S", "F"}},
         {"the start bound again keeps a multi-anchor set",
          sWeakF,
          5,
          "S",
-         Keys{"S", "F"},
+         PlanKeys{"S", "F"},
          {"S", "F"}},
         {"an active landmark stamped again keeps the set and is pinned",
          std::vector{planAnchor("S", 0, 0), planAnchor("F", 1000, 0, weak),
                      planAnchor("L1", 0, 1500)},
          5,
          "L1",
-         Keys{"S", "F", "L1"},
+         PlanKeys{"S", "F", "L1"},
          {"S", "F", "L1"},
          {},
          false,
@@ -139,7 +144,7 @@ TEST(GeoreferencePlanTest, PlansTable) {
          sfl1,
          5,
          {},
-         Keys{"S", "F", "S"},
+         PlanKeys{"S", "F", "S"},
          {"S", "F"}},
         {"a new landmark without a previous set: the best pair", spread, 5, "L1", {}, {"S", "F"}},
     };

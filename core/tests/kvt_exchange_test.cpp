@@ -274,11 +274,17 @@ TEST(KvtExchangeUnpackTest, OversizedPackagesAreRefusedWithoutInflatingPastTheBo
     EXPECT_EQ(formatErrorOf([&] { KvtExchange::unpack(bomb); }),
               "session.json in .kvt exceeds 67108864 bytes");
 
+    // A thousand entries are the most a package may hold: one more and it is refused before any
+    // is read.
     std::vector<RawZipEntry> many;
-    for (int i = 0; i < 1001; ++i) {
+    for (int i = 0; i < 999; ++i) {
         many.push_back({"e" + std::to_string(i) + ".txt", "x"});
     }
-    many.back().name = "session.json";
+    many.push_back({"session.json", dumpJson(fullJson())});
+    ASSERT_EQ(many.size(), 1000u);
+    const KvtUnpackResult atTheCap = KvtExchange::unpack(makeZip(many), kExchangeUtc);
+    EXPECT_EQ(atTheCap.snapshot.scenarioId, fullSnapshot().scenarioId);
+    many.insert(many.begin(), RawZipEntry{"extra.txt", "x"});
     EXPECT_EQ(formatErrorOf([&] { KvtExchange::unpack(makeZip(many)); }),
               ".kvt holds 1001 entries, more than 1000");
 }

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 const FixedOffsetZone kRecordsUtc{0s};
 
-Instant at(const char* text) {
+Instant recordsAt(const char* text) {
     return parseIsoInstant(text, kRecordsUtc);
 }
 
@@ -101,7 +101,7 @@ TEST(KvtCourseTest, EntityAndControlKeepEveryFieldThroughJson) {
                              .pixel = {1, 2},
                              .kpNumber = 45,
                              .labelAngleRad = 1.25,
-                             .punchAt = at("2024-05-01T10:00:01.000250Z")};
+                             .punchAt = recordsAt("2024-05-01T10:00:01.000250Z")};
     EXPECT_EQ(
         line(control.toJson()),
         R"({"seq":3,"gps":{"lat":59.9,"lon":30.3},"pixel":{"x":1.0,"y":2.0},"kpNumber":45,"labelAngleRad":1.25,"punchAt":"2024-05-01T10:00:01.000250Z"})");
@@ -319,14 +319,14 @@ TEST(KvtProvenanceTest, ServerFormsAreReadLeniently) {
     EXPECT_EQ(KvtAssignmentProvenance::fromJson(parseJson(R"({"copiedAt":"2024-05-01T12:00:00"})"),
                                                 plusThree)
                   .copiedAt,
-              at("2024-05-01T09:00:00Z"));
+              recordsAt("2024-05-01T09:00:00Z"));
 
     const KvtAssignmentProvenance full{.assignmentId = "A1",
                                        .taskIds = {"T1", "T2"},
                                        .groupId = "G7",
                                        .role = "student_work",
                                        .sourcePackageId = "P9",
-                                       .copiedAt = at("2024-05-01T10:00:00.5Z")};
+                                       .copiedAt = recordsAt("2024-05-01T10:00:00.5Z")};
     EXPECT_EQ(
         line(full.toJson()),
         R"({"assignmentId":"A1","taskIds":["T1","T2"],"groupId":"G7","role":"student_work","sourcePackageId":"P9","copiedAt":"2024-05-01T10:00:00.500Z"})");
@@ -356,7 +356,7 @@ TEST(KvtCognitiveTest, BlockSkipsNonObjectsAndLeavesOutEmptyMaps) {
     EXPECT_EQ(lenient.completedAt, std::nullopt);
 
     const CognitiveTestResult full{.cubeId = "CQ05",
-                                   .completedAt = at("2024-05-01T10:00:00Z"),
+                                   .completedAt = recordsAt("2024-05-01T10:00:00Z"),
                                    .score = parseJson(R"({"correct":7,"total":10})"),
                                    .payload = parseJson(R"({"answers":[1,2],"mode":"timed"})")};
     const KvtCognitiveBlock fullBlock{{full}};

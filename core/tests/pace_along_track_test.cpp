@@ -9,13 +9,13 @@
 namespace korvalt {
 namespace {
 
-using Points = std::vector<PixelTrackPoint>;
+using PacePoints = std::vector<PixelTrackPoint>;
 
 TEST(PaceAlongTrackTest, PacesWithAndWithoutAScale) {
-    const Points run{{0, 0, 0}, {100, 0, 60}, {300, 0, 120}};
+    const PacePoints run{{0, 0, 0}, {100, 0, 60}, {300, 0, 120}};
     struct Case {
         const char* name;
-        Points points;
+        PacePoints points;
         std::optional<double> endSec;
         std::optional<double> metresPerPixel;
         std::vector<std::optional<double>> paces;
@@ -89,7 +89,7 @@ TEST(PaceAlongTrackTest, ColourRamp) {
 }
 
 TEST(PaceAlongTrackTest, TickDots) {
-    const Points points{{0, 0, 0}, {100, 50, 25}};
+    const PacePoints points{{0, 0, 0}, {100, 50, 25}};
     struct Case {
         const char* name;
         std::optional<double> endSec;
@@ -117,7 +117,8 @@ TEST(PaceAlongTrackTest, TickDots) {
     // A track that opens with two points at one time yields no dots for a while; the walk
     // still ends.
     EXPECT_TRUE(
-        tickDotsAlongTrack(Points{{0, 0, 5}, {1, 0, 5}, {2, 0, 25}}, std::nullopt, 1e-12).empty());
+        tickDotsAlongTrack(PacePoints{{0, 0, 5}, {1, 0, 5}, {2, 0, 25}}, std::nullopt, 1e-12)
+            .empty());
 }
 
 }  // namespace

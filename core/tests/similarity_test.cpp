@@ -262,6 +262,56 @@ TEST(SimilarityTransformTest, PairStartRescuesOutliersThatPullTogether) {
     EXPECT_FALSE(SimilarityTransform::tryCreateRobustWeighted(four, true));
 }
 
+// A reweighting round keeps an anchor's own weight within the threshold of its trust and leaves
+// one pushed aside w · (h / r)² · 0.25; the threshold grows from 18 m at full trust to 24.48 m.
+TEST(SimilarityTransformTest, RoundsWeighAnAnchorByItsResidualAndTrust) {
+    struct Case {
+        double weight;
+        double thresholdM;
+        double residualM;
+        double roundWeight;
+    };
+    const Case cases[] = {
+        {1.0, 18.0, 18.0, 1.0},     {1.0, 18.0, 36.0, 0.0625},      {2.0, 18.0, 36.0, 0.125},
+        {0.35, 22.68, 22.68, 0.35}, {0.35, 22.68, 45.36, 0.021875}, {0.1, 24.48, 48.96, 0.00625},
+        {0.0, 24.48, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.weight << " at " << c.residualM << " m");
+        EXPECT_NEAR(robust_fit::inlierThresholdM(c.weight), c.thresholdM, 1e-9);
+        EXPECT_NEAR(robust_fit::reweighted(c.weight, c.residualM), c.roundWeight, 1e-12);
+    }
+}
+
+// From five anchors on, the fit starts from the pair that most anchor weight agrees with; the
+// anchors that pair leaves out begin with a twentieth of their own weight.
+TEST(SimilarityTransformTest, ThePairStartRunsFromFiveAnchorsAndLeavesTheOthersATwentieth) {
+    const Field f;
+    const std::vector<KeyedWeightedAnchor> five{
+        f.anchor("S", 0, 0), f.anchor("F", 800, 300), f.anchor("L1", 300, 700, 1.0, 0, 200),
+        f.anchor("L2", -400, 500), f.anchor("L3", 500, -600, 0.35, 0, 200)};
+    const auto started = robust_fit::startWeights(five, true);
+    EXPECT_EQ(started.pairInliers, (std::vector<std::string>{"S", "F", "L2"}));
+    ASSERT_EQ(started.weights.size(), 5u);
+    const double expected[] = {1.0, 1.0, 0.05, 1.0, 0.35 * 0.05};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(started.weights[i], expected[i], 1e-15) << five[i].key;
+    }
+
+    // Without the pair start, or with four anchors, every anchor begins with its own weight.
+    const std::vector<KeyedWeightedAnchor> four{five[0], five[1], five[2], five[4]};
+    for (const auto& [anchors, useRansac] :
+         {std::pair{five, false}, std::pair{four, true}, std::pair{four, false}}) {
+        const auto own = robust_fit::startWeights(anchors, useRansac);
+        EXPECT_FALSE(own.pairInliers);
+        std::vector<double> weights;
+        for (const auto& a : anchors) {
+            weights.push_back(a.weight);
+        }
+        EXPECT_EQ(own.weights, weights);
+    }
+}
+
 TEST(SimilarityTransformTest, RobustFitOfTwoFarAnchorsKeepsBoth) {
     const Field f;
     const std::vector<KeyedWeightedAnchor> anchors{f.anchor("S", 0, 0), f.anchor("F", 900, 200),

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/services/qt/http_body_decoder.h"
+#include "app/services/http_body_decoder.h"
 #include "base/seams/http_transport.h"
 
 class QNetworkAccessManager;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "app/scenario/scenario_prefs.h"
 #include "app/services/local_session_store.h"
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
@@ -98,6 +99,20 @@ TEST_F(FieldSavesTest, ExitSavesBeforeTheLogEndsAndTheLogEndsOnce) {
     EXPECT_EQ(archiveWrites, 1);
     ASSERT_EQ(watched.loadRecent().size(), 1u);
     EXPECT_FALSE(watched.loadActive());
+}
+
+// An unknown scenario runs "S01" from a fresh progress that no command has stored yet; the hub
+// stored the progress it asked for. Exit is the path out that writes the one the run has.
+TEST_F(FieldSavesTest, ExitStoresTheProgressTheRunHas) {
+    ScenarioPrefs prefs(fake.preferences);
+    prefs.saveProgress(ScenarioProgress::fresh("S77"));
+    FieldController& c = open({.scenarioId = "S77"});
+    ASSERT_EQ(c.session().scenario.progress->scenarioId, "S01");
+    ASSERT_EQ(prefs.loadProgress()->scenarioId, "S77");
+
+    c.onExitField();
+    ASSERT_EQ(ports.pops, 1);
+    EXPECT_EQ(prefs.loadProgress(), c.session().scenario.progress);
 }
 
 TEST_F(FieldSavesTest, NothingRunsAfterDispose) {

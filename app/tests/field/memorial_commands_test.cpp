@@ -286,6 +286,16 @@ TEST_F(MemorialCommandsTest, Cp17BindsWaypointsAndProjectsTheTrack) {
     EXPECT_EQ(m.binds.back().waypointId, "w2");
     EXPECT_EQ(m.binds.back().pixel, (Pixel{100, 200}));
     EXPECT_EQ(ports.lastToast(), "Bind 2/3");
+
+    // Picking a track again starts its binding afresh, at its first waypoint.
+    server->enqueueJson(200, R"({"items": []})");
+    c->cp17PickTrack();
+    server->deliverAll();
+    ASSERT_EQ(ports.optionLists.size(), 2u);
+    ports.optionAnswers.back()(0);
+    EXPECT_TRUE(m.binds.empty());
+    EXPECT_FALSE(m.overlay);
+    EXPECT_EQ(m.cp17WaypointId, "w1");
 }
 
 // ---- CP13 and the fit mode ---------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "app/services/memorial_store.h"
 #include "app/tests/field/field_fixture.h"
 #include "core/models/pixel_track.h"
 
@@ -108,6 +109,47 @@ TEST_F(ScenarioHostingTest, LoadingAMapReportsTheMapStep) {
     EXPECT_EQ(c.session().scenario.stage, FieldStage::map);
     ASSERT_TRUE(c.tip());
     EXPECT_EQ(*c.tip(), (Pixel{320, 240}));
+}
+
+// State that belongs to one cube goes when the refresh moves on to another cube: CP17's memorial
+// track, binds and projected overlay, CF42's collected waypoints, and CF04's placement detached
+// from the own position. A refresh that stays on the cube keeps it, and no cube's leaving touches
+// another's.
+TEST_F(ScenarioHostingTest, LeavingACubeDropsOnlyThatCubesOwnState) {
+    struct Case {
+        const char* cube;
+        bool browsing;  // in the cube browser the refresh keeps the cube the user picked
+    };
+    const Case cases[] = {{"CP17", false}, {"CF42", false}, {"CF04", false},
+                          {"CP17", true},  {"CF42", true},  {"CF04", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cube) + (c.browsing ? " staying" : " left"));
+        FieldLaunch launch{.scenarioId = "S01"};
+        launch.cubeBrowser = c.browsing;
+        FieldController& f = open(launch);
+        auto& m = f.session().memorials;
+        m.cp17Track = MemorialTrack{};
+        m.binds = {WaypointBind{"w1", {60.0, 30.0}, {100, 400}},
+                   WaypointBind{"w2", {60.001, 30.0}, {100, 300}}};
+        m.overlay = std::vector<Pixel>{{100, 400}, {100, 300}};
+        m.trackWaypoints = {
+            MemorialTrackStore::waypointFromMemorialCopy({60, 30}, "mem-a", "A", "a")};
+        f.session().pointer.placementDetached = true;
+        CubeDef current;
+        current.id = c.cube;
+        f.session().scenario.selectedCube = current;
+
+        f.refreshScenarioUi();
+        ASSERT_TRUE(f.session().scenario.selectedCube);
+        EXPECT_EQ(f.session().scenario.selectedCube->id == c.cube, c.browsing);
+        const auto keeps = [&](std::string_view cube) { return c.browsing || c.cube != cube; };
+        EXPECT_EQ(m.cp17Track.has_value(), keeps("CP17"));
+        EXPECT_EQ(m.binds.size(), keeps("CP17") ? 2u : 0u);
+        EXPECT_EQ(m.overlay.has_value(), keeps("CP17"));
+        EXPECT_EQ(m.trackWaypoints.size(), keeps("CF42") ? 1u : 0u);
+        EXPECT_EQ(f.session().pointer.placementDetached, keeps("CF04"));
+        controller.reset();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <thread>
+#include <tuple>
 
 #include "app/field/field_map_loading.h"
 #include "app/scenario/scenario_prefs.h"
@@ -339,6 +340,29 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
               std::string("Map not loaded: huge.png: ") + kMapImageTooLargeMessage);
     EXPECT_EQ(s.map.imageWidthPx, 800);
     EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), session);
+
+    // 16384 px is the most a side may have.
+    for (const auto& [width, height, loads] :
+         {std::tuple{16385, 10, false}, std::tuple{10, 16385, false},
+          std::tuple{16384, 16384, true}}) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        fake.images.setSize(width, height);
+        c.onFile();
+        fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("edge"), "edge.png", "edge"}));
+        EXPECT_EQ(ports.lastToast(), loads ? "Map loaded from file" : kMapImageTooLargeMessage);
+        EXPECT_EQ(s.map.imageWidthPx, loads ? width : 800);
+    }
+
+    // A file over 512 MiB is refused by its size before a byte of it is read.
+    const std::filesystem::path huge = writeImageFile("x");
+    std::filesystem::resize_file(huge, kMaxPickedFileBytes + 1);  // sparse: no disk is used
+    const int decodes = fake.images.calls();
+    c.onFile();
+    fake.fileDialogs.answerPick(FilePick::picked({huge, "map.png", ""}));
+    EXPECT_EQ(ports.lastToast(), "File too large: map.png");
+    EXPECT_EQ(fake.images.calls(), decodes);
+    EXPECT_EQ(s.map.imageWidthPx, 16384);
+    std::filesystem::remove(huge);
 }
 
 TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainName) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,22 @@ struct KeyCase {
     bool withTexts;
     bool matches;
 };
+
+// "angle_Angle7deg_matches", "cancel_PlayRu_playing_matches": the key, the label's ASCII letters
+// and digits ("Ru" where it has others), the conditions and the expected answer.
+std::string keyCaseName(const KeyCase& c) {
+    std::string label;
+    bool other = false;
+    for (const char ch : std::string_view(c.label)) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
+            label.push_back(ch);
+        } else {
+            other = other || static_cast<unsigned char>(ch) >= 0x80;
+        }
+    }
+    return std::string(c.key) + "_" + label + (other ? "Ru" : "") + (c.playing ? "_playing" : "") +
+           (c.withTexts ? "_texts" : "") + (c.matches ? "_matches" : "_differs");
+}
 
 class KeyMatching : public ::testing::TestWithParam<KeyCase> {};
 
@@ -96,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"modeGps", "Gps", false, false, false},
         KeyCase{"gpsCopy", "Gps", false, false, true},
         KeyCase{"export", "Export", false, false, true},
-        KeyCase{"noSuchKey", "Export", false, false, false}));
+        KeyCase{"noSuchKey", "Export", false, false, false}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return keyCaseName(info.param); });
 
 TEST(KeyTable, KnowsEveryKeyACubeMayListAndNoOther) {
     const auto known = knownCubeActionKeys();

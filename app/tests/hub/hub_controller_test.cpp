@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "app/scenario/scenario_prefs.h"
+#include "app/services/account/auth_session_store.h"
+#include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/account/lk_autosave_queue.h"
 #include "app/services/local_session_store.h"
 #include "app/tests/hub/hub_fixture.h"
 #include "base/atomic_file_writer.h"
@@ -268,6 +271,30 @@ TEST_F(HubControllerTest, AfterTheFieldScreenTheNewProgressIsSelectedAndContinue
     EXPECT_EQ(c.continueCardText(), "Continue S04");
 }
 
+// Packages queued while the server could not be reached go up when the field screen closes.
+TEST_F(HubControllerTest, LeavingTheFieldScreenSendsTheQueuedPackages) {
+    saveProgress(ScenarioProgress::fresh("S01"));
+    ASSERT_TRUE(
+        AuthSessionStore(f_.fake.preferences, f_.fake.secrets).save("dev", "a@b.c", "r", "t"));
+    ASSERT_TRUE(LkAutosavePrefs::setEnabled(f_.fake.preferences, true));
+    LkAutosaveQueue queue(f_.fake.folders, f_.fake.clock, f_.fake.random);
+    queue.enqueue("PK package", "S01", std::nullopt, "korvalt_run.kvt", "Run");
+    HubController& c = started();
+    c.continueScenario();
+    ASSERT_EQ(f_.ports.opened.size(), 1u);
+    f_.fake.runHttp.deliverAll();
+    ASSERT_EQ(queue.pendingCount(), 1u);
+
+    f_.fake.runHttp.enqueueJson(201, R"({"id": "pkg-1", "createdAt": "2026-03-05T07:08:09Z"})");
+    f_.ports.opened[0].closed();
+    f_.fake.runHttp.deliverAll();
+    ASSERT_FALSE(f_.fake.runHttp.requests().empty());
+    EXPECT_EQ(f_.fake.runHttp.requests().back().method, "POST");
+    EXPECT_TRUE(f_.fake.runHttp.requests().back().url.ends_with("/lk/kvt"))
+        << f_.fake.runHttp.requests().back().url;
+    EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
 TEST_F(HubControllerTest, AScenarioGoneFromTheCatalogueHasNoContinueCard) {
     saveProgress(ScenarioProgress::fresh("S99"));
     HubController& c = started();
@@ -304,6 +331,39 @@ TEST_F(HubControllerTest, AFailedStartSaysWhyAndKeepsNoTexts) {
     ASSERT_EQ(f_.ports.debug.size(), 1u);
     EXPECT_TRUE(f_.ports.debug[0].starts_with("Hub init failed: ")) << f_.ports.debug[0];
     EXPECT_NE(f_.ports.debug[0].find('\n'), std::string::npos);
+}
+
+// Coach mode narrows the list to the coach's hints, or locks when there are none; going back to
+// solo forgets the hints, the lock and the coach assignment being worked on, so a package made
+// afterwards names no assignment.
+TEST_F(HubControllerTest, SoloForgetsTheCoachHintsTheLockAndTheAssignmentWorkedOn) {
+    HubController& c = started();
+    ASSERT_TRUE(
+        AuthSessionStore(f_.fake.preferences, f_.fake.secrets).save("dev", "a@b.c", "r", "t"));
+    // The hub's transport comes with its first call, which the server answers with a 404.
+    for (const bool hinted : {false, true}) {
+        SCOPED_TRACE(hinted ? "hints" : "locked");
+        f_.fake.assignmentContext.setFromCopy("a1", "g1", "pkg-1", "t1");
+        if (hinted) {
+            f_.fake.screenTransports.back()->enqueueJson(
+                200, R"({"items": [{"scenarioIdHint": "S01"}]})");
+        }
+        c.setCoachMode(true);
+        ASSERT_EQ(f_.fake.screenTransports.size(), 1u);
+        f_.fake.screenTransports.back()->deliverAll();
+        ASSERT_TRUE(c.coachMode());
+        EXPECT_EQ(c.coachLocked(), !hinted);
+        EXPECT_EQ(c.coachScenarioIds(),
+                  hinted ? std::optional(std::set<std::string>{"S01"}) : std::nullopt);
+        EXPECT_TRUE(f_.fake.assignmentContext.hasAssignment());
+
+        c.setCoachMode(false);
+        EXPECT_FALSE(c.coachMode());
+        EXPECT_FALSE(c.coachLocked());
+        EXPECT_EQ(c.coachScenarioIds(), std::nullopt);
+        EXPECT_FALSE(f_.fake.assignmentContext.hasAssignment());
+        EXPECT_FALSE(f_.fake.assignmentContext.toProvenance());
+    }
 }
 
 TEST_F(HubControllerTest, UrlsOpenOnlyAsWebAddresses) {

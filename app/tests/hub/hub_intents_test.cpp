@@ -48,6 +48,13 @@ TEST(HubIntentsTest, RoutesMatchTheirIntents) {
         {"no cubes named S31", {}, {"mapPlan"}, "S31", {showPlayCompetition}},
         {"lower-case ids count as nothing", {"cp01"}, {"mapPlan"}, "S01", {}},
         {"map and GPS is field work", {"CP01", "CF01"}, {"mapPlan"}, "S01", {fieldWithMap}},
+        {"GPS alone navigates without a map", {"CF01"}, {"gpsFact"}, "S01", {navNoMap}},
+        {"GPS and a test is a test only", {"CF01", "CQ01"}, {"gpsFact"}, "S01", {tests}},
+        {"map, GPS and a test",
+         {"CP01", "CF01", "CQ01"},
+         {"mapPlan"},
+         "S01",
+         {tests, fieldWithMap}},
     };
     for (const IntentCase& c : cases) {
         const ScenarioRegistry r =
@@ -73,6 +80,19 @@ TEST(HubIntentsTest, ListsFollowSystemOrderAndTheCoachSet) {
     }
     EXPECT_EQ(hubScenariosForIntent(std::set<std::string>{"S2"}, HubIntent::homeMaps, r),
               (std::vector<std::string>{"S2"}));
+}
+
+// "No map" lists the GPS-only chains and nothing of the other families.
+TEST(HubIntentsTest, TheNoMapIntentListsOnlyGpsChains) {
+    const ScenarioRegistry r = hubtest::registry(
+        allCubes(),
+        {scenario("S01", {"CP01", "CE01"}), scenario("S02", {"CF01", "CE01"}),
+         scenario("S03", {"CQ01"}), scenario("S04", {"CP01", "CF01"}),
+         scenario("S05", {"CF01", "CQ01"}), scenario("S06", {"CF01"}), scenario("S07", {"CE01"})});
+    EXPECT_EQ(hubScenariosForIntent(std::nullopt, HubIntent::navNoMap, r),
+              (std::vector<std::string>{"S02", "S06"}));
+    EXPECT_EQ(hubScenariosForIntent(std::set<std::string>{"S01", "S06"}, HubIntent::navNoMap, r),
+              (std::vector<std::string>{"S06"}));
 }
 
 TEST(HubIntentsTest, CubeBrowserListsByPrefixFamilyAndSystem) {

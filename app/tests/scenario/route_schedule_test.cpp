@@ -135,6 +135,8 @@ TEST(RouteScheduleTest, RouteShapesAndProgressGiveTheirSchedules) {
     postponed.postponedCubes = {A};
     ScenarioProgress deferred = progressWith({});
     deferred.deferredCubes = {C, X, M, W};
+    ScenarioProgress postponedHead = progressWith({});
+    postponedHead.postponedCubes = {D};
     ScenarioProgress postponedOffAndroid = progressWith({});
     postponedOffAndroid.postponedCubes = {M};
     ScenarioProgress skipped = progressWith({});
@@ -223,6 +225,12 @@ TEST(RouteScheduleTest, RouteShapesAndProgressGiveTheirSchedules) {
          {},
          {Y}},
         {"postponed android cube", sequence({cube(Y)}), postponedOffAndroid, {}, {Y}},
+        {"postponed head of a fork branch hands the branch to its next cube",
+         sequence({parallel({sequence({cube(D), cube(E)}), cube(A)}, true)}),
+         postponedHead,
+         {},
+         {"fork " + E + "@r/0 [" + E + "," + A + "]", "fork " + A + "@r/0 [" + E + "," + A + "]",
+          D}},
         {"empty route", sequence({}), progressWith({}), {}, {}},
         {"root parallel picked under r",
          parallel({cube(A), cube(B)}),

@@ -33,6 +33,8 @@ std::vector<CubeSpec> engineCubes() {
             {C, "markingSession"},
             {O, "memorialTrackOverlay"},
             {M, "plannedTrackFromGps", {"android"}},
+            {"CF01"},
+            {"CQ01"},
             {"CE01"},
             {"CE02"},
             {"CE03"},
@@ -398,6 +400,18 @@ TEST(ScenarioEngineTest, ParallelOffersPickOneBranchOrEveryForkHead) {
     }
     // A single open head is offered without a prompt.
     EXPECT_FALSE(fork.engine.eligibleCubes(fork.s, completed({X, A, B}), {}).promptKey);
+}
+
+// A pick or a fork offers its map-plan and GPS-fact cubes; a test is never offered there.
+TEST(ScenarioEngineTest, PickersOfferMapPlanAndGpsFactCubes) {
+    for (const bool fork : {false, true}) {
+        SCOPED_TRACE(fork ? "fork" : "pick one");
+        const Engine e(
+            sequence({cube(X), parallel({cube("CQ01"), cube(A), cube("CF01")}, fork), cube(Y)}));
+        const EligibleCubeResult offer = e.engine.eligibleCubes(e.s, completed({X}), {});
+        EXPECT_EQ(ids(offer.cubes), (std::vector<std::string>{A, "CF01"}));
+        EXPECT_EQ(offer.branchCubeIds, (std::vector<std::string>{A, "CF01"}));
+    }
 }
 
 TEST(ScenarioEngineTest, ForkHeadsLeadToTheOtherHeadsThenOnward) {

@@ -175,7 +175,10 @@ TEST_P(HubListReuseTest, AfterEachChangeTheListReadsAsAFreshOne) {
     delete &section;
 }
 
-INSTANTIATE_TEST_SUITE_P(WideAndNarrow, HubListReuseTest, ::testing::Values(1000, 500));
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, HubListReuseTest, ::testing::Values(1000, 500),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Width" + std::to_string(info.param);
+                         });
 
 class HubListScrollTest : public DetachedSectionFixture {};
 

@@ -31,6 +31,36 @@ TEST(MapClipTest, SegmentsAreCutToTheRectangle) {
     ASSERT_TRUE(dot);  // a segment of no length inside still draws its caps
 }
 
+// The rectangle's edges belong to it: a track that runs along an edge, or only touches a corner,
+// is kept, whether it lies on the edge from end to end or comes from far outside along it.
+TEST(MapClipTest, ASegmentOnTheEdgeIsKept) {
+    struct Case {
+        const char* edge;
+        Pixel a;
+        Pixel b;
+        MapLeg kept;
+    };
+    const Case cases[] = {
+        {"left", {0, 20}, {0, 80}, {{0, 20}, {0, 80}}},
+        {"right", {100, -50}, {100, 150}, {{100, 0}, {100, 100}}},
+        {"top", {-50, 0}, {150, 0}, {{0, 0}, {100, 0}}},
+        {"bottom", {30, 100}, {70, 100}, {{30, 100}, {70, 100}}},
+        {"corner", {-10, 90}, {10, 110}, {{0, 100}, {0, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        const auto leg = clipSegment(c.a, c.b, kView);
+        ASSERT_TRUE(leg);
+        EXPECT_EQ(leg->from, c.kept.from);
+        EXPECT_EQ(leg->to, c.kept.to);
+        const auto runs = clipPolyline(std::vector<Pixel>{c.a, c.b}, kView);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0], (std::vector<Pixel>{c.kept.from, c.kept.to}));
+    }
+    // A hair beyond the edge is outside.
+    EXPECT_FALSE(clipSegment({100.001, -50}, {100.001, 150}, kView));
+}
+
 TEST(MapClipTest, APolylineBreaksWhereItLeavesTheRectangle) {
     // In, out through the right side and back, then a stretch far outside that crosses a corner.
     const std::vector<Pixel> line = {{10, 10},    {50, 10},       {150, 50}, {50, 90}, {20, 90},

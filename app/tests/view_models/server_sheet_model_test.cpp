@@ -58,9 +58,12 @@ TEST_F(ServerSheetModelTest, SavesOnlyHttpAddressesWithAHost) {
     EXPECT_EQ(model_.message(), std::nullopt);
     EXPECT_EQ(notes_, std::vector<std::string>{"API URL saved"});
 
+    // A user name or password would sit in the plain settings and go with every call, whatever
+    // else the address holds.
     for (const char* refused :
          {"ftp://x", "lk.example.org", "http://", "https://user:pw@lk.example.org", "http://:8000",
-          "http://host:port", "javascript:alert(1)", "http://a b"}) {
+          "http://host:port", "javascript:alert(1)", "http://a b", "https://user@lk.example.org",
+          "https://user:pw@lk.example.org:8443/api", "http://user:pw@[::1]:8000"}) {
         SCOPED_TRACE(refused);
         model_.addressField = refused;
         model_.saveBaseUrl();
@@ -68,7 +71,8 @@ TEST_F(ServerSheetModelTest, SavesOnlyHttpAddressesWithAHost) {
         EXPECT_EQ(ApiConfig::loadBaseUrl(prefs_), "https://lk.example.org");
         EXPECT_EQ(model_.currentLine(), "Current: https://lk.example.org");
     }
-    for (const char* accepted : {"HTTP://127.0.0.1:8000", "http://[::1]:8000/api"}) {
+    for (const char* accepted :
+         {"HTTP://127.0.0.1:8000", "http://[::1]:8000/api", "https://lk.example.org/u@home"}) {
         EXPECT_TRUE(ServerSheetModel::acceptableBaseUrl(accepted)) << accepted;
     }
 

@@ -23,7 +23,7 @@
 namespace korvalt {
 namespace {
 
-using Reply = FakeLkServer::Reply;
+using HomeworkReply = FakeLkServer::Reply;
 
 // The card and the sheet over the real transport against the stand-in server, on 2024-05-10.
 class SprintHomeworkTest : public StackFixture {
@@ -47,8 +47,8 @@ class SprintHomeworkTest : public StackFixture {
                         .save("device", "user-1", "rt-1", "at-1"));
     }
     void serve(const Json& sprints, const Json& progress) {
-        server_.inject("GET", "/me/sprints", Reply::json(200, {{"items", sprints}}));
-        server_.inject("GET", "/me/sprints/{s}/progress", Reply::json(200, progress));
+        server_.inject("GET", "/me/sprints", HomeworkReply::json(200, {{"items", sprints}}));
+        server_.inject("GET", "/me/sprints/{s}/progress", HomeworkReply::json(200, progress));
     }
     static Json active() {
         return Json::array({{{"id", "sp-1"}, {"status", "active"}, {"goalText", "Map reading"}}});
@@ -130,18 +130,18 @@ TEST_F(SprintHomeworkTest, CardShowsNothingWithoutLoginOrAllowedRetest) {
     delete card;
 
     signIn();
-    server_.inject(
-        "GET", "/me/sprints",
-        Reply::json(200, {{"items", Json::array({{{"id", "sp-0"}, {"status", "completed"}}})}}));
+    server_.inject("GET", "/me/sprints",
+                   HomeworkReply::json(
+                       200, {{"items", Json::array({{{"id", "sp-0"}, {"status", "completed"}}})}}));
     server_.inject("GET", "/me/sprints/{s}/retest-eligibility",
-                   Reply::json(200, {{"allowed", "true"}}));
+                   HomeworkReply::json(200, {{"allowed", "true"}}));
     card = new HubSprintCard(*home_, services_, copy, home_);
     ASSERT_TRUE(waitFor([&] { return card->loaded(); }));
     EXPECT_TRUE(card->isHidden());
     delete card;
 
     server_.inject("GET", "/me/sprints/{s}/retest-eligibility",
-                   Reply::json(200, {{"allowed", true}}));
+                   HomeworkReply::json(200, {{"allowed", true}}));
     card = new HubSprintCard(*home_, services_, copy, home_);
     card->setGeometry(0, 0, 360, 40);
     ASSERT_TRUE(waitFor([&] { return card->loaded(); }));
@@ -256,7 +256,7 @@ TEST_F(SprintHomeworkTest, SkipAndSubstitute) {
     ASSERT_TRUE(waitForReloadAfter(reads));
 
     server_.inject("POST", "/me/sprints/{s}/slots/{slot}/skip",
-                   Reply::json(500, {{"detail", "boom"}}));
+                   HomeworkReply::json(500, {{"detail", "boom"}}));
     click("slotSkip");
     find<QLineEdit>("skipNote")->setText(QStringLiteral("fog"));
     click("dialogOk");
@@ -271,7 +271,8 @@ TEST_F(SprintHomeworkTest, AFailedReloadAfterAWriteTakesTheErrorState) {
     signIn();
     serve(active(), {{"slots", Json::array({{{"id", "sl-1"}, {"overdue", true}}})}});
     openSheet();
-    server_.inject("GET", "/me/sprints/{s}/progress", Reply::json(500, {{"detail", "down"}}));
+    server_.inject("GET", "/me/sprints/{s}/progress",
+                   HomeworkReply::json(500, {{"detail", "down"}}));
     click("slotSkip");
     find<QComboBox>("skipReason")->setCurrentIndex(0);
     click("dialogOk");
