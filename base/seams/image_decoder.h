@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -37,6 +38,10 @@ class ImageDecoder {
     virtual ~ImageDecoder() = default;
     // Throws ImageDecodeError.
     virtual DecodedImage decode(std::string_view bytes) const = 0;
+    // The image in `file`, read as it is decoded where the platform can, so a large file's bytes
+    // and its pixels are not held at once. Throws IoError when the file cannot be read,
+    // ImageDecodeError as `decode`.
+    virtual DecodedImage decodeFile(const std::filesystem::path& file) const;
 };
 
 // A decoder for toolkit-free tests: every non-empty input decodes to the size it is given, with

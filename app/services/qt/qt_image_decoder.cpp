@@ -1,6 +1,7 @@
 #include "app/services/qt/qt_image_decoder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include "app/services/qt/qt_image_pixels.h"
@@ -12,17 +13,10 @@ namespace {
 // Megabytes one decoded image may take.
 constexpr int kAllocationLimitMb = 512;
 
-}  // namespace
-
-QImage decodeFirstFrame(const QByteArray& bytes) {
-    if (bytes.isEmpty()) {
-        throw ImageDecodeError("The image file is empty");
-    }
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
+// The first frame read from `device`, open and not empty.
+QImage decodeFirstFrame(QIODevice& device) {
     QImageReader::setAllocationLimit(kAllocationLimitMb);
-    QImageReader reader(&buffer);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg") {
@@ -41,12 +35,41 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
     return image;
 }
 
-DecodedImage QtImageDecoder::decode(std::string_view bytes) const {
-    QImage image = decodeFirstFrame(
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+DecodedImage decodedImage(QImage image) {
     const int width = image.width();
     const int height = image.height();
     return DecodedImage{width, height, std::make_shared<QtImagePixels>(std::move(image))};
+}
+
+}  // namespace
+
+QImage decodeFirstFrame(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        throw ImageDecodeError("The image file is empty");
+    }
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeFirstFrame(buffer);
+}
+
+DecodedImage QtImageDecoder::decode(std::string_view bytes) const {
+    QImage image = decodeFirstFrame(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return decodedImage(std::move(image));
+}
+
+DecodedImage QtImageDecoder::decodeFile(const std::filesystem::path& file) const {
+    // Read as the decoder asks for it: a big map's compressed bytes never sit in memory beside
+    // its pixels.
+    QFile device(QString::fromStdString(file.string()));
+    if (!device.open(QIODevice::ReadOnly)) {
+        throw IoError("Cannot read " + file.string());
+    }
+    if (device.size() == 0) {
+        throw ImageDecodeError("The image file is empty");
+    }
+    return decodedImage(decodeFirstFrame(device));
 }
 
 }  // namespace korvalt

@@ -15,6 +15,7 @@ QImage decodeFirstFrame(const QByteArray& bytes);
 class QtImageDecoder final : public ImageDecoder {
   public:
     DecodedImage decode(std::string_view bytes) const override;
+    DecodedImage decodeFile(const std::filesystem::path& file) const override;
 };
 
 }  // namespace korvalt
