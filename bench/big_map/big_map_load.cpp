@@ -219,9 +219,10 @@ int main(int argc, char** argv) {
             decode.push_back(d);
             load.push_back(t.total());
             ratio.push_back(t.total() / d);
-            std::printf("round %d: decode_ms=%.1f load_ms=%.1f (set %.1f, first frame %.1f) "
-                        "ratio=%.2f\n",
-                        i + 1, d, t.total(), t.setMs, t.frameMs, t.total() / d);
+            std::printf(
+                "round %d: decode_ms=%.1f load_ms=%.1f (set %.1f, first frame %.1f) "
+                "ratio=%.2f\n",
+                i + 1, d, t.total(), t.setMs, t.frameMs, t.total() / d);
         }
         std::printf("median: decode_ms=%.1f load_ms=%.1f ratio=%.2f (min %.2f, max %.2f)\n",
                     median(decode), median(load), median(ratio),
