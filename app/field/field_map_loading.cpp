@@ -4,6 +4,7 @@
 #include "app/field/field_map_loading.h"
 #include "app/field/field_controller.h"
 #include "base/atomic_file_writer.h"
+#include "base/seams/image_file_decoder.h"
 
 namespace korvalt {
 
@@ -61,7 +62,7 @@ DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes)
 }
 
 DecodedImage decodeMapImageFile(const ImageDecoder& decoder, const std::filesystem::path& file) {
-    return decodeMap([&] { return decoder.decodeFile(file); });
+    return decodeMap([&] { return decodeImageFile(decoder, file); });
 }
 
 void FieldController::onFile() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -38,10 +37,6 @@ class ImageDecoder {
     virtual ~ImageDecoder() = default;
     // Throws ImageDecodeError.
     virtual DecodedImage decode(std::string_view bytes) const = 0;
-    // The image in `file`, read as it is decoded where the platform can, so a large file's bytes
-    // and its pixels are not held at once. Throws IoError when the file cannot be read,
-    // ImageDecodeError as `decode`.
-    virtual DecodedImage decodeFile(const std::filesystem::path& file) const;
 };
 
 // A decoder for toolkit-free tests: every non-empty input decodes to the size it is given, with
