@@ -4,6 +4,7 @@
 #include "app/field/field_map_loading.h"
 #include "app/field/field_controller.h"
 #include "base/atomic_file_writer.h"
+#include "base/seams/image_file_decoder.h"
 
 namespace korvalt {
 
@@ -33,10 +34,13 @@ std::string skarboTempFileName(std::string_view downloadName) {
     return "kvt_" + name;
 }
 
-DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes) {
+namespace {
+
+template <class Decode>
+DecodedImage decodeMap(const Decode& decode) {
     DecodedImage image;
     try {
-        image = decoder.decode(bytes);
+        image = decode();
     } catch (const ImageDecodeError& e) {
         // The decoder refuses an oversized image before it takes any memory; the user is told
         // in the words of the map.
@@ -49,6 +53,16 @@ DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes)
         throw ImageDecodeError(kMapImageTooLargeMessage);
     }
     return image;
+}
+
+}  // namespace
+
+DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes) {
+    return decodeMap([&] { return decoder.decode(bytes); });
+}
+
+DecodedImage decodeMapImageFile(const ImageDecoder& decoder, const std::filesystem::path& file) {
+    return decodeMap([&] { return decodeImageFile(decoder, file); });
 }
 
 void FieldController::onFile() {

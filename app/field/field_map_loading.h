@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,7 @@ std::string skarboTempFileName(std::string_view downloadName);
 // The first frame of a map image; ImageDecodeError for broken bytes and, with
 // kMapImageTooLargeMessage, for an image beyond kMaxDecodedImageSide on a side.
 DecodedImage decodeMapImage(const ImageDecoder& decoder, std::string_view bytes);
+// The same for the image in `file`; IoError when it cannot be read.
+DecodedImage decodeMapImageFile(const ImageDecoder& decoder, const std::filesystem::path& file);
 
 }  // namespace korvalt

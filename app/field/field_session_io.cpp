@@ -264,13 +264,11 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     if (!sizeError && size > kMaxPickedFileBytes) {
         throw IoError("File too large");
     }
-    const std::optional<std::string> bytes = readFileBytes(file);
-    if (!bytes) {
-        throw IoError("The file cannot be read");
-    }
-    // Decoded and checked before anything is written or changed.
-    DecodedImage image = decodeMapImage(services_.images, *bytes);
-    localSessionStore_.writeMapImage(*bytes);
+    // Decoded and checked before anything is written or changed; read from the file as it is
+    // decoded and then copied a piece at a time, so a big map's bytes never sit in memory
+    // beside its pixels.
+    DecodedImage image = decodeMapImageFile(services_.images, file);
+    localSessionStore_.copyMapImageFrom(file);
     s_.map.image.reset();
     s_.map.file = localSessionStore_.mapImageFile();
     s_.map.imageWidthPx = image.width;

@@ -1,6 +1,7 @@
 #include "app/services/local_session_store.h"
 
 #include <exception>
+#include <fstream>
 #include <system_error>
 
 #include "app/services/local_folders.h"
@@ -85,6 +86,27 @@ void LocalSessionStore::clearSession() const {
 
 void LocalSessionStore::writeMapImage(std::string_view bytes) const {
     writeFileAtomically(mapImageFile(), bytes);
+}
+
+void LocalSessionStore::copyMapImageFrom(const fs::path& source) const {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        throw IoError("Cannot read " + source.string());
+    }
+    AtomicFileWriter out(mapImageFile());
+    // A big map is copied through a small buffer rather than held whole beside its pixels.
+    std::string buffer(std::size_t{1} << 20, '\0');
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got > 0) {
+            out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        }
+    }
+    if (in.bad()) {
+        throw IoError("Cannot read " + source.string());
+    }
+    out.commit();
 }
 
 void LocalSessionStore::removeMapImage() const {

@@ -41,6 +41,9 @@ class LocalSessionStore {
 
     // Replaces "map_image.jpg" atomically with the bytes as given. Throws IoError.
     void writeMapImage(std::string_view bytes) const;
+    // Replaces "map_image.jpg" atomically with a copy of `source`, read a piece at a time.
+    // Throws IoError.
+    void copyMapImageFrom(const std::filesystem::path& source) const;
     // Removes "map_image.jpg" when it exists. Throws IoError when it cannot.
     void removeMapImage() const;
 

@@ -26,6 +26,44 @@ bool usable(double size) {
     return std::isfinite(size) && size > 0.0;
 }
 
+// `simplifyPolyline` of a run, remembered for the runs asked for last. A pan's frame paints the
+// strips that came into view one by one, each stroking the same visible runs of a long track, and
+// the next pan step asks again for every run the view's edges did not cut anew: simplifying a
+// 10,000-point track was most of a pan step's work. The result is the function's own, so a
+// remembered run draws exactly what a fresh one does.
+std::vector<Pixel> simplifiedRun(const std::vector<Pixel>& run, double tolerance) {
+    struct Remembered {
+        double tolerance = 0.0;
+        std::vector<Pixel> run;
+        std::vector<Pixel> simplified;
+    };
+    // Below this a run costs less to simplify than to compare and keep.
+    constexpr std::size_t kRememberFrom = 256;
+    // The runs of a few tracks over a frame or two; the oldest goes first.
+    constexpr std::size_t kRemembered = 8;
+    if (run.size() < kRememberFrom) {
+        return simplifyPolyline(run, tolerance);
+    }
+    // Per thread: strips may be stroked on the painting threads.
+    thread_local std::vector<Remembered> remembered;
+    const auto same = [&](const Remembered& r) {
+        return r.tolerance == tolerance && r.run.size() == run.size() &&
+               std::equal(run.begin(), run.end(), r.run.begin(),
+                          [](const Pixel& a, const Pixel& b) { return a.x == b.x && a.y == b.y; });
+    };
+    const auto hit = std::find_if(remembered.begin(), remembered.end(), same);
+    if (hit != remembered.end()) {
+        // The most recent last, so the oldest stays at the front.
+        std::rotate(hit, hit + 1, remembered.end());
+        return remembered.back().simplified;
+    }
+    if (remembered.size() == kRemembered) {
+        remembered.erase(remembered.begin());
+    }
+    remembered.push_back({tolerance, run, simplifyPolyline(run, tolerance)});
+    return remembered.back().simplified;
+}
+
 QPen strokePen(const MapStroke& stroke, Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
     QPen pen(argbColor(stroke.color), stroke.width, Qt::SolidLine, cap, join);
     pen.setMiterLimit(4.0);
@@ -268,7 +306,7 @@ void MapLayerCanvas::strokePolyline(std::span<const Pixel> points, const MapStro
     std::vector<std::vector<Pixel>> runs = clipPolyline(points, area);
     std::size_t total = 0;
     for (std::vector<Pixel>& run : runs) {
-        run = simplifyPolyline(run, kSimplifyScreenPx / zoom_);
+        run = simplifiedRun(run, kSimplifyScreenPx / zoom_);
         total += run.size();
     }
     const QPen pen = strokePen(stroke, Qt::RoundCap, Qt::RoundJoin);

@@ -1,6 +1,7 @@
 #include "app/services/qt/qt_image_decoder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include <mutex>
@@ -104,12 +105,38 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
     return image;
 }
 
-DecodedImage QtImageDecoder::decode(std::string_view bytes) const {
-    QImage image = decodeFirstFrame(
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+namespace {
+
+DecodedImage decodedImage(QImage image) {
     const int width = image.width();
     const int height = image.height();
     return DecodedImage{width, height, std::make_shared<QtImagePixels>(std::move(image))};
+}
+
+}  // namespace
+
+DecodedImage QtImageDecoder::decode(std::string_view bytes) const {
+    return decodedImage(decodeFirstFrame(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+}
+
+DecodedImage QtImageDecoder::decodeFile(const std::filesystem::path& file) const {
+    // Mapped rather than read: a big map's compressed bytes are paged in from the file as the
+    // checks and the decoder walk them, and never sit on the heap beside its pixels.
+    QFile device(QString::fromStdString(file.string()));
+    if (!device.open(QIODevice::ReadOnly)) {
+        throw IoError("Cannot read " + file.string());
+    }
+    if (device.size() == 0) {
+        throw ImageDecodeError("The image file is empty");
+    }
+    const uchar* mapped = device.map(0, device.size());
+    if (mapped == nullptr) {
+        const QByteArray bytes = device.readAll();
+        return decodedImage(decodeFirstFrame(bytes));
+    }
+    return decodedImage(decodeFirstFrame(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), device.size())));
 }
 
 }  // namespace korvalt

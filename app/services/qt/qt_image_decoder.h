@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "base/seams/image_decoder.h"
+#include "base/seams/image_file_decoder.h"
 
 namespace korvalt {
 
@@ -12,9 +13,10 @@ namespace korvalt {
 // allocated. Throws ImageDecodeError with a message for the user.
 QImage decodeFirstFrame(const QByteArray& bytes);
 
-class QtImageDecoder final : public ImageDecoder {
+class QtImageDecoder final : public ImageDecoder, public ImageFileDecoder {
   public:
     DecodedImage decode(std::string_view bytes) const override;
+    DecodedImage decodeFile(const std::filesystem::path& file) const override;
 };
 
 }  // namespace korvalt

@@ -74,6 +74,23 @@ TEST_F(StoreFixture, SessionFilesPersistAndAnUnreadableSessionIsNone) {
     session.clearSession();
 }
 
+// A picked map is copied into the session through a small buffer: a file of several buffers'
+// worth and a few bytes more arrives byte for byte; a source that cannot be read leaves the map
+// that was there.
+TEST_F(StoreFixture, AMapImageCopiedFromAFileArrivesWholeOrNotAtAll) {
+    std::string bytes(std::size_t{5} * 512 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 11));
+    }
+    const fs::path source = folders.documents() / "picked.png";
+    writeFileAtomically(source, bytes);
+    session.copyMapImageFrom(source);
+    EXPECT_EQ(readFileBytes(session.mapImageFile()), bytes);
+
+    EXPECT_THROW(session.copyMapImageFrom(folders.documents() / "missing.png"), IoError);
+    EXPECT_EQ(readFileBytes(session.mapImageFile()), bytes);
+}
+
 TEST_F(StoreFixture, TrackLinesRoundTripExactly) {
     const std::vector<TrackPoint> points{
         {59.5, 30.25, parseIsoInstant("2024-05-01T09:00:00Z", kStoresUtc), GpsTrustLevel::weak,

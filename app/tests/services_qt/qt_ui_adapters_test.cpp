@@ -79,6 +79,12 @@ TEST(QtImageDecoderTest, DecodesTheFirstFrameOfPngAndJpeg) {
     EXPECT_EQ(jpeg.width, 40);
     EXPECT_EQ(jpeg.height, 30);
     EXPECT_FALSE(qtImage(jpeg).isNull());
+
+    const TempFolders folders;
+    const std::filesystem::path file = folders.documents() / "map.png";
+    writeFileAtomically(file, encode(filled(3, 2), "PNG"));
+    const DecodedImage fromFile = decoder.decodeFile(file);
+    EXPECT_EQ(qtImage(fromFile), qtImage(png));
 }
 
 TEST(QtImageDecoderTest, RefusesBrokenAndOversizedImagesWithAMessage) {
@@ -101,15 +107,22 @@ TEST(QtImageDecoderTest, RefusesBrokenAndOversizedImagesWithAMessage) {
         {"20000 x 20000 claimed", pngClaiming(20000, 20000), "too large"},
         {"a side of 16385", pngClaiming(16385, 1), "too large"},
     };
+    // The same from a file, which the decoder reads as it decodes.
+    const TempFolders folders;
+    const std::filesystem::path file = folders.documents() / "picked";
     for (const Case& c : cases) {
-        try {
-            decoder.decode(c.bytes);
-            ADD_FAILURE() << c.what << " decoded";
-        } catch (const ImageDecodeError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-                << c.what << ": " << e.what();
+        writeFileAtomically(file, c.bytes);
+        for (const bool fromFile : {false, true}) {
+            try {
+                fromFile ? decoder.decodeFile(file) : decoder.decode(c.bytes);
+                ADD_FAILURE() << c.what << " decoded" << (fromFile ? " from a file" : "");
+            } catch (const ImageDecodeError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                    << c.what << (fromFile ? " from a file: " : ": ") << e.what();
+            }
         }
     }
+    EXPECT_THROW(decoder.decodeFile(folders.documents() / "missing.png"), IoError);
 }
 
 // A folder of files for one test, removed afterwards.
