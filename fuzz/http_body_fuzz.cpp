@@ -76,13 +76,15 @@ struct Outcome {
 Outcome decode(HttpBodyDecoder& decoder, std::string_view sent, std::uint8_t pattern,
                std::size_t limit) {
     Outcome o;
+    korvalt::HttpBodyBuffer held;
     std::size_t at = 0;
     for (std::size_t index = 0; at < sent.size() || index == 0; ++index) {
         const std::size_t n =
             std::min(nextRead(pattern, index, sent.size() - at), sent.size() - at);
-        o.status = decoder.feed(sent.substr(at, n), o.out);
-        check(limit == 0 || o.out.size() <= limit);
+        o.status = decoder.feed(sent.substr(at, n), held);
+        check(limit == 0 || held.size() <= limit);
         if (o.status != HttpBodyDecoder::Status::ok) {
+            o.out = held.take();
             // The transport stops reading here.
             check(o.status != HttpBodyDecoder::Status::corrupt || !decoder.problem().empty());
             return o;
@@ -93,6 +95,7 @@ Outcome decode(HttpBodyDecoder& decoder, std::string_view sent, std::uint8_t pat
         }
     }
     o.status = decoder.finish();
+    o.out = held.take();
     return o;
 }
 

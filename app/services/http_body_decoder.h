@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/qt/http_body_buffer.h"
+#include "app/services/http_body_buffer.h"
 
 namespace korvalt {
 

@@ -153,11 +153,6 @@ QWidget* E2eWindow::barCell(const QString& role) const {
     return find(role + QStringLiteral("Cell"));
 }
 
-QString E2eWindow::cubeShown() const {
-    const auto* code = find<QLabel>(QStringLiteral("cubeCode"));
-    return code != nullptr ? code->text() : QString();
-}
-
 QWidget* E2eWindow::mapStage() const {
     return fieldScreen() != nullptr ? find(QStringLiteral("mapStage")) : nullptr;
 }

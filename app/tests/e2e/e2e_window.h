@@ -80,8 +80,6 @@ class E2eWindow : public ::testing::Test {
 
     // A cell of the field screen's top bar by its role: "exit", "back", "next", "settings".
     QWidget* barCell(const QString& role) const;
-    // The cube code the top bar shows.
-    QString cubeShown() const;
 
     void click(QWidget* widget);
 

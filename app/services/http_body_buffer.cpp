@@ -1,4 +1,4 @@
-#include "app/services/qt/http_body_buffer.h"
+#include "app/services/http_body_buffer.h"
 
 #include <sys/mman.h>
 
