@@ -90,20 +90,11 @@ void cutXmlTextAtNul(std::string& s) {
 
 }  // namespace
 
-XmlPullReader::XmlPullReader(std::string_view text) : data_(text.data()), end_(text.size()) {
-    size_ = text.size();
-    if (size_ > 0) {
-        lastByte_ = text.back();
-    }
-    // The tree parser works on a NUL-terminated copy whose last byte it holds aside: a NUL ends
-    // the input, and a "<" at the very end is refused only once the rest has been read.
+XmlPullReader::XmlPullReader(std::string_view text)
+    : data_(text.data()), size_(text.size()), end_(text.size()) {
+    // The tree parser reads a NUL-terminated copy: a NUL byte ends the input there.
     if (const void* nul = std::memchr(data_, 0, size_)) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_);
-        cutAtNul_ = true;
-    }
-    if (lastByte_ == '<') {
-        strayLastAngle_ = true;
-        end_ = std::min(end_, size_ - 1);
     }
     if (startsWith(0, "\xEF\xBB\xBF")) {
         pos_ = 3;
@@ -119,20 +110,11 @@ std::optional<std::string_view> XmlPullReader::attribute(std::string_view name) 
     return std::nullopt;
 }
 
-bool XmlPullReader::endsWith(std::size_t pos, char c) const {
-    // Where the input was cut at a NUL, the tree parser still sees its last byte there.
-    return at(pos) == c || (pos == end_ && cutAtNul_ && lastByte_ == c);
-}
-
 XmlPullReader::Node XmlPullReader::fail(Status status, std::size_t offset) {
     done_ = true;
     failed_ = true;
-    // Past the input the tree parser stands on its terminator, which replaced the last byte (or
-    // is the NUL that cut the input); on a NUL that was the last byte it steps back one.
-    if (offset >= end_) {
-        offset = cutAtNul_ || strayLastAngle_ ? end_ : (size_ > 0 ? size_ - 1 : 0);
-    }
-    if (offset > 0 && offset == size_ - 1 && lastByte_ == '\0') {
+    // The tree parser reports an error on its terminator one byte back.
+    if (offset > 0 && offset == size_) {
         --offset;
     }
     outcome_.status = status == Status::endElementMismatch ? XmlLoadStatus::nestingError
@@ -145,9 +127,6 @@ XmlPullReader::Node XmlPullReader::fail(Status status, std::size_t offset) {
 XmlPullReader::Node XmlPullReader::finish() {
     if (!open_.empty()) {
         return fail(Status::endElementMismatch, end_);
-    }
-    if (strayLastAngle_) {
-        return fail(Status::unrecognizedTag, size_ - 1);
     }
     done_ = true;
     if (documentFault_) {
@@ -228,9 +207,6 @@ std::optional<XmlPullReader::Node> XmlPullReader::readMarkup() {
     if (c == '!') {
         return readExclamation();
     }
-    if (pos_ == end_ && endsWith(pos_, '?')) {
-        return fail(Status::badPi, pos_);
-    }
     return fail(Status::unrecognizedTag, pos_);
 }
 
@@ -255,22 +231,18 @@ XmlPullReader::Node XmlPullReader::readStartTag() {
         ++pos_;
         Status status{};
         std::size_t offset = 0;
-        if (!readAttributes(std::string_view::npos, selfClosing, status, offset)) {
+        if (!readAttributes(selfClosing, status, offset)) {
             return fail(status, offset);
         }
     } else if (ch == '/') {
         ++pos_;
-        if (!endsWith(pos_, '>')) {
+        if (at(pos_) != '>') {
             return fail(Status::badStartElement, pos_);
         }
-        if (at(pos_) == '>') {
-            ++pos_;
-        }
+        ++pos_;
         selfClosing = true;
     } else if (pos_ >= end_) {
-        if (!endsWith(pos_, '>')) {
-            return fail(Status::badStartElement, pos_);
-        }
+        return fail(Status::badStartElement, pos_);
     } else {
         return fail(Status::badStartElement, pos_ + 1);
     }
@@ -280,12 +252,9 @@ XmlPullReader::Node XmlPullReader::readStartTag() {
     return Node::startElement;
 }
 
-bool XmlPullReader::readAttributes(std::size_t stop, bool& selfClosing, Status& status,
-                                   std::size_t& offset) {
-    // A declaration's attributes end where its "?>" begins, as if a "/>" stood there.
-    const bool declaration = stop != std::string_view::npos;
+bool XmlPullReader::readAttributes(bool& selfClosing, Status& status, std::size_t& offset) {
     const auto skipSpaces = [&] {
-        while (pos_ != stop && isXmlClass(at(pos_), kXmlSpace)) {
+        while (isXmlClass(at(pos_), kXmlSpace)) {
             ++pos_;
         }
     };
@@ -298,56 +267,48 @@ bool XmlPullReader::readAttributes(std::size_t stop, bool& selfClosing, Status& 
     decoded_.clear();
     while (true) {
         skipSpaces();
-        if (declaration && pos_ == stop) {
-            pos_ = stop + 2;
-            selfClosing = true;
-            break;
-        }
         const char c = at(pos_);
         if (isXmlClass(c, kXmlStartSymbol)) {
             const std::size_t nameBegin = pos_;
-            while (pos_ != stop && isXmlClass(at(pos_), kXmlSymbol)) {
+            while (isXmlClass(at(pos_), kXmlSymbol)) {
                 ++pos_;
             }
             PendingAttribute attribute;
             attribute.name = std::string_view(data_ + nameBegin, pos_ - nameBegin);
-            char ch = pos_ == stop ? '/' : at(pos_);
+            char ch = at(pos_);
             ++pos_;
             if (isXmlClass(ch, kXmlSpace)) {
                 skipSpaces();
-                ch = pos_ == stop ? '/' : at(pos_);
+                ch = at(pos_);
                 ++pos_;
             }
             if (ch != '=') {
                 return failWith(Status::badAttribute, pos_);
             }
             skipSpaces();
-            const char quote = pos_ == stop ? '/' : at(pos_);
+            const char quote = at(pos_);
             if (quote != '"' && quote != '\'') {
                 return failWith(Status::badAttribute, pos_);
             }
             ++pos_;
             const std::size_t valueBegin = pos_;
-            if (!readAttributeValue(quote, stop, attribute)) {
+            if (!readAttributeValue(quote, attribute)) {
                 return failWith(Status::badAttribute, valueBegin);
             }
             pending_.push_back(attribute);
-            if (pos_ != stop && isXmlClass(at(pos_), kXmlStartSymbol)) {
+            if (isXmlClass(at(pos_), kXmlStartSymbol)) {
                 return failWith(Status::badAttribute, pos_);
             }
-        } else if (c == '/' && !declaration) {
+        } else if (c == '/') {
             ++pos_;
-            if (at(pos_) == '>') {
-                ++pos_;
-            } else if (!(pos_ == end_ && endsWith(pos_, '>'))) {
+            if (at(pos_) != '>') {
                 return failWith(Status::badStartElement, pos_);
             }
+            ++pos_;
             selfClosing = true;
             break;
-        } else if (c == '>' && !declaration) {
+        } else if (c == '>') {
             ++pos_;
-            break;
-        } else if (pos_ == end_ && endsWith(pos_, '>') && !declaration) {
             break;
         } else {
             return failWith(Status::badStartElement, pos_);
@@ -361,30 +322,30 @@ bool XmlPullReader::readAttributes(std::size_t stop, bool& selfClosing, Status& 
     return true;
 }
 
-bool XmlPullReader::readAttributeValue(char quote, std::size_t stop, PendingAttribute& out) {
+bool XmlPullReader::readAttributeValue(char quote, PendingAttribute& out) {
     const std::size_t begin = pos_;
     // Plain values, by far the most common, are read where they lie.
-    while (pos_ < end_ && pos_ != stop) {
-        const char c = data_[pos_];
+    while (pos_ < end_) {
+        const char c = at(pos_);
         if (c == quote) {
             out.begin = begin;
             out.size = pos_ - begin;
             ++pos_;
-            return true;
+            return pos_ - 1 != slash_;  // the declaration's stand-in "/" is never a quote
         }
-        if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+        if (c == '&' || c == '\t' || c == '\n' || c == '\r' || pos_ == slash_) {
             break;
         }
         ++pos_;
     }
-    if (pos_ >= end_ || pos_ == stop) {
+    if (pos_ >= end_) {
         return false;
     }
     const std::size_t first = decoded_.size();
     decoded_.append(data_ + begin, pos_ - begin);
     bool referenced = false;
-    while (pos_ < end_ && pos_ != stop) {
-        const char c = data_[pos_];
+    while (pos_ < end_) {
+        const char c = at(pos_);
         if (c == quote) {
             if (referenced) {
                 std::string tail = decoded_.substr(first);
@@ -434,7 +395,7 @@ std::optional<XmlPullReader::Node> XmlPullReader::readText() {
         }
     }
     // Runs of plain text are read where they lie; a reference or a carriage return makes a copy.
-    std::size_t p = s;
+    std::size_t p = mark;
     while (p < end_ && !isXmlClass(data_[p], kXmlTextStop)) {
         ++p;
     }
@@ -467,7 +428,8 @@ std::optional<XmlPullReader::Node> XmlPullReader::readText() {
         }
         text_ = textBuffer_;
     }
-    pos_ = p;
+    // Text followed by a "<" that ends the input ends the reading there, as in the tree parser.
+    pos_ = p + 1 == end_ ? end_ : p;
     if (open_.empty()) {
         noteDocumentNode(trimBlanks(text_).empty());
         return std::nullopt;
@@ -578,25 +540,15 @@ XmlPullReader::Node XmlPullReader::readEndTag() {
         ++i;
     }
     if (i < name.size()) {
-        // Cut at a NUL, the tree parser still matches the held-aside last byte.
-        if (pos_ == end_ && cutAtNul_ && i + 1 == name.size() && name[i] == lastByte_) {
-            ++pos_;
-        } else {
-            return fail(Status::endElementMismatch, mark);
-        }
+        return fail(Status::endElementMismatch, mark);
     }
     while (isXmlClass(at(pos_), kXmlSpace)) {
         ++pos_;
     }
-    if (pos_ >= end_) {
-        if (!endsWith(pos_, '>')) {
-            return fail(Status::badEndElement, pos_);
-        }
-    } else if (at(pos_) != '>') {
+    if (at(pos_) != '>') {
         return fail(Status::badEndElement, pos_);
-    } else {
-        ++pos_;
     }
+    ++pos_;
     name_ = name;
     open_.pop_back();
     return Node::endElement;
@@ -611,12 +563,15 @@ std::optional<XmlPullReader::Node> XmlPullReader::readQuestion() {
     while (isXmlClass(at(pos_), kXmlSymbol)) {
         ++pos_;
     }
+    if (pos_ >= end_) {
+        return fail(Status::badPi, pos_);
+    }
     const bool declaration = pos_ - target == 3 && (data_[target] | ' ') == 'x' &&
                              (data_[target + 1] | ' ') == 'm' && (data_[target + 2] | ' ') == 'l';
     // The end of the instruction: the first "?>".
     const auto findEnd = [&](std::size_t from) {
         for (std::size_t s = from; s < end_; ++s) {
-            if (data_[s] == '?' && endsWith(s + 1, '>')) {
+            if (at(s) == '?' && at(s + 1) == '>') {
                 return s;
             }
         }
@@ -627,37 +582,23 @@ std::optional<XmlPullReader::Node> XmlPullReader::readQuestion() {
         if (close == std::string_view::npos) {
             return fail(Status::badPi, end_);
         }
-        pos_ = std::min(close + 2, end_);
+        pos_ = close + 2;
+        // Inside a declaration left open the tree parser goes on reading its attributes.
+        if (!open_.empty() && open_.back().declaration) {
+            bool selfClosing = false;
+            Status status{};
+            std::size_t offset = 0;
+            attributes_.clear();
+            if (!readAttributes(selfClosing, status, offset)) {
+                return fail(status, offset);
+            }
+            if (selfClosing) {
+                open_.pop_back();
+            }
+        }
         return std::nullopt;
     }
     if (!open_.empty()) {
-        return fail(Status::badPi, pos_);
-    }
-    const char ch = at(pos_);
-    ++pos_;
-    if (ch == '?') {
-        if (!endsWith(pos_, '>')) {
-            return fail(Status::badPi, pos_);
-        }
-        if (at(pos_) == '>') {
-            ++pos_;
-        }
-    } else if (isXmlClass(ch, kXmlSpace)) {
-        while (isXmlClass(at(pos_), kXmlSpace)) {
-            ++pos_;
-        }
-        const std::size_t close = findEnd(pos_);
-        if (close == std::string_view::npos) {
-            return fail(Status::badPi, end_);
-        }
-        bool selfClosing = false;
-        Status status{};
-        std::size_t offset = 0;
-        if (!readAttributes(close, selfClosing, status, offset)) {
-            return fail(status, offset);
-        }
-        pos_ = std::min(pos_, end_);
-    } else {
         return fail(Status::badPi, pos_);
     }
     // The declaration must be the document's first node.
@@ -665,6 +606,39 @@ std::optional<XmlPullReader::Node> XmlPullReader::readQuestion() {
         documentFault_ = "Misplaced XML declaration";
     }
     documentHasChild_ = true;
+    const char ch = at(pos_);
+    ++pos_;
+    if (ch == '?') {
+        if (at(pos_) != '>') {
+            return fail(Status::badPi, pos_);
+        }
+        ++pos_;
+        return std::nullopt;
+    }
+    if (!isXmlClass(ch, kXmlSpace)) {
+        return fail(Status::badPi, pos_);
+    }
+    while (isXmlClass(at(pos_), kXmlSpace)) {
+        ++pos_;
+    }
+    const std::size_t close = findEnd(pos_);
+    if (close == std::string_view::npos) {
+        return fail(Status::badPi, end_);
+    }
+    // The tree parser writes "/" over the "?" of "?>" and reads the declaration's attributes as a
+    // start tag's, to that "/>" or wherever they end.
+    slash_ = close;
+    bool selfClosing = false;
+    Status status{};
+    std::size_t offset = 0;
+    attributes_.clear();
+    if (!readAttributes(selfClosing, status, offset)) {
+        return fail(status, offset);
+    }
+    if (!selfClosing) {
+        // Ended by ">" alone, the declaration stays open, as an element would.
+        open_.push_back(OpenElement{std::string_view(data_ + target, 3), false, true});
+    }
     return std::nullopt;
 }
 
@@ -677,8 +651,8 @@ std::optional<XmlPullReader::Node> XmlPullReader::readExclamation() {
         }
         ++pos_;
         for (std::size_t s = pos_; s < end_; ++s) {
-            if (data_[s] == '-' && at(s + 1) == '-' && endsWith(s + 2, '>')) {
-                pos_ = std::min(s + 3, end_);
+            if (data_[s] == '-' && at(s + 1) == '-' && at(s + 2) == '>') {
+                pos_ = s + 3;
                 return std::nullopt;
             }
         }
@@ -695,7 +669,7 @@ std::optional<XmlPullReader::Node> XmlPullReader::readExclamation() {
         std::size_t close = std::string_view::npos;
         bool carriageReturn = false;
         for (std::size_t s = begin; s < end_; ++s) {
-            if (data_[s] == ']' && at(s + 1) == ']' && endsWith(s + 2, '>')) {
+            if (data_[s] == ']' && at(s + 1) == ']' && at(s + 2) == '>') {
                 close = s;
                 break;
             }
@@ -720,7 +694,7 @@ std::optional<XmlPullReader::Node> XmlPullReader::readExclamation() {
         } else {
             text_ = std::string_view(data_ + begin, close - begin);
         }
-        pos_ = std::min(close + 3, end_);
+        pos_ = close + 3;
         if (open_.empty()) {
             noteDocumentNode(trimBlanks(text_).empty());
             return std::nullopt;
@@ -728,7 +702,7 @@ std::optional<XmlPullReader::Node> XmlPullReader::readExclamation() {
         open_.back().hasChild = true;
         return Node::cdata;
     }
-    if (startsWith(pos_, "DOCTYP") && endsWith(pos_ + 6, 'E')) {
+    if (startsWith(pos_, "DOCTYPE")) {
         if (!open_.empty()) {
             return fail(Status::badDoctype, pos_ - 2);
         }
@@ -736,12 +710,6 @@ std::optional<XmlPullReader::Node> XmlPullReader::readExclamation() {
             return Node::error;
         }
         return std::nullopt;
-    }
-    if (pos_ == end_ && endsWith(pos_, '-')) {
-        return fail(Status::badComment, pos_);
-    }
-    if (pos_ == end_ && endsWith(pos_, '[')) {
-        return fail(Status::badCdata, pos_);
     }
     return fail(Status::unrecognizedTag, pos_);
 }
@@ -818,12 +786,8 @@ bool XmlPullReader::skipDoctype() {
             ++s;
         }
     }
-    if (depth != 0 || !endsWith(s, '>')) {
-        fail(Status::badDoctype, std::min(s, end_));
-        return false;
-    }
-    pos_ = end_;
-    return true;
+    fail(Status::badDoctype, s);
+    return false;
 }
 
 }  // namespace korvalt

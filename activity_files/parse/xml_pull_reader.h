@@ -69,7 +69,8 @@ class XmlPullReader {
   private:
     struct OpenElement {
         std::string_view name;
-        bool hasChild = false;  // a node was kept inside it, for the white-space rule
+        bool hasChild = false;     // a node was kept inside it, for the white-space rule
+        bool declaration = false;  // an XML declaration that ">" alone ended
     };
     struct PendingAttribute {
         std::string_view name;
@@ -94,9 +95,9 @@ class XmlPullReader {
     std::optional<Node> readMarkup();
     Node readStartTag();
     Node readEndTag();
-    // Attributes up to ">" or "/>", or, for a declaration, up to the "?>" at `stop`.
-    bool readAttributes(std::size_t stop, bool& selfClosing, Status& status, std::size_t& offset);
-    bool readAttributeValue(char quote, std::size_t stop, PendingAttribute& out);
+    // Attributes up to ">" or "/>". Fills attributes_.
+    bool readAttributes(bool& selfClosing, Status& status, std::size_t& offset);
+    bool readAttributeValue(char quote, PendingAttribute& out);
     std::optional<Node> readText();
     std::optional<Node> readQuestion();
     std::optional<Node> readExclamation();
@@ -104,19 +105,19 @@ class XmlPullReader {
     void noteDocumentNode(bool blankText);
     void decodeReference(std::size_t& pos, std::string& out);
 
-    char at(std::size_t pos) const { return pos < end_ ? data_[pos] : '\0'; }
-    bool endsWith(std::size_t pos, char c) const;
+    char at(std::size_t pos) const {
+        return pos < end_ ? (pos == slash_ ? '/' : data_[pos]) : '\0';
+    }
     bool startsWith(std::size_t pos, std::string_view s) const {
         return pos <= end_ && end_ - pos >= s.size() &&
                std::string_view(data_ + pos, s.size()) == s;
     }
 
     const char* data_;
-    std::size_t size_ = 0;
-    std::size_t end_;  // the input ends here: at its first NUL, or before a last "<"
-    char lastByte_ = '\0';
-    bool cutAtNul_ = false;
-    bool strayLastAngle_ = false;
+    std::size_t size_;
+    std::size_t end_;  // the input ends here: at its first NUL byte, else at its end
+    // Where the declaration's "?>" stands, read from then on as "/>".
+    std::size_t slash_ = std::string_view::npos;
     std::size_t pos_ = 0;
 
     std::vector<OpenElement> open_;
