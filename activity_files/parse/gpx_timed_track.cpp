@@ -7,6 +7,7 @@
 #include "activity_files/parse/message_text.h"
 #include "activity_files/parse/timestamp_utils.h"
 #include "activity_files/parse/xml_pull_reader.h"
+#include "base/memory_reuse.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -22,6 +23,13 @@ constexpr std::size_t kLeastTimedPointBytes = 48;
 
 // Thrown when the columns cannot answer for the activity.
 struct NeedsFullRead {};
+
+// Reserves a column for `capacity` values, taken in huge pages as they are written.
+template <typename T>
+void reserveColumn(std::vector<T>& column, std::size_t capacity) {
+    column.reserve(capacity);
+    adviseHugePages(column.data(), column.capacity() * sizeof(T));
+}
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
     if (bits.size() <= i / 64) {
@@ -162,14 +170,14 @@ void TimedTrackReading::append(GpxTimedTrack::Column& column, std::size_t index,
     }
     if (column.values.empty() && index > 0) {
         // The first value of the column: every point before it had none.
-        column.values.reserve(capacity_);
+        reserveColumn(column.values, capacity_);
         column.values.assign(index, 0.0);
         column.missing.assign(index / 64 + 1, 0);
         for (std::size_t i = 0; i < index; ++i) {
             setBit(column.missing, i);
         }
     } else if (column.values.empty()) {
-        column.values.reserve(capacity_);
+        reserveColumn(column.values, capacity_);
     }
     column.values.push_back(*value);
 }
@@ -235,9 +243,9 @@ void TimedTrackReading::readTrackPoint() {
     }
     const std::size_t index = out_.times.size();
     if (index == 0) {
-        out_.times.reserve(capacity_);
-        out_.lats.reserve(capacity_);
-        out_.lons.reserve(capacity_);
+        reserveColumn(out_.times, capacity_);
+        reserveColumn(out_.lats, capacity_);
+        reserveColumn(out_.lons, capacity_);
     }
     out_.times.push_back(*time);
     out_.lats.push_back(coordinates->first);

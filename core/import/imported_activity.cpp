@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/memory_reuse.h"
+
 namespace korvalt {
 
 std::optional<ImportedSampleField> sampleFieldOf(MetricChannelId id) {
@@ -203,6 +205,7 @@ void ImportedSampleList::push_back(const ImportedSample& sample) {
 std::vector<TrackPoint> ImportedActivity::trackPoints() const {
     std::vector<TrackPoint> out;
     out.reserve(samples.size());
+    prepareForWriting(out.data(), out.capacity() * sizeof(TrackPoint));
     for (std::size_t i = 0; i < samples.size(); ++i) {
         out.push_back(TrackPoint{.lat = samples.lats()[i],
                                  .lon = samples.lons()[i],
@@ -218,6 +221,7 @@ MetricSeriesBundle ImportedActivity::toSeriesBundle(const MetricChannelSet& chos
     const Instant t0 = samples.empty() ? clock.nowUtc() : samples.times().front();
     std::vector<double> tSec;
     tSec.reserve(samples.size());
+    prepareForWriting(tSec.data(), tSec.capacity() * sizeof(double));
     for (const Instant t : samples.times()) {
         tSec.push_back(secondsBetween(t0, t));
     }
