@@ -12,11 +12,22 @@
 #include "activity_files/api/activity_files_facade.h"
 #include "activity_files/channel_mapper.h"
 #include "activity_files/parse/text_decoding.h"
+#include "base/memory_reuse.h"
 #include "base/text.h"
 
 namespace korvalt {
 
 namespace {
+
+// A column of `n` zeros, its pages mapped in one request before they are filled.
+template <typename T>
+std::vector<T> zeroColumn(std::size_t n) {
+    std::vector<T> column;
+    column.reserve(n);
+    prepareForWriting(column.data(), n * sizeof(T));
+    column.resize(n);
+    return column;
+}
 
 constexpr std::size_t kDetectWindowBytes = 512;
 
@@ -404,14 +415,14 @@ ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportF
     ChannelCursor cursor(sources);
 
     // Every series is allocated once at its full length and filled in place.
-    std::vector<Instant> times(n);
-    std::vector<double> lats(n);
-    std::vector<double> lons(n);
+    std::vector<Instant> times = zeroColumn<Instant>(n);
+    std::vector<double> lats = zeroColumn<double>(n);
+    std::vector<double> lons = zeroColumn<double>(n);
     std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
     auto& ele = columns[static_cast<std::size_t>(ImportedSampleField::ele)];
-    ele.values.resize(n);
+    ele.values = zeroColumn<double>(n);
     for (const MappedChannel* m : sourceChannels) {
-        columns[static_cast<std::size_t>(m->field)].values.resize(n);
+        columns[static_cast<std::size_t>(m->field)].values = zeroColumn<double>(n);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const GeoPoint& p = points[i];

@@ -26,8 +26,7 @@ MetricSeries::MetricSeries(std::vector<double> values, std::vector<std::uint64_t
     normalize();
 }
 
-MetricSeries::MetricSeries(std::shared_ptr<const SeriesValues> values)
-    : data_(std::move(values)) {}
+MetricSeries::MetricSeries(std::shared_ptr<const SeriesValues> values) : data_(std::move(values)) {}
 
 const SeriesValues& MetricSeries::data() const {
     static const SeriesValues kNone;
