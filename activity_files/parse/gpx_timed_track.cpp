@@ -14,7 +14,7 @@ namespace korvalt {
 
 namespace {
 
-using Node = XmlPullReader::Node;
+using TimedNode = XmlPullReader::Node;
 
 // The least text a timed track point takes, `<trkpt lat="1" lon="1"><time>` and a date and time
 // of at least fourteen characters and `</time></trkpt>`: the columns are reserved for as many
@@ -78,11 +78,11 @@ class TimedTrackReading {
 void TimedTrackReading::read() {
     bool rootRead = false;
     while (true) {
-        const Node node = pull_.next();
-        if (node == Node::end) {
+        const TimedNode node = pull_.next();
+        if (node == TimedNode::end) {
             break;
         }
-        if (node != Node::startElement) {
+        if (node != TimedNode::startElement) {
             continue;
         }
         if (rootRead) {
