@@ -178,13 +178,9 @@ class AnalysisPathTest : public E2eWindow {
                 return label;
             }
         }
-        for (const QString& prefix : {QStringLiteral("Show")}) {
-            for (QToolButton* cell : window().findChildren<QToolButton*>()) {
-                if (cell->isVisible() && cell->objectName().startsWith(QStringLiteral("tool")) &&
-                    cell->text().startsWith(prefix)) {
-                    return cell->text();
-                }
-            }
+        // A chart choice names its channel after the bullet ("Show\u2022\nHeart rate").
+        if (QWidget* cell = ui_test::findToolCell(&window(), QStringLiteral("Show"), true)) {
+            return cell->accessibleName();
         }
         return {};
     }
