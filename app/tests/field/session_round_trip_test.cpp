@@ -63,6 +63,9 @@ class SessionRoundTripTest : public FieldFixture {
             p.t = fake.clock.nowUtc() + std::chrono::seconds(i);
             s.tracks.rawGps.push_back(p);
         }
+        // The run reaches the map as it does when the fixes come in: it leaves the start from
+        // its first fix, so the GPS-fact track starts there.
+        c.syncGpsToPixelTrack();
         s.tracks.modeTracks[WorkMode::mapPlan] =
             PixelTrack{PixelTrackSource::manualB, {{120, 500, 0}, {300, 320, 60}, {640, 90, 150}}};
         s.show.gpsFitOverlay = GpsFitOverlay{2.5, PunchLocks{{1, Pixel{302, 318}}}};
