@@ -152,6 +152,7 @@ TEST_F(ScenarioNavigationTest, ThePickerOffersMapAndGpsCubesAndNoTest) {
         putCatalogue(
             standardCubes(),
             {scenario("S09", parallel({cube("CQ01"), cube("CP05"), cube("CF04")}, fork), "CP05")});
+        ScenarioPrefs(fake.preferences).saveProgress(std::nullopt);  // each case from its start
         ports = FakeFieldPorts{};
         FieldController& c = open({.scenarioId = "S09"});
         ASSERT_TRUE(c.processSelectable());
