@@ -147,14 +147,18 @@ TEST_F(ScenarioNavigationTest, AForkOfOneMapCubeAndOneTestOffersNoParal) {
 // The picker behind the cube code offers the map cube and the GPS cube of a pick or a fork, and
 // never the test beside them; the GPS cube picked becomes the current cube.
 TEST_F(ScenarioNavigationTest, ThePickerOffersMapAndGpsCubesAndNoTest) {
+    const auto branches = [](bool fork) {
+        return parallel({cube("CQ01"), cube("CP05"), cube("CF04")}, fork);
+    };
+    putCatalogue(standardCubes(), {scenario("S09", branches(false), "CP05"),
+                                   scenario("S10", branches(true), "CP05")});
     for (const bool fork : {false, true}) {
         SCOPED_TRACE(fork ? "fork" : "pick one");
-        putCatalogue(
-            standardCubes(),
-            {scenario("S09", parallel({cube("CQ01"), cube("CP05"), cube("CF04")}, fork), "CP05")});
         ScenarioPrefs(fake.preferences).saveProgress(std::nullopt);  // each case from its start
         ports = FakeFieldPorts{};
-        FieldController& c = open({.scenarioId = "S09"});
+        FieldController& c = open({.scenarioId = fork ? "S10" : "S09"});
+        ASSERT_TRUE(c.session().scenario.eligible);
+        EXPECT_EQ(c.session().scenario.eligible->parallelOpen, fork);
         ASSERT_TRUE(c.processSelectable());
         EXPECT_TRUE(c.topBarModel().showParal);
 
