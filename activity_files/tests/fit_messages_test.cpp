@@ -384,6 +384,23 @@ TEST(FitPointCleanupTest, ARunOfElevenPointsIsKeptAndTwentyFiveHoursSplit) {
         EXPECT_EQ(countCode(result.diagnostics, "fit.points.filtered_outliers"),
                   c.kept < points.size() ? 1 : 0);
     }
+
+    // The cleanup runs from 11 points on: a run and one point 30 h before it (listed last) lose
+    // that point when they are 11, and come back as they are, in file order, when they are 10.
+    for (const std::size_t total : {11u, 10u}) {
+        SCOPED_TRACE(::testing::Message() << total << " points");
+        std::vector<std::pair<std::uint32_t, double>> points;
+        for (std::size_t i = 0; i + 1 < total; ++i) {
+            points.emplace_back(200000 + i, 59.0 + static_cast<double>(i) * 1e-4);
+        }
+        points.emplace_back(200000 - 30 * 3600, 59.0);
+        const auto result = fileOfPoints(points);
+        const bool cleaned = total == 11;
+        ASSERT_EQ(result.activity.points.size(), cleaned ? total - 1 : total);
+        EXPECT_EQ(result.activity.points.back().time,
+                  rawTime(cleaned ? 200000 + total - 2 : 200000 - 30 * 3600));
+        EXPECT_EQ(countCode(result.diagnostics, "fit.points.filtered_outliers"), cleaned ? 1 : 0);
+    }
 }
 
 // Twelve points in runs of two or three, 30 h apart: the latest run is chosen, its ends 150 km from

@@ -196,34 +196,44 @@ TEST(MapPlanLegEditTest, InvalidLegIndexLeavesEverythingAlone) {
 }
 
 TEST(MapPlanLegEditTest, NewBendReplacesAGridWalkButNotAHandDrawnPath) {
-    // A leg of 11 waypoints: the from point and ten steps, `shortSteps` of 2 px, the rest 20 px.
-    auto legOf = [](int shortSteps) {
+    // A leg of the from point and `steps` steps, the first `shortSteps` of them `shortPx` long,
+    // the rest 20 px. A grid walk has at least 6 waypoints and more than 70 % of its steps at most
+    // 2.5 px long.
+    auto legOf = [](int steps, int shortSteps, double shortPx) {
         Points points{{0, 0, 0}};
         double x = 0;
-        for (int k = 1; k <= 10; ++k) {
-            x += k <= shortSteps ? 2.0 : 20.0;
+        for (int k = 1; k <= steps; ++k) {
+            x += k <= shortSteps ? shortPx : 20.0;
             points.push_back({x, 0, k * 0.001});
         }
         return points;
     };
     struct Case {
         const char* name;
+        int steps;
         int shortSteps;
+        double shortPx;
         std::size_t expectedSize;
     };
     const Case cases[] = {
-        {"80 % short steps: a grid walk, reset", 8, 2},
-        {"exactly 70 % short steps: kept", 7, 12},
+        {"80 % short steps: a grid walk, reset", 10, 8, 2.0, 2},
+        {"exactly 70 % short steps: kept", 10, 7, 2.0, 12},
+        {"80 % steps of exactly 2.5 px: a grid walk, reset", 10, 8, 2.5, 2},
+        {"80 % steps of 2.6 px: kept", 10, 8, 2.6, 12},
+        {"six waypoints of short steps: a grid walk, reset", 5, 5, 2.0, 2},
+        {"five waypoints of short steps: kept", 4, 4, 2.0, 6},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         AnalysisCourse course = squareCourse();
-        const PixelTrack result = pathInsertTip(manual(legOf(c.shortSteps)), 0, course, Duration{0},
-                                                PixelTrackSource::manualB, std::nullopt, {70, 40});
-        ASSERT_EQ(result.points.size(), c.expectedSize) << c.name;
-        EXPECT_EQ(result.points.front().x, 0.0) << c.name;
-        EXPECT_EQ(result.points.back().x, 70.0) << c.name;
-        EXPECT_EQ(result.points.back().y, 40.0) << c.name;
-        EXPECT_NEAR(result.points.back().tSec, (c.expectedSize - 1) * 0.001, 1e-12) << c.name;
+        const PixelTrack result =
+            pathInsertTip(manual(legOf(c.steps, c.shortSteps, c.shortPx)), 0, course, Duration{0},
+                          PixelTrackSource::manualB, std::nullopt, {70, 40});
+        ASSERT_EQ(result.points.size(), c.expectedSize);
+        EXPECT_EQ(result.points.front().x, 0.0);
+        EXPECT_EQ(result.points.back().x, 70.0);
+        EXPECT_EQ(result.points.back().y, 40.0);
+        EXPECT_NEAR(result.points.back().tSec, (c.expectedSize - 1) * 0.001, 1e-12);
     }
 }
 

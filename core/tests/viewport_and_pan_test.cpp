@@ -105,6 +105,11 @@ TEST(OffMapHintTest, RunnerOverlay) {
     const GpsRunnerOverlay near = gpsPixelRunnerOverlay(metres(0.3), {1200, 300}, kViewport, 30);
     EXPECT_EQ(near.pixel, (Pixel{500, 250}));
     EXPECT_FALSE(near.edgeHint.has_value());
+    // Half a metre exactly is off the map: the hint, with its distance.
+    const GpsRunnerOverlay half = gpsPixelRunnerOverlay(metres(0.5), {1200, 300}, kViewport, 30);
+    ASSERT_TRUE(half.edgeHint.has_value());
+    EXPECT_FALSE(half.pixel.has_value());
+    EXPECT_EQ(half.edgeHint->distanceM, 0.5);
 
     // On the border counts as inside: the runner itself, and no hint.
     for (const Pixel p : {Pixel{100, 50}, Pixel{500, 250}, Pixel{300, 250}}) {

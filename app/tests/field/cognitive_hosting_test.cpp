@@ -128,6 +128,10 @@ struct HideCase {
     int hideAfterMs;
 };
 
+void PrintTo(const HideCase& c, std::ostream* os) {
+    *os << c.cube << " n=" << c.n << " hides after " << c.hideAfterMs << " ms";
+}
+
 class CognitiveHideTiming : public CognitiveHostingTest,
                             public ::testing::WithParamInterface<HideCase> {
   protected:

@@ -55,6 +55,17 @@ TEST_F(FieldSavesTest, EachSaveTriggerWritesOnceWithAMapAndNeverWithout) {
     }
 }
 
+// A map picked from a file is on disk with the session at once, before the periodic save: a run
+// cut short right after it finds the map again.
+TEST_F(FieldSavesTest, ANewMapIsSavedWithTheSessionAtOnce) {
+    FieldController& c = open({.scenarioId = "S01"});
+    ASSERT_FALSE(std::filesystem::exists(sessionFile()));
+    c.setBackgroundFile(writeImageFile());
+    EXPECT_EQ(c.sessionSaves(), 1);
+    ASSERT_TRUE(std::filesystem::exists(sessionFile()));
+    EXPECT_TRUE(LocalSessionStore(fake.folders, fake.clock.localZone()).hasPersistedSession());
+}
+
 TEST_F(FieldSavesTest, ExitSavesBeforeTheLogEndsAndTheLogEndsOnce) {
     // The archive's write is where the log ends; by then the session must be on disk.
     bool sessionOnDiskWhenLogEnded = false;
@@ -112,7 +123,10 @@ TEST_F(FieldSavesTest, ExitStoresTheProgressTheRunHas) {
 
     c.onExitField();
     ASSERT_EQ(ports.pops, 1);
-    EXPECT_EQ(prefs.loadProgress(), c.session().scenario.progress);
+    const auto stored = prefs.loadProgress();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->scenarioId, "S01");
+    EXPECT_EQ(stored, c.session().scenario.progress);
 }
 
 TEST_F(FieldSavesTest, NothingRunsAfterDispose) {

@@ -1,4 +1,5 @@
 #include "app/scenario/cognitive_stub_session.h"
+#include "app/scenario/scenario_prefs.h"
 #include "app/services/memorial_store.h"
 #include "app/tests/field/field_fixture.h"
 
@@ -101,6 +102,32 @@ TEST_F(ScenarioNavigationTest, NextFromTheMemorialCubeClearsItsDraft) {
     EXPECT_EQ(c.session().scenario.selectedCube->id, "CP01");
 }
 
+// Back and Next store the run's progress as they change it, so a run cut short (the program
+// killed, the battery gone) goes on from the cube it was on.
+TEST_F(ScenarioNavigationTest, BackAndNextStoreTheProgressAtOnce) {
+    const ScenarioPrefs prefs(fake.preferences);
+    FieldController& c = open({.scenarioId = "S01"});
+    c.setBackgroundFile(writeImageFile());
+    runFrames();
+    ASSERT_EQ(c.session().scenario.selectedCube->id, "CP02");
+
+    c.onBack();
+    runFrames();
+    ASSERT_EQ(c.session().scenario.selectedCube->id, "CP01");
+    auto stored = prefs.loadProgress();
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->completedCubes.contains("CP01"));
+    EXPECT_EQ(stored, c.session().scenario.progress);
+
+    ASSERT_TRUE(c.canNext());
+    c.onNext();
+    runFrames();
+    stored = prefs.loadProgress();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->completedCubes.contains("CP01"));
+    EXPECT_EQ(stored, c.session().scenario.progress);
+}
+
 TEST_F(ScenarioNavigationTest, BackOnTheFirstCubeKeepsIt) {
     FieldController& c = open({.scenarioId = "S01"});
     ASSERT_EQ(c.session().scenario.selectedCube->id, "CP01");
@@ -115,6 +142,43 @@ TEST_F(ScenarioNavigationTest, AForkOfOneMapCubeAndOneTestOffersNoParal) {
     EXPECT_TRUE(c.session().scenario.eligible->parallelOpen);
     EXPECT_FALSE(c.processSelectable());
     EXPECT_FALSE(c.topBarModel().showParal);
+}
+
+// The picker behind the cube code offers the map cube and the GPS cube of a pick or a fork, and
+// never the test beside them; the GPS cube picked becomes the current cube.
+TEST_F(ScenarioNavigationTest, ThePickerOffersMapAndGpsCubesAndNoTest) {
+    const auto branches = [](bool fork) {
+        return parallel({cube("CQ01"), cube("CP05"), cube("CF04")}, fork);
+    };
+    putCatalogue(standardCubes(), {scenario("S09", branches(false), "CP05"),
+                                   scenario("S10", branches(true), "CP05")});
+    for (const bool fork : {false, true}) {
+        SCOPED_TRACE(fork ? "fork" : "pick one");
+        ScenarioPrefs(fake.preferences).saveProgress(std::nullopt);  // each case from its start
+        ports = FakeFieldPorts{};
+        FieldController& c = open({.scenarioId = fork ? "S10" : "S09"});
+        ASSERT_TRUE(c.session().scenario.eligible);
+        EXPECT_EQ(c.session().scenario.eligible->parallelOpen, fork);
+        ASSERT_TRUE(c.processSelectable());
+        EXPECT_TRUE(c.topBarModel().showParal);
+
+        c.onProcessPicker();
+        ASSERT_EQ(ports.cubePickers.size(), 1u);
+        std::vector<std::string> offered;
+        for (const CubeDef& cube : ports.cubePickers[0].cubes) {
+            offered.push_back(cube.id);
+        }
+        EXPECT_EQ(offered, (std::vector<std::string>{"CP05", "CF04"}));
+        ports.cubeAnswers[0]("CF04");
+        runFrames();
+        ASSERT_TRUE(c.session().scenario.selectedCube);
+        EXPECT_EQ(c.session().scenario.selectedCube->id, "CF04");
+        // The pick is stored at once: the run comes back to the branch it chose.
+        const auto stored = ScenarioPrefs(fake.preferences).loadProgress();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored, c.session().scenario.progress);
+        controller.reset();
+    }
 }
 
 TEST_F(ScenarioNavigationTest, TheBrowserLabelCountsTheChain) {

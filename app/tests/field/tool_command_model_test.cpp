@@ -54,6 +54,11 @@ std::string keyCaseName(const KeyCase& c) {
            (c.withTexts ? "_texts" : "") + (c.matches ? "_matches" : "_differs");
 }
 
+// A failing case names itself as its test does, rather than by the bytes of its pointers.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << keyCaseName(c);
+}
+
 class KeyMatching : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyMatching, ComparesTheLabelByTheKeysRule) {

@@ -59,6 +59,13 @@ TEST(MapClipTest, ASegmentOnTheEdgeIsKept) {
     }
     // A hair beyond the edge is outside.
     EXPECT_FALSE(clipSegment({100.001, -50}, {100.001, 150}, kView));
+
+    // A track that comes in, follows the left edge and goes back in is one unbroken run: its
+    // points on the edge are inside.
+    const std::vector<Pixel> alongTheEdge{{50, 20}, {0, 20}, {0, 80}, {50, 80}};
+    const auto edgeRuns = clipPolyline(alongTheEdge, kView);
+    ASSERT_EQ(edgeRuns.size(), 1u);
+    EXPECT_EQ(edgeRuns[0], alongTheEdge);
 }
 
 TEST(MapClipTest, APolylineBreaksWhereItLeavesTheRectangle) {
