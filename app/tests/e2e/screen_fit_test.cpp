@@ -191,6 +191,27 @@ class ScreenFitTest : public E2eWindow, public ::testing::WithParamInterface<Fit
         return labels;
     }
 
+    // The field screen speaks the system's language until the user picks another in its
+    // settings sheet, which the map and course cubes offer; the Russian run picks Russian there.
+    // Returns whether the field screen speaks the run's language now.
+    bool pickFieldLanguage() {
+        if (lang() != QLatin1String("ru")) {
+            return true;
+        }
+        click(barCell(QStringLiteral("settings")));
+        QAbstractButton* russian = nullptr;
+        waitFor([&] { return (russian = find<QAbstractButton>(QStringLiteral("lang.ru"))); }, 500);
+        if (russian == nullptr) {
+            window().screens().overlays().top()->dismiss();
+            ui_test::settle();
+            return false;
+        }
+        click(russian);
+        click(find<QPushButton>(QStringLiteral("okButton")));
+        EXPECT_TRUE(waitFor([&] { return window().screens().overlays().top() == nullptr; }));
+        return true;
+    }
+
     // A cube started from its tile in the constructor.
     void startCube(const QString& cube) {
         click(find<QPushButton>(QStringLiteral("intent_constructor")));
@@ -237,6 +258,7 @@ TEST_P(ScreenFitTest, TheHubTheFieldScreenAndItsSheetsFitA1280x720Screen) {
                 ASSERT_NO_FATAL_FAILURE(backToHub());
             }
             ASSERT_NO_FATAL_FAILURE(startCube(QString::fromLatin1(sheet.cube)));
+            pickFieldLanguage();
             lastCube = QString::fromLatin1(sheet.cube);
             expectFieldFits(QStringLiteral("field ") + lastCube);
             fitShot(QStringLiteral("field_") + lastCube);
@@ -259,9 +281,11 @@ TEST_P(ScreenFitTest, TheHubTheFieldScreenAndItsSheetsFitA1280x720Screen) {
 
 TEST_P(ScreenFitTest, NoCommandLabelIsCutInsideAWord) {
     int labels = 0;
+    int inLanguage = 0;
     for (const char* cube : kFitLabelCubes) {
         SCOPED_TRACE(cube);
         ASSERT_NO_FATAL_FAILURE(startCube(QString::fromLatin1(cube)));
+        inLanguage += pickFieldLanguage() ? 1 : 0;
         labels += expectLabelsCutAtWords(QString::fromLatin1(cube));
         if (QLatin1String(cube) == QLatin1String("CP11")) {
             fitShot(QStringLiteral("field_CP11"));
@@ -269,6 +293,7 @@ TEST_P(ScreenFitTest, NoCommandLabelIsCutInsideAWord) {
         ASSERT_NO_FATAL_FAILURE(backToHub());
     }
     EXPECT_GT(labels, 20) << "too few command cells to judge";
+    EXPECT_GE(inLanguage, 6) << "too few cubes in the run's language";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenFitTest,
