@@ -69,6 +69,7 @@ struct FitSheet {
 const FitSheet kFitSheets[] = {
     {"server_sheet", "CP01", "Server", true},
     {"settings_sheet", "CP01", "settings", false},
+    {"help_sheet", "CP01", "help", false},
     {"course_settings_sheet", "CP02", "settings", false},
     {"track_settings_sheet", "CP04", "settings", false},
 };
@@ -131,8 +132,10 @@ class ScreenFitTest : public E2eWindow, public ::testing::WithParamInterface<Fit
     }
 
     // Every button of the top sheet can be seen whole: one in a part that shows a scroll bar is
-    // scrolled to first, as a user would.
-    void expectSheetButtonsWhole(const QString& where) {
+    // scrolled to first, as a user would. A sheet whose panel need not scroll as a whole (a form
+    // with its buttons, which the room holds) shows them without scrolling the panel; only a
+    // body that scrolls between its title and its buttons may be scrolled.
+    void expectSheetButtonsWhole(const QString& where, bool panelMayScroll) {
         OverlayRoute* route = window().screens().overlays().top();
         ASSERT_NE(route, nullptr) << where.toStdString() << ": no sheet open";
         expectWhole(route->panel(), where + QStringLiteral(" panel"));
@@ -144,6 +147,10 @@ class ScreenFitTest : public E2eWindow, public ::testing::WithParamInterface<Fit
             for (QWidget* w = button->parentWidget(); w != nullptr && w != route;
                  w = w->parentWidget()) {
                 auto* scroll = qobject_cast<QScrollArea*>(w);
+                if (scroll != nullptr && scroll->parentWidget() == route->panel() &&
+                    !panelMayScroll) {
+                    continue;
+                }
                 if (scroll != nullptr && (scroll->verticalScrollBar()->isVisible() ||
                                           scroll->horizontalScrollBar()->isVisible())) {
                     scroll->ensureWidgetVisible(button, 0, 0);
@@ -244,8 +251,9 @@ TEST_P(ScreenFitTest, TheHubTheFieldScreenAndItsSheetsFitA1280x720Screen) {
     fitShot(QStringLiteral("hub"));
     click(find(QStringLiteral("hubSettingsButton")));
     ASSERT_NE(window().screens().overlays().top(), nullptr);
-    expectSheetButtonsWhole(QStringLiteral("hub settings"));
     fitShot(QStringLiteral("hub_settings_sheet"));
+    // The hub's settings are a long list: the panel scrolls.
+    expectSheetButtonsWhole(QStringLiteral("hub settings"), true);
     window().screens().overlays().top()->dismiss();
     ui_test::settle();
 
@@ -272,7 +280,7 @@ TEST_P(ScreenFitTest, TheHubTheFieldScreenAndItsSheetsFitA1280x720Screen) {
         ui_test::settle();
         fitShot(name);
         expectFieldFits(name);
-        expectSheetButtonsWhole(name);
+        expectSheetButtonsWhole(name, false);
         window().screens().overlays().top()->dismiss();
         ui_test::settle();
     }
