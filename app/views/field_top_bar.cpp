@@ -106,8 +106,8 @@ class TopBarCellView : public QWidget {
         }
         const QFont font = barFont(*this, labelFont_, QFont::Bold);
         const QString label = text(cell_.label);
-        const double content = cell_.square ? widestWord(label, font)
-                                            : QFontMetricsF(font).horizontalAdvance(label);
+        const double content =
+            cell_.square ? widestWord(label, font) : QFontMetricsF(font).horizontalAdvance(label);
         return std::max(cellPixels_,
                         static_cast<int>(std::ceil(content + 2 * kTopBarCellSidePadding + 2)));
     }
@@ -201,9 +201,7 @@ class TopBarCellView : public QWidget {
   private:
     // What the cell shows of its label, line by line, for the tools that drive the window and
     // check it: the accessible name holds the whole label.
-    void updateShownLabel() {
-        setProperty("shownLabel", labelLines().join(QLatin1Char('\n')));
-    }
+    void updateShownLabel() { setProperty("shownLabel", labelLines().join(QLatin1Char('\n'))); }
 
     TopBarCell cell_;
     double labelFont_ = 0;

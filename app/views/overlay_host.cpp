@@ -78,7 +78,10 @@ void OverlayRoute::setContent(QWidget* content) {
     // height and scrolls through the panel; any other content is fitted to the panel and
     // scrolls only when even its least height does not fit, so a low window never cuts it.
     scroll_ = new QScrollArea(panel_);
-    scroll_->setObjectName(QStringLiteral("sheetScroll"));
+    // Only the scrolling view's content is made see-through by the sheets' style: a fitted
+    // content keeps the background its own palette gives it.
+    scroll_->setObjectName(options_.scrollable ? QStringLiteral("sheetScroll")
+                                               : QStringLiteral("sheetFit"));
     // A content that is fitted to the panel is sized here (fitContent): a resizable scroll view
     // would stretch a content whose height follows its width to its whole natural height.
     scroll_->setWidgetResizable(options_.scrollable);
@@ -151,8 +154,8 @@ void OverlayRoute::updateScrollBar(int room) {
     // width it has now, so a bar shown once while the panel was still settling narrows the
     // content by its own width, the text wraps to one more line, and the bar never goes again.
     // Whether the content fits is known here, at the panel's whole width.
-    const bool overflows = (options_.scrollable ? contentHeight(panelRect_.width())
-                                                : leastContentHeight()) > room;
+    const bool overflows =
+        (options_.scrollable ? contentHeight(panelRect_.width()) : leastContentHeight()) > room;
     const Qt::ScrollBarPolicy policy = overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (scroll_->verticalScrollBarPolicy() != policy) {
         scroll_->setVerticalScrollBarPolicy(policy);

@@ -47,9 +47,9 @@ void PrintTo(const FitLanguage& l, std::ostream* os) {
         text.chop(ellipsis.size());
     }
     const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const bool whole = words.size() <= full.size() && words == full.mid(0, words.size()) &&
-                       (cut ? words.size() < full.size() && !words.isEmpty()
-                            : words.size() == full.size());
+    const bool whole =
+        words.size() <= full.size() && words == full.mid(0, words.size()) &&
+        (cut ? words.size() < full.size() && !words.isEmpty() : words.size() == full.size());
     if (whole) {
         return ::testing::AssertionSuccess();
     }
@@ -60,9 +60,9 @@ void PrintTo(const FitLanguage& l, std::ostream* os) {
 
 // A sheet to open from the field screen: the cube it opens on and how the user opens it.
 struct FitSheet {
-    const char* name;       // also the screenshot's name
-    const char* cube;       // started from its tile in the cube constructor
-    const char* opener;     // a tool cell's label, or a bar cell's role ("settings")
+    const char* name;    // also the screenshot's name
+    const char* cube;    // started from its tile in the cube constructor
+    const char* opener;  // a tool cell's label, or a bar cell's role ("settings")
     bool fromTool;
 };
 

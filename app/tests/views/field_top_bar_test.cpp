@@ -257,14 +257,28 @@ QImage dialPicture(const CompassDialInputs& inputs) {
 // between words, or shortened after a whole word with "…".
 TEST_F(FieldTopBarTest, CommandLabelsBreakOnlyBetweenWords) {
     const char* const labels[] = {
-        "Brownian", "Landmark", "Landmarks", "Ориентиры", "Ориентир", "Подсмотреть",
-        "Продолжить", "Next point", "Следующая точка", "Категория", "Выбранные", "Pivot",
-        "Точка вращения", "Повернуть", "Rotate left", "Вращать влево", "Вращать вправо",
-        "Map while running", "Карта на бегу", "Hide map", "Спрятать карту", "Показать карту",
-        "Set course", "Считать GPS", "Запомнить", "Радиус", "Другие", "Save server", "На сервер",
-        "Finish search", "Play:track", "Play:трек", "Angle = 15deg", "Угол = 15°", "Sync px",
-        "Start from", "GPS fit", "Map-plan", "GPS-fact", "Waypoint", "Memorial", "I don't know",
-        "Я не знаю", "Finish the search for every landmark on this map"};
+        "Brownian",        "Landmark",
+        "Landmarks",       "Ориентиры",
+        "Ориентир",        "Подсмотреть",
+        "Продолжить",      "Next point",
+        "Следующая точка", "Категория",
+        "Выбранные",       "Pivot",
+        "Точка вращения",  "Повернуть",
+        "Rotate left",     "Вращать влево",
+        "Вращать вправо",  "Map while running",
+        "Карта на бегу",   "Hide map",
+        "Спрятать карту",  "Показать карту",
+        "Set course",      "Считать GPS",
+        "Запомнить",       "Радиус",
+        "Другие",          "Save server",
+        "На сервер",       "Finish search",
+        "Play:track",      "Play:трек",
+        "Angle = 15deg",   "Угол = 15°",
+        "Sync px",         "Start from",
+        "GPS fit",         "Map-plan",
+        "GPS-fact",        "Waypoint",
+        "Memorial",        "I don't know",
+        "Я не знаю",       "Finish the search for every landmark on this map"};
     FieldTopBarModel m = sampleModel();
     m.actions.clear();
     for (const char* label : labels) {
