@@ -103,6 +103,73 @@ const Sample* ChannelCursor::Series::nearest(std::int64_t t) {
     return best;
 }
 
+void fillFromNearestSamples(std::span<const Instant> times, std::span<double> values,
+                            std::vector<std::uint64_t>& missing) {
+    const std::size_t n = times.size();
+    const auto isMissing = [&](std::size_t i) {
+        return i / 64 < missing.size() && ((missing[i / 64] >> (i % 64)) & 1U) != 0;
+    };
+    const auto setValue = [&](std::size_t i, double v) {
+        values[i] = v;
+        if (i / 64 < missing.size()) {
+            missing[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+        }
+    };
+    // The last sample before the current time, as the cursor's list holds it: the last one the
+    // points of the latest time with samples own.
+    std::optional<std::pair<std::int64_t, double>> before;
+    std::size_t after = 0;  // the first point from here on that owns a sample
+    std::size_t i = 0;
+    while (i < n) {
+        const std::int64_t t = toEpochMicros(times[i]);
+        std::size_t end = i;
+        std::optional<std::size_t> first;
+        std::size_t last = i;
+        while (end < n && toEpochMicros(times[end]) == t) {
+            if (!isMissing(end)) {
+                if (!first) {
+                    first = end;
+                }
+                last = end;
+            }
+            ++end;
+        }
+        if (first) {
+            const double value = values[*first];
+            before = std::pair{t, values[last]};
+            for (std::size_t k = i; k < end; ++k) {
+                setValue(k, value);
+            }
+            i = end;
+            continue;
+        }
+        after = std::max(after, end);
+        while (after < n && isMissing(after)) {
+            ++after;
+        }
+        std::optional<double> best;
+        std::int64_t bestDistance = ChannelCursor::toleranceMicros + 1;
+        if (after < n) {
+            const std::int64_t d = toEpochMicros(times[after]) - t;
+            if (d < bestDistance) {
+                best = values[after];
+                bestDistance = d;
+            }
+        }
+        if (before && t - before->first < bestDistance) {
+            best = before->second;
+        }
+        for (std::size_t k = i; k < end; ++k) {
+            if (best) {
+                setValue(k, *best);
+            } else {
+                values[k] = 0.0;
+            }
+        }
+        i = end;
+    }
+}
+
 ChannelSnapshot ChannelCursor::snapshot(Instant t) {
     const std::int64_t us = toEpochMicros(t);
     std::vector<ChannelSnapshot::Entry> readings;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,16 @@ class ChannelCursor {
     };
     std::vector<Series> series_{};
 };
+
+// What ChannelCursor reads at each point's time when every sample of the channel belongs to a
+// point: for points in time order (`times` never decreasing) each owning at most one sample
+// (`values[i]`, unless bit i of `missing` is set), gives every point the value the cursor reads
+// over those samples, in place. The points of one time all read the first sample among them; a
+// point of a time without one reads the nearer of the last sample before it and the first after
+// it within 5 s, the later on a tie, or keeps none. Clears the bits of the points that get a
+// value and writes 0 under those that keep none; a short bitset marks nothing beyond its end.
+void fillFromNearestSamples(std::span<const Instant> times, std::span<double> values,
+                            std::vector<std::uint64_t>& missing);
 
 struct ChannelMapper {
     static ChannelCursor cursor(const ChannelMap& channels) { return ChannelCursor(channels); }

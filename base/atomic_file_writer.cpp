@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <utility>
 
@@ -254,25 +253,48 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, FileAcc
 }
 
 std::optional<std::string> readFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    // Sized once from the file's length, then read in chunks until the end, so a file that
-    // grows meanwhile, or reports no length, is still read whole.
+    // Read straight into the string, sized once from the file's length and grown while the file
+    // still gives more, so a file that grows meanwhile, or reports no length, is still read
+    // whole. A large file is copied once, by the kernel, into pages mapped in one request.
     std::string out;
-    std::error_code error;
-    if (const auto size = fs::file_size(path, error); !error) {
-        out.reserve(static_cast<std::size_t>(size));
-        prepareForWriting(out.data(), out.capacity());
+    struct stat info {};
+    std::size_t expected = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        expected = static_cast<std::size_t>(info.st_size);
     }
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        out.append(chunk, static_cast<std::size_t>(in.gcount()));
+    // One byte more than the length, so that the end shows without a second buffer.
+    const std::size_t first = expected > 0 ? expected + 1 : std::size_t{1} << 16;
+    out.reserve(first);
+    prepareForWriting(out.data(), out.capacity());
+    out.resize(first);
+    std::size_t filled = 0;
+    bool failed = false;
+    while (true) {
+        if (filled == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failed = true;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
     }
-    if (in.bad()) {
+    ::close(fd);
+    if (failed) {
         return std::nullopt;
     }
+    out.resize(filled);
     return out;
 }
 

@@ -228,26 +228,54 @@ bool isValidCivilDate(int year, unsigned month, unsigned day) {
            day <= static_cast<unsigned>(daysInMonth(year, static_cast<int>(month)));
 }
 
-std::string formatIsoUtc(Instant t) {
+void appendIsoUtc(std::string& out, Instant t) {
     const sys_days day = floor<days>(t);
     const year_month_day ymd{day};
     const Duration tod = t - day;
     const auto h = duration_cast<hours>(tod);
     const auto m = duration_cast<minutes>(tod - h);
     const auto s = duration_cast<seconds>(tod - h - m);
-    const auto us = (tod - h - m - s).count();
-    char buf[64];
+    const auto us = static_cast<int>((tod - h - m - s).count());
     const int year = static_cast<int>(ymd.year());
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", year,
-                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                          static_cast<int>(h.count()), static_cast<int>(m.count()),
-                          static_cast<int>(s.count()), static_cast<int>(us / 1000));
-    std::string out(buf, static_cast<std::size_t>(n));
-    if (us % 1000 != 0) {
-        n = std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(us % 1000));
+    // Written digit by digit: a long track writes one of these per point.
+    const auto two = [&](int v) {
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+    };
+    const auto three = [&](int v) {
+        out += static_cast<char>('0' + v / 100);
+        two(v % 100);
+    };
+    if (year >= 0 && year <= 9999) {
+        two(year / 100);
+        two(year % 100);
+    } else {
+        char buf[16];
+        const int n = std::snprintf(buf, sizeof buf, "%04d", year);
         out.append(buf, static_cast<std::size_t>(n));
     }
-    out.push_back('Z');
+    out += '-';
+    two(static_cast<int>(static_cast<unsigned>(ymd.month())));
+    out += '-';
+    two(static_cast<int>(static_cast<unsigned>(ymd.day())));
+    out += 'T';
+    two(static_cast<int>(h.count()));
+    out += ':';
+    two(static_cast<int>(m.count()));
+    out += ':';
+    two(static_cast<int>(s.count()));
+    out += '.';
+    three(us / 1000);
+    if (us % 1000 != 0) {
+        three(us % 1000);
+    }
+    out += 'Z';
+}
+
+std::string formatIsoUtc(Instant t) {
+    std::string out;
+    out.reserve(28);
+    appendIsoUtc(out, t);
     return out;
 }
 

@@ -13,6 +13,8 @@ namespace korvalt {
 // "2024-05-01T10:00:00.123Z": milliseconds always, three more digits only when the
 // microseconds are not zero, always UTC.
 std::string formatIsoUtc(Instant t);
+// The same text appended to `out`.
+void appendIsoUtc(std::string& out, Instant t);
 
 // The one date-time grammar of the program, shared by stored JSON and the activity readers:
 //   date: optional "+"/"-", a year of four to six digits, month and day of two digits each,

@@ -12,10 +12,17 @@ namespace korvalt {
 // starts. Does nothing on other C libraries.
 void keepFreedMemoryForReuse();
 
+// Asks the system to back the whole 2 MiB pages of [data, data + bytes) with huge pages when
+// they are first written, for a large buffer reserved ahead of filling (a reserve for as many
+// values as the input could hold: only what is written is taken, rounded up to 2 MiB). Does
+// nothing where the system has no such request.
+void adviseHugePages(void* data, std::size_t bytes);
+
 // Maps the whole pages of [data, data + bytes) for writing in one request, ahead of a loop that
-// fills a freshly reserved buffer. Where page faults are costly this takes about half the time of
-// faulting the pages in one at a time; pages already mapped are left as they are, and the
-// contents never change. Does nothing where the system has no such request.
+// fills a freshly reserved buffer, asking for huge pages where the buffer spans whole ones.
+// Where page faults are costly this takes a fraction of the time of faulting the pages in one at
+// a time; pages already mapped are left as they are, and the contents never change. Does
+// nothing where the system has no such request.
 void prepareForWriting(void* data, std::size_t bytes);
 
 }  // namespace korvalt

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Whole-process comparison of opening one activity file: bench/read_activity (file read,
 # ActivityFiles::load, and for "import" also the import into metric series as the field screen
-# makes it) against `gpsbabel -t -i gpx|garmin_fit -f FILE` reading the same file, on generated
-# 36,000- and 200,000-point FIT and GPX files. Each command runs as a fresh process, the three
-# commands alternate, RUNS runs each (default 9); medians of wall time, peak memory (the
-# maximum resident set size and the minor page faults the kernel reports for the process, the
-# figures /usr/bin/time -v prints) and the load average of the minute beside each row. With
+# makes it; "mapped" is the import of the file mapped rather than read into memory; "shared" is
+# the import by the same tool linked against the shared libraries, as the program is, so that
+# what dynamic loading costs shows) against `gpsbabel -t -i gpx|garmin_fit -f FILE` reading the
+# same file, on generated 36,000- and 200,000-point FIT and GPX files. Each command runs as a
+# fresh process, the commands alternate, RUNS runs each (default 9); medians of wall time, CPU
+# time (user + system), peak memory (the maximum resident set size and the minor page faults
+# the kernel reports for the process, the figures /usr/bin/time -v prints) and the load average
+# of the minute beside each row. NO_BUILD=1 skips building the tools. With
 # INSTRUCTIONS=1 each command also runs once under callgrind, for instruction counts that do
 # not depend on the machine's load (the shared build machine has no hardware counters for
 # `perf stat -e instructions`). Not part of the CI run.
@@ -35,7 +38,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALT_WITH_QT=OFF \
     -DKORVALT_TESTS=OFF -DKORVALT_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --target read_activity make_bench_activity -j 2 >/dev/null
+[ "${NO_BUILD:-0}" = 1 ] ||
+  cmake --build "$build" --target read_activity read_activity_shared make_bench_activity -j 2 >/dev/null
 
 # The large files live in the build folder, never in the repository.
 data="$build/bench-data"
@@ -62,7 +66,8 @@ import os, re, statistics, subprocess, sys, tempfile, time
 reader, runs, instructions, files = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1", sys.argv[4:]
 
 def run(cmd):
-    """Wall seconds, peak RSS in MiB and minor faults of one fresh process."""
+    """Wall seconds, peak RSS in MiB, minor faults and CPU seconds (user + system) of one fresh
+    process."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -71,7 +76,7 @@ def run(cmd):
     proc.stderr.close()
     if status != 0:
         sys.exit(f"{' '.join(cmd)} failed: {err}")
-    return wall, usage.ru_maxrss / 1024, usage.ru_minflt
+    return wall, usage.ru_maxrss / 1024, usage.ru_minflt, usage.ru_utime + usage.ru_stime
 
 def instruction_count(cmd):
     with tempfile.TemporaryDirectory() as tmp:
@@ -80,13 +85,16 @@ def instruction_count(cmd):
     return int(re.search(r"Collected : (\d+)", out).group(1))
 
 print(f"{'file':<24}{'korvalt':<8}{'gpsbabel ms':>12}{'korvalt ms':>11}{'ratio':>7}"
-      f"{'MiB g/k':>14}{'faults g/k':>16}{'Minstr g/k':>15}  load 1m (min-max)")
+      f"{'CPU ms g/k':>14}{'ratio':>7}{'MiB g/k':>14}{'faults g/k':>16}{'Minstr g/k':>15}"
+      "  load 1m (min-max)")
 for path in files:
     babel = "garmin_fit" if path.endswith(".fit") else "gpx"
     commands = {
         "gpsbabel": ["gpsbabel", "-t", "-i", babel, "-f", path],
         "load": [reader, "--load-only", path],
         "import": [reader, path],
+        "mapped": [reader, "--mapped", path],
+        "shared": [reader + "_shared", path],
     }
     for cmd in commands.values():  # warm the page cache and the binaries
         run(cmd)
@@ -96,18 +104,20 @@ for path in files:
         for name, cmd in commands.items():
             loads.append(os.getloadavg()[0])
             results[name].append(run(cmd))
-    med = {name: [statistics.median(r[i] for r in rs) for i in range(3)]
+    med = {name: [statistics.median(r[i] for r in rs) for i in range(4)]
            for name, rs in results.items()}
     counts = {}
     if instructions:
         counts = {name: instruction_count(cmd) / 1e6 for name, cmd in commands.items()}
     g = med["gpsbabel"]
-    for mode in ("load", "import"):
+    for mode in ("load", "import", "mapped", "shared"):
         k = med[mode]
         instr = f"{counts['gpsbabel']:.0f}/{counts[mode]:.0f}" if counts else "-"
         print(f"{os.path.basename(path):<24}{mode:<8}{g[0]*1e3:>12.1f}{k[0]*1e3:>11.1f}"
-              f"{g[0]/k[0]:>6.2f}x{g[1]:>7.0f}/{k[1]:<6.0f}{g[2]:>8.0f}/{k[2]:<7.0f}"
+              f"{g[0]/k[0]:>6.2f}x{g[3]*1e3:>7.0f}/{k[3]*1e3:<6.0f}{g[3]/k[3]:>6.2f}x"
+              f"{g[1]:>7.0f}/{k[1]:<6.0f}{g[2]:>8.0f}/{k[2]:<7.0f}"
               f"{instr:>15}  {statistics.median(loads):.1f} ({min(loads):.1f}-{max(loads):.1f})")
 print(f"medians of {runs} alternating runs; ratio = gpsbabel time / korvalt time;"
-      " MiB = peak resident set; faults = minor page faults")
+      " CPU = user + system time of the process; MiB = peak resident set;"
+      " faults = minor page faults")
 PY

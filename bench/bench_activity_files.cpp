@@ -91,4 +91,47 @@ std::string makeBenchGpx(int points) {
     return out;
 }
 
+namespace {
+
+const char* const kBareGpxHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"Korvalt benchmark\" "
+    "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>Benchmark</name><trkseg>\n";
+const char* const kBareGpxTail = "</trkseg></trk>\n</gpx>\n";
+
+}  // namespace
+
+std::string makeDenseGpx(int points) {
+    std::string out = kBareGpxHead;
+    out.reserve(static_cast<std::size_t>(points) * 65 + 512);
+    const auto start = instantFromEpochMicros(1714557600000000);  // 2024-05-01T10:00Z
+    for (int i = 0; i < points; ++i) {
+        out += "<trkpt lat=\"";
+        out += static_cast<char>('0' + (6 + i / 7) % 10);
+        out += "\" lon=\"";
+        out += static_cast<char>('0' + (2 + i / 11) % 10);
+        out += "\"><time>";
+        // Whole seconds: the writer's milliseconds would not fit in 65 bytes.
+        const std::string time = formatIsoUtc(start + std::chrono::seconds{i});
+        out.append(time, 0, 19);
+        out += 'Z';
+        out += "</time></trkpt>\n";
+    }
+    out += kBareGpxTail;
+    return out;
+}
+
+std::string makeUntimedGpx(int points) {
+    std::string out = kBareGpxHead;
+    out.reserve(static_cast<std::size_t>(points) * 38 + 512);
+    char line[64];
+    for (int i = 0; i < points; ++i) {
+        const int n = std::snprintf(line, sizeof line, "<trkpt lat=\"60.%05d\" lon=\"24.%05d\"/>\n",
+                                    i % 100000, (i * 7) % 100000);
+        out.append(line, static_cast<std::size_t>(n));
+    }
+    out += kBareGpxTail;
+    return out;
+}
+
 }  // namespace korvalt::bench

@@ -15,6 +15,14 @@ std::vector<std::uint8_t> makeBenchFit(int records);
 // heart rate and cadence, indented as devices and sites write it: about 230 bytes a point.
 std::string makeBenchGpx(int points);
 
+// A GPX track of `points` bare points one second apart, each `<trkpt lat="6" lon="2"><time>...Z
+// </time></trkpt>` on a line of its own with one-digit coordinates: 65 bytes a point, the least a
+// timed point takes, so that a million points stay under the reader's 64 MiB limit.
+std::string makeDenseGpx(int points);
+
+// A GPX track of `points` points with positions and no time: 39 bytes a point.
+std::string makeUntimedGpx(int points);
+
 // A FIT file header and CRC trailer around `data`.
 std::vector<std::uint8_t> frameFit(const std::vector<std::uint8_t>& data);
 

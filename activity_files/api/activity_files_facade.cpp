@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "activity_files/parse/activity_parser.h"
+#include "activity_files/parse/gpx_timed_track.h"
 #include "activity_files/parse/text_decoding.h"
 #include "base/errors.h"
 #include "base/text.h"
@@ -33,6 +34,24 @@ ActivityParseResult failedParseResult(const FormatError& error, ActivityFileForm
     return result;
 }
 
+// The text of a text format's bytes, decoded by its byte order mark, or for GPX by an encoding
+// its declaration names, into `decoded`; else the bytes themselves, checked as strict UTF-8.
+// Throws FormatError.
+std::string_view decodedText(std::span<const std::uint8_t> bytes, ActivityFileFormat format,
+                             std::optional<std::string>& decoded) {
+    if (const auto encoding = detectByteOrderMark(bytes)) {
+        decoded = decodeMarkedText(bytes, *encoding);
+        return *decoded;
+    }
+    if (format == ActivityFileFormat::gpx) {
+        if (const auto declared = detectDeclaredSingleByteEncoding(bytes)) {
+            decoded = decodeSingleByteText(bytes, *declared);
+            return *decoded;
+        }
+    }
+    return viewStrictUtf8(bytes);
+}
+
 // Reads a payload that the load owns. Text in another encoding is decoded into a text of its
 // own and the payload released before the read; UTF-8 is read where it lies.
 ActivityParseResult parsePayload(std::string& payload, ActivityFileFormat format) {
@@ -41,17 +60,13 @@ ActivityParseResult parsePayload(std::string& payload, ActivityFileFormat format
     // A FIT payload is binary: never searched for a byte order mark.
     if (format != ActivityFileFormat::fit) {
         std::optional<std::string> decoded;
-        if (const auto encoding = detectByteOrderMark(bytes)) {
-            decoded = decodeMarkedText(bytes, *encoding);
-        } else if (format == ActivityFileFormat::gpx) {
-            if (const auto declared = detectDeclaredSingleByteEncoding(bytes)) {
-                decoded = decodeSingleByteText(bytes, *declared);
-            }
-        }
+        const std::string_view text = decodedText(bytes, format, decoded);
         if (decoded) {
             std::string().swap(payload);
             return ActivityParser::parseInPlace(*decoded, format);
         }
+        char* const data = payload.data() + (payload.size() - text.size());
+        return ActivityParser::parseInPlace(std::span<char>(data, text.size()), format);
     }
     return ActivityParser::parseOwnedBytes(bytes, format);
 }
@@ -110,10 +125,29 @@ ActivityLoadResult ActivityFiles::load(std::span<const std::uint8_t> bytes,
         }
         return finishLoad(std::move(parsed), format, strictFitIntegrity);
     }
-    // Text is read in place, so it is read from a copy of the caller's bytes (the copy the XML
-    // parser would otherwise make itself).
-    return load(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), format,
-                strictFitIntegrity);
+    // The text readers read their text where it lies: no copy unless it must be decoded.
+    ActivityParseResult parsed;
+    try {
+        std::optional<std::string> decoded;
+        parsed = ActivityParser::parse(decodedText(bytes, format, decoded), format);
+    } catch (const FormatError& e) {
+        parsed = failedParseResult(e, format);
+    }
+    return finishLoad(std::move(parsed), format, strictFitIntegrity);
+}
+
+GpxTimedTrack ActivityFiles::loadGpxTimedTrack(std::span<const std::uint8_t> bytes,
+                                               std::span<const Channel> channels) {
+    enforcePayloadLimit(bytes.size());
+    try {
+        std::optional<std::string> decoded;
+        return readGpxTimedTrack(decodedText(bytes, ActivityFileFormat::gpx, decoded), channels);
+    } catch (const FormatError& e) {
+        GpxTimedTrack failed;
+        failed.errors.push_back(
+            failedParseResult(e, ActivityFileFormat::gpx).diagnostics.front().message);
+        return failed;
+    }
 }
 
 ActivityLoadResult ActivityFiles::load(std::string&& payload, ActivityFileFormat format,

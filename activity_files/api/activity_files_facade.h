@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "activity_files/models/channel.h"
+#include "activity_files/parse/gpx_timed_track.h"
 #include "activity_files/parse/parse_result.h"
 
 namespace korvalt {
@@ -27,6 +29,13 @@ struct ActivityFiles {
     // encoding (both loads); every other text without a byte order mark is strict UTF-8.
     static ActivityLoadResult load(std::string&& payload, ActivityFileFormat format,
                                    bool strictFitIntegrity = false);
+
+    // What an import takes from GPX bytes: the first track's timed points by column, with the
+    // asked channels' values (readGpxTimedTrack), decoded as load decodes GPX. A format failure
+    // is the one error message load would give. Throws FormatError for a payload over
+    // maxPayloadBytes.
+    static GpxTimedTrack loadGpxTimedTrack(std::span<const std::uint8_t> bytes,
+                                           std::span<const Channel> channels);
 
   private:
     static ActivityLoadResult finishLoad(ActivityParseResult parsed, ActivityFileFormat format,

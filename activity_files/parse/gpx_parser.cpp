@@ -1,18 +1,16 @@
 #include "activity_files/parse/gpx_parser.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "activity_files/geo_math.h"
+#include "activity_files/parse/gpx_pull.h"
 #include "activity_files/parse/message_text.h"
 #include "activity_files/parse/timestamp_utils.h"
-#include "activity_files/parse/xml_support.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
 #include "base/text.h"
@@ -21,79 +19,12 @@ namespace korvalt {
 
 namespace {
 
-constexpr std::string_view kTrackPointPath = "gpx.trk.trkseg.trkpt";
+using gpx::kTrackPointPath;
+using Node = XmlPullReader::Node;
 
-// Child elements of a point kept as its descriptive attributes.
-constexpr std::array<std::string_view, 15> kDescriptiveNames{
-    "magvar", "geoidheight", "name", "cmt",  "desc", "src",           "sym",   "type",
-    "fix",    "sat",         "hdop", "vdop", "pdop", "ageofdgpsdata", "dgpsid"};
-
-bool isDescriptiveName(std::string_view name) {
-    return std::find(kDescriptiveNames.begin(), kDescriptiveNames.end(), name) !=
-           kDescriptiveNames.end();
-}
-
-// Channel of a TrackPointExtension element; any other name is its own (normalised) channel.
-std::string_view channelIdForExtension(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTable{{
-        {"hr", "heart_rate"},
-        {"cad", "cadence"},
-        {"cadence", "cadence"},
-        {"power", "power"},
-        {"atemp", "temperature"},
-        {"temp", "temperature"},
-        {"wtemp", "water_temperature"},
-        {"depth", "depth"},
-        {"speed", "speed"},
-        {"course", "course"},
-        {"bearing", "bearing"},
-    }};
-    for (const auto& [element, channel] : kTable) {
-        if (element == name) {
-            return channel;
-        }
-    }
-    return name;
-}
-
-Sport sportFromString(std::string_view text) {
-    const std::string word = toLowerAscii(trimBlanks(text));
-    static constexpr std::array<std::pair<std::string_view, Sport>, 8> kWords{{
-        {"running", Sport::running},
-        {"cycling", Sport::cycling},
-        {"biking", Sport::cycling},
-        {"bike", Sport::cycling},
-        {"swimming", Sport::swimming},
-        {"hiking", Sport::hiking},
-        {"walking", Sport::walking},
-        {"other", Sport::other},
-    }};
-    for (const auto& [w, sport] : kWords) {
-        if (w == word) {
-            return sport;
-        }
-    }
-    return Sport::unknown;
-}
-
-// A coordinate pair that makes a point: both readable, finite and within the WGS84 range.
-std::optional<std::pair<double, double>> readCoordinates(const pugi::xml_node& element) {
-    const pugi::xml_attribute latAttr = element.attribute("lat");
-    const pugi::xml_attribute lonAttr = element.attribute("lon");
-    if (!latAttr || !lonAttr) {
-        return std::nullopt;
-    }
-    const auto lat = readDecimal(latAttr.value());
-    const auto lon = readDecimal(lonAttr.value());
-    if (!lat || !lon || std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0) {
-        return std::nullopt;
-    }
-    return std::make_pair(*lat, *lon);
-}
-
-ParseDiagnostic warning(std::string code, std::string message, std::string_view path,
-                        std::optional<int> index = std::nullopt,
-                        std::optional<std::string> description = std::nullopt) {
+ParseDiagnostic gpxWarning(std::string code, std::string message, std::string_view path,
+                           std::optional<int> index = std::nullopt,
+                           std::optional<std::string> description = std::nullopt) {
     return ParseDiagnostic{ParseSeverity::warning,
                            std::move(code),
                            std::move(message),
@@ -102,41 +33,18 @@ ParseDiagnostic warning(std::string code, std::string message, std::string_view 
                            std::nullopt};
 }
 
-ParseDiagnostic documentError(std::string code, std::string message) {
+ParseDiagnostic gpxDocumentError(std::string code, std::string message) {
     return ParseDiagnostic{
         ParseSeverity::error, std::move(code),
         std::move(message),   ParseNodeReference{"gpx.document", std::nullopt, std::nullopt},
         std::nullopt,         std::nullopt};
 }
 
-std::string quoted(std::string_view text) {
+std::string gpxQuoted(std::string_view text) {
     std::string out = "\"";
     out += text;
     out += '"';
     return out;
-}
-
-// The first child element of that local name: none when it is missing or holds no text node at
-// all, else its trimmed text (so white space alone gives an empty text).
-std::optional<std::string> firstText(const pugi::xml_node& parent, std::string_view name,
-                                     std::string& scratch) {
-    for (const auto& child : parent.children()) {
-        if (child.type() == pugi::node_element && localNameOf(child) == name) {
-            if (!child.first_child()) {
-                return std::nullopt;
-            }
-            return std::string(xmlTextBelow(child, scratch));
-        }
-    }
-    return std::nullopt;
-}
-
-void appendExtensionChildren(const pugi::xml_node& extensions, std::vector<GpxExtensionNode>& out) {
-    for (const auto& child : extensions.children()) {
-        if (child.type() == pugi::node_element) {
-            out.push_back(extensionNodeFromXml(child));
-        }
-    }
 }
 
 // What one track element holds.
@@ -152,21 +60,47 @@ struct TrackData {
     std::vector<int> segmentStarts;
 };
 
-// The state of one parse.
+// A TrackPointExtension value of the point being read, kept until the point's time is known (its
+// <time> may come after its <extensions>). Name and text lie in the point's scratch text.
+struct PendingValue {
+    std::size_t nameBegin;
+    std::size_t nameSize;
+    std::size_t textBegin;
+    std::size_t textSize;
+};
+
+// The state of one parse: the document is read in one pass, element by element, and nothing of
+// it is kept beyond what the activity holds.
 class GpxReading {
   public:
-    ActivityParseResult read(const pugi::xml_node& root);
+    explicit GpxReading(XmlPullReader& xml) : pull_(xml) {}
+
+    // Reads the document; XmlStopped when the XML reader meets an error.
+    ActivityParseResult read();
 
   private:
-    TrackData readTrack(const pugi::xml_node& trk);
-    void readSegment(const pugi::xml_node& segment, TrackData& track);
-    void readTrackPoint(const pugi::xml_node& trkpt, int k, TrackData& track);
-    std::optional<GeoPoint> readGpxPoint(const pugi::xml_node& element, std::string_view code,
-                                         std::string_view path);
+    void readRoot(RawActivity& activity);
+    void readMetadata(RawActivity& activity);
+    TrackData readTrack();
+    void readSegment(TrackData& track);
+    void readTrackPoint(int k, TrackData& track);
+    void readPointExtensions(GeoPoint& point);
+    std::optional<GeoPoint> readGpxPoint(std::string_view code, std::string_view path,
+                                         std::vector<ParseDiagnostic>& diagnostics);
+    GpxRoute readRoute();
     std::size_t channelIndex(TrackData& track, std::string_view elementName);
 
+    gpx::GpxPull pull_;
     std::vector<ParseDiagnostic> diagnostics_;
-    std::string scratch_;
+    // Waypoint and route diagnostics follow those of the tracks, whatever the document order.
+    std::vector<ParseDiagnostic> waypointDiagnostics_;
+    std::vector<ParseDiagnostic> routeDiagnostics_;
+    std::vector<TrackData> tracks_;
+    std::string text_;
+    std::string timeText_;
+    std::string eleText_;
+    std::string valueText_;
+    std::vector<PendingValue> pendingValues_;
     // Element name -> channel index of the track being read.
     std::vector<std::pair<std::string, std::size_t>> channelIndexes_;
 };
@@ -177,45 +111,187 @@ std::size_t GpxReading::channelIndex(TrackData& track, std::string_view elementN
             return index;
         }
     }
-    const std::size_t index = track.channels.indexOf(Channel(channelIdForExtension(elementName)));
+    const std::size_t index =
+        track.channels.indexOf(Channel(gpx::channelIdForExtension(elementName)));
     channelIndexes_.emplace_back(std::string(elementName), index);
     return index;
 }
 
-TrackData GpxReading::readTrack(const pugi::xml_node& trk) {
-    TrackData track;
-    channelIndexes_.clear();
-    for (const auto& child : trk.children()) {
-        if (child.type() != pugi::node_element) {
+ActivityParseResult GpxReading::read() {
+    RawActivity activity;
+    bool rootRead = false;
+    while (true) {
+        const Node node = pull_.next();
+        if (node == Node::end) {
+            break;
+        }
+        if (node != Node::startElement) {
             continue;
         }
-        const std::string_view name = localNameOf(child);
-        if (name == "name" || name == "desc" || name == "type") {
-            const std::string_view text = xmlTextBelow(child, scratch_);
-            std::optional<std::string> value;
-            if (!text.empty()) {
-                value = std::string(text);
-            }
-            (name == "name"   ? track.name
-             : name == "desc" ? track.description
-                              : track.type) = std::move(value);
-        } else if (name == "extensions") {
-            appendExtensionChildren(child, track.extensions);
+        // A second root is an error the XML reader reports at the end; it is read past.
+        if (rootRead) {
+            pull_.skip();
+        } else {
+            rootRead = true;
+            readRoot(activity);
         }
     }
-    if (track.type && !trimBlanks(*track.type).empty()) {
-        track.sport = sportFromString(*track.type);
+    const XmlLoadOutcome& outcome = pull_.xml().outcome();
+    if (outcome.status != XmlLoadStatus::ok) {
+        throw gpx::XmlStopped{};
     }
+
+    if (tracks_.size() >= 2) {
+        diagnostics_.push_back(ParseDiagnostic{
+            ParseSeverity::info, "gpx.multi_track",
+            "Multi-track GPX file (" + std::to_string(tracks_.size()) +
+                " tracks); additional tracks preserved in RawActivity.additionalTracks.",
+            ParseNodeReference{"gpx.trk", std::nullopt, std::nullopt}, std::nullopt, std::nullopt});
+    }
+    for (auto* list : {&waypointDiagnostics_, &routeDiagnostics_}) {
+        std::move(list->begin(), list->end(), std::back_inserter(diagnostics_));
+    }
+
+    for (const auto& track : tracks_) {
+        if (track.sport != Sport::unknown) {
+            activity.sport = track.sport;
+            break;
+        }
+    }
+    const auto fillTrack = [](RawActivity& target, TrackData&& track) {
+        target.points = std::move(track.points);
+        target.channels = std::move(track.channels);
+        target.laps = std::move(track.laps);
+        target.gpxTrackName = std::move(track.name);
+        target.gpxTrackDescription = std::move(track.description);
+        target.gpxTrackType = std::move(track.type);
+        target.gpxTrackExtensions = std::move(track.extensions);
+        target.gpxTrackSegments = std::move(track.segmentStarts);
+    };
+    for (std::size_t i = 1; i < tracks_.size(); ++i) {
+        RawActivity extra;
+        extra.sport = tracks_[i].sport;
+        extra.creator = activity.creator;
+        extra.gpxMetadataName = activity.gpxMetadataName;
+        extra.gpxMetadataDescription = activity.gpxMetadataDescription;
+        extra.gpxMetadataExtensions = activity.gpxMetadataExtensions;
+        fillTrack(extra, std::move(tracks_[i]));
+        activity.additionalTracks.push_back(std::move(extra));
+    }
+    if (!tracks_.empty()) {
+        fillTrack(activity, std::move(tracks_.front()));
+    }
+    return ActivityParseResult{std::move(activity), std::move(diagnostics_)};
+}
+
+void GpxReading::readRoot(RawActivity& activity) {
+    XmlPullReader& xml = pull_.xml();
+    if (const auto creator = xml.attribute("creator")) {
+        activity.creator = std::string(*creator);
+    }
+    // GPX 1.0 keeps name and desc under the root; the first of each counts, and a metadata
+    // element's values replace them wherever it stands. A child with no node at all gives no
+    // text.
+    bool nameSeen = false;
+    bool descSeen = false;
+    bool metadataSeen = false;
+    std::optional<std::string> rootName;
+    std::optional<std::string> rootDescription;
+    RawActivity metadata;
+    std::vector<GpxExtensionNode> rootExtensions;
+    pull_.children([&] {
+        const std::string_view name = xml.localName();
+        if (!metadataSeen && xml.name() == "metadata") {
+            metadataSeen = true;
+            readMetadata(metadata);
+        } else if (name == "name" && !nameSeen) {
+            nameSeen = true;
+            if (pull_.textBelow(text_)) {
+                rootName = text_;
+            }
+        } else if (name == "desc" && !descSeen) {
+            descSeen = true;
+            if (pull_.textBelow(text_)) {
+                rootDescription = text_;
+            }
+        } else if (name == "extensions") {
+            pull_.appendExtensionChildren(rootExtensions);
+        } else if (name == "trk") {
+            tracks_.push_back(readTrack());
+        } else if (name == "wpt") {
+            if (auto point =
+                    readGpxPoint("gpx.wpt.invalid_timestamp", "gpx.wpt", waypointDiagnostics_)) {
+                activity.gpxWaypoints.push_back(std::move(*point));
+            }
+        } else if (name == "rte") {
+            activity.gpxRoutes.push_back(readRoute());
+        } else {
+            pull_.skip();
+        }
+    });
+    activity.gpxMetadataName =
+        metadata.gpxMetadataName ? std::move(metadata.gpxMetadataName) : std::move(rootName);
+    activity.gpxMetadataDescription = metadata.gpxMetadataDescription
+                                          ? std::move(metadata.gpxMetadataDescription)
+                                          : std::move(rootDescription);
+    // The metadata's extensions come first, then the document's own.
+    activity.gpxMetadataExtensions = std::move(metadata.gpxMetadataExtensions);
+    std::move(rootExtensions.begin(), rootExtensions.end(),
+              std::back_inserter(activity.gpxMetadataExtensions));
+}
+
+void GpxReading::readMetadata(RawActivity& activity) {
+    XmlPullReader& xml = pull_.xml();
+    bool nameSeen = false;
+    bool descSeen = false;
+    pull_.children([&] {
+        const std::string_view name = xml.localName();
+        if (name == "name" && !nameSeen) {
+            nameSeen = true;
+            if (pull_.textBelow(text_)) {
+                activity.gpxMetadataName = text_;
+            }
+        } else if (name == "desc" && !descSeen) {
+            descSeen = true;
+            if (pull_.textBelow(text_)) {
+                activity.gpxMetadataDescription = text_;
+            }
+        } else if (name == "extensions") {
+            pull_.appendExtensionChildren(activity.gpxMetadataExtensions);
+        } else {
+            pull_.skip();
+        }
+    });
+}
+
+TrackData GpxReading::readTrack() {
+    XmlPullReader& xml = pull_.xml();
+    TrackData track;
+    channelIndexes_.clear();
     std::size_t nonEmptySegments = 0;
-    for (const auto& child : trk.children()) {
-        if (child.type() == pugi::node_element && localNameOf(child) == "trkseg") {
+    pull_.children([&] {
+        const std::string_view name = xml.localName();
+        if (name == "name" || name == "desc" || name == "type") {
+            auto& field = name == "name"   ? track.name
+                          : name == "desc" ? track.description
+                                           : track.type;
+            pull_.textBelow(text_);
+            field = text_.empty() ? std::nullopt : std::optional<std::string>(text_);
+        } else if (name == "extensions") {
+            pull_.appendExtensionChildren(track.extensions);
+        } else if (name == "trkseg") {
             const std::size_t before = track.points.size();
-            readSegment(child, track);
+            readSegment(track);
             if (track.points.size() > before) {
                 ++nonEmptySegments;
                 track.segmentStarts.push_back(static_cast<int>(before));
             }
+        } else {
+            pull_.skip();
         }
+    });
+    if (track.type && !trimBlanks(*track.type).empty()) {
+        track.sport = gpx::sportFromString(*track.type);
     }
     if (nonEmptySegments < 2) {
         track.segmentStarts.clear();
@@ -223,14 +299,16 @@ TrackData GpxReading::readTrack(const pugi::xml_node& trk) {
     return track;
 }
 
-void GpxReading::readSegment(const pugi::xml_node& segment, TrackData& track) {
+void GpxReading::readSegment(TrackData& track) {
     const std::size_t first = track.points.size();
     int k = 0;
-    for (const auto& child : segment.children()) {
-        if (child.type() == pugi::node_element && localNameOf(child) == "trkpt") {
-            readTrackPoint(child, ++k, track);
+    pull_.children([&] {
+        if (pull_.xml().localName() == "trkpt") {
+            readTrackPoint(++k, track);
+        } else {
+            pull_.skip();
         }
-    }
+    });
     if (track.points.size() == first) {
         return;
     }
@@ -250,301 +328,215 @@ void GpxReading::readSegment(const pugi::xml_node& segment, TrackData& track) {
     track.laps.push_back(std::move(lap));
 }
 
-void GpxReading::readTrackPoint(const pugi::xml_node& trkpt, int k, TrackData& track) {
-    const auto coordinates = readCoordinates(trkpt);
+void GpxReading::readTrackPoint(int k, TrackData& track) {
+    XmlPullReader& xml = pull_.xml();
+    const auto coordinates = gpx::readCoordinates(xml);
     if (!coordinates) {
-        diagnostics_.push_back(warning(
+        diagnostics_.push_back(gpxWarning(
             "gpx.trackpoint.missing_coordinates",
             "Skipping GPX trackpoint missing coordinates (index " + std::to_string(k) + ").",
             kTrackPointPath, k - 1));
+        pull_.skip();
         return;
     }
     GeoPoint point;
     point.lat = coordinates->first;
     point.lon = coordinates->second;
 
-    pugi::xml_node timeNode;
-    pugi::xml_node eleNode;
-    std::vector<pugi::xml_node> extensionBlocks;
-    for (const auto& child : trkpt.children()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        const std::string_view name = localNameOf(child);
-        if (name == "time") {
-            if (!timeNode) {
-                timeNode = child;
-            }
-        } else if (name == "ele") {
-            if (!eleNode) {
-                eleNode = child;
-            }
+    bool hasTime = false;
+    bool hasEle = false;
+    pendingValues_.clear();
+    valueText_.clear();
+    pull_.children([&] {
+        const std::string_view name = xml.localName();
+        if (name == "time" && !hasTime) {
+            hasTime = true;
+            pull_.textBelow(timeText_);
+        } else if (name == "ele" && !hasEle) {
+            hasEle = true;
+            pull_.textBelow(eleText_);
         } else if (name == "extensions") {
-            extensionBlocks.push_back(child);
-        } else if (isDescriptiveName(name)) {
-            const std::string_view text = xmlTextBelow(child, scratch_);
-            if (!text.empty()) {
-                setTextAttribute(point.gpxDetails.edit().attributes, std::string(name),
-                                 std::string(text));
+            readPointExtensions(point);
+        } else if (gpx::isDescriptiveName(name)) {
+            const std::string key(name);
+            pull_.textBelow(text_);
+            if (!text_.empty()) {
+                setTextAttribute(point.gpxDetails.edit().attributes, key, text_);
             }
+        } else {
+            pull_.skip();
         }
-    }
+    });
 
     const auto position = [&] {
         return formatMessageNumber(point.lat) + "," + formatMessageNumber(point.lon);
     };
-    if (!timeNode) {
-        diagnostics_.push_back(warning(
+    if (!hasTime) {
+        diagnostics_.push_back(gpxWarning(
             "gpx.trackpoint.missing_timestamp",
             "Trackpoint at " + position() + " has no <time>; point kept with epoch fallback time.",
             kTrackPointPath, k - 1));
+    } else if (const auto t = tryParseTimestampAssumeUtc(timeText_)) {
+        point.time = *t;
     } else {
-        const std::string_view text = xmlTextBelow(timeNode, scratch_);
-        if (const auto t = tryParseTimestampAssumeUtc(text)) {
-            point.time = *t;
-        } else {
-            diagnostics_.push_back(warning("gpx.trackpoint.invalid_timestamp",
-                                           "Invalid timestamp " + quoted(text) + " at " +
-                                               position() +
-                                               "; point kept with epoch fallback time.",
-                                           kTrackPointPath, k - 1));
-        }
+        diagnostics_.push_back(gpxWarning("gpx.trackpoint.invalid_timestamp",
+                                          "Invalid timestamp " + gpxQuoted(timeText_) + " at " +
+                                              position() + "; point kept with epoch fallback time.",
+                                          kTrackPointPath, k - 1));
     }
 
-    if (eleNode) {
-        const std::string_view text = xmlTextBelow(eleNode, scratch_);
-        point.elevation = readDecimal(text);
+    if (hasEle) {
+        point.elevation = readDecimal(eleText_);
         if (!point.elevation) {
-            diagnostics_.push_back(warning("gpx.trackpoint.invalid_elevation",
-                                           "Invalid elevation " + quoted(text) + " at " +
-                                               formatMessageTime(point.time) +
-                                               "; treating as null.",
-                                           kTrackPointPath, k - 1, formatIsoUtc(point.time)));
+            diagnostics_.push_back(gpxWarning("gpx.trackpoint.invalid_elevation",
+                                              "Invalid elevation " + gpxQuoted(eleText_) + " at " +
+                                                  formatMessageTime(point.time) +
+                                                  "; treating as null.",
+                                              kTrackPointPath, k - 1, formatIsoUtc(point.time)));
         }
     }
 
-    for (const auto& block : extensionBlocks) {
-        for (const auto& element : block.children()) {
-            if (element.type() != pugi::node_element) {
-                continue;
-            }
-            if (localNameOf(element) != "TrackPointExtension") {
-                point.gpxDetails.edit().extensions.push_back(extensionNodeFromXml(element));
-                continue;
-            }
-            for (const auto& value : element.children()) {
-                if (value.type() != pugi::node_element) {
-                    continue;
-                }
-                const std::string_view name = localNameOf(value);
-                const std::string_view text = xmlTextBelow(value, scratch_);
-                if (text.empty()) {
-                    continue;
-                }
-                if (const auto number = readDecimal(text)) {
-                    track.channels.samplesAt(channelIndex(track, name))
-                        .push_back(Sample{point.time, *number});
-                } else {
-                    diagnostics_.push_back(warning(
-                        "gpx.extension.invalid_number",
-                        "Unparsable extension value " + quoted(text) + " for " + std::string(name) +
-                            " at " + formatMessageTime(point.time) + ".",
-                        std::string(kTrackPointPath) + ".extensions." + std::string(name), k - 1));
-                }
-            }
+    for (const PendingValue& v : pendingValues_) {
+        const std::string_view name(valueText_.data() + v.nameBegin, v.nameSize);
+        const std::string_view text(valueText_.data() + v.textBegin, v.textSize);
+        if (const auto number = readDecimal(text)) {
+            track.channels.samplesAt(channelIndex(track, name))
+                .push_back(Sample{point.time, *number});
+        } else {
+            diagnostics_.push_back(gpxWarning(
+                "gpx.extension.invalid_number",
+                "Unparsable extension value " + gpxQuoted(text) + " for " + std::string(name) +
+                    " at " + formatMessageTime(point.time) + ".",
+                std::string(kTrackPointPath) + ".extensions." + std::string(name), k - 1));
         }
     }
     track.points.push_back(std::move(point));
 }
 
-std::optional<GeoPoint> GpxReading::readGpxPoint(const pugi::xml_node& element,
-                                                 std::string_view code, std::string_view path) {
-    const auto coordinates = readCoordinates(element);
+void GpxReading::readPointExtensions(GeoPoint& point) {
+    XmlPullReader& xml = pull_.xml();
+    pull_.children([&] {
+        if (xml.localName() != "TrackPointExtension") {
+            point.gpxDetails.edit().extensions.push_back(pull_.extensionNode());
+            return;
+        }
+        // Its values become samples once the point's time is known; an empty one is nothing.
+        pull_.children([&] {
+            const std::string_view name = xml.localName();
+            const std::size_t nameBegin = valueText_.size();
+            valueText_ += name;
+            pull_.textBelow(text_);
+            if (text_.empty()) {
+                valueText_.resize(nameBegin);
+                return;
+            }
+            const std::size_t textBegin = valueText_.size();
+            valueText_ += text_;
+            pendingValues_.push_back({nameBegin, name.size(), textBegin, text_.size()});
+        });
+    });
+}
+
+std::optional<GeoPoint> GpxReading::readGpxPoint(std::string_view code, std::string_view path,
+                                                 std::vector<ParseDiagnostic>& diagnostics) {
+    XmlPullReader& xml = pull_.xml();
+    const auto coordinates = gpx::readCoordinates(xml);
     if (!coordinates) {
+        pull_.skip();
         return std::nullopt;
     }
+    const std::string localName(xml.localName());
     GeoPoint point;
     point.lat = coordinates->first;
     point.lon = coordinates->second;
-    pugi::xml_node timeNode;
-    pugi::xml_node eleNode;
-    for (const auto& child : element.children()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        const std::string_view name = localNameOf(child);
-        if (name == "time") {
-            if (!timeNode) {
-                timeNode = child;
-            }
-        } else if (name == "ele") {
-            if (!eleNode) {
-                eleNode = child;
-            }
+    bool hasTime = false;
+    bool hasEle = false;
+    pull_.children([&] {
+        const std::string_view name = xml.localName();
+        if (name == "time" && !hasTime) {
+            hasTime = true;
+            pull_.textBelow(timeText_);
+        } else if (name == "ele" && !hasEle) {
+            hasEle = true;
+            pull_.textBelow(eleText_);
         } else if (name == "extensions") {
-            appendExtensionChildren(child, point.gpxDetails.edit().extensions);
-        } else if (isDescriptiveName(name)) {
-            const std::string_view text = xmlTextBelow(child, scratch_);
-            if (!text.empty()) {
-                setTextAttribute(point.gpxDetails.edit().attributes, std::string(name),
-                                 std::string(text));
+            pull_.appendExtensionChildren(point.gpxDetails.edit().extensions);
+        } else if (gpx::isDescriptiveName(name)) {
+            const std::string key(name);
+            pull_.textBelow(text_);
+            if (!text_.empty()) {
+                setTextAttribute(point.gpxDetails.edit().attributes, key, text_);
             }
+        } else {
+            pull_.skip();
+        }
+    });
+    if (hasTime && !timeText_.empty()) {
+        if (const auto t = tryParseTimestampAssumeUtc(timeText_)) {
+            point.time = *t;
+        } else {
+            diagnostics.push_back(gpxWarning(std::string(code),
+                                             "Invalid timestamp " + gpxQuoted(timeText_) + " on <" +
+                                                 localName +
+                                                 ">; point kept with epoch fallback time.",
+                                             path));
         }
     }
-    if (timeNode) {
-        const std::string_view text = xmlTextBelow(timeNode, scratch_);
-        if (!text.empty()) {
-            if (const auto t = tryParseTimestampAssumeUtc(text)) {
-                point.time = *t;
-            } else {
-                diagnostics_.push_back(warning(std::string(code),
-                                               "Invalid timestamp " + quoted(text) + " on <" +
-                                                   std::string(localNameOf(element)) +
-                                                   ">; point kept with epoch fallback time.",
-                                               path));
-            }
-        }
-    }
-    if (eleNode) {
-        point.elevation = readDecimal(xmlTextBelow(eleNode, scratch_));
+    if (hasEle) {
+        point.elevation = readDecimal(eleText_);
     }
     return point;
 }
 
-ActivityParseResult GpxReading::read(const pugi::xml_node& root) {
-    RawActivity activity;
-    if (const pugi::xml_attribute creator = root.attribute("creator")) {
-        activity.creator = std::string(creator.value());
-    }
-    // GPX 1.0 keeps name and desc under the root; a metadata element's values replace them.
-    activity.gpxMetadataName = firstText(root, "name", scratch_);
-    activity.gpxMetadataDescription = firstText(root, "desc", scratch_);
-    const pugi::xml_node metadata = root.child("metadata");
-    if (metadata) {
-        if (auto name = firstText(metadata, "name", scratch_)) {
-            activity.gpxMetadataName = std::move(name);
-        }
-        if (auto desc = firstText(metadata, "desc", scratch_)) {
-            activity.gpxMetadataDescription = std::move(desc);
-        }
-        for (const auto& child : metadata.children()) {
-            if (child.type() == pugi::node_element && localNameOf(child) == "extensions") {
-                appendExtensionChildren(child, activity.gpxMetadataExtensions);
+GpxRoute GpxReading::readRoute() {
+    XmlPullReader& xml = pull_.xml();
+    GpxRoute route;
+    pull_.children([&] {
+        const std::string_view name = xml.localName();
+        if (name == "rtept") {
+            if (auto point = readGpxPoint("gpx.rtept.invalid_timestamp", "gpx.rte.rtept",
+                                          routeDiagnostics_)) {
+                route.points.push_back(std::move(*point));
+            }
+        } else if (name == "name") {
+            pull_.textBelow(text_);
+            route.name = text_;
+        } else if (name == "extensions") {
+            pull_.skip();
+        } else {
+            const std::string key(name);
+            pull_.textBelow(text_);
+            if (!text_.empty()) {
+                setTextAttribute(route.attributes, key, text_);
             }
         }
-    }
-    for (const auto& child : root.children()) {
-        if (child.type() == pugi::node_element && localNameOf(child) == "extensions") {
-            appendExtensionChildren(child, activity.gpxMetadataExtensions);
-        }
-    }
+    });
+    return route;
+}
 
-    std::vector<TrackData> tracks;
-    for (const auto& child : root.children()) {
-        if (child.type() == pugi::node_element && localNameOf(child) == "trk") {
-            tracks.push_back(readTrack(child));
-        }
+ActivityParseResult gpxXmlFailure(const XmlLoadOutcome& outcome) {
+    if (outcome.status == XmlLoadStatus::nestingError) {
+        return ActivityParseResult{
+            {},
+            {gpxDocumentError(
+                "gpx.parse.format_error",
+                "Failed to parse GPX payload: " + std::string(trimBlanks(outcome.message)))}};
     }
-    if (tracks.size() >= 2) {
-        diagnostics_.push_back(ParseDiagnostic{
-            ParseSeverity::info, "gpx.multi_track",
-            "Multi-track GPX file (" + std::to_string(tracks.size()) +
-                " tracks); additional tracks preserved in RawActivity.additionalTracks.",
-            ParseNodeReference{"gpx.trk", std::nullopt, std::nullopt}, std::nullopt, std::nullopt});
-    }
-
-    for (const auto& child : root.children()) {
-        if (child.type() == pugi::node_element && localNameOf(child) == "wpt") {
-            if (auto point = readGpxPoint(child, "gpx.wpt.invalid_timestamp", "gpx.wpt")) {
-                activity.gpxWaypoints.push_back(std::move(*point));
-            }
-        }
-    }
-    for (const auto& rte : root.children()) {
-        if (rte.type() != pugi::node_element || localNameOf(rte) != "rte") {
-            continue;
-        }
-        GpxRoute route;
-        for (const auto& child : rte.children()) {
-            if (child.type() != pugi::node_element) {
-                continue;
-            }
-            const std::string_view name = localNameOf(child);
-            if (name == "rtept") {
-                if (auto point =
-                        readGpxPoint(child, "gpx.rtept.invalid_timestamp", "gpx.rte.rtept")) {
-                    route.points.push_back(std::move(*point));
-                }
-            } else if (name == "name") {
-                route.name = std::string(xmlTextBelow(child, scratch_));
-            } else if (name != "extensions") {
-                const std::string_view text = xmlTextBelow(child, scratch_);
-                if (!text.empty()) {
-                    setTextAttribute(route.attributes, std::string(name), std::string(text));
-                }
-            }
-        }
-        activity.gpxRoutes.push_back(std::move(route));
-    }
-
-    for (const auto& track : tracks) {
-        if (track.sport != Sport::unknown) {
-            activity.sport = track.sport;
-            break;
-        }
-    }
-    const auto fillTrack = [](RawActivity& target, TrackData&& track) {
-        target.points = std::move(track.points);
-        target.channels = std::move(track.channels);
-        target.laps = std::move(track.laps);
-        target.gpxTrackName = std::move(track.name);
-        target.gpxTrackDescription = std::move(track.description);
-        target.gpxTrackType = std::move(track.type);
-        target.gpxTrackExtensions = std::move(track.extensions);
-        target.gpxTrackSegments = std::move(track.segmentStarts);
-    };
-    for (std::size_t i = 1; i < tracks.size(); ++i) {
-        RawActivity extra;
-        extra.sport = tracks[i].sport;
-        extra.creator = activity.creator;
-        extra.gpxMetadataName = activity.gpxMetadataName;
-        extra.gpxMetadataDescription = activity.gpxMetadataDescription;
-        extra.gpxMetadataExtensions = activity.gpxMetadataExtensions;
-        fillTrack(extra, std::move(tracks[i]));
-        activity.additionalTracks.push_back(std::move(extra));
-    }
-    if (!tracks.empty()) {
-        fillTrack(activity, std::move(tracks.front()));
-    }
-    return ActivityParseResult{std::move(activity), std::move(diagnostics_)};
+    return ActivityParseResult{
+        {},
+        {gpxDocumentError("gpx.parse.xml_error",
+                          "Malformed GPX XML: " + std::string(trimBlanks(outcome.message)))}};
 }
 
 }  // namespace
 
-namespace {
-
-// Reads the document that `load` fills; the document is gone when this returns, so the tree of
-// a large file is never held beside its activity for longer than the read.
-template <class Load>
-ActivityParseResult parseGpxDocument(Load&& load) {
-    pugi::xml_document document;
+ActivityParseResult GpxParser::parse(std::string_view text) const {
+    XmlPullReader xml(text);
     try {
-        const XmlLoadOutcome outcome = load(document);
-        if (outcome.status == XmlLoadStatus::syntaxError) {
-            return ActivityParseResult{
-                {},
-                {documentError("gpx.parse.xml_error",
-                               "Malformed GPX XML: " + std::string(trimBlanks(outcome.message)))}};
-        }
-        if (outcome.status == XmlLoadStatus::nestingError) {
-            return ActivityParseResult{
-                {},
-                {documentError(
-                    "gpx.parse.format_error",
-                    "Failed to parse GPX payload: " + std::string(trimBlanks(outcome.message)))}};
-        }
-        GpxReading reading;
-        return reading.read(document.document_element());
+        GpxReading reading(xml);
+        return reading.read();
+    } catch (const gpx::XmlStopped&) {
+        return gpxXmlFailure(xml.outcome());
     } catch (const FormatError& e) {
         std::string detail(trimBlanks(e.what()));
         if (detail.empty()) {
@@ -552,20 +544,8 @@ ActivityParseResult parseGpxDocument(Load&& load) {
         }
         return ActivityParseResult{
             {},
-            {documentError("gpx.parse.format_error", "Failed to parse GPX payload: " + detail)}};
+            {gpxDocumentError("gpx.parse.format_error", "Failed to parse GPX payload: " + detail)}};
     }
-}
-
-}  // namespace
-
-ActivityParseResult GpxParser::parse(std::string_view text) const {
-    return parseGpxDocument(
-        [&](pugi::xml_document& document) { return loadXmlDocument(document, text); });
-}
-
-ActivityParseResult GpxParser::parseInPlace(std::span<char> text) const {
-    return parseGpxDocument(
-        [&](pugi::xml_document& document) { return loadXmlDocumentInPlace(document, text); });
 }
 
 }  // namespace korvalt

@@ -13,10 +13,9 @@ namespace korvalt {
 // point is skipped or repaired with a warning, never a failure.
 class GpxParser final : public ActivityFormatParser {
   public:
+    // Reads the document in one pass without building a tree: what a large file costs beyond its
+    // own bytes is the activity read from it.
     ActivityParseResult parse(std::string_view text) const override;
-    // Parses the XML where it lies (text and names are cut out of the buffer), so a large file
-    // is held once rather than twice while it is read.
-    ActivityParseResult parseInPlace(std::span<char> text) const override;
 };
 
 }  // namespace korvalt

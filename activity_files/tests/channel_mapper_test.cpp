@@ -80,3 +80,48 @@ TEST(ChannelCursorTest, SnapshotsListChannelsWithSamplesInChannelOrder) {
 
 }  // namespace
 }  // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+// Points with samples of their own, filled in place, read what the cursor reads over those
+// samples: times with repeats, gaps near and beyond 5 s, runs without any sample.
+TEST(FillFromNearestSamplesTest, ReadsWhatTheCursorReadsOverThePointsOwnSamples) {
+    std::uint64_t state = 12345;
+    const auto next = [&](std::uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t n = 1 + next(150);
+        std::vector<Instant> times;
+        std::vector<double> values(n, 0.0);
+        std::vector<std::uint64_t> missing((n + 63) / 64, 0);
+        std::vector<Sample> samples;
+        std::int64_t t = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Mostly a second apart, sometimes the same time, sometimes a long gap.
+            const std::uint64_t step = next(10);
+            t += step < 2 ? 0 : step < 8 ? 1'000'000 : step == 8 ? 5'000'000 : 7'300'000;
+            times.push_back(instantFromEpochMicros(t));
+            if (next(3) == 0) {
+                values[i] = static_cast<double>(i);
+                samples.push_back(Sample{times.back(), values[i]});
+            } else {
+                missing[i / 64] |= std::uint64_t{1} << (i % 64);
+            }
+        }
+        const Channel hr = Channel::heartRate();
+        ChannelCursor cursor(std::vector<ChannelCursor::SeriesSource>{{&hr, &samples}});
+        fillFromNearestSamples(times, values, missing);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::optional<double> expected = cursor.valueAt(0, times[i]);
+            const bool none = ((missing[i / 64] >> (i % 64)) & 1U) != 0;
+            ASSERT_EQ(none, !expected.has_value()) << "round " << round << " point " << i;
+            EXPECT_EQ(values[i], expected.value_or(0.0)) << "round " << round << " point " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,6 +1,7 @@
 #include "app/field/field_controller.h"
 
 #include <iostream>
+#include <utility>
 
 #include "app/scenario/home_run_session.h"
 #include "app/scenario/marking_session.h"
@@ -11,6 +12,7 @@ namespace korvalt {
 FieldController::FieldController(const AppServices& services, FieldPorts& ports, FieldLaunch launch)
     : services_(services),
       ports_(ports),
+      importBytes_(std::exchange(launch.importBytes, std::nullopt)),
       launch_(std::move(launch)),
       trackStore_(services.folders),
       localSessionStore_(services.folders),

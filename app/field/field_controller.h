@@ -239,7 +239,7 @@ class FieldController : public MapPointerHost {
     // Makes the image file the session's map; throws what reading or decoding throws.
     void setBackgroundFile(const std::filesystem::path& file);
     // `then` runs once the import has ended, whatever its outcome, while the controller lives.
-    void importFromBytes(const std::string& bytes, const std::string& fileName,
+    void importFromBytes(std::string bytes, const std::string& fileName,
                          std::function<void()> then = {});
     void applyKvtImport(const KvtUnpackResult& result);
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
@@ -761,6 +761,8 @@ class FieldController : public MapPointerHost {
 
     AppServices services_;
     FieldPorts& ports_;
+    // The file picked at the hub, taken out of the launch so that the import can let it go.
+    std::optional<std::string> importBytes_;
     const FieldLaunch launch_;
     FieldSession s_;
 

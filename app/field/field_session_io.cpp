@@ -295,7 +295,7 @@ void FieldController::maybeCompleteMapLoadStep() {
     noteScenarioAction("CP01");
 }
 
-void FieldController::importFromBytes(const std::string& bytes, const std::string& fileName,
+void FieldController::importFromBytes(std::string bytes, const std::string& fileName,
                                       std::function<void()> then) {
     auto finish = [then] {
         if (then) {
@@ -310,18 +310,21 @@ void FieldController::importFromBytes(const std::string& bytes, const std::strin
         !isKvt && (name.ends_with(".gpx") || name.ends_with(".fit") || detected.has_value());
     try {
         if (activity) {
-            ImportedActivity imported = importGpxOrFit(span, detected);
+            // The reader takes the file over and lets it go once read, and the activity is
+            // shared with the channel sheet's answer, not copied: a long activity is held once.
+            const auto imported = std::make_shared<const ImportedActivity>(
+                importGpxOrFit(std::move(bytes), detected));
             if (!shown()) {
                 return;
             }
             ports_.pickMetricChannels(
-                imported,
+                *imported,
                 guarded([this, imported, finish](std::optional<MetricChannelSet> channels) {
                     if (!channels) {
                         toast(s_.scenario.lang == HelpLang::ru ? "Импорт отменён"
                                                                : "Import cancelled");
                     } else {
-                        applyGpxFitImport(imported, *channels);
+                        applyGpxFitImport(*imported, *channels);
                     }
                     finish();
                 }));

@@ -146,7 +146,7 @@ void FieldController::init() {
     s_.course.modeParams.applyStretchLp(s_.course.stretchLpPercent);
     s_.georef.huntOrder = huntOrderFor(prefs, sc.scenario);
 
-    const bool importing = launch_.importBytes.has_value();
+    const bool importing = importBytes_.has_value();
     bool restored = false;
     if (!importing) {
         restored = launch_.resume ? restoreLocalSession() : resetFieldForFreshScenario();
@@ -184,7 +184,10 @@ void FieldController::init() {
     };
 
     if (importing) {
-        importFromBytes(*launch_.importBytes, launch_.importFileName.value_or("import.kvt"),
+        // The file is the import's to let go: it is not kept beside what it becomes.
+        std::string bytes = std::move(*importBytes_);
+        importBytes_.reset();
+        importFromBytes(std::move(bytes), launch_.importFileName.value_or("import.kvt"),
                         guarded([this, finish] {
                             ensureCompletedPlaySurface();
                             refreshScenarioUi();

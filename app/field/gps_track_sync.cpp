@@ -52,8 +52,11 @@ void FieldController::syncGpsToPixelTrack() {
     } else {
         startPixel = course.analysisCourse.start;
     }
-    const std::vector<TrackPoint> slice = gpsFactSlice(s_, services_.clock.localZone());
     const auto& transform = s_.georef.transform;
+    // Without a georeference nothing is drawn from the track: it is not sliced (a long import
+    // would copy every fix for nothing).
+    const std::vector<TrackPoint> slice =
+        transform ? gpsFactSlice(s_, services_.clock.localZone()) : std::vector<TrackPoint>{};
     if (!slice.empty() && transform && startPixel) {
         const std::vector<Pixel> pixels = transform->gpsToPixels(slice);
         // R at zoom 1: the start punch is a property of the run, not of how far the map is

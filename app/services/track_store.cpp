@@ -1,5 +1,6 @@
 #include "app/services/track_store.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "app/services/local_folders.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/iso8601.h"
 #include "base/json.h"
 #include "base/text.h"
 
@@ -64,18 +66,78 @@ fs::path TrackStore::currentFile() const {
     return file;
 }
 
+namespace {
+
+// A JSON number as the JSON writer writes it (shortest text that reads back, ".0" on whole
+// numbers), without building a JSON value.
+void appendJsonNumber(std::string& out, double value) {
+    char buf[64];
+    char* const end = nlohmann::detail::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+}  // namespace
+
+void TrackStore::appendLine(std::string& out, const TrackPoint& p) {
+    const bool finite = std::isfinite(p.lat) && std::isfinite(p.lon) &&
+                        (!p.accuracyM || std::isfinite(*p.accuracyM));
+    if (!finite) {
+        // The JSON writer's refusal, with its message.
+        out += dumpJsonLine(p.toJson());
+        out += '\n';
+        return;
+    }
+    // The line TrackPoint::toJson gives, written directly: a long track writes a million.
+    out += "{\"lat\":";
+    appendJsonNumber(out, p.lat);
+    out += ",\"lon\":";
+    appendJsonNumber(out, p.lon);
+    out += ",\"t\":\"";
+    appendIsoUtc(out, p.t);
+    out += '"';
+    if (p.trustLevel) {
+        out += ",\"trustLevel\":\"";
+        out += enumStoredName(*p.trustLevel);
+        out += '"';
+    }
+    if (p.accuracyM) {
+        out += ",\"accuracyM\":";
+        appendJsonNumber(out, *p.accuracyM);
+    }
+    out += "}\n";
+}
+
 std::string TrackStore::encodeLines(const std::vector<TrackPoint>& points) {
     std::string out;
     out.reserve(points.size() * 96);
     for (const TrackPoint& p : points) {
-        out += dumpJsonLine(p.toJson());
-        out += '\n';
+        appendLine(out, p);
     }
     return out;
 }
 
 void TrackStore::replaceCurrent(const std::vector<TrackPoint>& points) const {
-    writeCurrentLines(encodeLines(points));
+    endRecording();
+    const fs::path file = currentFile();
+    if (points.empty()) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        return;
+    }
+    // Written a mebibyte at a time: the text of a long track is never held whole.
+    constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    AtomicFileWriter writer(file);
+    std::string chunk;
+    chunk.reserve(kChunkBytes + 256);
+    for (const TrackPoint& p : points) {
+        appendLine(chunk, p);
+        if (chunk.size() >= kChunkBytes) {
+            writer.write(chunk);
+            chunk.clear();
+        }
+    }
+    writer.write(chunk);
+    writer.commit();
 }
 
 void TrackStore::writeCurrentLines(std::string_view lines) const {

@@ -34,6 +34,8 @@ class TrackStore {
 
     // One compact JSON line per point, each ended by a line feed. Throws JsonValueError.
     static std::string encodeLines(const std::vector<TrackPoint>& points);
+    // The line of one point, the text dumpJsonLine gives its JSON, appended to `out`.
+    static void appendLine(std::string& out, const TrackPoint& point);
 
     // Replaces the current track atomically; an empty list deletes the file. Throws
     // JsonValueError and IoError.

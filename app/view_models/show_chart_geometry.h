@@ -61,10 +61,10 @@ struct ChartText {
     bool operator==(const ChartText&) const = default;
 };
 
-// The y labels end 4 px left of the plot, so a long label never meets the axis title beside it.
-inline constexpr double kChartYLabelRight = 44;
-// The rotated y-axis title runs up the canvas's left edge, clear of the labels.
-inline constexpr double kChartYTitleX = 0;
+// The y labels start 4 px from the canvas's left edge.
+inline constexpr double kChartYLabelLeft = 4;
+// The rotated y-axis title runs up the left margin, 12 px in.
+inline constexpr double kChartYTitleX = 12;
 
 // A filled circle, with an optional ring of width 1 in `ring`.
 struct ChartDot {

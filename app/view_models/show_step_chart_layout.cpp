@@ -106,11 +106,11 @@ std::optional<ShowStepPlotLayout> layoutShowStepPlot(const ShowStepChartInput& i
 
     for (double tick : out.axis.ticks()) {
         out.yLabels.push_back({showTickLabel(tick, out.axis.step),
-                               {kChartYLabelRight, yOf(tick) - 7},
+                               {kChartYLabelLeft, yOf(tick) - 7},
                                10,
                                kChartAxisColor,
                                false,
-                               ChartTextAnchor::topRight});
+                               ChartTextAnchor::topLeft});
     }
     for (double t : input.transformEventTimesSec) {
         if (!std::isfinite(t)) {

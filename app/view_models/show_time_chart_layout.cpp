@@ -143,11 +143,11 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
     const auto yOf = [&](double y) { return chartValueY(plot, out.yMin, out.yMax, y); };
     const auto yLabel = [&](double value, std::string text, Argb color) {
         out.yLabels.push_back({std::move(text),
-                               {kChartYLabelRight, yOf(value) - 7},
+                               {kChartYLabelLeft, yOf(value) - 7},
                                10,
                                color,
                                false,
-                               ChartTextAnchor::topRight});
+                               ChartTextAnchor::topLeft});
     };
 
     // The y range and its labels.

@@ -152,6 +152,45 @@ void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts, dou
     }
 }
 
+namespace {
+
+// Where `text` is painted, by the font it is painted in.
+QRectF chartTextRect(const ChartText& text) {
+    const QFontMetricsF metrics(chartFont(text.pixelSize));
+    const double width = metrics.horizontalAdvance(QString::fromStdString(text.text));
+    const double lineHeight = kChartLineHeight * text.pixelSize;
+    if (text.rotated) {
+        // Turned a quarter counter-clockwise about its top-left: it reads upward from there.
+        return {text.topLeft.x, text.topLeft.y - width, lineHeight, width};
+    }
+    double x = text.topLeft.x;
+    if (text.anchor == ChartTextAnchor::topRight) {
+        x -= width;
+    }
+    return {x, text.topLeft.y, width, lineHeight};
+}
+
+}  // namespace
+
+std::vector<ChartText> chartLabelsClearOf(const std::vector<ChartText>& labels,
+                                          const std::vector<ChartText>& titles) {
+    std::vector<QRectF> taken;
+    for (const ChartText& title : titles) {
+        if (title.rotated && !title.text.empty()) {
+            taken.push_back(chartTextRect(title));
+        }
+    }
+    std::vector<ChartText> clear;
+    for (const ChartText& label : labels) {
+        const QRectF rect = chartTextRect(label);
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&](const QRectF& t) { return t.intersects(rect); })) {
+            clear.push_back(label);
+        }
+    }
+    return clear;
+}
+
 void paintChartDots(QPainter& painter, const std::vector<ChartDot>& dots) {
     // A chart may carry thousands of equal dots: each kind is drawn once into a small picture
     // that is then copied, its centre on the pixel nearest the dot's.

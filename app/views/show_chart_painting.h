@@ -25,6 +25,10 @@ void paintChartLines(QPainter& painter, const std::vector<ChartLine>& lines);
 // is the right edge that texts beside a line turn back from.
 void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts,
                      double canvasWidth = 1e9);
+// The y labels that stay clear of the rotated axis title: the title runs up the left margin the
+// labels start in, and a label it would cross is left out rather than printed over it.
+std::vector<ChartText> chartLabelsClearOf(const std::vector<ChartText>& labels,
+                                          const std::vector<ChartText>& titles);
 void paintChartDots(QPainter& painter, const std::vector<ChartDot>& dots);
 void paintChartPolyline(QPainter& painter, const ChartPolyline& line);
 

@@ -47,7 +47,7 @@ void paintPlot(QPainter& painter, const ShowStepPlotLayout& layout, double width
     const ChartRect& r = layout.plot;
     painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
     paintChartLines(painter, layout.edges);
-    paintChartTexts(painter, layout.yLabels);
+    paintChartTexts(painter, chartLabelsClearOf(layout.yLabels, layout.axisTitles));
     paintChartLines(painter, layout.eventLines);
     paintChartTexts(painter, layout.eventLabels, width);
     for (const ChartPolyline& step : layout.steps) {

@@ -19,7 +19,7 @@ void paintPlot(QPainter& painter, const ShowTimePlotLayout& layout, double width
     painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
     paintChartLines(painter, layout.edges);
     paintChartLines(painter, layout.gridLines);
-    paintChartTexts(painter, layout.yLabels);
+    paintChartTexts(painter, chartLabelsClearOf(layout.yLabels, layout.axisTitles));
     paintChartLines(painter, layout.eventLines);
     paintChartTexts(painter, layout.eventLabels, width);
     if (layout.series) {

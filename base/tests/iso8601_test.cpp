@@ -30,6 +30,14 @@ TEST(Iso8601Test, WritesMillisecondsAndMicrosecondsOnlyWhenNotZero) {
         EXPECT_EQ(formatIsoUtc(c.t), c.text);
         EXPECT_EQ(parseIsoInstant(c.text, FixedOffsetZone{hours{5}}), c.t) << c.text;
     }
+    // Years beyond four digits keep every digit, with the sign of a year before 0; appending
+    // leaves what was there.
+    EXPECT_EQ(formatIsoUtc(at(12345, 1, 2, 3, 4, 5)), "12345-01-02T03:04:05.000Z");
+    EXPECT_EQ(formatIsoUtc(at(-1, 12, 31, 0, 0, 0, 7)), "-001-12-31T00:00:00.000007Z");
+    EXPECT_EQ(formatIsoUtc(at(0, 1, 1, 0, 0, 0)), "0000-01-01T00:00:00.000Z");
+    std::string line = "t=";
+    appendIsoUtc(line, at(2024, 5, 1, 10, 0, 0, 1000));
+    EXPECT_EQ(line, "t=2024-05-01T10:00:00.001Z");
 }
 
 TEST(Iso8601Test, ReadsZoneOffsetsAndZonelessTextInTheGivenZone) {

@@ -26,17 +26,24 @@ TEST(MemoryReuse, ServesMegabyteBlocksFromTheHeap) {
 }
 #endif
 
-// Mapping pages ahead of a fill never changes what they hold, whatever the alignment of the range.
+// Mapping pages ahead of a fill, and asking for huge pages, never changes what they hold,
+// whatever the size and the alignment of the range: a few small pages, and a buffer that spans
+// whole 2 MiB pages.
 TEST(MemoryReuse, PreparingForWritingKeepsTheContents) {
-    std::vector<unsigned char> buffer(3 * 4096 + 123);
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = static_cast<unsigned char>(i * 7);
+    for (const std::size_t size : {std::size_t{3 * 4096 + 123}, std::size_t{5 << 20} + 123}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> buffer(size);
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            buffer[i] = static_cast<unsigned char>(i * 7);
+        }
+        const auto before = buffer;
+        prepareForWriting(buffer.data() + 1, buffer.size() - 1);
+        prepareForWriting(buffer.data(), 10);
+        prepareForWriting(nullptr, 0);
+        adviseHugePages(buffer.data() + 3, buffer.size() - 3);
+        adviseHugePages(nullptr, 0);
+        EXPECT_EQ(buffer, before);
     }
-    const auto before = buffer;
-    prepareForWriting(buffer.data() + 1, buffer.size() - 1);
-    prepareForWriting(buffer.data(), 10);
-    prepareForWriting(nullptr, 0);
-    EXPECT_EQ(buffer, before);
 }
 
 }  // namespace

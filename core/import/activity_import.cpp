@@ -4,17 +4,30 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "activity_files/api/activity_files_facade.h"
 #include "activity_files/channel_mapper.h"
 #include "activity_files/parse/text_decoding.h"
+#include "base/memory_reuse.h"
 #include "base/text.h"
 
 namespace korvalt {
 
 namespace {
+
+// A column of `n` zeros, its pages mapped in one request before they are filled.
+template <typename T>
+std::vector<T> zeroColumn(std::size_t n) {
+    std::vector<T> column;
+    column.reserve(n);
+    prepareForWriting(column.data(), n * sizeof(T));
+    column.resize(n);
+    return column;
+}
 
 constexpr std::size_t kDetectWindowBytes = 512;
 
@@ -141,12 +154,12 @@ void markMissing(std::vector<std::uint64_t>& bits, std::size_t i, std::size_t si
     bits[i / 64] |= std::uint64_t{1} << (i % 64);
 }
 
-std::optional<std::string> sportScalar(const RawActivity& raw) {
-    if (raw.sport != Sport::unknown) {
-        return std::string(enumName(raw.sport));
+std::optional<std::string> sportScalar(Sport sport, const std::optional<std::string>& trackType) {
+    if (sport != Sport::unknown) {
+        return std::string(enumName(sport));
     }
-    if (raw.gpxTrackType) {
-        std::string type(trimBlanks(*raw.gpxTrackType));
+    if (trackType) {
+        std::string type(trimBlanks(*trackType));
         if (!type.empty()) {
             return type;
         }
@@ -154,6 +167,109 @@ std::optional<std::string> sportScalar(const RawActivity& raw) {
     return std::nullopt;
 }
 
+// A file whose points all lack a time cannot make a track; the message says what is missing.
+[[noreturn]] void throwNoTimedPoints(std::size_t points) {
+    throw ActivityImportException("Activity has no timed track points: none of its " +
+                                  std::to_string(points) + " track points has a readable time");
+}
+
+// The activity from its sample columns: the channels it offers (those with any value, and
+// `alsoOffered`) and its scalars.
+ImportedActivity finishImport(ActivityImportFormat format, ImportedSampleList samples,
+                              const std::vector<MetricChannelId>& alsoOffered,
+                              std::optional<std::string> sport) {
+    ImportedActivity out;
+    out.format = format;
+    out.samples = std::move(samples);
+
+    out.channels.insert(MetricChannelId::time);
+    out.channels.insert(MetricChannelId::lat);
+    out.channels.insert(MetricChannelId::lon);
+    if (out.samples.hasAny(ImportedSampleField::ele)) {
+        out.channels.insert(MetricChannelId::ele);
+    }
+    for (const MappedChannel& m : kMappedChannels) {
+        if (out.samples.hasAny(m.field)) {
+            out.channels.insert(m.id);
+        }
+    }
+    for (MetricChannelId id : alsoOffered) {
+        out.channels.insert(id);
+    }
+
+    if (sport) {
+        out.scalars.set(MetricChannelId::sport, MetricScalar{std::move(*sport)});
+        out.channels.insert(MetricChannelId::sport);
+    }
+    out.scalars.set(MetricChannelId::activityStart, MetricScalar{out.samples.times().front()});
+    out.channels.insert(MetricChannelId::activityStart);
+    if (const auto totals = ascentAndDescent(out.samples)) {
+        out.scalars.set(MetricChannelId::totalAscent, MetricScalar{totals->first});
+        out.scalars.set(MetricChannelId::totalDescent, MetricScalar{totals->second});
+        out.channels.insert(MetricChannelId::totalAscent);
+        out.channels.insert(MetricChannelId::totalDescent);
+    }
+    for (MetricChannelId id : out.channels) {
+        MetricChannelCatalog::of(id);  // every offered channel has a row
+    }
+    return out;
+}
+
+// The channels the import reads from a GPX file, in the order of kMappedChannels.
+const std::vector<Channel>& askedGpxChannels() {
+    static const std::vector<Channel> kAsked = [] {
+        std::vector<Channel> channels;
+        for (const MappedChannel& m : kMappedChannels) {
+            channels.emplace_back(m.rawId);
+        }
+        return channels;
+    }();
+    return kAsked;
+}
+
+// The import of GPX bytes from the first track's timed points, read by column in one pass;
+// none when the columns cannot say what the whole activity would (the caller then reads it
+// whole).
+std::optional<ImportedActivity> importGpxColumns(std::span<const std::uint8_t> bytes,
+                                                 std::string* owned) {
+    GpxTimedTrack track = ActivityFiles::loadGpxTimedTrack(bytes, askedGpxChannels());
+    if (!track.errors.empty()) {
+        throw ActivityImportException("Failed to parse GPX", std::move(track.errors));
+    }
+    if (track.needsFullRead) {
+        return std::nullopt;
+    }
+    if (owned != nullptr) {
+        std::string().swap(*owned);  // nothing more is read from the file
+    }
+    if (track.pointCount == 0) {
+        throw ActivityImportException("Activity has no track points");
+    }
+    if (track.times.empty()) {
+        throwNoTimedPoints(track.pointCount);
+    }
+    std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
+    auto& ele = columns[static_cast<std::size_t>(ImportedSampleField::ele)];
+    ele.values = std::move(track.elevations.values);
+    ele.missing = std::move(track.elevations.missing);
+    for (std::size_t c = 0; c < kMappedChannels.size(); ++c) {
+        GpxTimedTrack::Column& own = track.channels[c];
+        if (own.values.empty()) {
+            continue;
+        }
+        // A point without a sample of its own reads its neighbours' as the cursor would.
+        fillFromNearestSamples(track.times, own.values, own.missing);
+        auto& column = columns[static_cast<std::size_t>(kMappedChannels[c].field)];
+        column.values = std::move(own.values);
+        column.missing = std::move(own.missing);
+    }
+    return finishImport(ActivityImportFormat::gpx,
+                        ImportedSampleList(std::move(track.times), std::move(track.lats),
+                                           std::move(track.lons), std::move(columns)),
+                        {}, sportScalar(track.sport, track.trackType));
+}
+
+ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format);
 ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format);
 
 }  // namespace
@@ -221,19 +337,31 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         throw ActivityImportException(
             "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
     }
+    if (format == ActivityImportFormat::gpx) {
+        if (auto imported = importGpxColumns(bytes, nullptr)) {
+            return std::move(*imported);
+        }
+    }
     return importLoaded(ActivityFiles::load(bytes, activityFileFormatOf(*format)), *format);
 }
 
 ImportedActivity importGpxOrFit(std::string&& bytes, std::optional<ActivityImportFormat> format) {
+    std::string owned = std::move(bytes);
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(owned.data()),
+                                             owned.size());
     if (!format) {
-        format = detectActivityImportFormat(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        format = detectActivityImportFormat(view);
     }
     if (!format) {
         throw ActivityImportException(
             "Cannot detect GPX or FIT (need .FIT signature or <gpx> root)");
     }
-    return importLoaded(ActivityFiles::load(std::move(bytes), activityFileFormatOf(*format)),
+    if (format == ActivityImportFormat::gpx) {
+        if (auto imported = importGpxColumns(view, &owned)) {
+            return std::move(*imported);
+        }
+    }
+    return importLoaded(ActivityFiles::load(std::move(owned), activityFileFormatOf(*format)),
                         *format);
 }
 
@@ -265,6 +393,9 @@ ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportF
     const PointsInTimeOrder points(raw.points);
     const std::size_t n = points.size();
     if (n == 0) {
+        if (!raw.points.empty()) {
+            throwNoTimedPoints(raw.points.size());
+        }
         throw ActivityImportException("Activity has no track points");
     }
     const ChannelsInTimeOrder channels(raw.channels);
@@ -284,14 +415,14 @@ ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportF
     ChannelCursor cursor(sources);
 
     // Every series is allocated once at its full length and filled in place.
-    std::vector<Instant> times(n);
-    std::vector<double> lats(n);
-    std::vector<double> lons(n);
+    std::vector<Instant> times = zeroColumn<Instant>(n);
+    std::vector<double> lats = zeroColumn<double>(n);
+    std::vector<double> lons = zeroColumn<double>(n);
     std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
     auto& ele = columns[static_cast<std::size_t>(ImportedSampleField::ele)];
-    ele.values.resize(n);
+    ele.values = zeroColumn<double>(n);
     for (const MappedChannel* m : sourceChannels) {
-        columns[static_cast<std::size_t>(m->field)].values.resize(n);
+        columns[static_cast<std::size_t>(m->field)].values = zeroColumn<double>(n);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const GeoPoint& p = points[i];
@@ -313,50 +444,22 @@ ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportF
         }
     }
 
-    ImportedActivity out;
-    out.format = format;
-    out.samples =
-        ImportedSampleList(std::move(times), std::move(lats), std::move(lons), std::move(columns));
-
-    out.channels.insert(MetricChannelId::time);
-    out.channels.insert(MetricChannelId::lat);
-    out.channels.insert(MetricChannelId::lon);
-    if (out.samples.hasAny(ImportedSampleField::ele)) {
-        out.channels.insert(MetricChannelId::ele);
-    }
-    for (const MappedChannel& m : kMappedChannels) {
-        if (out.samples.hasAny(m.field)) {
-            out.channels.insert(m.id);
-        }
-    }
     // A channel the file carries is offered even when none of its samples lies near a point.
+    std::vector<MetricChannelId> offered;
     for (const ChannelCursor::SeriesSource& list : channels.lists()) {
         if (list.samples->empty()) {
             continue;
         }
         for (const MappedChannel& m : kMappedChannels) {
             if (list.channel->id() == m.rawId) {
-                out.channels.insert(m.id);
+                offered.push_back(m.id);
             }
         }
     }
-
-    if (auto sport = sportScalar(raw)) {
-        out.scalars.set(MetricChannelId::sport, MetricScalar{std::move(*sport)});
-        out.channels.insert(MetricChannelId::sport);
-    }
-    out.scalars.set(MetricChannelId::activityStart, MetricScalar{out.samples.times().front()});
-    out.channels.insert(MetricChannelId::activityStart);
-    if (const auto totals = ascentAndDescent(out.samples)) {
-        out.scalars.set(MetricChannelId::totalAscent, MetricScalar{totals->first});
-        out.scalars.set(MetricChannelId::totalDescent, MetricScalar{totals->second});
-        out.channels.insert(MetricChannelId::totalAscent);
-        out.channels.insert(MetricChannelId::totalDescent);
-    }
-    for (MetricChannelId id : out.channels) {
-        MetricChannelCatalog::of(id);  // every offered channel has a row
-    }
-    return out;
+    return finishImport(
+        format,
+        ImportedSampleList(std::move(times), std::move(lats), std::move(lons), std::move(columns)),
+        offered, sportScalar(raw.sport, raw.gpxTrackType));
 }
 
 }  // namespace korvalt

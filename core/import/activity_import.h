@@ -42,9 +42,11 @@ std::optional<ActivityImportFormat> activityImportFormatOf(ActivityFileFormat fo
 std::optional<ActivityImportFormat> detectActivityImportFormat(std::span<const std::uint8_t> bytes);
 
 // Reads GPX or FIT bytes (detecting the format when none is given) into an imported activity.
-// Throws ActivityImportException when no format is found, when the reader reported an error
-// (its messages are the details) or when no point is left; the FormatError of an oversized
-// payload passes through.
+// A GPX file is read in one pass straight into the sample columns, keeping nothing else of it;
+// only a file whose times go back, or with two values of one channel on a point, is read whole
+// first. Throws ActivityImportException when no format is found, when the reader reported an
+// error (its messages are the details) or when no point is left; the FormatError of an
+// oversized payload passes through.
 ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
                                 std::optional<ActivityImportFormat> format = std::nullopt);
 // The same on the bytes of a file the caller gives up, which the reader reads in place and
@@ -55,7 +57,9 @@ ImportedActivity importGpxOrFit(std::string&& bytes,
 // Samples, channels and scalars of a read activity. Points and channel samples stamped exactly
 // at the Unix epoch are dropped (the GPX reader gives that time to points without one), and
 // both are put in time order, so the start and the series times are real. Throws
-// ActivityImportException "Activity has no track points" when no point is left.
+// ActivityImportException "Activity has no track points" for an activity without points, and
+// "Activity has no timed track points: none of its N track points has a readable time" when
+// every point lacks a time.
 ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportFormat format);
 
 }  // namespace korvalt

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/memory_reuse.h"
+
 namespace korvalt {
 
 std::optional<ImportedSampleField> sampleFieldOf(MetricChannelId id) {
@@ -111,16 +113,45 @@ ImportedSampleList::ImportedSampleList(std::vector<Instant> times, std::vector<d
                                        std::vector<double> lons,
                                        std::array<Column, kImportedSampleFieldCount> columns)
     : times_(std::move(times)),
-      lats_(std::move(lats)),
-      lons_(std::move(lons)),
-      columns_(std::move(columns)) {
-    for (Column& column : columns_) {
-        normalize(column, times_.size());
+      lats_(std::make_shared<SeriesValues>(SeriesValues{std::move(lats), {}})),
+      lons_(std::make_shared<SeriesValues>(SeriesValues{std::move(lons), {}})) {
+    for (std::size_t f = 0; f < kImportedSampleFieldCount; ++f) {
+        normalize(columns[f], times_.size());
+        if (!columns[f].values.empty()) {
+            columns_[f] = std::make_shared<SeriesValues>(std::move(columns[f]));
+        }
     }
 }
 
+const SeriesValues& ImportedSampleList::valuesOf(const std::shared_ptr<SeriesValues>& column) {
+    static const SeriesValues kNone;
+    return column ? *column : kNone;
+}
+
+SeriesValues& ImportedSampleList::edit(std::shared_ptr<SeriesValues>& column) {
+    if (!column) {
+        column = std::make_shared<SeriesValues>();
+    } else if (column.use_count() != 1) {
+        column = std::make_shared<SeriesValues>(*column);
+    }
+    return *column;
+}
+
+bool operator==(const ImportedSampleList& a, const ImportedSampleList& b) {
+    if (a.times_ != b.times_ || a.lats() != b.lats() || a.lons() != b.lons()) {
+        return false;
+    }
+    for (std::size_t f = 0; f < kImportedSampleFieldCount; ++f) {
+        const auto field = static_cast<ImportedSampleField>(f);
+        if (!(a.column(field) == b.column(field))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 ImportedSample ImportedSampleList::operator[](std::size_t i) const {
-    ImportedSample s{.time = times_[i], .lat = lats_[i], .lon = lons_[i]};
+    ImportedSample s{.time = times_[i], .lat = lats()[i], .lon = lons()[i]};
     for (std::size_t f = 0; f < kImportedSampleFieldCount; ++f) {
         s.*kSampleFields[f] = value(static_cast<ImportedSampleField>(f), i);
     }
@@ -137,18 +168,21 @@ std::optional<double> ImportedSampleList::value(ImportedSampleField field, std::
 
 void ImportedSampleList::reserve(std::size_t n) {
     times_.reserve(n);
-    lats_.reserve(n);
-    lons_.reserve(n);
+    edit(lats_).values.reserve(n);
+    edit(lons_).values.reserve(n);
 }
 
 void ImportedSampleList::push_back(const ImportedSample& sample) {
     const std::size_t i = size();
     times_.push_back(sample.time);
-    lats_.push_back(sample.lat);
-    lons_.push_back(sample.lon);
+    edit(lats_).values.push_back(sample.lat);
+    edit(lons_).values.push_back(sample.lon);
     for (std::size_t f = 0; f < kImportedSampleFieldCount; ++f) {
-        Column& c = columns_[f];
         const std::optional<double>& v = sample.*kSampleFields[f];
+        if (!v && !columns_[f]) {
+            continue;
+        }
+        Column& c = edit(columns_[f]);
         if (v) {
             if (c.values.empty()) {
                 // The first value: every earlier sample had none.
@@ -158,7 +192,7 @@ void ImportedSampleList::push_back(const ImportedSample& sample) {
                 }
             }
             c.values.push_back(*v);
-        } else if (!c.values.empty()) {
+        } else {
             c.values.push_back(0.0);
             setBit(c.missing, i);
         }
@@ -171,6 +205,7 @@ void ImportedSampleList::push_back(const ImportedSample& sample) {
 std::vector<TrackPoint> ImportedActivity::trackPoints() const {
     std::vector<TrackPoint> out;
     out.reserve(samples.size());
+    prepareForWriting(out.data(), out.capacity() * sizeof(TrackPoint));
     for (std::size_t i = 0; i < samples.size(); ++i) {
         out.push_back(TrackPoint{.lat = samples.lats()[i],
                                  .lon = samples.lons()[i],
@@ -186,6 +221,7 @@ MetricSeriesBundle ImportedActivity::toSeriesBundle(const MetricChannelSet& chos
     const Instant t0 = samples.empty() ? clock.nowUtc() : samples.times().front();
     std::vector<double> tSec;
     tSec.reserve(samples.size());
+    prepareForWriting(tSec.data(), tSec.capacity() * sizeof(double));
     for (const Instant t : samples.times()) {
         tSec.push_back(secondsBetween(t0, t));
     }
@@ -201,13 +237,14 @@ MetricSeriesBundle ImportedActivity::toSeriesBundle(const MetricChannelSet& chos
         if (!position && !channels.contains(id)) {
             continue;
         }
-        // Whole columns are copied: the sample list keeps its values in the series' own form.
+        // Whole columns are shared, not copied: the sample list keeps its values in the
+        // series' own form and never changes them.
         MetricSeries values;
         if (id == MetricChannelId::lat || id == MetricChannelId::lon) {
-            values = MetricSeries(id == MetricChannelId::lat ? samples.lats() : samples.lons(), {});
+            values = MetricSeries(id == MetricChannelId::lat ? samples.sharedLats()
+                                                             : samples.sharedLons());
         } else if (const auto field = sampleFieldOf(id); field && samples.hasAny(*field)) {
-            const auto& column = samples.column(*field);
-            values = MetricSeries(column.values, column.missing);
+            values = MetricSeries(samples.sharedColumn(*field));
         } else {
             values = MetricSeries::allMissing(samples.size());
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -111,36 +112,45 @@ class ImportedSampleList {
     void push_back(const ImportedSample& sample);
 
     const std::vector<Instant>& times() const { return times_; }
-    const std::vector<double>& lats() const { return lats_; }
-    const std::vector<double>& lons() const { return lons_; }
+    const std::vector<double>& lats() const { return valuesOf(lats_).values; }
+    const std::vector<double>& lons() const { return valuesOf(lons_).values; }
     // The field of sample i.
     std::optional<double> value(ImportedSampleField field, std::size_t i) const;
     // Whether any sample has the field.
     bool hasAny(ImportedSampleField field) const { return !column(field).values.empty(); }
 
     // One optional field of every sample. A column with values holds one per sample (0 where
-    // the sample has none).
-    struct Column {
-        std::vector<double> values{};          // empty when no sample has the field
-        std::vector<std::uint64_t> missing{};  // bit i set: sample i has none; empty when all do
-        friend bool operator==(const Column&, const Column&) = default;
-    };
+    // the sample has none), with bit i of `missing` set where sample i has none; no values when
+    // no sample has one.
+    using Column = SeriesValues;
     // Builds the list from whole columns, taking them over without copying.
     ImportedSampleList(std::vector<Instant> times, std::vector<double> lats,
                        std::vector<double> lons,
                        std::array<Column, kImportedSampleFieldCount> columns);
 
     const Column& column(ImportedSampleField field) const {
+        return valuesOf(columns_[static_cast<std::size_t>(field)]);
+    }
+    // The column, or the latitudes or longitudes, shared with whoever takes them as a series:
+    // the list never changes what it has shared.
+    std::shared_ptr<const SeriesValues> sharedColumn(ImportedSampleField field) const {
         return columns_[static_cast<std::size_t>(field)];
     }
+    std::shared_ptr<const SeriesValues> sharedLats() const { return lats_; }
+    std::shared_ptr<const SeriesValues> sharedLons() const { return lons_; }
 
-    friend bool operator==(const ImportedSampleList&, const ImportedSampleList&) = default;
+    friend bool operator==(const ImportedSampleList& a, const ImportedSampleList& b);
 
   private:
+    static const SeriesValues& valuesOf(const std::shared_ptr<SeriesValues>& column);
+    // The column to change, made or copied first when it is none or shared.
+    static SeriesValues& edit(std::shared_ptr<SeriesValues>& column);
+
+    // None stands for no values.
     std::vector<Instant> times_{};
-    std::vector<double> lats_{};
-    std::vector<double> lons_{};
-    std::array<Column, kImportedSampleFieldCount> columns_{};
+    std::shared_ptr<SeriesValues> lats_{};
+    std::shared_ptr<SeriesValues> lons_{};
+    std::array<std::shared_ptr<SeriesValues>, kImportedSampleFieldCount> columns_{};
 };
 
 // An activity file turned into metric channels: one sample per track point, the channels the

@@ -19,9 +19,26 @@ MetricSeries::MetricSeries(const std::vector<std::optional<double>>& values) {
     }
 }
 
-MetricSeries::MetricSeries(std::vector<double> values, std::vector<std::uint64_t> missing)
-    : values_(std::move(values)), missing_(std::move(missing)) {
+MetricSeries::MetricSeries(std::vector<double> values, std::vector<std::uint64_t> missing) {
+    SeriesValues& d = edit();
+    d.values = std::move(values);
+    d.missing = std::move(missing);
     normalize();
+}
+
+MetricSeries::MetricSeries(std::shared_ptr<const SeriesValues> values) : data_(std::move(values)) {}
+
+const SeriesValues& MetricSeries::data() const {
+    static const SeriesValues kNone;
+    return data_ ? *data_ : kNone;
+}
+
+SeriesValues& MetricSeries::edit() {
+    if (!data_ || data_.use_count() != 1) {
+        data_ = std::make_shared<SeriesValues>(data());
+    }
+    // Every value a series holds was made as a changeable object; only sharing made it const.
+    return const_cast<SeriesValues&>(*data_);
 }
 
 MetricSeries MetricSeries::allMissing(std::size_t count) {
@@ -30,37 +47,39 @@ MetricSeries MetricSeries::allMissing(std::size_t count) {
 }
 
 void MetricSeries::push_back(std::optional<double> value) {
-    const std::size_t i = values_.size();
-    values_.push_back(value.value_or(0.0));
-    if (i % 64 == 0 && !missing_.empty()) {
-        missing_.push_back(0);
+    SeriesValues& d = edit();
+    const std::size_t i = d.values.size();
+    d.values.push_back(value.value_or(0.0));
+    if (i % 64 == 0 && !d.missing.empty()) {
+        d.missing.push_back(0);
     }
     if (!value) {
-        if (missing_.empty()) {
-            missing_.assign(i / 64 + 1, 0);
+        if (d.missing.empty()) {
+            d.missing.assign(i / 64 + 1, 0);
         }
-        missing_[i / 64] |= std::uint64_t{1} << (i % 64);
+        d.missing[i / 64] |= std::uint64_t{1} << (i % 64);
     }
 }
 
 void MetricSeries::normalize() {
-    const std::size_t n = values_.size();
-    missing_.resize(std::min(missing_.size(), (n + 63) / 64));
+    SeriesValues& d = edit();
+    const std::size_t n = d.values.size();
+    d.missing.resize(std::min(d.missing.size(), (n + 63) / 64));
     bool any = false;
-    for (std::size_t w = 0; w < missing_.size(); ++w) {
-        if (w == missing_.size() - 1 && n % 64 != 0) {
-            missing_[w] &= (std::uint64_t{1} << (n % 64)) - 1;  // no bits past the end
+    for (std::size_t w = 0; w < d.missing.size(); ++w) {
+        if (w == d.missing.size() - 1 && n % 64 != 0) {
+            d.missing[w] &= (std::uint64_t{1} << (n % 64)) - 1;  // no bits past the end
         }
-        any = any || missing_[w] != 0;
+        any = any || d.missing[w] != 0;
     }
     if (!any) {
-        missing_.clear();
+        d.missing.clear();
         return;
     }
-    missing_.resize((n + 63) / 64, 0);
+    d.missing.resize((n + 63) / 64, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (((missing_[i / 64] >> (i % 64)) & 1U) != 0) {
-            values_[i] = 0.0;
+        if (((d.missing[i / 64] >> (i % 64)) & 1U) != 0) {
+            d.values[i] = 0.0;
         }
     }
 }

@@ -4,10 +4,22 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace korvalt {
+
+// The numbers of one series in the series' one form: per sample a value, 0 where bit i of
+// `missing` is set, no bitset when no sample misses one. Shared, and then never changed, between
+// an imported activity's samples and the series taken from them, so a long activity's columns
+// are held once.
+struct SeriesValues {
+    std::vector<double> values{};
+    std::vector<std::uint64_t> missing{};
+
+    friend bool operator==(const SeriesValues&, const SeriesValues&) = default;
+};
 
 // One channel of a series bundle: per sample a number or none. Kept as plain doubles plus a
 // bitset of the samples without one, half the memory of a list of optional values: a long
@@ -55,33 +67,42 @@ class MetricSeries {
     // Takes the values over; bit i of `missing` set marks sample i as having none (the value
     // under it is ignored). A short or empty bitset marks nothing beyond its end.
     MetricSeries(std::vector<double> values, std::vector<std::uint64_t> missing);
+    // Shares values that are in the series' one form already, without copying them.
+    explicit MetricSeries(std::shared_ptr<const SeriesValues> values);
     // `count` samples, none with a value.
     static MetricSeries allMissing(std::size_t count);
 
-    std::size_t size() const { return values_.size(); }
-    bool empty() const { return values_.empty(); }
+    std::size_t size() const { return data().values.size(); }
+    bool empty() const { return data().values.empty(); }
     std::optional<double> operator[](std::size_t i) const {
-        if (!missing_.empty() && ((missing_[i / 64] >> (i % 64)) & 1U) != 0) {
+        const SeriesValues& d = data();
+        if (!d.missing.empty() && ((d.missing[i / 64] >> (i % 64)) & 1U) != 0) {
             return std::nullopt;
         }
-        return values_[i];
+        return d.values[i];
     }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
-    void reserve(std::size_t n) { values_.reserve(n); }
+    void reserve(std::size_t n) { edit().values.reserve(n); }
     void push_back(std::optional<double> value);
 
     // One form per content (0 under every missing value, no bitset when none is missing), so
     // equal series compare equal.
-    friend bool operator==(const MetricSeries&, const MetricSeries&) = default;
+    // By value even when the values are shared: a value that is not a number is unequal to
+    // itself.
+    friend bool operator==(const MetricSeries& a, const MetricSeries& b) {
+        return a.data() == b.data();
+    }
     friend bool operator==(const MetricSeries& a, const std::vector<std::optional<double>>& b);
 
   private:
+    const SeriesValues& data() const;
+    // The values to change, copied first when they are shared.
+    SeriesValues& edit();
     void normalize();
 
-    std::vector<double> values_{};
-    std::vector<std::uint64_t> missing_{};  // bit i set: sample i has none; empty when all have one
+    std::shared_ptr<const SeriesValues> data_{};  // none: no sample
 };
 
 }  // namespace korvalt

@@ -116,9 +116,21 @@ TEST(ActivityImportTest, FailuresCarryTheirFixedMessagesAndTheReaderErrors) {
     const auto noPoint = importFailure(importBytesOf(gpx("")));
     EXPECT_EQ(noPoint.message(), "Activity has no track points");
     EXPECT_TRUE(noPoint.details().empty());
-    // Points whose only time is the reader's placeholder do not count.
+    // Points whose only time is the reader's placeholder do not count, and the message says
+    // what they lack, whichever way the file is read.
     const auto untimed = importFailure(importBytesOf(gpx(trkpt(60.0, "") + trkpt(60.1, "x"))));
-    EXPECT_EQ(untimed.message(), "Activity has no track points");
+    EXPECT_EQ(untimed.message(),
+              "Activity has no timed track points: none of its 2 track points has a readable time");
+    RawActivity raw;
+    raw.points = {GeoPoint{.lat = 60.0, .lon = 30.0}};
+    try {
+        importedActivityFromRaw(raw, ActivityImportFormat::gpx);
+        ADD_FAILURE() << "an untimed activity was imported";
+    } catch (const ActivityImportException& e) {
+        EXPECT_EQ(e.message(),
+                  "Activity has no timed track points: none of its 1 track points has a readable "
+                  "time");
+    }
 
     // A format that is given is not detected again.
     EXPECT_EQ(importFailure(fit, ActivityImportFormat::gpx).message(), "Failed to parse GPX");

@@ -15,7 +15,7 @@ namespace korvalt {
 namespace {
 
 using namespace std::chrono_literals;
-using L = KvtLayerId;
+using SnapLayer = KvtLayerId;
 
 const FixedOffsetZone kSnapshotUtc{0s};
 
@@ -272,31 +272,31 @@ TEST(KvtSnapshotTest, VersionTwoReadsItsLayersNormalised) {
     EXPECT_EQ(KvtSnapshot::fromJson(
                   withKeys(R"({"kvtVersion": 3, "layers": {"included": ["gps"]}})"), kSnapshotUtc)
                   .layers,
-              LayerManifest{L::gps});
+              LayerManifest{SnapLayer::gps});
 }
 
 TEST(KvtSnapshotTest, LayersGateWhatIsWritten) {
     const auto has = [](const KvtSnapshot& s, const char* key) { return s.toJson().contains(key); };
 
     KvtSnapshot noGeoref = fullKvtSnapshot();
-    noGeoref.layers = LayerManifest::allLayers().without(L::georef);
+    noGeoref.layers = LayerManifest::allLayers().without(SnapLayer::georef);
     for (const char* key : {"georeference", "georefEvents", "mapRotation", "gpsFitOverlay"}) {
         EXPECT_TRUE(has(fullKvtSnapshot(), key)) << key;
         EXPECT_FALSE(has(noGeoref, key)) << key;
     }
     // Without gps the georef layer goes too, by normalisation.
     KvtSnapshot noGps = fullKvtSnapshot();
-    noGps.layers = LayerManifest::allLayers().without(L::gps);
+    noGps.layers = LayerManifest::allLayers().without(SnapLayer::gps);
     EXPECT_FALSE(has(noGps, "georefEvents"));
     EXPECT_EQ(dumpJsonLine(noGps.toJson()["layers"]),
               R"({"included":["map","pixel","course_metrics","cognitive"]})");
 
     KvtSnapshot noMetrics = fullKvtSnapshot();
-    noMetrics.layers = LayerManifest::allLayers().without(L::courseMetrics);
+    noMetrics.layers = LayerManifest::allLayers().without(SnapLayer::courseMetrics);
     EXPECT_FALSE(has(noMetrics, "legComments"));
 
     KvtSnapshot noMap = fullKvtSnapshot();
-    noMap.layers = {L::gps, L::courseMetrics};
+    noMap.layers = {SnapLayer::gps, SnapLayer::courseMetrics};
     EXPECT_EQ(dumpJsonLine(noMap.toJson()["map"]), R"({"imageWidthPx":1024,"imageHeightPx":768})");
     EXPECT_EQ(dumpJsonLine(fullKvtSnapshot().toJson()["map"]),
               R"({"imageFileName":"map_image.jpg","imageWidthPx":1024,"imageHeightPx":768})");
@@ -313,7 +313,7 @@ TEST(KvtSnapshotTest, MapRotationIsWrittenOnlyWhenItTurnsTheMap) {
     const Case cases[] = {
         {"rounding noise", 1e-13, std::nullopt, LayerManifest::allLayers(), nullptr},
         {"turned", -0.5, std::nullopt, LayerManifest::allLayers(), R"({"deg":-0.5})"},
-        {"turned without georef", -0.5, std::nullopt, {L::gps, L::map}, nullptr},
+        {"turned without georef", -0.5, std::nullopt, {SnapLayer::gps, SnapLayer::map}, nullptr},
         {"pivot only", 0.0, Pixel{3, 4}, LayerManifest::allLayers(),
          R"({"deg":0.0,"pivot":{"x":3.0,"y":4.0}})"},
     };
@@ -570,11 +570,11 @@ TEST(KvtSnapshotTest, GpsOnlyBagNeedsGpsWithoutMapOrPixel) {
         bool expected;
     };
     const Case cases[] = {
-        {{L::gps}, true},
-        {{L::gps, L::courseMetrics, L::cognitive}, true},
-        {{L::gps, L::map}, false},
-        {{L::gps, L::pixel}, false},
-        {{L::courseMetrics}, false},
+        {{SnapLayer::gps}, true},
+        {{SnapLayer::gps, SnapLayer::courseMetrics, SnapLayer::cognitive}, true},
+        {{SnapLayer::gps, SnapLayer::map}, false},
+        {{SnapLayer::gps, SnapLayer::pixel}, false},
+        {{SnapLayer::courseMetrics}, false},
         {LayerManifest::allLayers(), false},
     };
     for (const auto& c : cases) {

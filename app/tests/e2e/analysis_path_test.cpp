@@ -18,6 +18,7 @@
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
 #include "core/geo/pixel_track_resample.h"
+#include "core/kvt/zip_archive.h"
 
 // The analysis path of a desktop user through the real window: a GPX run and a map picture,
 // the course placed with the mouse, its start and finish tied to memorial places, the run drawn
@@ -178,13 +179,9 @@ class AnalysisPathTest : public E2eWindow {
                 return label;
             }
         }
-        for (const QString& prefix : {QStringLiteral("Show")}) {
-            for (QToolButton* cell : window().findChildren<QToolButton*>()) {
-                if (cell->isVisible() && cell->objectName().startsWith(QStringLiteral("tool")) &&
-                    cell->text().startsWith(prefix)) {
-                    return cell->text();
-                }
-            }
+        // A chart choice names its channel after the bullet ("Show\u2022\nHeart rate").
+        if (QWidget* cell = ui_test::findToolCell(&window(), QStringLiteral("Show"), true)) {
+            return cell->accessibleName();
         }
         return {};
     }
@@ -464,6 +461,53 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     }
     expectRunDrawnOver(beforeShow, grabMapStage());
     shot(QStringLiteral("analysis_07_reopened"));
+    exitField();
+
+    // The same run as a phone leaves it when its recording stops early: GPS-fact mode, not
+    // closed, the start placed on the map without a GPS position. Opened on the desktop, the
+    // session is closed with the start on the run's first fix, and the run is still drawn
+    // from that start.
+    const fs::path phone = root() / "phone.kvt";
+    {
+        std::map<std::string, std::string> entries =
+            e2e::readZipEntries(readFileBytes(out).value_or(""));
+        nlohmann::json json = nlohmann::json::parse(entries.at("session.json"));
+        json["osId"] = "android";
+        json["workMode"] = "gpsFact";
+        json["gpsTrackFrozen"] = false;
+        // A mark placed without a fix keeps the zero position.
+        json["start"]["gps"] = {{"lat", 0.0}, {"lon", 0.0}};
+        // The phone keeps the raw fixes; the track on the map is made from them here.
+        json["modes"]["gpsFact"].erase("track");
+        entries["session.json"] = json.dump();
+        std::vector<ZipEntryToWrite> files;
+        for (const auto& [name, bytes] : entries) {
+            files.push_back({name, bytes});
+        }
+        writeFileAtomically(phone, writeZipArchive(files));
+    }
+    from = messages().size();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(phone);
+    replace = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (replace = find(QStringLiteral("dialog"))) != nullptr; }));
+    click(ui_test::findByName<QPushButton>(replace, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S03"), from)) << shown();
+    click(find<QPushButton>(QStringLiteral("continueCard")));
+    ASSERT_TRUE(waitFor([&] {
+        return !messages().mid(from).filter(QStringLiteral("Desktop: GPS track closed")).isEmpty();
+    })) << shown();
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && mapStage() != nullptr; }))
+        << shown();
+    ui_test::settle();
+    {
+        const auto& track = session().tracks.modeTracks[WorkMode::gpsFact];
+        ASSERT_TRUE(track && !track->points.empty()) << "the closed run has no track; " << shown();
+        EXPECT_NEAR(track->points.front().x, kApStart.x, 2.0);
+        EXPECT_NEAR(track->points.front().y, kApStart.y, 2.0);
+    }
+    shot(QStringLiteral("analysis_08_phone_run_closed"));
 
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }

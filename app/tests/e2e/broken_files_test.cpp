@@ -81,25 +81,35 @@ class BrokenFilesTest : public E2eWindow {
     }
 };
 
-// A truncated and an empty GPX picked at the hub: the field screen shows the import's own
-// failure, and the notice that no map came follows it on the message line instead of
+// A truncated, an empty and an untimed GPX picked at the hub: the field screen shows the
+// import's own failure, and the notice that no map came follows it on the message line instead of
 // replacing it.
 TEST_F(BrokenFilesTest, ABrokenActivityFileShowsItsOwnMessageAheadOfTheNoMapNotice) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
     const std::string gpx =
         readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "e2e" / "tiny.gpx").value_or("");
     ASSERT_FALSE(gpx.empty());
+    // The same track with every time taken out: read whole, it is refused for what it lacks.
+    std::string untimed = gpx;
+    for (std::size_t at = untimed.find("<time>"); at != std::string::npos;
+         at = untimed.find("<time>", at)) {
+        untimed.erase(at, untimed.find("</time>", at) + 7 - at);
+    }
     const struct {
         const char* name;
         std::string bytes;
     } cases[] = {
         {"cut.gpx", gpx.substr(0, gpx.size() / 2)},
         {"empty.gpx", ""},
+        {"untimed.gpx", untimed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string expected = brokenActivityError(c.bytes);
         ASSERT_FALSE(expected.empty()) << "the reader takes the file";
+        if (std::string_view(c.name) == "untimed.gpx") {
+            EXPECT_NE(expected.find("no timed track points"), std::string::npos) << expected;
+        }
         const qsizetype from = messages().size();
         importAtHub(writeInput(c.name, c.bytes));
         ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();

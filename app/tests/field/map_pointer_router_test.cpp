@@ -375,16 +375,17 @@ TEST_F(MapPointerRouterTest, PaceGestureByHalfAndLength) {
 // A drag ends with its pointer: the press after it starts fresh, so a tap is read as a tap and a
 // finger that trembles a few pixels moves nothing.
 TEST_F(MapPointerRouterTest, ADragEndsWithItsPointer) {
-    // A mouse drag of the tip in CP16 is no pace gesture; the click after it is one.
+    // A mouse drag of the tip in CP16 ends in a pace gesture like any release; the click after
+    // it is one more step.
     cube("CP16");
     session.modes.pace = SessionPaceController(6.0);
     down(at(500, 250), PointerDevice::mouse);
     move(at(600, 300), PointerDevice::mouse);
     up(at(600, 300), PointerDevice::mouse);
-    EXPECT_DOUBLE_EQ(pace(), baseline());
+    EXPECT_NEAR(pace(), 0.9 * baseline(), 1e-9);
     down({400, 250}, PointerDevice::mouse);
     up({400, 250}, PointerDevice::mouse);
-    EXPECT_NEAR(pace(), 0.9 * baseline(), 1e-9);
+    EXPECT_NEAR(pace(), 0.8 * baseline(), 1e-9);
 
     // A finger drags the placement 40 px; the next press moves 5 px, under the 24 px a drag needs.
     cube("CP02");

@@ -349,7 +349,9 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         fake.images.setSize(width, height);
         c.onFile();
         fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("edge"), "edge.png", "edge"}));
-        EXPECT_EQ(ports.lastToast(), loads ? "Map loaded from file" : kMapImageTooLargeMessage);
+        EXPECT_EQ(ports.lastToast(),
+                  loads ? std::string("Map loaded from file")
+                        : std::string("Map not loaded: edge.png: ") + kMapImageTooLargeMessage);
         EXPECT_EQ(s.map.imageWidthPx, loads ? width : 800);
     }
 
@@ -359,7 +361,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     const int decodes = fake.images.calls();
     c.onFile();
     fake.fileDialogs.answerPick(FilePick::picked({huge, "map.png", ""}));
-    EXPECT_EQ(ports.lastToast(), "File too large: map.png");
+    EXPECT_EQ(ports.lastToast(), "Map not loaded: map.png: File too large");
     EXPECT_EQ(fake.images.calls(), decodes);
     EXPECT_EQ(s.map.imageWidthPx, 16384);
     std::filesystem::remove(huge);

@@ -63,6 +63,9 @@ class SessionRoundTripTest : public FieldFixture {
             p.t = fake.clock.nowUtc() + std::chrono::seconds(i);
             s.tracks.rawGps.push_back(p);
         }
+        // The run leaves the start from its first fix, so it is laid on the map as it would be
+        // when imported.
+        c.syncGpsToPixelTrack();
         s.tracks.modeTracks[WorkMode::mapPlan] =
             PixelTrack{PixelTrackSource::manualB, {{120, 500, 0}, {300, 320, 60}, {640, 90, 150}}};
         s.show.gpsFitOverlay = GpsFitOverlay{2.5, PunchLocks{{1, Pixel{302, 318}}}};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "app/services/local_session_store.h"
 #include "app/services/track_store.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "base/iso8601.h"
+#include "base/json.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
@@ -117,6 +120,27 @@ TEST_F(StoreFixture, TrackLinesRoundTripExactly) {
     tracks.replaceCurrent({});
     EXPECT_FALSE(fs::exists(currentFile()));
     EXPECT_TRUE(tracks.loadCurrent().points.empty());
+}
+
+// Lines are written without building JSON values; each must be the JSON writer's own text, for
+// numbers of every form, and a value JSON cannot carry is still refused as the writer refuses it.
+TEST(TrackLineTextTest, EachLineIsWhatTheJsonWriterWrites) {
+    const Instant t = parseIsoInstant("2024-05-01T09:00:00.000123Z", kStoresUtc);
+    const std::vector<TrackPoint> points{
+        {60.0, -0.0, t, GpsTrustLevel::ok, 0.0},
+        {1e-7, 123456789012345678.0, t, GpsTrustLevel::lost, 1e21},
+        {-89.99999999999999, 179.99999999999997, t, GpsTrustLevel::bad, 3.141592653589793},
+        {0.1 + 0.2, 1.0 / 3.0, t, std::nullopt, 5e-324},
+        {-33.86785, 151.20732, Instant{}, std::nullopt, std::nullopt},
+    };
+    for (const TrackPoint& p : points) {
+        std::string line;
+        TrackStore::appendLine(line, p);
+        EXPECT_EQ(line, dumpJsonLine(p.toJson()) + "\n");
+    }
+    std::string line;
+    EXPECT_THROW(TrackStore::appendLine(line, {std::nan(""), 0.0, t, std::nullopt, std::nullopt}),
+                 JsonValueError);
 }
 
 TEST_F(StoreFixture, BlankLinesAreIgnoredAndBrokenLinesSkippedAndCounted) {

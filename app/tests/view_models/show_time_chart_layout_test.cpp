@@ -114,7 +114,8 @@ TEST(ShowTimePlotLayout, ASmallCompassThresholdDrawsEveryMultiple) {
         const ChartText& above = layout->yLabels[2 * (k - 1)];
         EXPECT_EQ(above.text, std::to_string(k) + "°");
         EXPECT_EQ(layout->yLabels[2 * (k - 1) + 1].text, "-" + std::to_string(k) + "°");
-        EXPECT_EQ(above.anchor, ChartTextAnchor::topRight);
+        EXPECT_EQ(above.anchor, ChartTextAnchor::topLeft);
+        EXPECT_DOUBLE_EQ(above.topLeft.x, 4);
         EXPECT_DOUBLE_EQ(above.topLeft.y, 150 - k * (122.0 / 14) - 7);
     }
 

@@ -3,10 +3,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "app/tests/support/ui_test_harness.h"
+#include "app/views/show_chart_painting.h"
 #include "app/views/show_step_chart.h"
 #include "app/views/show_time_chart.h"
 
@@ -135,6 +137,40 @@ TEST(ShowTimeChartPicture, CompassWithGridAndStartFinishLines) {
     ASSERT_FALSE(layout->dots.empty());
     EXPECT_EQ(image.pixel(onPicture(area, layout->dots.back().centre)), 0xFFFF5252u);
     EXPECT_TRUE(ui_test::matchesGolden(image, "show_time_chart_compass", kChartTolerance));
+}
+
+// A small threshold draws a line at every multiple; the y labels start at the left edge, and the
+// ones the rotated axis title would cross are left out instead of printed under it.
+TEST(ShowTimeChartPicture, ASmallCompassThresholdKeepsItsLabelsClearOfTheAxisTitle) {
+    ShowTimeChartInput in = compassRun();
+    in.compassThresholdDeg = 1;
+    const QImage image = renderTime(in);
+    ui_test::saveScreenshot(image, KORVALT_SCREENSHOT_DIR,
+                            "show_time_chart_compass_small_threshold");
+    const QRectF area = showTimeChartPlotArea(in, QSizeF(kGoldenSize));
+    const auto layout = layoutShowTimePlot(in, area.width(), area.height());
+    ASSERT_TRUE(layout);
+    const std::vector<ChartText> painted = chartLabelsClearOf(layout->yLabels, layout->axisTitles);
+    ASSERT_LT(painted.size(), layout->yLabels.size());
+    const ChartText& title = layout->axisTitles.back();
+    ASSERT_TRUE(title.rotated);
+    int above = 0;
+    int below = 0;
+    for (const ChartText& label : layout->yLabels) {
+        EXPECT_EQ(label.topLeft.x, 4);
+        const bool kept = std::find(painted.begin(), painted.end(), label) != painted.end();
+        // The title reads upward from its start, so it covers the band just above it.
+        const bool nearTitle =
+            label.topLeft.y + 11 > title.topLeft.y - 60 && label.topLeft.y < title.topLeft.y;
+        if (!nearTitle) {
+            EXPECT_TRUE(kept) << label.text;
+        }
+        if (kept) {
+            (label.text.front() == '-' ? below : above) += 1;
+        }
+    }
+    EXPECT_GT(above, 2);
+    EXPECT_GT(below, 2);
 }
 
 TEST(ShowTimeChartPicture, SpeedDrawnAsPace) {
