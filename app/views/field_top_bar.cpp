@@ -106,8 +106,7 @@ class TopBarCellView : public QWidget {
         }
         const QFont font = barFont(*this, labelFont_, QFont::Bold);
         const QString label = text(cell_.label);
-        const double content =
-            cell_.square ? widestWord(label, font) : QFontMetricsF(font).horizontalAdvance(label);
+        const double content = cell_.square ? widestWord(label, font) : widestLine(label, font);
         return std::max(cellPixels_,
                         static_cast<int>(std::ceil(content + 2 * kTopBarCellSidePadding + 2)));
     }

@@ -299,6 +299,12 @@ TEST_F(FieldTopBarTest, CommandLabelsBreakOnlyBetweenWords) {
         }
         EXPECT_EQ(seen, static_cast<int>(std::size(labels)));
     }
+    // A break written into a label stays where it is written.
+    m.actions = {{true, IconId::timeline, "Show\u2022\nmap", count("show"), false}};
+    bar_.setModel(m);
+    ui_test::settle();
+    EXPECT_EQ(cell(QStringLiteral("tool0"))->property("shownLabel").toString(),
+              QString::fromUtf8("Show\u2022\nmap"));
     ui_test::screenshot(&bar_, "field_top_bar_word_labels");
 }
 
