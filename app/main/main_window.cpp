@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QPointer>
+#include <QScreen>
 
 #include <memory>
 
@@ -12,6 +13,21 @@
 namespace korvalt {
 
 namespace {
+
+// The size the window opens at: 1280 x 800, or less on a smaller screen, so that the title bar
+// and the bottom of every screen (its status line, a sheet's buttons) stay on the screen.
+QSize initialWindowSize() {
+    constexpr QSize kPreferred(1280, 800);
+    // Room the window manager's frame and title bar take above the window's own area.
+    constexpr int kFrameAllowance = 30;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return kPreferred;
+    }
+    const QRect room = screen->availableGeometry();
+    return kPreferred.boundedTo(QSize(room.width(), room.height() - kFrameAllowance))
+        .expandedTo(QSize(640, 480));
+}
 
 // A function that does its work only the first time it is called.
 std::function<void()> once(std::function<void()> f) {
@@ -40,7 +56,7 @@ MainWindow::MainWindow(AppServices services, Screen* home, QWidget* parent)
     setWindowTitle(KorvaltApp::title());
     setLocale(KorvaltApp::locale());
     setMinimumSize(640, 480);
-    resize(1280, 800);
+    resize(initialWindowSize());
     setCentralWidget(stack_);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {

@@ -25,7 +25,8 @@ double fieldSheetPanelHeight(double maxHeight, std::optional<double> heightFract
                              double contentHeight) {
     const double room = std::max(0.0, maxHeight);
     if (heightFraction) {
-        return std::min(std::max(*heightFraction * room, kFieldSheetMinHeight), room);
+        return std::min(std::max({*heightFraction * room, kFieldSheetMinHeight, contentHeight}),
+                        room);
     }
     return std::clamp(contentHeight, 0.0, room);
 }

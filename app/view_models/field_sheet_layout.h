@@ -20,8 +20,10 @@ double fieldSheetMaxHeight(double windowWidth, double windowHeight, double topIn
 inline constexpr double kFieldSheetMinHeight = 180;
 
 // The panel height of a field sheet. With a fraction: fraction × maxHeight, at least
-// kFieldSheetMinHeight but never more than maxHeight (a window too low for the minimum gets all
-// the room there is). Without: the content's height, at most maxHeight.
+// kFieldSheetMinHeight, and taller when the content needs it, but never more than maxHeight (a
+// window too low for the minimum gets all the room there is): a share meant for a tall phone
+// screen would otherwise cut a sheet's buttons on a wide, low window that has the room for them.
+// Without: the content's height, at most maxHeight.
 double fieldSheetPanelHeight(double maxHeight, std::optional<double> heightFraction,
                              double contentHeight);
 

@@ -18,9 +18,10 @@ double fieldSheetMaxHeight(const QWidget* context);
 struct FieldSheetOptions {
     // A click outside the panel or Escape closes the sheet with nothing.
     bool barrierDismissible = true;
-    // The panel's fixed share of fieldSheetMaxHeight (at least 180 px while there is room);
-    // none: as tall as the content.
+    // The panel's share of fieldSheetMaxHeight (at least 180 px while there is room, more when
+    // the content needs it); none: as tall as the content.
     std::optional<double> heightFraction;
+    // See OverlayOptions::scrollable.
     bool scrollable = true;
 };
 

@@ -4,13 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/views/compass_dial.h"
+#include "app/views/elided_lines.h"
 #include "app/views/icons.h"
 
 namespace korvalt {
@@ -33,32 +33,6 @@ QFont barFont(const QWidget& widget, double pixels, QFont::Weight weight) {
     font.setPointSizeF(pixels * 72.0 / dpi);
     font.setWeight(weight);
     return font;
-}
-
-// `label` broken into at most `maxLines` lines of `width`, the last one cut with an ellipsis
-// when text is left over. A word longer than the line breaks where it must.
-QStringList wrapLabel(const QString& label, const QFont& font, double width, int maxLines) {
-    QStringList lines;
-    QTextLayout layout(label, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines << QFontMetricsF(font).elidedText(label.mid(line.textStart()).trimmed(),
-                                                    Qt::ElideRight, width);
-            break;
-        }
-        lines << label.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 // The window's names of the cells, which the tests and the tools that drive the window find
@@ -117,23 +91,38 @@ class TopBarCellView : public QWidget {
         // the window; its taps go nowhere either way.
         setEnabled(cell.enabled);
         setCursor(cell.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        updateShownLabel();
         update();
     }
 
     const TopBarCell& cell() const { return cell_; }
 
-    // A square of the cell size, or wider for a label of more than eight characters.
+    // A square of the cell size, or wider for a label of more than eight characters; wider
+    // too when the cell would have to cut a word of its label, which a narrow window's small
+    // cells would otherwise do.
     int preferredWidth() const {
-        if (cell_.square || cell_.kind == TopBarCellKind::cubeCode) {
+        if (cell_.kind == TopBarCellKind::cubeCode) {
             return cellPixels_;
         }
-        const QFontMetricsF metrics(barFont(*this, labelFont_, QFont::Bold));
-        const double content = metrics.horizontalAdvance(text(cell_.label));
+        const QFont font = barFont(*this, labelFont_, QFont::Bold);
+        const QString label = text(cell_.label);
+        const double content = cell_.square ? widestWord(label, font) : widestLine(label, font);
         return std::max(cellPixels_,
                         static_cast<int>(std::ceil(content + 2 * kTopBarCellSidePadding + 2)));
     }
 
+    // The label's lines as the cell shows them at its width.
+    QStringList labelLines() const {
+        if (cell_.label.empty() || cell_.kind == TopBarCellKind::cubeCode) {
+            return {};
+        }
+        return wrapAtWords(text(cell_.label), barFont(*this, labelFont_, QFont::Bold),
+                           width() - 2 * kTopBarCellSidePadding, 2);
+    }
+
   protected:
+    void resizeEvent(QResizeEvent*) override { updateShownLabel(); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -166,8 +155,7 @@ class TopBarCellView : public QWidget {
         }
 
         const QFont font = barFont(*this, labelFont_, QFont::Bold);
-        const QStringList lines =
-            cell_.label.empty() ? QStringList() : wrapLabel(text(cell_.label), font, inner, 2);
+        const QStringList lines = labelLines();
         // Line height 1.0: each line as tall as the font size.
         const double lineHeight = labelFont_;
         const double gap = cell_.iconSize > 0 && !lines.isEmpty() ? 1 : 0;
@@ -210,6 +198,10 @@ class TopBarCellView : public QWidget {
     }
 
   private:
+    // What the cell shows of its label, line by line, for the tools that drive the window and
+    // check it: the accessible name holds the whole label.
+    void updateShownLabel() { setProperty("shownLabel", labelLines().join(QLatin1Char('\n'))); }
+
     TopBarCell cell_;
     double labelFont_ = 0;
     double cubeFont_ = 0;

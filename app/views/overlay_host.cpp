@@ -74,19 +74,24 @@ void OverlayRoute::setContent(QWidget* content) {
     if (content == nullptr) {
         return;
     }
-    if (options_.scrollable) {
-        scroll_ = new QScrollArea(panel_);
-        scroll_->setObjectName(QStringLiteral("sheetScroll"));
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->viewport()->setAutoFillBackground(false);
-        scroll_->setWidget(content);
-        panel_->layout()->addWidget(scroll_);
-    } else {
-        panel_->layout()->addWidget(content);
-    }
+    // Every panel scrolls when its content does not fit: a scrollable content keeps its own
+    // height and scrolls through the panel; any other content is fitted to the panel and
+    // scrolls only when even its least height does not fit, so a low window never cuts it.
+    scroll_ = new QScrollArea(panel_);
+    // Only the scrolling view's content is made see-through by the sheets' style: a fitted
+    // content keeps the background its own palette gives it.
+    scroll_->setObjectName(options_.scrollable ? QStringLiteral("sheetScroll")
+                                               : QStringLiteral("sheetFit"));
+    // A content that is fitted to the panel is sized here (fitContent): a resizable scroll view
+    // would stretch a content whose height follows its width to its whole natural height.
+    scroll_->setWidgetResizable(options_.scrollable);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setWidget(content);
+    scroll_->viewport()->installEventFilter(this);
+    panel_->layout()->addWidget(scroll_);
     content->setAutoFillBackground(false);
     content->installEventFilter(this);
     relayout();
@@ -105,6 +110,13 @@ int OverlayRoute::contentHeight(int width) const {
                          ? content_->heightForWidth(width)
                          : content_->sizeHint().expandedTo(content_->minimumSizeHint()).height();
     return std::clamp(hint, content_->minimumHeight(), content_->maximumHeight());
+}
+
+int OverlayRoute::leastContentHeight() const {
+    if (content_ == nullptr) {
+        return 0;
+    }
+    return std::max(content_->minimumSizeHint().height(), content_->minimumHeight());
 }
 
 void OverlayRoute::relayout() {
@@ -142,10 +154,23 @@ void OverlayRoute::updateScrollBar(int room) {
     // width it has now, so a bar shown once while the panel was still settling narrows the
     // content by its own width, the text wraps to one more line, and the bar never goes again.
     // Whether the content fits is known here, at the panel's whole width.
-    const bool overflows = contentHeight(panelRect_.width()) > room;
+    const bool overflows =
+        (options_.scrollable ? contentHeight(panelRect_.width()) : leastContentHeight()) > room;
     const Qt::ScrollBarPolicy policy = overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (scroll_->verticalScrollBarPolicy() != policy) {
         scroll_->setVerticalScrollBarPolicy(policy);
+    }
+    fitContent();
+}
+
+void OverlayRoute::fitContent() {
+    if (scroll_ == nullptr || content_ == nullptr || options_.scrollable) {
+        return;
+    }
+    const QSize room = scroll_->viewport()->size();
+    const QSize fitted(room.width(), std::max(room.height(), leastContentHeight()));
+    if (content_->size() != fitted) {
+        content_->resize(fitted);
     }
 }
 
@@ -289,6 +314,9 @@ void OverlayRoute::keyPressEvent(QKeyEvent* event) {
 bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::LayoutRequest && !closing_) {
         relayout();
+    }
+    if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        fitContent();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -27,12 +27,15 @@ struct OverlayOptions {
     OverlayPlacement placement = OverlayPlacement::underTopBar;
     // A click on the barrier (or Escape) closes the overlay with nothing.
     bool barrierDismissible = true;
-    // underTopBar: the panel's fixed share of the free height under the bar. bottom: the share of
+    // underTopBar: the panel's share of the free height under the bar, grown to the content when
+    // it needs more. bottom: the share of
     // the window the panel starts with. None: as tall as the content.
     std::optional<double> heightFraction;
     // bottom: the shares between which the user may drag the panel's top edge.
     std::optional<std::pair<double, double>> dragRange;
-    // The content in a vertical scroll view, for content taller than the room.
+    // The content keeps its own height in a vertical scroll view, for content taller than the
+    // room. Otherwise it is fitted to the panel and scrolls only when its least height does not
+    // fit.
     bool scrollable = true;
     // Dark surface for the field sheets; the palette's own for dialogs.
     bool darkSurface = true;
@@ -85,7 +88,12 @@ class OverlayRoute : public QWidget {
 
   private:
     int contentHeight(int width) const;
+    // The least height the content can be laid out in.
+    int leastContentHeight() const;
     void updateScrollBar(int room);
+    // A content that does not scroll by itself: as large as the panel's view, or as tall as
+    // its least height when that is more.
+    void fitContent();
     void animateTo(double end, std::function<void()> then);
     void setProgress(double progress);
     void removeSelf();
@@ -95,7 +103,7 @@ class OverlayRoute : public QWidget {
     Completion done_;
     QFrame* panel_;
     QWidget* content_ = nullptr;
-    QScrollArea* scroll_ = nullptr;  // when the content scrolls
+    QScrollArea* scroll_ = nullptr;  // around the content
     QVariantAnimation* animation_ = nullptr;
     QRect panelRect_;
     double progress_ = 1.0;

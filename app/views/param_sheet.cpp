@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/views/field_toolbar_sheet.h"
@@ -22,6 +24,35 @@ constexpr int kTitleGap = 12;
 constexpr int kButtonsGap = 16;
 constexpr int kButtonSpacing = 12;
 constexpr int kTitlePixelSize = 16;
+
+// The body's scroll view: as tall as the body wants, so the panel grows to it while the window
+// has room, and scrolling the body alone when it has not, with the title and the buttons kept in
+// sight.
+class ParamSheetBodyScroll : public QScrollArea {
+  public:
+    explicit ParamSheetBodyScroll(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("sheetScroll"));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override {
+        const QSize body = widget() != nullptr ? widget()->sizeHint() : QSize();
+        return {body.width(), heightForWidth(body.width())};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QWidget* body = widget();
+        if (body == nullptr) {
+            return 0;
+        }
+        return body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
+    }
+};
 
 // The whole content of the sheet, rebuilt as one unit whenever the body asks.
 class ParamSheetView : public QWidget {
@@ -62,7 +93,11 @@ class ParamSheetView : public QWidget {
             if (QWidget* body = sheet_.body(rebuild)) {
                 body->setObjectName(body->objectName().isEmpty() ? QStringLiteral("sheetBody")
                                                                  : body->objectName());
-                layout->addWidget(body);
+                body->setAutoFillBackground(false);
+                scroll_ = new ParamSheetBodyScroll(this);
+                scroll_->setWidget(body);
+                scroll_->verticalScrollBar()->setValue(scrolledTo_);
+                layout->addWidget(scroll_, 1);
             }
         }
         layout->addSpacing(kButtonsGap);
@@ -93,6 +128,9 @@ class ParamSheetView : public QWidget {
     // The body may call this from one of its own widgets' signals, so the old widgets are only
     // hidden now and deleted once that signal has returned.
     void rebuild() {
+        // The rebuilt body opens where the user had scrolled the old one.
+        scrolledTo_ = scroll_ != nullptr ? scroll_->verticalScrollBar()->value() : 0;
+        scroll_ = nullptr;
         QLayout* layout = this->layout();
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* w = item->widget()) {
@@ -114,6 +152,8 @@ class ParamSheetView : public QWidget {
 
     ParamSheet<std::any> sheet_;
     SheetCloser<std::any> closer_;
+    QScrollArea* scroll_ = nullptr;
+    int scrolledTo_ = 0;
 };
 
 }  // namespace
@@ -122,6 +162,8 @@ void openParamSheet(Screen& screen, ParamSheet<std::any> sheet,
                     std::function<void(std::optional<std::any>)> done) {
     FieldSheetOptions options;
     options.barrierDismissible = sheet.isDismissible;
+    // The body scrolls by itself, between the title and the buttons.
+    options.scrollable = false;
     showFieldToolbarSheet<std::any>(
         screen,
         [sheet = std::move(sheet)](const SheetCloser<std::any>& closer) -> QWidget* {

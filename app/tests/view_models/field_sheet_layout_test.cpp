@@ -19,8 +19,11 @@ TEST(FieldSheetLayoutTest, PanelHeightKeepsItsMinimumOnlyWhileThereIsRoomForIt) 
     };
     const Case cases[] = {
         {0.9, 600, 0, 540},
-        {0.1, 600, 0, 180},  // the minimum, not 60
-        {0.9, 150, 0, 150},  // a low window: all the room there is, never more
+        {0.1, 600, 0, 180},    // the minimum, not 60
+        {0.9, 150, 0, 150},    // a low window: all the room there is, never more
+        {0.5, 566, 420, 420},  // content taller than the share: as tall as the content
+        {0.5, 566, 900, 566},  // ... up to the room, where it scrolls
+        {0.5, 566, 200, 283},  // shorter content keeps the share
         {0.5, 0, 0, 0},
         {0.5, -20, 0, 0},
         {std::nullopt, 600, 120, 120},   // short content, short panel

@@ -100,8 +100,12 @@ TEST_F(FieldTopBarTest, TwoRowBarAt384WithItsDial) {
     EXPECT_EQ(cell(QStringLiteral("exportCell"))->geometry().left(), 132);
     EXPECT_EQ(cell(QStringLiteral("cubeCode"))->geometry(), QRect(176, 0, 134, 44));
     EXPECT_EQ(cell(QStringLiteral("helpCell"))->geometry(), QRect(266, 44, 44, 44));
-    // Eight letters keep a square; nine widen the cell.
-    EXPECT_EQ(cell(QStringLiteral("tool1"))->width(), 44);
+    // Eight letters keep a square; nine widen the cell, and so do eight that a square would
+    // have to cut inside the word.
+    EXPECT_EQ(cell(QStringLiteral("tool0"))->width(), 44);
+    EXPECT_GT(cell(QStringLiteral("tool1"))->width(), 44);
+    EXPECT_EQ(cell(QStringLiteral("tool1"))->property("shownLabel").toString(),
+              QStringLiteral("Ориентир"));
     EXPECT_GT(cell(QStringLiteral("tool3"))->width(), 44);
     EXPECT_EQ(cell(QStringLiteral("settingsCell"))->toolTip(), QStringLiteral("Settings"));
     EXPECT_TRUE(cell(QStringLiteral("tool0"))->toolTip().isEmpty());
@@ -226,6 +230,82 @@ QImage dialPicture(const CompassDialInputs& inputs) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << std::hex << actual << " is not " << expected;
+}
+
+// Whether `shown` is `label` cut only between words: its first words, whole, the last of them
+// followed by "…" when the label goes on.
+::testing::AssertionResult topBarCutAtWords(const QString& label, const QString& shown) {
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QStringList full = label.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString text = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const bool cut = text.endsWith(ellipsis);
+    if (cut) {
+        text.chop(ellipsis.size());
+    }
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() <= full.size() && words == full.mid(0, words.size()) &&
+        (cut ? !words.isEmpty() && words.size() < full.size() : words.size() == full.size())) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "\"" << label.toStdString() << "\" shown as \""
+           << QString(shown).replace(QLatin1Char('\n'), QLatin1Char('|')).toStdString() << "\"";
+}
+
+// Every command label of the field screen, in both languages, on the narrowest bar the cell
+// sizes are given for and on a desktop window's: each shows whole, in at most two lines broken
+// between words, or shortened after a whole word with "…".
+TEST_F(FieldTopBarTest, CommandLabelsBreakOnlyBetweenWords) {
+    const char* const labels[] = {
+        "Brownian",        "Landmark",
+        "Landmarks",       "Ориентиры",
+        "Ориентир",        "Подсмотреть",
+        "Продолжить",      "Next point",
+        "Следующая точка", "Категория",
+        "Выбранные",       "Pivot",
+        "Точка вращения",  "Повернуть",
+        "Rotate left",     "Вращать влево",
+        "Вращать вправо",  "Map while running",
+        "Карта на бегу",   "Hide map",
+        "Спрятать карту",  "Показать карту",
+        "Set course",      "Считать GPS",
+        "Запомнить",       "Радиус",
+        "Другие",          "Save server",
+        "На сервер",       "Finish search",
+        "Play:track",      "Play:трек",
+        "Angle = 15deg",   "Угол = 15°",
+        "Sync px",         "Start from",
+        "GPS fit",         "Map-plan",
+        "GPS-fact",        "Waypoint",
+        "Memorial",        "I don't know",
+        "Я не знаю",       "Finish the search for every landmark on this map"};
+    FieldTopBarModel m = sampleModel();
+    m.actions.clear();
+    for (const char* label : labels) {
+        m.actions.push_back({true, IconId::add, label, count(label), false});
+    }
+    bar_.setModel(m);
+    for (const int width : {384, 1280}) {
+        bar_.resize(width, bar_.height());
+        ui_test::settle();
+        int seen = 0;
+        for (std::size_t i = 0; i < std::size(labels); ++i) {
+            QWidget* tool = cell(QStringLiteral("tool%1").arg(i));
+            ASSERT_NE(tool, nullptr);
+            const QString shown = tool->property("shownLabel").toString();
+            EXPECT_TRUE(topBarCutAtWords(QString::fromUtf8(labels[i]), shown)) << width;
+            EXPECT_LE(shown.count(QLatin1Char('\n')), 1) << labels[i];
+            ++seen;
+        }
+        EXPECT_EQ(seen, static_cast<int>(std::size(labels)));
+    }
+    // A break written into a label stays where it is written.
+    m.actions = {{true, IconId::timeline, "Show\u2022\nmap", count("show"), false}};
+    bar_.setModel(m);
+    ui_test::settle();
+    EXPECT_EQ(cell(QStringLiteral("tool0"))->property("shownLabel").toString(),
+              QString::fromUtf8("Show\u2022\nmap"));
+    ui_test::screenshot(&bar_, "field_top_bar_word_labels");
 }
 
 TEST(CompassDialPaintTest, GoldenDialsAndTheNeedleColours) {
