@@ -172,23 +172,64 @@ QRectF chartTextRect(const ChartText& text) {
 
 }  // namespace
 
-std::vector<ChartText> chartLabelsClearOf(const std::vector<ChartText>& labels,
-                                          const std::vector<ChartText>& titles) {
-    std::vector<QRectF> taken;
-    for (const ChartText& title : titles) {
-        if (title.rotated && !title.text.empty()) {
-            taken.push_back(chartTextRect(title));
-        }
-    }
-    std::vector<ChartText> clear;
+ChartAxisTexts chartAxisTextsClear(const std::vector<ChartText>& labels,
+                                   const std::vector<ChartText>& titles, const ChartRect& plot) {
+    ChartAxisTexts out{labels, titles};
+    std::vector<QRectF> labelRects;
     for (const ChartText& label : labels) {
-        const QRectF rect = chartTextRect(label);
+        labelRects.push_back(chartTextRect(label));
+    }
+    const auto meetsALabel = [&](const QRectF& rect) {
+        return std::any_of(labelRects.begin(), labelRects.end(),
+                           [&](const QRectF& l) { return l.intersects(rect); });
+    };
+    std::vector<QRectF> taken;
+    for (ChartText& title : out.titles) {
+        if (!title.rotated || title.text.empty()) {
+            continue;
+        }
+        QRectF rect = chartTextRect(title);
+        if (meetsALabel(rect)) {
+            // Moved up or down the margin into the nearest gap between labels that holds it
+            // whole, beside the plot; the labels keep their places.
+            std::vector<double> edges{plot.top};
+            for (const QRectF& l : labelRects) {
+                edges.push_back(l.top());
+                edges.push_back(l.bottom());
+            }
+            edges.push_back(plot.bottom);
+            std::optional<double> best;
+            for (const double edge : edges) {
+                for (const double bottom : {edge - 1, edge + 1 + rect.height()}) {
+                    const QRectF moved(rect.left(), bottom - rect.height(), rect.width(),
+                                       rect.height());
+                    if (moved.top() < plot.top || moved.bottom() > plot.bottom ||
+                        meetsALabel(moved)) {
+                        continue;
+                    }
+                    if (!best ||
+                        std::abs(bottom - rect.bottom()) < std::abs(*best - rect.bottom())) {
+                        best = bottom;
+                    }
+                }
+            }
+            if (best) {
+                title.topLeft.y = *best;
+                rect = chartTextRect(title);
+            }
+        }
+        taken.push_back(rect);
+    }
+    // No gap holds the title: a label it would cross is left out rather than printed under it.
+    std::vector<ChartText> clear;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
         if (std::none_of(taken.begin(), taken.end(),
-                         [&](const QRectF& t) { return t.intersects(rect); })) {
-            clear.push_back(label);
+                         [&](const QRectF& t) { return t.intersects(labelRects[i]); })) {
+            clear.push_back(labels[i]);
         }
     }
-    return clear;
+    out.labels = std::move(clear);
+    return out;
 }
 
 void paintChartDots(QPainter& painter, const std::vector<ChartDot>& dots) {

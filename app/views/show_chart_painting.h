@@ -25,10 +25,16 @@ void paintChartLines(QPainter& painter, const std::vector<ChartLine>& lines);
 // is the right edge that texts beside a line turn back from.
 void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts,
                      double canvasWidth = 1e9);
-// The y labels that stay clear of the rotated axis title: the title runs up the left margin the
-// labels start in, and a label it would cross is left out rather than printed over it.
-std::vector<ChartText> chartLabelsClearOf(const std::vector<ChartText>& labels,
-                                          const std::vector<ChartText>& titles);
+// The y labels and the axis titles as painted. The rotated y-axis title runs up the left margin
+// the labels start in: where it would cross a label it moves along the margin into the nearest
+// gap between labels that holds it whole, and only when no gap does is a label it crosses left
+// out rather than printed under it.
+struct ChartAxisTexts {
+    std::vector<ChartText> labels;
+    std::vector<ChartText> titles;
+};
+ChartAxisTexts chartAxisTextsClear(const std::vector<ChartText>& labels,
+                                   const std::vector<ChartText>& titles, const ChartRect& plot);
 void paintChartDots(QPainter& painter, const std::vector<ChartDot>& dots);
 void paintChartPolyline(QPainter& painter, const ChartPolyline& line);
 

@@ -47,7 +47,8 @@ void paintPlot(QPainter& painter, const ShowStepPlotLayout& layout, double width
     const ChartRect& r = layout.plot;
     painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
     paintChartLines(painter, layout.edges);
-    paintChartTexts(painter, chartLabelsClearOf(layout.yLabels, layout.axisTitles));
+    const ChartAxisTexts axisTexts = chartAxisTextsClear(layout.yLabels, layout.axisTitles, r);
+    paintChartTexts(painter, axisTexts.labels);
     paintChartLines(painter, layout.eventLines);
     paintChartTexts(painter, layout.eventLabels, width);
     for (const ChartPolyline& step : layout.steps) {
@@ -55,7 +56,7 @@ void paintPlot(QPainter& painter, const ShowStepPlotLayout& layout, double width
     }
     paintChartLines(painter, layout.stems);
     paintChartDots(painter, layout.dots);
-    paintChartTexts(painter, layout.axisTitles);
+    paintChartTexts(painter, axisTexts.titles);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ void paintPlot(QPainter& painter, const ShowTimePlotLayout& layout, double width
     painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
     paintChartLines(painter, layout.edges);
     paintChartLines(painter, layout.gridLines);
-    paintChartTexts(painter, chartLabelsClearOf(layout.yLabels, layout.axisTitles));
+    const ChartAxisTexts axisTexts = chartAxisTextsClear(layout.yLabels, layout.axisTitles, r);
+    paintChartTexts(painter, axisTexts.labels);
     paintChartLines(painter, layout.eventLines);
     paintChartTexts(painter, layout.eventLabels, width);
     if (layout.series) {
@@ -27,7 +28,7 @@ void paintPlot(QPainter& painter, const ShowTimePlotLayout& layout, double width
     }
     paintChartLines(painter, layout.stems);
     paintChartDots(painter, layout.dots);
-    paintChartTexts(painter, layout.axisTitles);
+    paintChartTexts(painter, axisTexts.titles);
     paintChartTexts(painter, layout.timeLabels);
 }
 

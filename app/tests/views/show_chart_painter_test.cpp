@@ -139,30 +139,42 @@ TEST(ShowTimeChartPicture, CompassWithGridAndStartFinishLines) {
     EXPECT_TRUE(ui_test::matchesGolden(image, "show_time_chart_compass", kChartTolerance));
 }
 
-// A small threshold draws a line at every multiple; the y labels start at the left edge, and the
-// ones the rotated axis title would cross are left out instead of printed under it.
-TEST(ShowTimeChartPicture, ASmallCompassThresholdKeepsItsLabelsClearOfTheAxisTitle) {
+// The y labels start at the left edge, under the rotated axis title. The title moves along the
+// margin into a gap between labels that holds it; with a label at every degree no gap does, and
+// the labels it crosses are left out instead of printed under it.
+TEST(ShowTimeChartPicture, TheAxisTitleKeepsClearOfTheYLabels) {
+    const auto painted = [](const ShowTimeChartInput& in, const char* name) {
+        ui_test::saveScreenshot(renderTime(in), KORVALT_SCREENSHOT_DIR, name);
+        const QRectF area = showTimeChartPlotArea(in, QSizeF(kGoldenSize));
+        const auto layout = layoutShowTimePlot(in, area.width(), area.height());
+        EXPECT_TRUE(layout);
+        for (const ChartText& label : layout->yLabels) {
+            EXPECT_EQ(label.topLeft.x, 4);
+        }
+        return std::pair{*layout,
+                         chartAxisTextsClear(layout->yLabels, layout->axisTitles, layout->plot)};
+    };
+
+    // Threshold 3: the title moves into the gap around zero, which has no label; every label stays.
     ShowTimeChartInput in = compassRun();
+    const auto [wide, wideTexts] = painted(in, "show_time_chart_compass_title_in_gap");
+    EXPECT_EQ(wideTexts.labels, wide.yLabels);
+    ASSERT_TRUE(wideTexts.titles.back().rotated);
+    EXPECT_NE(wideTexts.titles.back().topLeft, wide.axisTitles.back().topLeft);
+
+    // Threshold 1: a label every few pixels; those under the title go, the others stay.
     in.compassThresholdDeg = 1;
-    const QImage image = renderTime(in);
-    ui_test::saveScreenshot(image, KORVALT_SCREENSHOT_DIR,
-                            "show_time_chart_compass_small_threshold");
-    const QRectF area = showTimeChartPlotArea(in, QSizeF(kGoldenSize));
-    const auto layout = layoutShowTimePlot(in, area.width(), area.height());
-    ASSERT_TRUE(layout);
-    const std::vector<ChartText> painted = chartLabelsClearOf(layout->yLabels, layout->axisTitles);
-    ASSERT_LT(painted.size(), layout->yLabels.size());
-    const ChartText& title = layout->axisTitles.back();
-    ASSERT_TRUE(title.rotated);
+    const auto [dense, denseTexts] = painted(in, "show_time_chart_compass_small_threshold");
+    EXPECT_EQ(denseTexts.titles, dense.axisTitles);
+    ASSERT_LT(denseTexts.labels.size(), dense.yLabels.size());
+    const double titleBottom = dense.axisTitles.back().topLeft.y;
     int above = 0;
     int below = 0;
-    for (const ChartText& label : layout->yLabels) {
-        EXPECT_EQ(label.topLeft.x, 4);
-        const bool kept = std::find(painted.begin(), painted.end(), label) != painted.end();
+    for (const ChartText& label : dense.yLabels) {
+        const bool kept = std::find(denseTexts.labels.begin(), denseTexts.labels.end(), label) !=
+                          denseTexts.labels.end();
         // The title reads upward from its start, so it covers the band just above it.
-        const bool nearTitle =
-            label.topLeft.y + 11 > title.topLeft.y - 60 && label.topLeft.y < title.topLeft.y;
-        if (!nearTitle) {
+        if (label.topLeft.y > titleBottom || label.topLeft.y + 11 < titleBottom - 60) {
             EXPECT_TRUE(kept) << label.text;
         }
         if (kept) {
