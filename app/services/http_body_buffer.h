@@ -16,7 +16,7 @@ namespace korvalt {
 // piece. Either way the peak is the body plus one piece.
 class HttpBodyBuffer {
   public:
-    static constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
     HttpBodyBuffer();
     ~HttpBodyBuffer();

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -273,6 +275,11 @@ TEST_F(PackageDownloadMemoryTest, APackageDownloadNeverHoldsMoreThanItsLimitAndO
     if (!resetPeakMemory()) {
         GTEST_SKIP() << "the peak resident memory cannot be reset here";
     }
+    // The allocator keeps freed blocks of other threads for reuse by a threshold that moves
+    // with the blocks freed before, so what it keeps would depend on how the threads were
+    // scheduled. Fixed thresholds give big blocks back at once: the peak is what is held.
+    ASSERT_EQ(::mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+    ASSERT_EQ(::mallopt(M_TRIM_THRESHOLD, 128 * 1024), 1);
     const std::string zipStart("PK\x03\x04", 4);
 
     Reply gib = Reply::text(200, zipStart, "application/octet-stream");
