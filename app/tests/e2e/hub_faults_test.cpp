@@ -254,6 +254,8 @@ TEST_F(HubFaultsTest, EscapeClosesEveryHubSheet) {
     };
     const std::vector<Case> cases{
         {"hubSettingsSheet", {"hubSettingsButton"}},
+        // The language switch draws the sheet anew under the keyboard's focus.
+        {"hubSettingsSheet", {"hubSettingsButton", "langRu"}},
         {"hubCurrentDataSheet", {"currentDataButton"}},
         {"hubExchangeSheet", {"exchangeButton"}},
         {"sessionLogSheet", {"hubSettingsButton", "rowSessionLog"}},
@@ -269,6 +271,11 @@ TEST_F(HubFaultsTest, EscapeClosesEveryHubSheet) {
             click(target);
         }
         ASSERT_TRUE(waitFor([&] { return find(sheet) != nullptr; })) << c.sheet;
+        // A language switch has ended once its buttons take clicks again.
+        ASSERT_TRUE(waitFor([&] {
+            auto* lang = find<QPushButton>(QStringLiteral("langEn"));
+            return lang == nullptr || lang->isEnabled();
+        }));
         ui_test::settle();
         pressEscape();
         EXPECT_TRUE(waitFor([&] { return find(sheet) == nullptr; })) << c.sheet << " stays";
@@ -316,7 +323,7 @@ TEST_F(HubFaultsTest, ACheckedBoxShowsATick) {
     }
     EXPECT_GT(fill, 10) << "no filled box at " << indicator.x() << "," << indicator.y();
     EXPECT_GT(tick, 6) << "no tick inside the filled box";
-    ui_test::screenshot(sheet, QStringLiteral("e2e_hub_checked_box"));
+    shot(QStringLiteral("hub_checked_box"));
 }
 
 // The settings sheet offers only the pages it has an address for, and opens them through the
