@@ -15,8 +15,7 @@ bool isAndroidOnly(const ScenarioDef& scenario) {
 // the end of the line or by the next cube of a branch.
 bool lineNamesCube(const std::string& text, const std::string& id) {
     const std::string mark = " \u00B7 " + id;
-    for (std::size_t at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + 1)) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
         const std::size_t end = at + mark.size();
         if (end == text.size() || text[end] == ' ') {
             return true;

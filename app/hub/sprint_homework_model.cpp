@@ -61,11 +61,10 @@ std::optional<long long> slotCount(const Json& progress, std::string_view key) {
             continue;
         }
         const std::string status = serverJsonField(slot, "status").value_or("pending");
-        const bool counted = key == "total" ||
-                             (key == "pending" && status == "pending") ||
-                             (key == "overdue" && status == "pending" &&
-                              serverJsonIsTrue(slot, "overdue")) ||
-                             status == key;
+        const bool counted =
+            key == "total" || (key == "pending" && status == "pending") ||
+            (key == "overdue" && status == "pending" && serverJsonIsTrue(slot, "overdue")) ||
+            status == key;
         n += counted ? 1 : 0;
     }
     return n;

@@ -388,9 +388,8 @@ std::string HubMiddleSection::panelKey() const {
             done += "," + cube;
         }
     }
-    return std::string(c_.isCubeBrowser() ? "cube:" : "scenario:") + id.value_or("") + ":" +
-           done + ":" +
-           std::string(helpLangCode(c_.lang())) + ":" +
+    return std::string(c_.isCubeBrowser() ? "cube:" : "scenario:") + id.value_or("") + ":" + done +
+           ":" + std::string(helpLangCode(c_.lang())) + ":" +
            std::to_string(reinterpret_cast<std::uintptr_t>(c_.copy())) + ":" +
            std::to_string(reinterpret_cast<std::uintptr_t>(c_.registry()));
 }

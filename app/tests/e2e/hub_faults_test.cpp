@@ -25,9 +25,9 @@ namespace {
 using e2e::E2eWindow;
 namespace fs = std::filesystem;
 
-const char* const kHubIntentKeys[] = {"tests",       "homeMaps",        "fieldWithMap",
-                                      "navNoMap",    "constructor",     "showPlayCurrent",
-                                      "showPlayCompetition"};
+const char* const kHubIntentKeys[] = {
+    "tests",       "homeMaps",        "fieldWithMap",       "navNoMap",
+    "constructor", "showPlayCurrent", "showPlayCompetition"};
 
 class HubFaultsTest : public E2eWindow {
   protected:
@@ -174,13 +174,13 @@ TEST_F(HubFaultsTest, TheSprintCardCountsTheSlotsTheSheetLists) {
     openWindow();
     QLabel* line = nullptr;
     ASSERT_TRUE(waitFor([&] { return (line = find<QLabel>(QStringLiteral("sprintCardLine"))); }));
-    EXPECT_EQ(line->toolTip(),
-              QStringLiteral("Спринт · 1/3 · overdue 1 · Map reading every day"));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Спринт · 1/3 · overdue 1 · Map reading every day"));
     shot(QStringLiteral("hub_sprint_card"));
 
     click(find(QStringLiteral("hubSprintCard")));
     QLabel* progress = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (progress = find<QLabel>(QStringLiteral("sprintProgress"))); }));
+    ASSERT_TRUE(
+        waitFor([&] { return (progress = find<QLabel>(QStringLiteral("sprintProgress"))); }));
     EXPECT_EQ(progress->text(), QStringLiteral("done 1 · skipped 0 · pending 2 · overdue 1"));
     shot(QStringLiteral("hub_sprint_sheet"));
 }
@@ -237,7 +237,8 @@ TEST_F(HubFaultsTest, DoneStepsShowAsDone) {
         }
         return std::pair<QString, bool>();
     };
-    EXPECT_TRUE(line(QStringLiteral("CP01")).second) << line(QStringLiteral("CP01")).first.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("CP01")).second)
+        << line(QStringLiteral("CP01")).first.toStdString();
     EXPECT_TRUE(line(QStringLiteral("CP01")).first.endsWith(QStringLiteral("\u2713")));
     EXPECT_FALSE(line(QStringLiteral("CP02")).second);
     EXPECT_FALSE(line(QStringLiteral("CP02")).first.contains(QStringLiteral("\u2713")));
@@ -309,8 +310,9 @@ TEST_F(HubFaultsTest, ACheckedBoxShowsATick) {
     option.initFrom(box);
     option.state |= QStyle::State_On;
     option.text = box->text();
-    const QRect indicator =
-        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).adjusted(3, 3, -3, -3);
+    const QRect indicator = box->style()
+                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                .adjusted(3, 3, -3, -3);
     const QImage image = box->grab().toImage();
     int fill = 0;
     int tick = 0;

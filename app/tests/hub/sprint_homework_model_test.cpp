@@ -72,8 +72,7 @@ TEST(SprintHomeworkModelTest, CountsComeFromTheSlotsWhenTheProgressHasNone) {
     counted["done"] = 7;
     counted["total"] = 9;
     counted["overdue"] = 0;
-    EXPECT_EQ(sprint::cardLine(Json{{"id", "s"}, {"goalText", "G"}}, counted),
-              "Спринт · 7/9 · G");
+    EXPECT_EQ(sprint::cardLine(Json{{"id", "s"}, {"goalText", "G"}}, counted), "Спринт · 7/9 · G");
 }
 
 TEST(SprintHomeworkModelTest, TextFallsBackForAMissingOrEmptyEntry) {
