@@ -155,6 +155,11 @@ void FieldController::toastFailure(const std::string& message) {
 }
 
 void FieldController::saveProgress() {
+    // A cube opened from the cube browser runs on a scratch progress of its own: storing it
+    // would replace the user's scenario progress and offer to continue a scenario never started.
+    if (launch_.cubeBrowser) {
+        return;
+    }
     try {
         scenarioPrefs_.saveProgress(s_.scenario.progress);
     } catch (const std::exception& e) {

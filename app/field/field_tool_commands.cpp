@@ -17,6 +17,10 @@ std::vector<FieldAction> FieldController::cubeActions() {
                        .playing = s_.show.playing,
                        .playableTrack = s_.map.image.has_value() && hasModeTrack()};
     in.mapReady = mapLoaded();
+    // A chain reaches its map cubes through CP01; a cube started alone from the cube browser
+    // would otherwise have no way to a map at all.
+    in.offerMapLoad = launch_.cubeBrowser && !s_.map.image.has_value() && in.cube != nullptr &&
+                      in.cube->family == "mapPlan";
     in.showLabel = showActionLabel();
     in.showSelected = s_.show.showTrackLine || s_.show.gpsShow.has_value();
     if (in.scenarioLoaded) {

@@ -276,6 +276,14 @@ std::vector<FieldAction> cubeActions(const CubeActionInputs& in) {
     const auto keys = cube.actionsForOs();
     const bool playing = in.availability.playing;
     std::vector<FieldAction> row;
+    if (in.offerMapLoad && in.stageRow && cube.stage != FieldStage::map) {
+        for (auto& action : in.stageRow(FieldStage::map)) {
+            if (actionMatchesCubeKey(action, "file", playing, in.texts) ||
+                actionMatchesCubeKey(action, "skarbo", playing, in.texts)) {
+                row.push_back(std::move(action));
+            }
+        }
+    }
     if (in.stageRow) {
         for (auto& action : in.stageRow(cube.stage)) {
             const bool named = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {

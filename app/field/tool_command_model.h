@@ -71,6 +71,9 @@ struct CubeActionInputs {
     ShowPlayAvailability availability;
     // Both the map image and its file are set.
     bool mapReady = false;
+    // A cube opened alone from the cube browser that works on a map, while none is loaded: the
+    // row starts with the map stage's load commands, the way the empty stage's hint names them.
+    bool offerMapLoad = false;
     HelpLang lang = HelpLang::en;
     const ScenarioCopy* texts = nullptr;
 

@@ -1,5 +1,7 @@
 #include "app/hub/hub_controller.h"
 
+#include <algorithm>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -392,6 +394,28 @@ std::vector<std::string> HubController::scenarioList() const {
 
 std::vector<CubeDef> HubController::cubeList() const {
     return registry_ ? hubBrowserCubesForIntent(intent_, *registry_) : std::vector<CubeDef>{};
+}
+
+std::optional<std::string> HubController::panelScenarioId() const {
+    if (!selectedScenarioId_) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> listed = scenarioList();
+    return std::find(listed.begin(), listed.end(), *selectedScenarioId_) != listed.end()
+               ? selectedScenarioId_
+               : std::nullopt;
+}
+
+std::optional<std::string> HubController::panelCubeId() const {
+    if (!selectedCubeId_) {
+        return std::nullopt;
+    }
+    for (const CubeDef& cube : cubeList()) {
+        if (cube.id == *selectedCubeId_) {
+            return selectedCubeId_;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> HubController::continueCardText() const {

@@ -104,6 +104,11 @@ class HubController {
     // The lists of this rebuild.
     std::vector<std::string> scenarioList() const;
     std::vector<CubeDef> cubeList() const;
+    // What the details panel shows: the selection while the list of this rebuild shows it, so
+    // the panel never describes an entry the chosen intent does not offer. The selection itself
+    // stays, for when the entry is listed again.
+    std::optional<std::string> panelScenarioId() const;
+    std::optional<std::string> panelCubeId() const;
     // The Continue card's text, when it shows.
     std::optional<std::string> continueCardText() const;
 

@@ -11,6 +11,34 @@ bool isAndroidOnly(const ScenarioDef& scenario) {
     return scenario.os.size() == 1 && scenario.os.front() == "android";
 }
 
+// Whether the step line names `id` as one of its cubes: a cube reads "title · id", followed by
+// the end of the line or by the next cube of a branch.
+bool lineNamesCube(const std::string& text, const std::string& id) {
+    const std::string mark = " \u00B7 " + id;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const std::size_t end = at + mark.size();
+        if (end == text.size() || text[end] == ' ') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line is done when it names at least one cube of the route and every cube it names is done.
+bool lineDone(const std::string& text, const std::vector<std::string>& routeCubes,
+              const ScenarioProgress& progress) {
+    bool names = false;
+    for (const std::string& id : routeCubes) {
+        if (lineNamesCube(text, id)) {
+            names = true;
+            if (!progress.completed && !progress.completedCubes.contains(id)) {
+                return false;
+            }
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 bool hubScenarioOsSupported(const ScenarioDef& scenario, const ScenarioEngine& engine) {
@@ -70,7 +98,8 @@ std::vector<HubCubeRow> hubCubeRows(const std::vector<CubeDef>& cubes, const Sce
     return rows;
 }
 
-HubPanel hubScenarioPanel(const ScenarioDef& scenario, const ScenarioEngine& engine) {
+HubPanel hubScenarioPanel(const ScenarioDef& scenario, const ScenarioEngine& engine,
+                          const std::optional<ScenarioProgress>& progress) {
     const ScenarioCopy& copy = engine.copy();
     HubPanel panel;
     panel.heading = scenario.id + " \u00B7 " + copy.scenarioTitle(scenario.i18nKey);
@@ -85,12 +114,16 @@ HubPanel hubScenarioPanel(const ScenarioDef& scenario, const ScenarioEngine& eng
     } else if (!hubCanStartScenario(scenario, engine) && scenario.id == "T5") {
         panel.osNote = copy["hub.androidOnly"];
     }
+    const bool ownProgress = progress && progress->scenarioId == scenario.id;
+    const std::vector<std::string> routeCubes = scenarioCubeIds(scenario);
     int number = 0;
     for (const ScenarioStepLine& line : buildScenarioStepLines(copy, engine.registry(), scenario)) {
+        const bool done = ownProgress && line.kind != ScenarioStepLineKind::merge &&
+                          lineDone(line.text, routeCubes, *progress);
         if (line.kind == ScenarioStepLineKind::numbered) {
-            panel.steps.push_back({std::to_string(++number) + ". " + line.text, line.kind});
+            panel.steps.push_back({std::to_string(++number) + ". " + line.text, line.kind, done});
         } else {
-            panel.steps.push_back({"    " + line.text, line.kind});
+            panel.steps.push_back({"    " + line.text, line.kind, done});
         }
     }
     return panel;

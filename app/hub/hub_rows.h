@@ -11,6 +11,7 @@
 #include "app/scenario/scenario_engine.h"
 #include "app/scenario/scenario_registry.h"
 #include "app/scenario/scenario_step_lines.h"
+#include "core/models/scenario_progress.h"
 
 namespace korvalt {
 
@@ -41,6 +42,8 @@ struct HubCubeRow {
 struct HubPanelLine {
     std::string text;
     ScenarioStepLineKind kind = ScenarioStepLineKind::numbered;
+    // Every cube the line names is done in the given progress.
+    bool done = false;
 };
 
 // What the details panel shows for a scenario or a cube; empty parts are left out.
@@ -67,7 +70,9 @@ std::vector<HubScenarioRow> hubScenarioRows(const std::vector<std::string>& ids,
 std::vector<HubCubeRow> hubCubeRows(const std::vector<CubeDef>& cubes, const ScenarioCopy& copy,
                                     const std::optional<std::string>& selectedId);
 
-HubPanel hubScenarioPanel(const ScenarioDef& scenario, const ScenarioEngine& engine);
+// The steps are marked done from `progress` when it is this scenario's.
+HubPanel hubScenarioPanel(const ScenarioDef& scenario, const ScenarioEngine& engine,
+                          const std::optional<ScenarioProgress>& progress = std::nullopt);
 HubPanel hubCubePanel(const CubeDef& cube, const ScenarioCopy& copy);
 
 }  // namespace korvalt

@@ -48,8 +48,38 @@ bool isPending(const Json& slot) {
     return !status || *status == "pending";
 }
 
+// What the progress's slot list says about a count the progress does not give: a server that
+// sends only the slots must not show "0/0" beside a list of pending work.
+std::optional<long long> slotCount(const Json& progress, std::string_view key) {
+    const auto it = progress.is_object() ? progress.find("slots") : progress.end();
+    if (!progress.is_object() || it == progress.end() || !it->is_array()) {
+        return std::nullopt;
+    }
+    long long n = 0;
+    for (const Json& slot : *it) {
+        if (!slot.is_object()) {
+            continue;
+        }
+        const std::string status = serverJsonField(slot, "status").value_or("pending");
+        const bool counted =
+            key == "total" || (key == "pending" && status == "pending") ||
+            (key == "overdue" && status == "pending" && serverJsonIsTrue(slot, "overdue")) ||
+            status == key;
+        n += counted ? 1 : 0;
+    }
+    return n;
+}
+
+// The progress's own count, else the one its slots give.
+std::optional<long long> progressCount(const Json& progress, std::string_view key) {
+    if (auto given = serverJsonCount(progress, key)) {
+        return given;
+    }
+    return slotCount(progress, key);
+}
+
 std::string countText(const Json& object, std::string_view key) {
-    return std::to_string(serverJsonCount(object, key).value_or(0));
+    return std::to_string(progressCount(object, key).value_or(0));
 }
 
 }  // namespace
@@ -140,11 +170,18 @@ std::vector<Json> actionableSlots(const std::optional<Json>& progress, year_mont
 std::string cardLine(const Json& sprintObject, const std::optional<Json>& progress) {
     const Json empty = Json::object();
     const Json& p = progress ? *progress : empty;
-    const long long done =
-        serverJsonCount(p, "done").value_or(serverJsonCount(sprintObject, "slotsDone").value_or(0));
-    const long long total = serverJsonCount(p, "total")
-                                .value_or(serverJsonCount(sprintObject, "slotsTotal").value_or(0));
-    const long long overdue = serverJsonCount(p, "overdue").value_or(0);
+    auto count = [&](std::string_view key, std::string_view sprintKey) {
+        if (auto given = serverJsonCount(p, key)) {
+            return *given;
+        }
+        if (auto given = serverJsonCount(sprintObject, sprintKey)) {
+            return *given;
+        }
+        return slotCount(p, key).value_or(0);
+    };
+    const long long done = count("done", "slotsDone");
+    const long long total = count("total", "slotsTotal");
+    const long long overdue = progressCount(p, "overdue").value_or(0);
     std::string line = "Спринт · " + std::to_string(done) + "/" + std::to_string(total);
     if (overdue > 0) {
         line += " · overdue " + std::to_string(overdue);
@@ -157,7 +194,7 @@ std::string progressLine(const Json& progress) {
     std::string line = "done " + countText(progress, "done") + " · skipped " +
                        countText(progress, "skipped") + " · pending " +
                        countText(progress, "pending");
-    if (serverJsonCount(progress, "overdue").value_or(0) > 0) {
+    if (progressCount(progress, "overdue").value_or(0) > 0) {
         line += " · overdue " + countText(progress, "overdue");
     }
     return line;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <vector>
 
 #include "app/services/account/lk_autosave_prefs.h"
 #include "app/services/account/lk_autosave_queue.h"
@@ -18,6 +19,7 @@
 #include "app/views/icons.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
+#include "base/seams/url_launcher.h"
 
 namespace korvalt {
 
@@ -220,9 +222,20 @@ class HubSettingsContent : public QWidget {
         addClosingRow("sprint.hubAction", IconId::runner, "rowSprint",
                       callbacks_.onOpenSprintHomework);
 
-        column_->addWidget(divider(this));
-        column_->addWidget(section("hub.settings.links"));
+        // A page without an address in the texts gets no row: a row that can only answer
+        // "no link" is a dead end.
+        std::vector<const LinkRow*> links;
         for (const LinkRow& link : kLinks) {
+            if (launchableUrl(text(link.address))) {
+                links.push_back(&link);
+            }
+        }
+        if (!links.empty()) {
+            column_->addWidget(divider(this));
+            column_->addWidget(section("hub.settings.links"));
+        }
+        for (const LinkRow* linkRow : links) {
+            const LinkRow& link = *linkRow;
             QPushButton* row =
                 actionRow(qs(text(link.label)), link.icon,
                           QStringLiteral("link_%1").arg(QLatin1String(link.label)), true, this);

@@ -63,6 +63,18 @@ OverlayRoute::OverlayRoute(QObject* owner, OverlayOptions options, Completion do
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    // The keyboard stays with the top overlay: when its content is drawn anew, or the focused
+    // control is disabled or removed, the focus would otherwise fall to the screen beneath and
+    // Escape would no longer reach the overlay.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        auto* host = qobject_cast<OverlayHost*>(parentWidget());
+        if (closing_ || !isVisible() || host == nullptr || host->top() != this) {
+            return;
+        }
+        if (now == nullptr || (now->window() == window() && now != this && !isAncestorOf(now))) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    });
     if (OverlayHost::animationsEnabled()) {
         progress_ = 0;
         animateTo(1, nullptr);

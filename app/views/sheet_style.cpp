@@ -26,7 +26,7 @@ QString darkSheetStyle(OverlayPlacement placement) {
                " background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,"
                " stop:0 #8FD9AE, stop:0.55 #8FD9AE, stop:0.6 transparent); }"
                "QFrame#sheetPanel QCheckBox::indicator:checked { border-color: #8FD9AE;"
-               " background-color: #8FD9AE; }"
+               " background-color: #8FD9AE; image: url(:/korvalt/check_tick.png); }"
                "QFrame#sheetPanel QLineEdit, QFrame#sheetPanel QSpinBox,"
                " QFrame#sheetPanel QDoubleSpinBox, QFrame#sheetPanel QComboBox"
                " { background-color: #26362E; color: #FFFFFF; border: 1px solid #5E7268;"

@@ -190,7 +190,7 @@ void HubMiddleSection::buildBody() {
         line->setObjectName(QStringLiteral("hubDivider"));
         line->setFrameShape(QFrame::VLine);
         layout->addWidget(line);
-        // An intent change leaves the details as they were: keep the panel rather than lay its
+        // A change that leaves the details as they were keeps the panel rather than lay its
         // wrapped lines out again.
         const std::string key = panelKey();
         if (panel_ == nullptr || key != panelKey_) {
@@ -285,7 +285,7 @@ void HubMiddleSection::updateList() {
         for (HubCubeRow& row : hubCubeRows(c_.cubeList(), *c_.copy(), c_.selectedCubeId())) {
             wanted.push_back({std::move(row), nullptr});
         }
-        selection = c_.selectedCubeId() && c_.registry()->cube(*c_.selectedCubeId()) != nullptr;
+        selection = c_.panelCubeId() && c_.registry()->cube(*c_.panelCubeId()) != nullptr;
     } else {
         cardText = c_.continueCardText();
         const ScenarioEngine engine = c_.engine();
@@ -294,8 +294,8 @@ void HubMiddleSection::updateList() {
              hubScenarioRows(c_.scenarioList(), engine, analytics, c_.selectedScenarioId())) {
             wanted.push_back({std::move(row), nullptr});
         }
-        selection =
-            c_.selectedScenarioId() && c_.registry()->scenario(*c_.selectedScenarioId()) != nullptr;
+        const std::optional<std::string> shown = c_.panelScenarioId();
+        selection = shown && c_.registry()->scenario(*shown) != nullptr;
     }
 
     if (cardText != continueText_ || (cardText && continueCard_ == nullptr)) {
@@ -378,10 +378,18 @@ void HubMiddleSection::updateList() {
 }
 
 std::string HubMiddleSection::panelKey() const {
-    const std::optional<std::string>& id =
-        c_.isCubeBrowser() ? c_.selectedCubeId() : c_.selectedScenarioId();
-    return std::string(c_.isCubeBrowser() ? "cube:" : "scenario:") + id.value_or("") + ":" +
-           std::string(helpLangCode(c_.lang())) + ":" +
+    const std::optional<std::string> id =
+        c_.isCubeBrowser() ? c_.panelCubeId() : c_.panelScenarioId();
+    // The steps marked done follow the saved progress.
+    std::string done;
+    if (const std::optional<ScenarioProgress>& progress = c_.progress(); progress && id) {
+        done = progress->scenarioId + (progress->completed ? "!" : "");
+        for (const std::string& cube : progress->completedCubes) {
+            done += "," + cube;
+        }
+    }
+    return std::string(c_.isCubeBrowser() ? "cube:" : "scenario:") + id.value_or("") + ":" + done +
+           ":" + std::string(helpLangCode(c_.lang())) + ":" +
            std::to_string(reinterpret_cast<std::uintptr_t>(c_.copy())) + ":" +
            std::to_string(reinterpret_cast<std::uintptr_t>(c_.registry()));
 }
@@ -390,16 +398,16 @@ QWidget* HubMiddleSection::buildPanel() {
     const ScenarioCopy& copy = *c_.copy();
     std::optional<HubPanel> panel;
     if (c_.isCubeBrowser()) {
-        if (c_.selectedCubeId()) {
-            if (const CubeDef* cube = c_.registry()->cube(*c_.selectedCubeId())) {
+        if (const std::optional<std::string> id = c_.panelCubeId()) {
+            if (const CubeDef* cube = c_.registry()->cube(*id)) {
                 panel = hubCubePanel(*cube, copy);
             }
         }
         return makeHubPanel(panel, qs(copy["hub.selectCube"]), QString());
     }
-    if (c_.selectedScenarioId()) {
-        if (const ScenarioDef* s = c_.registry()->scenario(*c_.selectedScenarioId())) {
-            panel = hubScenarioPanel(*s, c_.engine());
+    if (const std::optional<std::string> id = c_.panelScenarioId()) {
+        if (const ScenarioDef* s = c_.registry()->scenario(*id)) {
+            panel = hubScenarioPanel(*s, c_.engine(), c_.progress());
         }
     }
     return makeHubPanel(panel, qs(copy["hub.selectScenario"]), qs(copy["hub.steps"]));

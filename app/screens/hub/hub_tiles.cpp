@@ -214,14 +214,15 @@ QWidget* makeHubPanel(const std::optional<HubPanel>& panel, const QString& promp
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
     // The looks come from the section's style sheet, by object name.
-    auto add = [&](const std::string& text, const QString& name) {
+    auto add = [&](const std::string& text, const QString& name) -> QLabel* {
         if (text.empty()) {
-            return;
+            return nullptr;
         }
         QLabel* label = plainLabel(qs(text), body);
         label->setObjectName(name);
         label->setWordWrap(true);
         layout->addWidget(label);
+        return label;
     };
     add(panel->heading, QStringLiteral("panelHeading"));
     add(panel->crossOsNote, QStringLiteral("panelCrossOs"));
@@ -238,7 +239,12 @@ QWidget* makeHubPanel(const std::optional<HubPanel>& panel, const QString& promp
             } else if (line.kind == ScenarioStepLineKind::branch) {
                 name = QStringLiteral("panelStepBranch");
             }
-            add(line.text, name);
+            // A done step carries a tick and the done colour, so it reads as done without
+            // colour too.
+            if (QLabel* label = add(line.done ? line.text + "  \u2713" : line.text, name);
+                label != nullptr && line.done) {
+                label->setProperty("done", true);
+            }
         }
     }
     layout->addStretch(1);
@@ -278,6 +284,7 @@ QString hubSectionStyle() {
         "QLabel#panelStepsHeading { font-weight: 600; color: #0D2A4A; margin-top: 6px; }"
         "QLabel#panelStepMerge { color: #1565C0; font-style: italic; }"
         "QLabel#panelStepBranch { color: #263238; font-size: 12px; }"
+        "QLabel[done=\"true\"] { color: #2E7D4F; font-weight: 600; }"
         "QFrame#hubDivider { color: #BBD3EE; }");
 }
 

@@ -16,6 +16,7 @@
 #include "app/main/korvalt_app.h"
 #include "app/screens/field/field_screen.h"
 #include "app/services/account/api_config.h"
+#include "app/services/account/auth_session_store.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
@@ -107,6 +108,12 @@ E2eWindow::~E2eWindow() {
     window_.reset();
     services_.reset();
     ui_test::settle();
+}
+
+void E2eWindow::signIn() {
+    server_.addToken("e2e-access", "e2e-user");
+    ASSERT_TRUE(AuthSessionStore(preferences_, secrets_)
+                    .save("e2e-device", "runner@example.org", "e2e-refresh", "e2e-access"));
 }
 
 void E2eWindow::openWindow() {

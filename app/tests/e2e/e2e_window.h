@@ -54,6 +54,9 @@ class E2eWindow : public ::testing::Test {
     E2eWindow();
     ~E2eWindow() override;
 
+    // A stored login that the stand-in server accepts, as a finished e-mail login leaves it;
+    // before openWindow, so that what the hub loads at its start sees it.
+    void signIn();
     // Builds and shows the window and waits for the hub's catalogue.
     void openWindow();
     // Closes the window as the window manager would and waits until it has gone; `atHide` runs

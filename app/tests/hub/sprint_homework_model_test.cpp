@@ -55,6 +55,26 @@ TEST(SprintHomeworkModelTest, CardLine) {
     EXPECT_EQ(sprint::cardLine(Json{{"id", "s"}}, std::nullopt), "Спринт · 0/0 · ");
 }
 
+// A server that sends the slots without the counts: the card and the sheet count the slots,
+// a slot without a status as pending, an overdue one only while it is pending.
+TEST(SprintHomeworkModelTest, CountsComeFromTheSlotsWhenTheProgressHasNone) {
+    const Json progress = {
+        {"slots", Json::array({{{"id", "a"}, {"status", "done"}},
+                               {{"id", "b"}, {"overdue", true}},
+                               {{"id", "c"}, {"status", "pending"}},
+                               {{"id", "d"}, {"status", "skipped"}, {"overdue", true}},
+                               "not an object"})}};
+    EXPECT_EQ(sprint::cardLine(Json{{"id", "s"}, {"goalText", "G"}}, progress),
+              "Спринт · 1/4 · overdue 1 · G");
+    EXPECT_EQ(sprint::progressLine(progress), "done 1 · skipped 1 · pending 2 · overdue 1");
+    // Counts the server gives win over the slots.
+    Json counted = progress;
+    counted["done"] = 7;
+    counted["total"] = 9;
+    counted["overdue"] = 0;
+    EXPECT_EQ(sprint::cardLine(Json{{"id", "s"}, {"goalText", "G"}}, counted), "Спринт · 7/9 · G");
+}
+
 TEST(SprintHomeworkModelTest, TextFallsBackForAMissingOrEmptyEntry) {
     const ScenarioCopy copy({{"sprint.skip", ""}, {"sprint.reschedule", "Move"}});
     EXPECT_EQ(sprint::sheetText(copy, "sprint.skip"), "Skip");

@@ -140,7 +140,7 @@ TEST_F(HubSettingsSheetTest, LanguageChangeWaitsForTheHubAndRedrawsInRussian) {
     EXPECT_TRUE(find("langRu")->isChecked());
     EXPECT_EQ(find<QLabel>("settingsTitle")->text().toStdString(), (*ru)["hub.settings"]);
     EXPECT_EQ(find("rowQuit")->text().toStdString(), (*ru)["hub.quit"]);
-    EXPECT_EQ(find("link_hub.link.faq")->text().toStdString(), (*ru)["hub.link.faq"]);
+    EXPECT_EQ(find("link_hub.link.lk")->text().toStdString(), (*ru)["hub.link.lk"]);
     EXPECT_EQ(find("catalogChain")->text().toStdString(), (*ru)["hub.catalog.chain"]);
     ui_test::screenshot(&stack_, "hub_settings_sheet_ru");
 }
@@ -228,9 +228,12 @@ TEST_F(HubSettingsSheetTest, FilterBarReportsEachChangeAndShowsIt) {
 
 TEST_F(HubSettingsSheetTest, LinkRowsStayOpenTheOtherRowsCloseFirst) {
     open();
-    click("link_hub.link.faq");
+    // The shipped texts give only the personal account an address; the pages without one
+    // get no row.
+    EXPECT_EQ(find("link_hub.link.faq"), nullptr);
+    click("link_hub.link.lk");
     ASSERT_EQ(calls_.size(), 1u);
-    EXPECT_EQ(calls_[0], std::make_pair(std::string("link hub.link.faq.url"), true));
+    EXPECT_EQ(calls_[0], std::make_pair(std::string("link hub.link.lk.url"), true));
     EXPECT_EQ(closed_, 0);
     for (const char* row : {"rowSessionLog", "rowAssignments", "rowSprint", "rowQuit"}) {
         calls_.clear();

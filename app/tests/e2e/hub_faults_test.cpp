@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+#include "app/screens/field/field_screen.h"
+#include "app/tests/e2e/e2e_window.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "app/views/overlay_host.h"
+#include "app/views/screen_stack.h"
+
+namespace korvalt {
+namespace {
+
+using e2e::E2eWindow;
+namespace fs = std::filesystem;
+
+const char* const kHubIntentKeys[] = {
+    "tests",       "homeMaps",        "fieldWithMap",       "navNoMap",
+    "constructor", "showPlayCurrent", "showPlayCompetition"};
+
+class HubFaultsTest : public E2eWindow {
+  protected:
+    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
+
+    void intent(const char* key) {
+        click(find<QPushButton>(QStringLiteral("intent_") + QLatin1String(key)));
+    }
+
+    // Starts a tile's entry (a scenario or a cube) and waits for the field screen on `cube`
+    // (the cube browser's top bar reads "Browser: " and the cube with its chain count).
+    void startTile(const QString& tileName, const QString& cube) {
+        QWidget* tile = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (tile = find(tileName)) != nullptr; }))
+            << tileName.toStdString();
+        click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+        ASSERT_TRUE(waitFor([&] {
+            return fieldScreen() != nullptr &&
+                   (cubeShown() == cube || cubeShown().startsWith("Browser: " + cube + " "));
+        })) << cubeShown().toStdString()
+            << " | " << shown();
+    }
+
+    void exitField() {
+        click(find(QStringLiteral("exitCell")));
+        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    }
+
+    void tool(const QString& label) {
+        QWidget* cell = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
+            << label.toStdString() << " not offered; messages: " << shown();
+        click(cell);
+    }
+
+    // The Continue card's text, empty while none shows.
+    QString continueCard() const {
+        auto* card = find<QPushButton>(QStringLiteral("continueCard"));
+        return card != nullptr ? card->text() : QString();
+    }
+
+    // The scenario ids of the tiles the list shows.
+    QStringList listedScenarios() const {
+        QStringList ids;
+        static const QRegularExpression tileName(QStringLiteral("^scenarioTile_(.+)$"));
+        for (QWidget* tile : window().findChildren<QWidget*>(tileName)) {
+            if (tile->isVisible()) {
+                ids << tileName.match(tile->objectName()).captured(1);
+            }
+        }
+        return ids;
+    }
+
+    // The heading of the details panel, empty while it shows its prompt.
+    QString panelHeading() const {
+        auto* heading = find<QLabel>(QStringLiteral("panelHeading"));
+        return heading != nullptr ? heading->text() : QString();
+    }
+
+    // The step lines of the details panel, each with whether it reads as done.
+    std::vector<std::pair<QString, bool>> panelSteps() const {
+        std::vector<std::pair<QString, bool>> steps;
+        QWidget* panel = find(QStringLiteral("hubPanelBody"));
+        if (panel == nullptr) {
+            return steps;
+        }
+        for (QLabel* line : panel->findChildren<QLabel*>()) {
+            if (line->isVisible() && line->objectName().startsWith(QStringLiteral("panelStep")) &&
+                line->objectName() != QStringLiteral("panelStepsHeading")) {
+                steps.emplace_back(line->text(), line->property("done").toBool());
+            }
+        }
+        return steps;
+    }
+
+    // Escape as the keyboard gives it: to the widget that has the focus.
+    void pressEscape() {
+        window().activateWindow();
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : &window(), Qt::Key_Escape);
+        ui_test::settle();
+    }
+};
+
+// A cube started alone from the cube browser that works on a map offers the way to load one,
+// and the map it loads is shown.
+TEST_F(HubFaultsTest, CorridorFromTheCubeBrowserLoadsAMap) {
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_CP14"), QStringLiteral("CP14"));
+    EXPECT_EQ(mapStage(), nullptr);
+    shot(QStringLiteral("hub_cp14_without_map"));
+
+    const qsizetype from = messages().size();
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
+    EXPECT_TRUE(cubeShown().contains(QStringLiteral("CP14"))) << cubeShown().toStdString();
+    // Once the map is there the load commands give the row back to the cube.
+    EXPECT_TRUE(waitFor([&] { return toolCell(QStringLiteral("File")) == nullptr; }));
+    shot(QStringLiteral("hub_cp14_with_map"));
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// Under every intent the details panel describes only a scenario that the list shows.
+TEST_F(HubFaultsTest, TheDetailsPanelFollowsTheIntentsList) {
+    openWindow();
+    intent("fieldWithMap");
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S04"))); }));
+    click(tile);
+    ASSERT_TRUE(waitFor([&] { return panelHeading().startsWith(QStringLiteral("S04")); }));
+
+    for (const char* key : kHubIntentKeys) {
+        if (std::string_view(key) == "showPlayCurrent") {
+            continue;  // continues the saved progress instead of listing
+        }
+        intent(key);
+        ui_test::settle();
+        const QString heading = panelHeading();
+        const QStringList listed = listedScenarios();
+        if (!heading.isEmpty() && find(QStringLiteral("cubeTile_CP01")) == nullptr) {
+            EXPECT_TRUE(listed.contains(heading.section(QStringLiteral(" \u00B7 "), 0, 0)))
+                << key << ": the panel shows " << heading.toStdString() << ", the list "
+                << listed.join(QLatin1Char(',')).toStdString();
+        }
+        if (heading.isEmpty() && find(QStringLiteral("cubeTile_CP01")) == nullptr) {
+            EXPECT_NE(find(QStringLiteral("hubPanelPrompt")), nullptr) << key;
+        }
+        shot(QStringLiteral("hub_panel_") + QLatin1String(key));
+    }
+    // Back on an intent that lists it, the selection shows again.
+    intent("fieldWithMap");
+    EXPECT_TRUE(waitFor([&] { return panelHeading().startsWith(QStringLiteral("S04")); }));
+}
+
+// The sprint card counts the progress's slots when the server gives no counts, as the
+// homework sheet lists them.
+TEST_F(HubFaultsTest, TheSprintCardCountsTheSlotsTheSheetLists) {
+    signIn();
+    openWindow();
+    QLabel* line = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (line = find<QLabel>(QStringLiteral("sprintCardLine"))); }));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Спринт · 1/3 · overdue 1 · Map reading every day"));
+    shot(QStringLiteral("hub_sprint_card"));
+
+    click(find(QStringLiteral("hubSprintCard")));
+    QLabel* progress = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return (progress = find<QLabel>(QStringLiteral("sprintProgress"))); }));
+    EXPECT_EQ(progress->text(), QStringLiteral("done 1 · skipped 0 · pending 2 · overdue 1"));
+    shot(QStringLiteral("hub_sprint_sheet"));
+}
+
+// A single cube run leaves the saved scenario progress as it was: no Continue for a scenario
+// never started, and the one that was started stays offered.
+TEST_F(HubFaultsTest, ASingleCubeRunLeavesTheContinueCardAlone) {
+    openWindow();
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_CP02"), QStringLiteral("CP02"));
+    exitField();
+    intent("homeMaps");
+    ui_test::settle();
+    EXPECT_EQ(continueCard(), QString()) << "after a single cube on a fresh root";
+
+    intent("fieldWithMap");
+    startTile(QStringLiteral("scenarioTile_S04"), QStringLiteral("CF01"));
+    exitField();
+    ASSERT_TRUE(waitFor([&] { return continueCard().contains(QStringLiteral("S04")); }))
+        << continueCard().toStdString();
+
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_CQ02"), QStringLiteral("CQ02"));
+    exitField();
+    intent("fieldWithMap");
+    ASSERT_TRUE(waitFor([&] { return !continueCard().isEmpty(); }));
+    EXPECT_TRUE(continueCard().contains(QStringLiteral("S04"))) << continueCard().toStdString();
+    shot(QStringLiteral("hub_continue_after_single_cube"));
+}
+
+// The details panel marks the steps the saved progress has done.
+TEST_F(HubFaultsTest, DoneStepsShowAsDone) {
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+    intent("homeMaps");
+    startTile(QStringLiteral("scenarioTile_S01"), QStringLiteral("CP01"));
+    const qsizetype from = messages().size();
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP02"); })) << shown();
+    exitField();
+
+    ASSERT_TRUE(waitFor([&] { return panelHeading().startsWith(QStringLiteral("S01")); }))
+        << panelHeading().toStdString();
+    std::vector<std::pair<QString, bool>> steps;
+    ASSERT_TRUE(waitFor([&] { return (steps = panelSteps()).size() >= 3; }));
+    const auto line = [&](const QString& cube) {
+        for (const auto& step : steps) {
+            if (step.first.contains(QStringLiteral(" \u00B7 ") + cube)) {
+                return step;
+            }
+        }
+        return std::pair<QString, bool>();
+    };
+    EXPECT_TRUE(line(QStringLiteral("CP01")).second)
+        << line(QStringLiteral("CP01")).first.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("CP01")).first.endsWith(QStringLiteral("\u2713")));
+    EXPECT_FALSE(line(QStringLiteral("CP02")).second);
+    EXPECT_FALSE(line(QStringLiteral("CP02")).first.contains(QStringLiteral("\u2713")));
+    shot(QStringLiteral("hub_steps_done"));
+}
+
+// Escape closes every sheet the hub opens, and the hub is the one to take the next keys.
+TEST_F(HubFaultsTest, EscapeClosesEveryHubSheet) {
+    signIn();
+    openWindow();
+    struct Case {
+        const char* sheet;
+        std::vector<const char*> clicks;
+    };
+    const std::vector<Case> cases{
+        {"hubSettingsSheet", {"hubSettingsButton"}},
+        // The language switch draws the sheet anew under the keyboard's focus.
+        {"hubSettingsSheet", {"hubSettingsButton", "langRu"}},
+        {"hubCurrentDataSheet", {"currentDataButton"}},
+        {"hubExchangeSheet", {"exchangeButton"}},
+        {"sessionLogSheet", {"hubSettingsButton", "rowSessionLog"}},
+        {"assignmentInbox", {"hubSettingsButton", "rowAssignments"}},
+        {"sprintHomeworkSheet", {"hubSettingsButton", "rowSprint"}},
+    };
+    for (const Case& c : cases) {
+        const QString sheet = QLatin1String(c.sheet);
+        for (const char* name : c.clicks) {
+            QWidget* target = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (target = find(QLatin1String(name))) != nullptr; }))
+                << c.sheet << ": no " << name;
+            click(target);
+        }
+        ASSERT_TRUE(waitFor([&] { return find(sheet) != nullptr; })) << c.sheet;
+        // A language switch has ended once its buttons take clicks again.
+        ASSERT_TRUE(waitFor([&] {
+            auto* lang = find<QPushButton>(QStringLiteral("langEn"));
+            return lang == nullptr || lang->isEnabled();
+        }));
+        ui_test::settle();
+        pressEscape();
+        EXPECT_TRUE(waitFor([&] { return find(sheet) == nullptr; })) << c.sheet << " stays";
+        // Whatever stays open is closed before the next case.
+        for (int i = 0; i < 3 && window().screens().overlays().top() != nullptr; ++i) {
+            window().screens().overlays().top()->dismiss();
+            ui_test::settle();
+        }
+    }
+}
+
+// A ticked check box of a dark sheet shows its tick, not just a filled square.
+TEST_F(HubFaultsTest, ACheckedBoxShowsATick) {
+    openWindow();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(fs::path(KORVALT_TESTDATA_DIR) / "e2e" / "tiny.gpx");
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("metricImportSheet"))); }))
+        << shown();
+    ui_test::settle();
+    QCheckBox* box = nullptr;
+    for (QCheckBox* b : sheet->findChildren<QCheckBox*>()) {
+        if (b->isVisible() && b->isChecked()) {
+            box = b;
+            break;
+        }
+    }
+    ASSERT_NE(box, nullptr) << "no ticked box in the import sheet";
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.state |= QStyle::State_On;
+    option.text = box->text();
+    const QRect indicator = box->style()
+                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                .adjusted(3, 3, -3, -3);
+    const QImage image = box->grab().toImage();
+    int fill = 0;
+    int tick = 0;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        for (int x = indicator.left(); x <= indicator.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            fill += c.green() > 180 ? 1 : 0;
+            tick += c.lightness() < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(fill, 10) << "no filled box at " << indicator.x() << "," << indicator.y();
+    EXPECT_GT(tick, 6) << "no tick inside the filled box";
+    shot(QStringLiteral("hub_checked_box"));
+}
+
+// The settings sheet offers only the pages it has an address for, and opens them through the
+// system browser.
+TEST_F(HubFaultsTest, SettingsLinksHaveAnAddressOrAreNotShown) {
+    ui_test::OpenedUrls opened({QStringLiteral("http"), QStringLiteral("https")});
+    openWindow();
+    click(find(QStringLiteral("hubSettingsButton")));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("hubSettingsSheet"))); }));
+    QStringList rows;
+    for (QAbstractButton* row : sheet->findChildren<QAbstractButton*>()) {
+        if (row->objectName().startsWith(QStringLiteral("link_"))) {
+            rows << row->objectName();
+        }
+    }
+    EXPECT_EQ(rows, QStringList{QStringLiteral("link_hub.link.lk")});
+    const qsizetype from = messages().size();
+    click(find(QStringLiteral("link_hub.link.lk")));
+    ASSERT_EQ(opened.urls().size(), 1);
+    EXPECT_EQ(opened.urls().front().scheme(), QStringLiteral("http"));
+    EXPECT_FALSE(opened.urls().front().host().isEmpty());
+    EXPECT_EQ(messages().size(), from) << shown();
+    shot(QStringLiteral("hub_settings_links"));
+}
+
+}  // namespace
+}  // namespace korvalt
