@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/screens/field/field_frame_widgets.h"
+#include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/overlay_host.h"
