@@ -173,6 +173,8 @@ class FieldController : public MapPointerHost {
     // The row the top bar shows, rebuilt at each build.
     std::vector<FieldAction> cubeActions();
     bool actionMatchesCubeKey(const FieldAction& action, std::string_view key) const;
+    // The cube was started alone from the cube browser, works on a map and has none yet.
+    bool browserCubeWaitsForMap() const;
     std::string playActionLabel() const;
     void onShowFromScenario();
     void onPlayFromScenario();
@@ -725,6 +727,8 @@ class FieldController : public MapPointerHost {
         });
     }
     std::vector<FieldAction> mapStageActions();
+    // File and skarbo: the ways to a map image.
+    std::vector<FieldAction> mapLoadActions();
     std::vector<FieldAction> courseStageActions();
     std::vector<FieldAction> trackStageActions();
     std::vector<FieldAction> playStageActions();

@@ -77,7 +77,8 @@ std::string FieldController::emptyStageHint() const {
         }
         return ru ? "Инициализация…" : "Initializing…";
     }
-    if (s_.scenario.stage == FieldStage::track) {
+    // A cube started alone from the cube browser that works on a map names the way to one.
+    if (s_.scenario.stage == FieldStage::track && !browserCubeWaitsForMap()) {
         return "Track without a map: Import. Then Map.";
     }
     return "Map → File or skarbo to load a map";

@@ -61,17 +61,21 @@ std::vector<FieldAction> FieldController::stageActions(FieldStage stage) {
     return {};
 }
 
+std::vector<FieldAction> FieldController::mapLoadActions() {
+    return {action("File", IconId::picture, true, false, tapTo("onFile", &FieldController::onFile)),
+            action("skarbo", IconId::globeSearch, true, false,
+                   tapTo("onSkarbo", &FieldController::onSkarbo))};
+}
+
 std::vector<FieldAction> FieldController::mapStageActions() {
     const bool ru = s_.scenario.lang == HelpLang::ru;
     const auto tr = [ru](const char* en, const char* r) { return std::string(ru ? r : en); };
     const auto& cube = s_.scenario.selectedCube;
     if (!cube || cube->id != "CP11") {
-        return {
-            action("File", IconId::picture, true, false, tapTo("onFile", &FieldController::onFile)),
-            action("skarbo", IconId::globeSearch, true, false,
-                   tapTo("onSkarbo", &FieldController::onSkarbo)),
-            action("Server", IconId::cloud, true, false,
-                   tapTo("onServer", &FieldController::onServer))};
+        std::vector<FieldAction> row = mapLoadActions();
+        row.push_back(action("Server", IconId::cloud, true, false,
+                             tapTo("onServer", &FieldController::onServer)));
+        return row;
     }
     const MapNorthAlignSession* session = s_.modes.mapNorthAlign.get();
     std::vector<FieldAction> row;

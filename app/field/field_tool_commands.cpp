@@ -2,6 +2,7 @@
 // state, and the scenario's Show and Play offers.
 
 #include "app/field/field_controller.h"
+#include "app/scenario/cognitive_stub_session.h"
 #include "app/scenario/cube_eligibility.h"
 
 namespace korvalt {
@@ -17,10 +18,15 @@ std::vector<FieldAction> FieldController::cubeActions() {
                        .playing = s_.show.playing,
                        .playableTrack = s_.map.image.has_value() && hasModeTrack()};
     in.mapReady = mapLoaded();
-    // A chain reaches its map cubes through CP01; a cube started alone from the cube browser
-    // would otherwise have no way to a map at all.
-    in.offerMapLoad = launch_.cubeBrowser && !s_.map.image.has_value() && in.cube != nullptr &&
-                      in.cube->family == "mapPlan";
+    // A chain reaches its map cubes through CP01 and its corridor through a course cube; a cube
+    // started alone from the cube browser would otherwise have no way to either.
+    in.offerMapLoad = browserCubeWaitsForMap();
+    if (launch_.cubeBrowser && in.cube != nullptr && mapLoaded() &&
+        (in.cube->id == "CP14" || in.cube->id == "CP15")) {
+        const AnalysisCourse& course = s_.course.analysisCourse;
+        in.offerCourse = !course.start || !course.finish();
+    }
+    in.mapLoadRow = [this] { return mapLoadActions(); };
     in.showLabel = showActionLabel();
     in.showSelected = s_.show.showTrackLine || s_.show.gpsShow.has_value();
     if (in.scenarioLoaded) {
@@ -50,6 +56,18 @@ std::vector<FieldAction> FieldController::cubeActions() {
     in.onFinishHuntSearch = tapTo("onFinishHuntSearch", &FieldController::onFinishHuntSearch);
     in.onExportFromScenario = tapTo("onExportKvt", [](FieldController& c) { c.onExportKvt(true); });
     return korvalt::cubeActions(in);
+}
+
+bool FieldController::browserCubeWaitsForMap() const {
+    const auto& cube = s_.scenario.selectedCube;
+    if (!launch_.cubeBrowser || s_.map.image.has_value() || !cube ||
+        CognitiveStubSession::isCognitiveCube(std::string_view(cube->id))) {
+        return false;
+    }
+    // Every map-plan cube works on the map; the map and course stages place on it whatever the
+    // work mode.
+    return cube->family == "mapPlan" || cube->stage == FieldStage::map ||
+           cube->stage == FieldStage::course;
 }
 
 bool FieldController::actionMatchesCubeKey(const FieldAction& action, std::string_view key) const {

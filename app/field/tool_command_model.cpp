@@ -276,14 +276,6 @@ std::vector<FieldAction> cubeActions(const CubeActionInputs& in) {
     const auto keys = cube.actionsForOs();
     const bool playing = in.availability.playing;
     std::vector<FieldAction> row;
-    if (in.offerMapLoad && in.stageRow && cube.stage != FieldStage::map) {
-        for (auto& action : in.stageRow(FieldStage::map)) {
-            if (actionMatchesCubeKey(action, "file", playing, in.texts) ||
-                actionMatchesCubeKey(action, "skarbo", playing, in.texts)) {
-                row.push_back(std::move(action));
-            }
-        }
-    }
     if (in.stageRow) {
         for (auto& action : in.stageRow(cube.stage)) {
             const bool named = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
@@ -294,6 +286,30 @@ std::vector<FieldAction> cubeActions(const CubeActionInputs& in) {
             }
         }
     }
+    // What a cube started alone lacks comes first, each command once.
+    std::vector<FieldAction> lead;
+    const auto leadWith = [&](std::vector<FieldAction> offered,
+                              std::initializer_list<const char*> wanted) {
+        for (auto& action : offered) {
+            const bool wantedKey = std::any_of(wanted.begin(), wanted.end(), [&](const char* key) {
+                return actionMatchesCubeKey(action, key, playing, in.texts);
+            });
+            const bool present = std::any_of(row.begin(), row.end(), [&](const FieldAction& a) {
+                return a.label == action.label;
+            });
+            if (wantedKey && !present) {
+                lead.push_back(std::move(action));
+            }
+        }
+    };
+    if (in.offerMapLoad && in.mapLoadRow) {
+        leadWith(in.mapLoadRow(), {"file", "skarbo"});
+    }
+    if (in.offerCourse && in.stageRow) {
+        leadWith(in.stageRow(FieldStage::course), {"start", "finish"});
+    }
+    row.insert(row.begin(), std::make_move_iterator(lead.begin()),
+               std::make_move_iterator(lead.end()));
     if (in.scenarioLoaded) {
         if (in.routeComplete || playExport) {
             return closeOfRunMenu(in);

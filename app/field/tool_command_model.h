@@ -72,12 +72,19 @@ struct CubeActionInputs {
     // Both the map image and its file are set.
     bool mapReady = false;
     // A cube opened alone from the cube browser that works on a map, while none is loaded: the
-    // row starts with the map stage's load commands, the way the empty stage's hint names them.
+    // row starts with the map stage's load commands (`mapLoadRow`), the way the empty stage's
+    // hint names them.
     bool offerMapLoad = false;
+    // A cube opened alone from the cube browser whose mode waits for a course with a start and a
+    // finish, while the map is there and the course lacks one: the row starts with the course
+    // stage's Start and Finish.
+    bool offerCourse = false;
     HelpLang lang = HelpLang::en;
     const ScenarioCopy* texts = nullptr;
 
     std::function<std::vector<FieldAction>(FieldStage)> stageRow;
+    // File and skarbo, whatever the cube's own map row holds.
+    std::function<std::vector<FieldAction>()> mapLoadRow;
     std::function<void()> onShowFromScenario;
     std::function<void()> onPlayFromScenario;
     std::function<void()> onFinishHuntSearch;

@@ -135,6 +135,79 @@ TEST_F(HubFaultsTest, CorridorFromTheCubeBrowserLoadsAMap) {
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 
+// Every cube started alone from the cube browser that works on a map, whatever its stage and
+// work mode, names the way to a map on its empty stage and offers it; its own commands stay.
+class HubMapCubeTest : public HubFaultsTest,
+                       public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(HubMapCubeTest, OffersTheWayToAMap) {
+    const QString cube = QString::fromLatin1(GetParam().first);
+    const QString own = QString::fromLatin1(GetParam().second);
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_") + cube, cube);
+    QLabel* hint = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (hint = find<QLabel>(QStringLiteral("emptyStageHint"))); }));
+    EXPECT_EQ(hint->text(), QStringLiteral("Map \u2192 File or skarbo to load a map"));
+    EXPECT_NE(toolCell(QStringLiteral("skarbo")), nullptr) << shown();
+    EXPECT_NE(toolCell(own), nullptr) << shown();
+    shot(QStringLiteral("hub_map_cube_") + cube + QStringLiteral("_without_map"));
+
+    const qsizetype from = messages().size();
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
+    EXPECT_TRUE(waitFor([&] { return toolCell(QStringLiteral("File")) == nullptr; }));
+    EXPECT_NE(toolCell(own), nullptr) << shown();
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, HubMapCubeTest,
+                         ::testing::Values(std::pair{"CP11", "Rotate left"},
+                                           std::pair{"CF04", "Start"}, std::pair{"CP14", "Tap"}));
+
+// The corridor started alone gets the course it runs along: Start and Finish on the loaded map,
+// then its parameters sheet, after which the row is the corridor's own.
+TEST_F(HubFaultsTest, CorridorFromTheCubeBrowserPlacesItsCourse) {
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_CP14"), QStringLiteral("CP14"));
+    qsizetype from = messages().size();
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
+    shot(QStringLiteral("hub_cp14_course_offered"));
+
+    const std::pair<Pixel, QString> marks[] = {{{150, 450}, QStringLiteral("Start")},
+                                               {{650, 450}, QStringLiteral("Finish")}};
+    const QString said[] = {QStringLiteral("Start fixed"), QStringLiteral("Finish marked")};
+    for (std::size_t i = 0; i < 2; ++i) {
+        from = messages().size();
+        clickMap(marks[i].first);
+        tool(marks[i].second);
+        ASSERT_TRUE(waitForMessage(said[i], from)) << shown();
+    }
+    QLabel* title = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (title = find<QLabel>(QStringLiteral("sheetTitle"))); }))
+        << "no corridor sheet; messages: " << shown();
+    EXPECT_EQ(title->text(), QStringLiteral("Corridor parameters"));
+    shot(QStringLiteral("hub_cp14_corridor_sheet"));
+    click(find(QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("sheetTitle")) == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return toolCell(QStringLiteral("Start")) == nullptr; })) << shown();
+    EXPECT_EQ(toolCell(QStringLiteral("Finish")), nullptr);
+    EXPECT_NE(toolCell(QStringLiteral("Tap")), nullptr) << shown();
+    EXPECT_NE(fieldScreen()->controller().session().modes.corridor, nullptr);
+    shot(QStringLiteral("hub_cp14_corridor_running"));
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
 // Under every intent the details panel describes only a scenario that the list shows.
 TEST_F(HubFaultsTest, TheDetailsPanelFollowsTheIntentsList) {
     openWindow();
