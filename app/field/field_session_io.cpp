@@ -27,6 +27,12 @@ KvtSnapshot FieldController::captureKvtSnapshot() const {
                (sc.scenario->id == "S30" || sc.scenario->id == "S31" || sc.scenario->id == "S32")) {
         kind = SessionKind::raceReview;
     }
+    // A cube of the cube browser runs inside a host scenario: the saved session names the cube,
+    // so that whoever is asked to replace it later recognises what they ran.
+    std::optional<ScenarioProgress> browsed = sc.progress;
+    if (launch_.cubeBrowser && browsed && sc.selectedCube) {
+        browsed->selectedCubeId = sc.selectedCube->id;
+    }
     const KvtSessionValues values{
         .imageWidthPx = s_.map.imageWidthPx,
         .imageHeightPx = s_.map.imageHeightPx,
@@ -49,7 +55,7 @@ KvtSnapshot FieldController::captureKvtSnapshot() const {
         .landmarks = s_.georef.landmarks,
         .landmarkFindAttempts = s_.georef.landmarkFindAttempts,
         .landmarkHuntOrder = s_.georef.huntOrder,
-        .scenario = buildKvtScenarioBlock(sc.scenario ? &*sc.scenario : nullptr, sc.progress),
+        .scenario = buildKvtScenarioBlock(sc.scenario ? &*sc.scenario : nullptr, browsed),
         .assignment = assignment.toProvenance(),
         .competitionId = s_.course.competitionId,
         .georeferenceActiveSet = s_.georef.activeSet,

@@ -1,7 +1,10 @@
 #include "app/hub/replace_session_question.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "app/scenario/route_schedule.h"
 
 namespace korvalt {
 
@@ -37,7 +40,21 @@ std::string scenarioLine(const KvtSnapshot& saved, const ScenarioRegistry* regis
         return {};
     }
     const ScenarioDef* def = registry != nullptr ? registry->scenario(*id) : nullptr;
-    return def != nullptr ? *id + " \u00B7 " + copy.scenarioTitle(def->i18nKey) : *id;
+    if (def == nullptr) {
+        return *id;
+    }
+    // A cube started alone from the cube browser runs inside a host scenario whose route need
+    // not hold it: the user knows that session by the cube, never by the host.
+    const std::optional<std::string>& cubeId =
+        saved.session.scenario ? saved.session.scenario->progress.selectedCubeId : std::nullopt;
+    if (cubeId && def->route) {
+        const std::vector<std::string> route = collectRouteCubeIds(*def->route);
+        const CubeDef* cube = registry->cube(*cubeId);
+        if (cube != nullptr && std::find(route.begin(), route.end(), *cubeId) == route.end()) {
+            return *cubeId + " \u00B7 " + copy.cubeTitle(cube->i18nKey);
+        }
+    }
+    return *id + " \u00B7 " + copy.scenarioTitle(def->i18nKey);
 }
 
 }  // namespace
