@@ -140,8 +140,10 @@ void FieldController::setSelectedCube(const std::optional<CubeDef>& cube) {
 }
 
 void FieldController::applyCubeAsCurrent(const CubeDef& cube) {
+    // A Show, Play, Share or Export cube works on the run as it was made: switched to the map
+    // plan, a GPS run without a map would lose its charts and the close of the run its Show.
     const WorkMode mode = cube.mode.value_or(workModeForCube(cube));
-    if (s_.scenario.workMode != mode) {
+    if (s_.scenario.workMode != mode && !cube.isPlayExport()) {
         applyWorkModeLocally(mode);
     }
     setSelectedCube(cube);
