@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QSlider>
 
 #include <iostream>
 
 #include "app/tests/e2e/cf_ce_driver.h"
+#include "app/tests/e2e/zip_entries.h"
 
 namespace korvalt {
 namespace {
@@ -73,6 +76,182 @@ TEST_F(CeCubesTest, TheCloseOfARunWithoutAMap) {
     click(ui_test::findByName<QPushButton>(complete, QStringLiteral("okButton")));
     shot(QStringLiteral("ce_CE01_main"));
     EXPECT_NE(find(QStringLiteral("showChart")), nullptr);
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// S01 from the hub with a competition: the course of the protocol on the map, its results
+// taken in the course editor, then at the close of the run the competitors compared with a
+// handicap, the replay, Share of the replay page and Export.
+TEST_F(CeCubesTest, TheCloseOfARunWithACompetition) {
+    signIn();
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+    intent("homeMaps");
+    startTile(QStringLiteral("scenarioTile_S01"), QStringLiteral("CP01"));
+    qsizetype from = messages().size();
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP02"); }));
+    const struct {
+        Pixel at;
+        const char* command;
+        const char* said;
+    } marks[] = {{{150, 450}, "Start", "Start fixed"},
+                 {{300, 250}, "Control", "Control 1"},
+                 {{500, 250}, "Control", "Control 2"},
+                 {{650, 450}, "Finish", "Finish marked"}};
+    for (const auto& mark : marks) {
+        from = messages().size();
+        clickMap(mark.at);
+        toolSays(QLatin1String(mark.command), QLatin1String(mark.said));
+    }
+    next(QStringLiteral("CP04"));
+    from = messages().size();
+    clickMap({300, 250});
+    if (messages().mid(from).filter(QStringLiteral("Target: KP1")).isEmpty()) {
+        toolSays(QStringLiteral("Tap"), QStringLiteral("Target: KP1"));
+    }
+    toolSays(QStringLiteral("Tap"), QStringLiteral("Closed leg 1"));
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP06"); }))
+        << cubeShown().toStdString() << " | " << shown();
+
+    // The protocol of the competition, read by the server.
+    tool(QStringLiteral("Params"));
+    QWidget* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (editor = find(QStringLiteral("courseParamsEditor"))); }));
+    const std::pair<const char*, const char*> fields[] = {
+        {"protocolUrl", "results.example.org/city-sprint"},
+        {"protocolAthlete", "Anna Petrova"},
+        {"protocolGroup", "W21"}};
+    for (const auto& [name, text] : fields) {
+        auto* field = ui_test::findByName<QLineEdit>(editor, QLatin1String(name));
+        ASSERT_NE(field, nullptr) << name;
+        click(field);
+        QTest::keyClicks(field, QLatin1String(text));
+    }
+    click(ui_test::findByName<QPushButton>(editor, QStringLiteral("importButton")));
+    auto* status = ui_test::findByName<QLabel>(editor, QStringLiteral("protocolStatus"));
+    ASSERT_TRUE(waitFor([&] { return !status->text().isEmpty(); }));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Protocol W21")))
+        << status->text().toStdString();
+    from = messages().size();
+    click(ui_test::findByName<QPushButton>(editor, QStringLiteral("applyButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Params synced to course"), from)) << shown();
+    ASSERT_TRUE(session().course.competitionId.has_value());
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP07"); }));
+    // The optional last cube is passed over: the close of the run.
+    next(QStringLiteral("CE01"));
+    EXPECT_EQ(toolLabels(), (QStringList{QStringLiteral("Show\u2022\nmap"),
+                                         QStringLiteral("Play:track"), QStringLiteral("Compare"),
+                                         QStringLiteral("Start from"), QStringLiteral("GPS fit"),
+                                         QStringLiteral("Share"), QStringLiteral("Export")}));
+
+    // Compare: the competitor with a run is offered; picked with a handicap, her run is drawn
+    // over the map with her times scaled.
+    const auto runner = [](const char* id, const char* name, bool me, nlohmann::json controls,
+                           double finish) {
+        return nlohmann::json{{"id", id},        {"athleteName", name},   {"isMe", me},
+                              {"groupPlace", 1}, {"finishAtSec", finish}, {"controls", controls}};
+    };
+    const nlohmann::json splits = nlohmann::json::array(
+        {{{"order", 1}, {"fromStartSec", 400}}, {{"order", 2}, {"fromStartSec", 800}}});
+    server().inject(
+        "GET", "/competitions/{c}/compare-pack",
+        FakeLkServer::Reply::json(
+            200, {{"participants",
+                   {runner("p-me", "Anna Petrova", true, splits, 1190.5),
+                    runner("p-2", "Olga Ivanova", false, splits, 1300),
+                    runner("p-3", "Boris Smirnov", false, nlohmann::json::array(), 1400)}}}));
+    const QImage before = grabMapStage();
+    tool(QStringLiteral("Compare"));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("compareSheet"))); })) << shown();
+    auto* olga = ui_test::findByName<QCheckBox>(sheet, QStringLiteral("participant_p-2"));
+    ASSERT_NE(olga, nullptr);
+    EXPECT_TRUE(olga->text().contains(QStringLiteral("Olga"))) << olga->text().toStdString();
+    EXPECT_EQ(ui_test::findByName<QCheckBox>(sheet, QStringLiteral("participant_p-me")), nullptr)
+        << "the runner herself is no competitor";
+    // A check box takes the click on its box.
+    const auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ui_test::settle();
+    };
+    tick(olga);
+    ASSERT_TRUE(olga->isChecked());
+    auto* equalize = ui_test::findByName<QCheckBox>(sheet, QStringLiteral("equalizeSwitch"));
+    if (!equalize->isChecked()) {
+        tick(equalize);
+    }
+    auto* slider = ui_test::findByName<QSlider>(sheet, QStringLiteral("handicapSlider"));
+    ASSERT_TRUE(waitFor([&] { return slider->isVisible(); }));
+    slider->setFocus();
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(slider, Qt::Key_Right);
+    }
+    const QString handicap =
+        ui_test::findByName<QLabel>(sheet, QStringLiteral("handicapValue"))->text();
+    shot(QStringLiteral("ce_compare_sheet"));
+    click(ui_test::findByName<QPushButton>(sheet, QStringLiteral("showButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("compareSheet")) == nullptr; }));
+    ASSERT_EQ(session().show.compareTracks.size(), 1u) << shown();
+    EXPECT_EQ(session().show.compareTracks.front().label, "Olga");
+    EXPECT_TRUE(
+        handicap.startsWith(QString::number(std::lround(session().show.compareHandicapPercent))))
+        << handicap.toStdString() << " vs " << session().show.compareHandicapPercent;
+    EXPECT_NE(session().show.compareHandicapPercent, 100.0);
+    EXPECT_FALSE(before == grabMapStage()) << "nothing of the competitor drawn";
+    shot(QStringLiteral("ce_compare_drawn"));
+
+    // Play, four seconds long: the finished run says so first, then the replay saves its page.
+    click(barCell(QStringLiteral("settings")));
+    QWidget* params = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (params = find(QStringLiteral("paramSheet"))); }));
+    for (const auto& [name, value] : {std::pair{"field.minutes", "0"}, {"field.seconds", "4"}}) {
+        auto* field = ui_test::findByName<QLineEdit>(params, QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(value));
+    }
+    click(ui_test::findByName<QPushButton>(params, QStringLiteral("okButton")));
+    from = messages().size();
+    tool(QStringLiteral("Play:track"));
+    QWidget* complete = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (complete = find(QStringLiteral("scenarioCompleteDialog")));
+    })) << shown();
+    click(ui_test::findByName<QPushButton>(complete, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return session().show.playing; }));
+    shot(QStringLiteral("ce_CE02_main"));
+    ASSERT_TRUE(
+        waitForMessage(QStringLiteral("Play finished \u2014 saved tracks_play.html"), from, 15000))
+        << shown();
+
+    // Share: the newest page, copied where the user says.
+    const fs::path shared = root() / "outbox" / "replay.html";
+    fs::create_directories(shared.parent_path());
+    from = messages().size();
+    tool(QStringLiteral("Share"));
+    answerFileDialog(shared);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Shared tracks_play.html"), from)) << shown();
+    EXPECT_NE(readFileBytes(shared).value_or("").find("<canvas"), std::string::npos);
+    shot(QStringLiteral("ce_CE03_main"));
+
+    // Export: the package with the competition.
+    const fs::path out = root() / "outbox" / "race.kvt";
+    from = messages().size();
+    tool(QStringLiteral("Export"));
+    answerFileDialog(out);
+    ASSERT_TRUE(
+        waitForMessage(QStringLiteral("Exported ") + QString::fromStdString(out.string()), from))
+        << shown();
+    const auto entries = e2e::readZipEntries(readFileBytes(out).value_or(""));
+    ASSERT_TRUE(entries.contains("session.json"));
+    const nlohmann::json json = nlohmann::json::parse(entries.at("session.json"));
+    EXPECT_EQ(json.value("competition", nlohmann::json::object()).value("competitionId", ""),
+              "comp-42");
+    shot(QStringLiteral("ce_CE04_main"));
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 
