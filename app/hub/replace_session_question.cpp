@@ -44,13 +44,16 @@ std::string scenarioLine(const KvtSnapshot& saved, const ScenarioRegistry* regis
         return *id;
     }
     // A cube started alone from the cube browser runs inside a host scenario whose route need
-    // not hold it: the user knows that session by the cube, never by the host.
+    // not hold it: the user knows that session by the cube, never by the host. A scenario's
+    // own session selects only cubes of its route or, at the close of the run, a Show, Play,
+    // Share or Export cube, which the cube browser never offers.
     const std::optional<std::string>& cubeId =
         saved.session.scenario ? saved.session.scenario->progress.selectedCubeId : std::nullopt;
     if (cubeId && def->route) {
         const std::vector<std::string> route = collectRouteCubeIds(*def->route);
         const CubeDef* cube = registry->cube(*cubeId);
-        if (cube != nullptr && std::find(route.begin(), route.end(), *cubeId) == route.end()) {
+        if (cube != nullptr && !cube->isPlayExport() &&
+            std::find(route.begin(), route.end(), *cubeId) == route.end()) {
             return *cubeId + " \u00B7 " + copy.cubeTitle(cube->i18nKey);
         }
     }
