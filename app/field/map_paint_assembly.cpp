@@ -307,6 +307,12 @@ AnalysisMapPainterInput analysisPaint(const FieldSession& s, const MapPaintFrame
     in.finishGpsBound = boundToGps(s.course.course.finish);
     in.offMapHint = runner.offMapHint;
     in.landmarkSquares = memoryRecallLandmarkOverlays(s);
+    // The landmarks planned on the map are drawn while planning too: CP03 exists to place them,
+    // and a landmark nobody can see cannot be hit again to read, edit or remove it. CP09 draws
+    // the user's recall in their place.
+    if (!cubeIs(s, "CP09")) {
+        in.landmarkSquares = landmarkSquareOverlays(s);
+    }
     in.supportCrosses = supportFeatureCrossOverlays(s);
     in.rotationDeg = s.modes.mapRotationDeg;
     const MapNorthAlignSession* north = s.modes.mapNorthAlign.get();

@@ -102,6 +102,23 @@ TEST_F(CfCubesTest, LandmarksArePlannedListedAndHunted) {
     clickMap({kCfLandmarkA.x + 1.5 * radius, kCfLandmarkA.y});
     toolSays(QStringLiteral("Landmark"),
              QStringLiteral("Landmark: too close to Landmark #1 (\u22652R)"));
+    // Both planned landmarks show on the map in the amber of the user's own plan, the first
+    // under the tip that was refused.
+    {
+        const QImage stage = grabMapStage();
+        for (const Pixel& at : {kCfLandmarkA, kCfLandmarkB}) {
+            const QPoint p = mapStagePoint(at);
+            int amber = 0;
+            for (int dy = -20; dy <= 20; ++dy) {
+                for (int dx = -20; dx <= 20; ++dx) {
+                    const QColor c = stage.pixelColor(p + QPoint(dx, dy));
+                    // Amber at the opacity of a landmark without a trust level, over cream.
+                    amber += c.red() > 230 && c.green() > 170 && c.green() < 225 && c.blue() < 140;
+                }
+            }
+            EXPECT_GT(amber, 8) << "no landmark drawn at " << at.x << ", " << at.y;
+        }
+    }
     shot(QStringLiteral("cf_CP03_landmarks"));
 
     // The list of a landmark opens from its marker and names its hint.
