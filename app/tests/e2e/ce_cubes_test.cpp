@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include <iostream>
-
 #include "app/tests/e2e/cf_ce_driver.h"
 #include "app/tests/e2e/zip_entries.h"
 

@@ -6,9 +6,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextEdit>
-
-#include <iostream>
 
 #include "app/services/memorial_store.h"
 #include "app/tests/e2e/cf_ce_driver.h"
