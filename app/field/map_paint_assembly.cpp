@@ -307,6 +307,14 @@ AnalysisMapPainterInput analysisPaint(const FieldSession& s, const MapPaintFrame
     in.finishGpsBound = boundToGps(s.course.course.finish);
     in.offMapHint = runner.offMapHint;
     in.landmarkSquares = memoryRecallLandmarkOverlays(s);
+    // The planned landmarks are shown where they were planned, so that the user sees (and can
+    // find again to edit) what Landmark placed; on CP09 they are what is recalled from memory,
+    // and only the recall's own overlay may show them.
+    if (!cubeIs(s, "CP09")) {
+        for (LandmarkSquareOverlay& square : landmarkSquareOverlays(s)) {
+            in.landmarkSquares.push_back(std::move(square));
+        }
+    }
     in.supportCrosses = supportFeatureCrossOverlays(s);
     in.rotationDeg = s.modes.mapRotationDeg;
     const MapNorthAlignSession* north = s.modes.mapNorthAlign.get();

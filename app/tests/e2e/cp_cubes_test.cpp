@@ -248,10 +248,11 @@ TEST_F(CpCubesTest, PlannedLandmark) {
     openWindow();
     startMapScenario(QStringLiteral("S05"), QStringLiteral("fieldWithMap"));
     chainMap(QStringLiteral("CP03"));
-    const QImage before = stageImage();
     const Pixel at{330, 300};
     const qsizetype from = messages().size();
+    // The press puts the tip there; only the landmark itself may change the picture after it.
     pressMap(at);
+    const QImage before = stageImage();
     tapTool(QStringLiteral("Landmark"));
     QWidget* hint = nullptr;
     ASSERT_TRUE(waitFor([&] { return (hint = find(QStringLiteral("landmarkHintField"))); }));
@@ -309,11 +310,10 @@ TEST_F(CpCubesTest, ServerMetricsSheet) {
     startBrowserCube(QStringLiteral("CP07"));
     loadMapByFile();
     tapTool(QStringLiteral("Server"));
-    ASSERT_TRUE(waitFor([&] {
-        return find(QStringLiteral("lkPackages")) != nullptr ||
-               find(QStringLiteral("lkMessage")) != nullptr;
-    })) << "Server opened no server sheet; "
-        << shown();
+    // Signed out, the sheet asks for the login first.
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("serverSheet")) != nullptr; }))
+        << "Server opened no server sheet; " << shown();
+    EXPECT_NE(find(QStringLiteral("signedOutForm")), nullptr);
     shot(QStringLiteral("cp_CP07_main"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
