@@ -730,7 +730,12 @@ class FieldController : public MapPointerHost {
     // File and skarbo: the ways to a map image.
     std::vector<FieldAction> mapLoadActions();
     std::vector<FieldAction> courseStageActions();
+    // Start, Finish, Control, Params and Landmark: the course stage's row of a cube without a
+    // row of its own.
+    std::vector<FieldAction> courseMarkActions();
     std::vector<FieldAction> trackStageActions();
+    // Gps, Brownian, Tap, Path and Undo: the map-plan track stage's leg tools.
+    std::vector<FieldAction> legPathActions();
     std::vector<FieldAction> playStageActions();
     // Whether the mark's GPS position may move with it to a new pixel.
     static MapEntity movedMark(const std::optional<MapEntity>& previous, const Pixel& at);

@@ -154,7 +154,14 @@ std::vector<FieldAction> FieldController::courseStageActions() {
                              tapTo("onCp10PlaceAtTip", &FieldController::onCp10PlaceAtTip)));
         return row;
     }
+    return courseMarkActions();
+}
 
+std::vector<FieldAction> FieldController::courseMarkActions() {
+    const bool ru = s_.scenario.lang == HelpLang::ru;
+    const auto tr = [ru](const char* en, const char* r) { return std::string(ru ? r : en); };
+    const std::string cubeId = s_.scenario.selectedCube ? s_.scenario.selectedCube->id : "";
+    std::vector<FieldAction> row;
     const bool cp09 = cubeId == "CP09";
     const MemoryRecallSession* recall = s_.modes.memoryRecall.get();
     if (cp09) {

@@ -21,12 +21,29 @@ std::vector<FieldAction> FieldController::cubeActions() {
     // A chain reaches its map cubes through CP01 and its corridor through a course cube; a cube
     // started alone from the cube browser would otherwise have no way to either.
     in.offerMapLoad = browserCubeWaitsForMap();
-    if (launch_.cubeBrowser && in.cube != nullptr && mapLoaded() &&
-        (in.cube->id == "CP14" || in.cube->id == "CP15")) {
+    if (launch_.cubeBrowser && in.cube != nullptr && mapLoaded()) {
+        const std::string& id = in.cube->id;
         const AnalysisCourse& course = s_.course.analysisCourse;
-        in.offerCourse = !course.start || !course.finish();
+        const bool courseLacks = !course.start || !course.finish();
+        const bool marking = id == "CP16" || id == "CP18";
+        if (id == "CP14" || id == "CP15") {
+            in.offerCourse = courseLacks;
+        } else if (id == "CP12") {
+            // The home run sets off as soon as it has a start and a target; until then the
+            // course is placed here.
+            in.offerCourse = !s_.modes.homeRun && courseLacks;
+            in.offerCourseControl = true;
+        } else if (marking && s_.scenario.workMode == WorkMode::mapPlan) {
+            // The marking runner runs along the planned route: first its course, then the route
+            // drawn leg by leg, until the runner is set up.
+            in.offerCourse = !s_.modes.marking && courseLacks;
+            in.offerCourseControl = true;
+            in.offerRoute = !s_.modes.marking && !courseLacks;
+        }
     }
     in.mapLoadRow = [this] { return mapLoadActions(); };
+    in.courseRow = [this] { return courseMarkActions(); };
+    in.routeRow = [this] { return legPathActions(); };
     in.showLabel = showActionLabel();
     in.showSelected = s_.show.showTrackLine || s_.show.gpsShow.has_value();
     if (in.scenarioLoaded) {

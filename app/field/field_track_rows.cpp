@@ -197,21 +197,7 @@ std::vector<FieldAction> FieldController::trackStageActions() {
     }
 
     if (s_.scenario.workMode == WorkMode::mapPlan) {
-        const bool gps = s_.tracks.modeTracks.hasGps();
-        const bool brownian = brownianEnabled();
-        const bool leg = s_.course.legTargetIndex.has_value();
-        return {
-            trackAction("Gps", IconId::gpsFixed, gps, false,
-                        gps ? tapTo("copyGpsToCurrentMode", &FieldController::copyGpsToCurrentMode)
-                            : nullptr),
-            trackAction("Brownian", IconId::grainDots, brownian, false,
-                        brownian ? tapTo("runBrownianA", &FieldController::runBrownianA) : nullptr),
-            trackAction("Tap", IconId::pointingHand, true, leg,
-                        tapTo("onTapSelectTarget", &FieldController::onTapSelectTarget)),
-            trackAction("Path", IconId::timeline, leg, false,
-                        leg ? tapTo("onPathBend", &FieldController::onPathBend) : nullptr),
-            trackAction("Undo", IconId::undo, leg, false,
-                        leg ? tapTo("onUndoBend", &FieldController::onUndoBend) : nullptr)};
+        return legPathActions();
     }
     if (s_.scenario.workMode == WorkMode::gpsFact && s_.map.image) {
         row.push_back(
@@ -224,6 +210,23 @@ std::vector<FieldAction> FieldController::trackStageActions() {
         }
     }
     return row;
+}
+
+std::vector<FieldAction> FieldController::legPathActions() {
+    const bool gps = s_.tracks.modeTracks.hasGps();
+    const bool brownian = brownianEnabled();
+    const bool leg = s_.course.legTargetIndex.has_value();
+    return {trackAction("Gps", IconId::gpsFixed, gps, false,
+                        gps ? tapTo("copyGpsToCurrentMode", &FieldController::copyGpsToCurrentMode)
+                            : nullptr),
+            trackAction("Brownian", IconId::grainDots, brownian, false,
+                        brownian ? tapTo("runBrownianA", &FieldController::runBrownianA) : nullptr),
+            trackAction("Tap", IconId::pointingHand, true, leg,
+                        tapTo("onTapSelectTarget", &FieldController::onTapSelectTarget)),
+            trackAction("Path", IconId::timeline, leg, false,
+                        leg ? tapTo("onPathBend", &FieldController::onPathBend) : nullptr),
+            trackAction("Undo", IconId::undo, leg, false,
+                        leg ? tapTo("onUndoBend", &FieldController::onUndoBend) : nullptr)};
 }
 
 }  // namespace korvalt

@@ -307,11 +307,13 @@ AnalysisMapPainterInput analysisPaint(const FieldSession& s, const MapPaintFrame
     in.finishGpsBound = boundToGps(s.course.course.finish);
     in.offMapHint = runner.offMapHint;
     in.landmarkSquares = memoryRecallLandmarkOverlays(s);
-    // The landmarks planned on the map are drawn while planning too: CP03 exists to place them,
-    // and a landmark nobody can see cannot be hit again to read, edit or remove it. CP09 draws
-    // the user's recall in their place.
+    // The planned landmarks are shown where they were planned, so that the user sees (and can
+    // find again to edit) what Landmark placed; on CP09 they are what is recalled from memory,
+    // and only the recall's own overlay may show them.
     if (!cubeIs(s, "CP09")) {
-        in.landmarkSquares = landmarkSquareOverlays(s);
+        for (LandmarkSquareOverlay& square : landmarkSquareOverlays(s)) {
+            in.landmarkSquares.push_back(std::move(square));
+        }
     }
     in.supportCrosses = supportFeatureCrossOverlays(s);
     in.rotationDeg = s.modes.mapRotationDeg;

@@ -305,8 +305,16 @@ std::vector<FieldAction> cubeActions(const CubeActionInputs& in) {
     if (in.offerMapLoad && in.mapLoadRow) {
         leadWith(in.mapLoadRow(), {"file", "skarbo"});
     }
-    if (in.offerCourse && in.stageRow) {
-        leadWith(in.stageRow(FieldStage::course), {"start", "finish"});
+    if (in.offerCourse && (in.courseRow || in.stageRow)) {
+        auto offered = in.courseRow ? in.courseRow() : in.stageRow(FieldStage::course);
+        if (in.offerCourseControl) {
+            leadWith(std::move(offered), {"start", "finish", "control"});
+        } else {
+            leadWith(std::move(offered), {"start", "finish"});
+        }
+    }
+    if (in.offerRoute && in.routeRow) {
+        leadWith(in.routeRow(), {"tap", "path", "undo"});
     }
     row.insert(row.begin(), std::make_move_iterator(lead.begin()),
                std::make_move_iterator(lead.end()));

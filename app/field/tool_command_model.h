@@ -79,12 +79,22 @@ struct CubeActionInputs {
     // finish, while the map is there and the course lacks one: the row starts with the course
     // stage's Start and Finish.
     bool offerCourse = false;
+    // With `offerCourse`: Control is offered too, for a mode that runs from control to control.
+    bool offerCourseControl = false;
+    // A cube opened alone from the cube browser whose mode runs along the planned route, while
+    // its course is placed and the mode has not started: the row starts with the leg tools
+    // (`routeRow`) that draw that route.
+    bool offerRoute = false;
     HelpLang lang = HelpLang::en;
     const ScenarioCopy* texts = nullptr;
 
     std::function<std::vector<FieldAction>(FieldStage)> stageRow;
     // File and skarbo, whatever the cube's own map row holds.
     std::function<std::vector<FieldAction>()> mapLoadRow;
+    // Start, Finish and Control, whatever row the cube's own course stage shows.
+    std::function<std::vector<FieldAction>()> courseRow;
+    // Tap, Path and Undo, whatever row the cube's own track stage shows.
+    std::function<std::vector<FieldAction>()> routeRow;
     std::function<void()> onShowFromScenario;
     std::function<void()> onPlayFromScenario;
     std::function<void()> onFinishHuntSearch;

@@ -1,0 +1,214 @@
+// The map-plan training modes (corridor, map windows, home run, marking) worked through their
+// main commands in the real window: through a scenario's chain, and started alone from the cube
+// browser, where the cube must itself offer what its mode waits for.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/scenario/home_run_session.h"
+#include "app/scenario/marking_session.h"
+#include "app/tests/e2e/cp_cube_window.h"
+
+namespace korvalt {
+namespace {
+
+using e2e::CpCubeWindow;
+using e2e::kCpControl;
+using e2e::kCpFinish;
+using e2e::kCpStart;
+
+// The red of the marking squares (0xE53935).
+bool cpModesMarkRed(const QColor& c) {
+    return c.red() > 200 && c.green() > 35 && c.green() < 90 && c.blue() > 35 && c.blue() < 90;
+}
+
+class CpModesTest : public CpCubeWindow {
+  protected:
+    // Answers a mode's parameter sheet; a paced mode gets a short course, so that its runner
+    // gets somewhere within a few seconds.
+    void answerModeSheet(const QString& title, bool shortCourse = true) {
+        QLabel* heading = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (heading = find<QLabel>(QStringLiteral("sheetTitle"))); }))
+            << "no " << title.toStdString() << "; " << shown();
+        EXPECT_EQ(heading->text(), title);
+        if (shortCourse && find(QStringLiteral("lengthField")) != nullptr) {
+            typeInto(QStringLiteral("lengthField"), QStringLiteral("0.01"));
+        }
+        clickNamed(QStringLiteral("okButton"));
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("sheetTitle")) == nullptr; }));
+    }
+
+    // Tap on the control, a bend, then Path: the planned route of the first leg.
+    void drawFirstLeg() {
+        qsizetype from = messages().size();
+        pressMap(kCpControl);
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Target: KP1 (no time — yellow)"), from))
+            << shown();
+        from = messages().size();
+        pressMap({200, 400});
+        tapTool(QStringLiteral("Path"));
+        ASSERT_TRUE(waitFor([&] {
+            return !messages().mid(from).filter(QStringLiteral("Path tip on leg 1 (")).isEmpty();
+        })) << shown();
+    }
+
+    // The map, then the course, along a map scenario up to its training cube's pick.
+    void mapAndCourse(const QString& scenario) {
+        startMapScenario(scenario);
+        chainMap(QStringLiteral("CP02"));
+        placeCourse();
+    }
+
+    // The marking runner set going by a press; at the control it waits, and a press marks it.
+    void markTheControl(const QString& cube) {
+        ASSERT_TRUE(waitFor([&] { return session().modes.marking != nullptr; })) << shown();
+        pressMap({700, 100});
+        ASSERT_TRUE(
+            waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }, 30000))
+            << shown();
+        const Pixel guess{kCpControl.x + 30, kCpControl.y + 20};
+        const qsizetype from = messages().size();
+        pressMap(guess);
+        ASSERT_TRUE(waitFor([&] {
+            return messages().mid(from).filter(QStringLiteral("Marked KP1 · Δ")).size() == 1;
+        })) << "the press placed no mark; messages: "
+            << shown();
+        tapTool(QStringLiteral("View"));
+        const QRect square(stagePoint(guess) - QPoint(14, 14), QSize(29, 29));
+        EXPECT_GT(e2e::cpColourPixels(stageImage(), square, cpModesMarkRed), 20);
+        shot(QStringLiteral("cp_") + cube + QStringLiteral("_main"));
+    }
+};
+
+// S06 with each marking variant: the planned route, the sheet, the run, the mark by a press.
+class CpMarkingTest : public CpModesTest,
+                      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(CpMarkingTest, MarksTheControlOnThePlannedRoute) {
+    const QString cube = QString::fromLatin1(GetParam().first);
+    openWindow();
+    mapAndCourse(QStringLiteral("S06"));
+    tapNext();
+    waitForCube(QStringLiteral("CP04"));
+    drawFirstLeg();
+    // The route goes on to the first marking variant by itself; the other one is picked with a
+    // tap on the cube code, after its sheet is closed.
+    ASSERT_TRUE(waitFor([&] { return cubeShown() != QStringLiteral("CP04"); })) << shown();
+    if (cubeShown() != cube) {
+        clickNamed(QStringLiteral("cancelButton"));
+        clickNamed(QStringLiteral("cubeCode"));
+        pickCube(cube, QString::fromUtf8(GetParam().second));
+    }
+    waitForCube(cube);
+    answerModeSheet(QStringLiteral("Marking — params"));
+    markTheControl(cube);
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, CpMarkingTest,
+                         ::testing::Values(std::pair{"CP16", "Marking run"},
+                                           std::pair{"CP18", "Marking run with the line"}));
+
+// S07: both narrow views in turn (the corridor, then the map windows, each hiding the map
+// away from the course while the route is drawn), then the home run steered by a drag with the
+// map hidden until the runner finds the control.
+TEST_F(CpModesTest, CorridorWindowsThenHomeRun) {
+    openWindow();
+    mapAndCourse(QStringLiteral("S07"));
+    tapNext();
+    pickCube(QStringLiteral("CP14"), QStringLiteral("Corridor"));
+    waitForCube(QStringLiteral("CP14"));
+    const QImage open = stageImage();
+    const QRect far(stagePoint({720, 560}) - QPoint(10, 10), QSize(21, 21));
+    answerModeSheet(QStringLiteral("Corridor parameters"), false);
+    ASSERT_TRUE(waitFor([&] { return session().modes.corridor != nullptr; })) << shown();
+    // Far from the course the map is covered; along the first leg it is seen.
+    const QImage corridor = stageImage();
+    EXPECT_GT(e2e::cpChangedPixels(open, corridor, far), 300) << "the corridor hides nothing";
+    const QRect alongLeg(stagePoint({200, 350}) - QPoint(2, 2), QSize(5, 5));
+    EXPECT_LT(e2e::cpChangedPixels(open, corridor, alongLeg), 5) << "the corridor is shut";
+    drawFirstLeg();
+    shot(QStringLiteral("cp_CP14_main"));
+
+    // Next goes on to the other narrow view of the pair.
+    tapNext();
+    waitForCube(QStringLiteral("CP15"));
+    answerModeSheet(QStringLiteral("Window-O parameters"), false);
+    ASSERT_TRUE(waitFor([&] { return session().modes.mapWindows != nullptr; })) << shown();
+    EXPECT_GT(e2e::cpChangedPixels(open, stageImage(), far), 300) << "no map is hidden";
+    shot(QStringLiteral("cp_CP15_main"));
+
+    if (cubeShown() == QStringLiteral("CP15")) {
+        tapNext();
+    }
+    waitForCube(QStringLiteral("CP12"));
+    answerModeSheet(QStringLiteral("Home-run parameters"));
+    ASSERT_TRUE(waitFor([&] { return session().modes.homeRun != nullptr; })) << shown();
+    // The runner faces the first control; hiding the map sets it running there.
+    const QImage shownMap = stageImage();
+    qsizetype from = messages().size();
+    tapTool(QStringLiteral("Hide map"));
+    ASSERT_TRUE(
+        waitFor([&] { return session().modes.homeRun->mapMode() == HomeRunMapMode::hide; }));
+    // Behind the runner the map is dark.
+    const QRect behind(stagePoint({60, 580}) - QPoint(10, 10), QSize(21, 21));
+    EXPECT_GT(e2e::cpChangedPixels(shownMap, stageImage(), behind), 300) << "the map is not hidden";
+    shot(QStringLiteral("cp_CP12_hidden"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Found: KP1"), from, 30000)) << shown();
+    // With the map shown the runner stands; a drag gives it the next direction.
+    tapTool(QStringLiteral("Show map"));
+    ASSERT_TRUE(
+        waitFor([&] { return session().modes.homeRun->mapMode() == HomeRunMapMode::show; }));
+    from = messages().size();
+    dragMap(kCpControl, {(kCpControl.x + kCpFinish.x) / 2, (kCpControl.y + kCpFinish.y) / 2});
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Course set"), from)) << shown();
+    shot(QStringLiteral("cp_CP12_main"));
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+// Started alone from the cube browser, a mode that runs on a course (and the marking runner on a
+// planned route) offers the course stage's commands until its course has what the mode needs,
+// and then the route tools, so that the mode can start at all.
+class CpAloneTest : public CpModesTest,
+                    public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(CpAloneTest, OffersWhatItsModeWaitsFor) {
+    const QString cube = QString::fromLatin1(GetParam().first);
+    const QString sheet = QString::fromUtf8(GetParam().second);
+    const bool marking = cube != QStringLiteral("CP12");
+    openWindow();
+    startBrowserCube(cube);
+    loadMapByFile();
+    shot(QStringLiteral("cp_") + cube + QStringLiteral("_alone_map"));
+    placeAt(kCpStart, QStringLiteral("Start"), QStringLiteral("Start fixed"));
+    if (marking) {
+        placeAt(kCpControl, QStringLiteral("Control"), QStringLiteral("Control 1"));
+    }
+    placeAt(kCpFinish, QStringLiteral("Finish"), QStringLiteral("Finish marked"));
+    if (marking) {
+        // The course is there; the planned route is drawn with the track stage's tools.
+        EXPECT_TRUE(waitFor([&] { return toolCell(QStringLiteral("Start")) == nullptr; }))
+            << shown();
+        drawFirstLeg();
+    }
+    answerModeSheet(sheet);
+    if (marking) {
+        markTheControl(cube + QStringLiteral("_alone"));
+        EXPECT_EQ(toolCell(QStringLiteral("Tap")), nullptr) << "the route tools stay offered";
+    } else {
+        ASSERT_TRUE(waitFor([&] { return session().modes.homeRun != nullptr; })) << shown();
+        EXPECT_EQ(toolCell(QStringLiteral("Start")), nullptr) << "the course tools stay offered";
+        EXPECT_NE(toolCell(QStringLiteral("Hide map")), nullptr) << shown();
+        shot(QStringLiteral("cp_CP12_alone"));
+    }
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, CpAloneTest,
+                         ::testing::Values(std::pair{"CP12", "Home-run parameters"},
+                                           std::pair{"CP16", "Marking — params"},
+                                           std::pair{"CP18", "Marking — params"}));
+
+}  // namespace
+}  // namespace korvalt
