@@ -15,11 +15,15 @@ set(KORVALT_PCH_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional>
 set(KORVALT_TEST_PCH_HEADERS ${KORVALT_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 # Qt targets without the widgets (the network and file adapters' support code).
 set(KORVALT_QT_CORE_PCH_HEADERS ${KORVALT_PCH_HEADERS} <QtCore/QObject> <QtCore/QString>)
-# Every widget file pulls in a dozen Qt Widgets headers that take most of its compile time; the
-# whole module, parsed once per target, costs less than that from the fifth file on; smaller Qt
-# targets keep the light lists.
-set(KORVALT_QT_PCH_HEADERS ${KORVALT_PCH_HEADERS} <QtWidgets/QtWidgets>)
-set(KORVALT_QT_TEST_PCH_HEADERS ${KORVALT_TEST_PCH_HEADERS} <QtWidgets/QtWidgets> <QtTest/QtTest>)
+# The Qt Widgets headers most widget files include. The whole module would be a 320 MB header image
+# that every file of the target maps before it compiles; on the virtual machines CI runs on, that
+# mapping costs more system time than parsing these few headers saves.
+set(KORVALT_QT_WIDGETS_PCH_HEADERS <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QPushButton>
+    <QtWidgets/QBoxLayout> <QtWidgets/QScrollArea> <QtWidgets/QLineEdit> <QtWidgets/QCheckBox>
+    <QtGui/QPainter> <QtGui/QPainterPath> <QtGui/QImage> <QtGui/QMouseEvent> <QtCore/QString>)
+set(KORVALT_QT_PCH_HEADERS ${KORVALT_PCH_HEADERS} ${KORVALT_QT_WIDGETS_PCH_HEADERS})
+set(KORVALT_QT_TEST_PCH_HEADERS ${KORVALT_TEST_PCH_HEADERS} ${KORVALT_QT_WIDGETS_PCH_HEADERS}
+    <QtTest/QTest>)
 
 # korvalt_add_library(NAME SOURCES_DIR <dir> INCLUDE_DIR <dir> [QT_FREE] [DEPS ...])
 # Every .cpp below the SOURCES_DIR folders, except those under a tests or qt folder, becomes part
