@@ -111,8 +111,10 @@ std::optional<std::string> Cq09StageModel::statusLine() const {
 
 std::string Cq09StageModel::bodyText() const {
     if (body_ == IsomGridBody::done) {
-        const int n =
-            session_->levelsPassed() > 0 ? session_->n() : IsomSetReproduceSession::kFirstN;
+        // A completed run ends on its largest set, not the size past it the session counts on to.
+        const int n = session_->levelsPassed() > 0
+                          ? std::min(session_->n(), IsomSetReproduceSession::kLastN)
+                          : IsomSetReproduceSession::kFirstN;
         return std::string(pick(isRussian_, "Done · N=", "Готово · N=")) + std::to_string(n);
     }
     return pick(isRussian_, "Press Start", "Нажмите Start");
