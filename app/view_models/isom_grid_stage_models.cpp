@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "app/texts/number_text.h"
 
 namespace korvalt {
@@ -58,7 +59,7 @@ std::vector<IsomLegendColumn> Cq08StageModel::legendColumns() const {
     const auto byCategory = session_->legendByCategory();
     std::size_t rows = 0;
     for (const auto& category : session_->legendCategories()) {
-        IsomLegendColumn column{category, {}};
+        IsomLegendColumn column{isomCategoryTitle(category, isRussian_), {}};
         const auto it = std::find_if(byCategory.begin(), byCategory.end(),
                                      [&](const auto& entry) { return entry.first == category; });
         if (it != byCategory.end()) {

@@ -35,7 +35,8 @@ struct CqPackNames {
 const CqPackNames& cqPack() {
     static const CqPackNames pack = [] {
         CqPackNames out;
-        std::ifstream in(std::string(KORVALT_SOURCE_DIR) + "/assets/scenarios/cq01_quiz_pack_v1.json");
+        std::ifstream in(std::string(KORVALT_SOURCE_DIR) +
+                         "/assets/scenarios/cq01_quiz_pack_v1.json");
         const auto json = nlohmann::json::parse(in);
         for (const auto& category : json) {
             for (const auto& symbol : category["symbols"]) {
@@ -53,8 +54,7 @@ const CqPackNames& cqPack() {
 // The colour at the centre of a widget as the window shows it now, over what lies behind it.
 QColor cqCentreColour(QWidget* w) {
     QWidget* top = w->window();
-    const QImage image =
-        top->grab(QRect(w->mapTo(top, QPoint(0, 0)), w->size())).toImage();
+    const QImage image = top->grab(QRect(w->mapTo(top, QPoint(0, 0)), w->size())).toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
@@ -62,7 +62,7 @@ QColor cqCentreColour(QWidget* w) {
 QString cqShownCode(QWidget* tile) {
     auto* thumb = tile->findChild<IsomSymbolThumb*>();
     return thumb != nullptr && thumb->isVisible() ? QString::fromStdString(thumb->code())
-                                                   : QString();
+                                                  : QString();
 }
 
 class CqCubesTest : public E2eWindow {
@@ -97,8 +97,7 @@ class CqCubesTest : public E2eWindow {
         return l != nullptr ? l->text() : QString();
     }
     bool waitText(const QString& name, const QString& prefix, int timeoutMs = 5000) {
-        const bool ok =
-            waitFor([&] { return text(name).startsWith(prefix); }, timeoutMs);
+        const bool ok = waitFor([&] { return text(name).startsWith(prefix); }, timeoutMs);
         if (!ok) {
             ADD_FAILURE() << name.toStdString() << " shows \"" << text(name).toStdString()
                           << "\", not \"" << prefix.toStdString() << "\"; messages: " << shown();
@@ -164,11 +163,15 @@ void CqCubesTest::runCq01() {
         auto* thumb = card != nullptr ? card->findChild<IsomSymbolThumb*>() : nullptr;
         return thumb != nullptr ? QString::fromStdString(thumb->code()) : QString();
     };
+    // The card names the category in the language shown, not the pack's two-language text.
+    EXPECT_FALSE(text(QStringLiteral("cq01Category")).contains(QStringLiteral(" / ")))
+        << text(QStringLiteral("cq01Category")).toStdString();
     shot(QStringLiteral("cq_CQ01_question"));
     qsizetype from = messages().size();
     press(QStringLiteral("cq01DontKnow"));
     expectMessage(QStringLiteral("Skip (+error)"), from);
-    ASSERT_TRUE(waitText(QStringLiteral("cq01Status"), QStringLiteral("MCQ · Filled 0 of 42 · Wrong: 1")));
+    ASSERT_TRUE(
+        waitText(QStringLiteral("cq01Status"), QStringLiteral("MCQ · Filled 0 of 42 · Wrong: 1")));
     for (int answered = 0; answered < 42; ++answered) {
         SCOPED_TRACE(answered);
         QString code;
@@ -190,7 +193,7 @@ void CqCubesTest::runCq01() {
         expectMessage(QStringLiteral("Correct"), from);
         ASSERT_TRUE(waitFor([&] {
             return text(QStringLiteral("cq01Status"))
-                       .startsWith(QStringLiteral("MCQ · Filled %1 of 42").arg(answered + 1));
+                .startsWith(QStringLiteral("MCQ · Filled %1 of 42").arg(answered + 1));
         })) << text(QStringLiteral("cq01Status")).toStdString();
     }
     // 42 right and 1 wrong: 97.7 %, recorded as this run's mastery score.
@@ -236,16 +239,18 @@ void CqCubesTest::runCq02() {
             return !pattern.empty() && pattern.front() >= 0 &&
                    find(QStringLiteral("cq02Cell%1").arg(n * n - 1)) != nullptr &&
                    find(QStringLiteral("cq02Cell%1").arg(n * n)) == nullptr;
-        })) << [&] {
-            std::string out;
-            for (int i = 0; i < n * n; ++i) {
-                QWidget* cell = find(QStringLiteral("cq02Cell%1").arg(i));
-                out += cell != nullptr ? cqCentreColour(cell).name(QColor::HexArgb).toStdString()
-                                       : std::string("none");
-                out += " ";
-            }
-            return out + text(QStringLiteral("cq02Status")).toStdString();
-        }();
+        })) <<
+            [&] {
+                std::string out;
+                for (int i = 0; i < n * n; ++i) {
+                    QWidget* cell = find(QStringLiteral("cq02Cell%1").arg(i));
+                    out += cell != nullptr
+                               ? cqCentreColour(cell).name(QColor::HexArgb).toStdString()
+                               : std::string("none");
+                    out += " ";
+                }
+                return out + text(QStringLiteral("cq02Status")).toStdString();
+            }();
         if (n == 2 && !wrongDone) {
             shot(QStringLiteral("cq_CQ02_question"));
         }
@@ -287,8 +292,8 @@ void CqCubesTest::runCq03() {
         // Every cell as its tile reads: number and turn.
         const auto read = [&](int i, int* number, int* turn) {
             QWidget* cell = find(QStringLiteral("cq03Cell%1").arg(i));
-            const auto m = cell != nullptr ? shownAs.match(cell->accessibleName())
-                                           : QRegularExpressionMatch();
+            const auto m =
+                cell != nullptr ? shownAs.match(cell->accessibleName()) : QRegularExpressionMatch();
             *number = m.hasMatch() ? m.captured(1).toInt() : 0;
             *turn = m.hasMatch() ? m.captured(2).toInt() : 0;
             return m.hasMatch();
@@ -329,9 +334,9 @@ void CqCubesTest::runCq03() {
         }
         from = messages().size();
         press(QStringLiteral("cq03Check"));
-        expectMessage(level < 5 ? QStringLiteral("OK · L%1").arg(level + 1)
-                                : QStringLiteral("CQ03 done"),
-                      from);
+        expectMessage(
+            level < 5 ? QStringLiteral("OK · L%1").arg(level + 1) : QStringLiteral("CQ03 done"),
+            from);
     }
 }
 
@@ -527,6 +532,8 @@ void CqCubesTest::runCq08() {
         const std::string code = cqPack().codeOf.at(m.captured(1).toStdString());
         const qsizetype from = messages().size();
         if (!wrongDone) {
+            // The legend's columns are headed in English, the number first.
+            EXPECT_EQ(text(QStringLiteral("cq08Heading0")), QStringLiteral("1 Landforms"));
             shot(QStringLiteral("cq_CQ08_question"));
             const std::string other = code == "102" ? "103" : "102";
             press(QStringLiteral("cq08Tile_") + QString::fromStdString(other));
@@ -581,6 +588,9 @@ void CqCubesTest::runCq09() {
             expectMessage(QStringLiteral("Miss · again"), from);
             wrongDone = true;
             continue;
+        }
+        if (n == 2) {
+            shot(QStringLiteral("cq_CQ09_reproduce"));
         }
         for (const auto& [cell, code] : set) {
             press(QStringLiteral("cq09Tray_") + code);
@@ -640,6 +650,42 @@ void CqCubesTest::runCq10() {
     ASSERT_NE(find(QStringLiteral("cq10Done")), nullptr) << shown();
 }
 
+// The cognitive route S12 from the hub: CQ07 answered to its result, Next goes on to CQ04, and
+// the progress is kept: back at the hub, Continue opens the route again on CQ04.
+TEST_F(CqCubesTest, RouteGoesOnFromItsResultAndContinuesFromTheHub) {
+    openWindow();
+    window().resize(1280, 720);
+    click(find<QPushButton>(QStringLiteral("intent_tests")));
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S12"))); }));
+    click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+    ASSERT_TRUE(waitFor([&] {
+        return fieldScreen() != nullptr && cubeShown().contains(QStringLiteral("CQ07"));
+    })) << cubeShown().toStdString();
+    EXPECT_FALSE(nextEnabled()) << "Next before the test was run";
+    runCq07();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return nextEnabled(); })) << shown();
+    click(barCell(QStringLiteral("next")));
+    ASSERT_TRUE(waitFor([&] { return cubeShown().contains(QStringLiteral("CQ04")); }))
+        << cubeShown().toStdString();
+    EXPECT_TRUE(waitText(QStringLiteral("cq04Hint"), QStringLiteral("Start — show corridor")));
+    shot(QStringLiteral("cq_route_S12_next"));
+
+    click(find(QStringLiteral("exitCell")));
+    ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    QPushButton* resume = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        resume = find<QPushButton>(QStringLiteral("continueCard"));
+        return resume != nullptr && resume->text().contains(QStringLiteral("S12"));
+    })) << (resume != nullptr ? resume->text().toStdString() : std::string("no card"));
+    click(resume);
+    EXPECT_TRUE(waitFor([&] {
+        return fieldScreen() != nullptr && cubeShown().contains(QStringLiteral("CQ04"));
+    })) << cubeShown().toStdString();
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
 class CqCubeCase : public CqCubesTest, public ::testing::WithParamInterface<CqCubeRow> {};
 
 // Each cognitive cube, opened from the cube browser and started from the toolbar, answered on
@@ -670,8 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
         CqCubeRow{"CQ01", &CqCubesTest::runCq01, "cq01Done", "^Done · error 2\\.3%\nPress Next$"},
         CqCubeRow{"CQ02", &CqCubesTest::runCq02, "cq02Done", "^Done · achieved N=8\nNext$"},
         CqCubeRow{"CQ03", &CqCubesTest::runCq03, "cq03Done", "^Done · level 5\nNext$"},
-        CqCubeRow{"CQ04", &CqCubesTest::runCq04, "cq04Done",
-                  "^Done · legs 3 · errors 1\nNext$"},
+        CqCubeRow{"CQ04", &CqCubesTest::runCq04, "cq04Done", "^Done · legs 3 · errors 1\nNext$"},
         CqCubeRow{"CQ05", &CqCubesTest::runCq05, "cq05Done", "^Done · errors 1\nNext$"},
         CqCubeRow{"CQ06", &CqCubesTest::runCq06, "cq06Done", "^Done · 6/6 · errors 1\nNext$"},
         CqCubeRow{"CQ07", &CqCubesTest::runCq07, "cq07Status", "^Done · score \\d+$"},
