@@ -650,8 +650,90 @@ void CqCubesTest::runCq10() {
     ASSERT_NE(find(QStringLiteral("cq10Done")), nullptr) << shown();
 }
 
-// The cognitive route S12 from the hub: CQ07 answered to its result, Next goes on to CQ04, and
-// the progress is kept: back at the hub, Continue opens the route again on CQ04.
+// CQ01 in matching mode: each batch's pictures paired with their names; a batch with two names
+// swapped is "Some wrong" and keeps those two to pair again, the run ends with its error rate
+// and its mastery score is recorded.
+TEST_F(CqCubesTest, Cq01MatchingPairsEveryBatchToTheResult) {
+    openCube(QStringLiteral("CQ01"));
+    press(QStringLiteral("cq01ChipMatching"));
+    pressTool(QStringLiteral("Start"));
+    ASSERT_TRUE(
+        waitText(QStringLiteral("cq01Status"), QStringLiteral("Matching · Filled 0 of 42")));
+    static const QRegularExpression tileName(QStringLiteral("^cq01Tile_(.+)$"));
+    const auto batch = [&] {
+        QStringList codes;
+        for (QWidget* tile : window().findChildren<QWidget*>(tileName)) {
+            if (tile->isVisible()) {
+                codes << tileName.match(tile->objectName()).captured(1);
+            }
+        }
+        codes.sort();
+        return codes;
+    };
+    const auto pair = [&](const QString& code, const QString& name) {
+        press(QStringLiteral("cq01Tile_") + code);
+        QPushButton* row = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (int i = 0; i < 4 && row == nullptr; ++i) {
+                auto* b = find<QPushButton>(QStringLiteral("cq01Name%1").arg(i));
+                if (b != nullptr && b->isEnabled() && b->text().trimmed() == name) {
+                    row = b;
+                }
+            }
+            return row != nullptr;
+        })) << "no name row reads "
+            << name.toStdString();
+        click(row);
+        ui_test::settle();
+    };
+    const auto nameOf = [](const QString& code) {
+        return QString::fromStdString(cqPack().nameOf.at(code.toStdString()));
+    };
+    bool wrongDone = false;
+    for (int round = 0; round < 30 && find(QStringLiteral("cq01Done")) == nullptr; ++round) {
+        SCOPED_TRACE(round);
+        QStringList codes;
+        ASSERT_TRUE(waitFor([&] { return !(codes = batch()).isEmpty(); }));
+        // Check stays off until every picture of a new batch has a name; the wrong pairs of a
+        // checked batch stay shown, so it is on again at once.
+        EXPECT_EQ(find<QPushButton>(QStringLiteral("cq01Check"))->isEnabled(), round == 1);
+        const qsizetype from = messages().size();
+        if (!wrongDone && codes.size() >= 2) {
+            pair(codes[0], nameOf(codes[1]));
+            pair(codes[1], nameOf(codes[0]));
+            for (int i = 2; i < codes.size(); ++i) {
+                pair(codes[i], nameOf(codes[i]));
+            }
+            shot(QStringLiteral("cq_CQ01_matching"));
+            press(QStringLiteral("cq01Check"));
+            expectMessage(QStringLiteral("Some wrong"), from);
+            // The two wrong pictures stay to be paired again.
+            ASSERT_TRUE(waitFor([&] {
+                return batch() == (QStringList{codes[0], codes[1]});
+            })) << batch().join(' ').toStdString();
+            wrongDone = true;
+            continue;
+        }
+        for (const QString& code : codes) {
+            pair(code, nameOf(code));
+        }
+        press(QStringLiteral("cq01Check"));
+        EXPECT_TRUE(waitFor([&] {
+            return messages().indexOf(QStringLiteral("Correct"), from) >= 0 ||
+                   messages().indexOf(QStringLiteral("Done"), from) >= 0;
+        })) << shown();
+    }
+    ASSERT_TRUE(waitText(QStringLiteral("cq01Done"), QStringLiteral("Done · error 4.5%")));
+    // 42 known and 2 errors: 95.45, said without decimals.
+    expectMessage(QStringLiteral("Score 95 · 2 more ≥90%"), 0);
+    EXPECT_EQ(loadCq01MasteryScores(preferences()).size(), 1u);
+    shot(QStringLiteral("cq_CQ01_matching_result"));
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// The cognitive route S12 from the hub: CQ07 answered to its result, whose score the message
+// tells; a cognitive cube is done by its result, so the route goes on to CQ04 by itself, and the
+// progress is kept: back at the hub, Continue opens the route again on CQ04.
 TEST_F(CqCubesTest, RouteGoesOnFromItsResultAndContinuesFromTheHub) {
     openWindow();
     window().resize(1280, 720);
@@ -665,8 +747,6 @@ TEST_F(CqCubesTest, RouteGoesOnFromItsResultAndContinuesFromTheHub) {
     EXPECT_FALSE(nextEnabled()) << "Next before the test was run";
     runCq07();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitFor([&] { return nextEnabled(); })) << shown();
-    click(barCell(QStringLiteral("next")));
     ASSERT_TRUE(waitFor([&] { return cubeShown().contains(QStringLiteral("CQ04")); }))
         << cubeShown().toStdString();
     EXPECT_TRUE(waitText(QStringLiteral("cq04Hint"), QStringLiteral("Start — show corridor")));
