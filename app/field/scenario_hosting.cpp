@@ -2,6 +2,7 @@
 #include <array>
 
 #include "app/field/field_controller.h"
+#include "app/scenario/cognitive_stub_session.h"
 #include "app/scenario/cube_eligibility.h"
 #include "app/scenario/marking_session.h"
 #include "app/scenario/memory_recall_session.h"
@@ -57,6 +58,13 @@ ScenarioContext FieldController::buildScenarioContext(bool includeShowPlayGates)
     c.memorialTrackReady = s_.memorials.trackWaypoints.size() >= 2 && s_.tracks.rawGps.size() >= 2;
     c.memorialOverlayReady = s_.memorials.overlay && s_.memorials.overlay->size() >= 2;
     c.cognitiveDone = cognitiveDone();
+    if (c.cognitiveDone) {
+        // The marker names the cube of the finished test; an unknown cube matches no output.
+        const std::string& id = s_.cognitive.stub->id();
+        const CubeDef* cube = s_.scenario.registry ? s_.scenario.registry->cube(id) : nullptr;
+        c.cognitiveDoneOutput = cognitiveOutputKey(
+            cube != nullptr && cube->output ? std::string_view(*cube->output) : std::string_view());
+    }
     return c;
 }
 
@@ -64,6 +72,12 @@ void FieldController::refreshScenarioUi() {
     auto& sc = s_.scenario;
     if (disposed_ || !sc.engine || !sc.scenario || !sc.progress) {
         return;
+    }
+    // A finished cognitive test completes its cube for good: its test object goes when the
+    // route moves on, and the route must not take the cube up again afterwards.
+    if (!launch_.cubeBrowser && cognitiveDone() &&
+        !sc.progress->completedCubes.contains(s_.cognitive.stub->id())) {
+        noteScenarioAction(s_.cognitive.stub->id());
     }
     const ScenarioContext context = buildScenarioContext();
     EligibleCubeResult result = sc.engine->eligibleCubes(*sc.scenario, *sc.progress, context);

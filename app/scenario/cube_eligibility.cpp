@@ -130,7 +130,7 @@ bool outputSatisfied(std::string_view key, const ScenarioContext& c) {
         return c.memorialOverlayReady;
     }
     if (isOneOf(key, kCognitiveOutputs)) {
-        return c.cognitiveDone;
+        return c.cognitiveDone && (c.cognitiveDoneOutput.empty() || c.cognitiveDoneOutput == key);
     }
     if (key == "homeRunSession") {
         return c.homeRunEligible;
@@ -143,6 +143,15 @@ bool outputSatisfied(std::string_view key, const ScenarioContext& c) {
     }
     // "screenMapSession" and unknown keys: the cube is only ever finished by hand.
     return false;
+}
+
+std::string_view cognitiveOutputKey(std::string_view output) {
+    for (const std::string_view key : kCognitiveOutputs) {
+        if (key == output) {
+            return key;
+        }
+    }
+    return "-";
 }
 
 bool cubeRequiresManualAdvance(std::string_view cubeId) {

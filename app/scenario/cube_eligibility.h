@@ -15,6 +15,10 @@ bool outputSatisfied(std::string_view outputKey, const ScenarioContext& context)
 // report), never because their output is present.
 bool cubeRequiresManualAdvance(std::string_view cubeId);
 
+// The cognitive output key equal to `output`, of static storage; for anything else a key that
+// no cube's output equals.
+std::string_view cognitiveOutputKey(std::string_view output);
+
 // Whether the cube may run now: on this operating system, in the current work mode, and with
 // what the cube needs present in the session.
 bool cubeEligibility(const CubeDef& cube, const ScenarioContext& context);

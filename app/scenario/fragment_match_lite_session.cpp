@@ -1,5 +1,8 @@
 #include "app/scenario/fragment_match_lite_session.h"
 
+#include <utility>
+#include <vector>
+
 namespace korvalt {
 
 FragmentMatchLiteSession::FragmentMatchLiteSession(std::unique_ptr<RandomGenerator> random)
@@ -11,9 +14,21 @@ void FragmentMatchLiteSession::startSeries() {
     awaitingPick_ = true;
     correct_ = 0;
     errors_ = 0;
+    // Hues drawn one by one may fall a degree or two apart, and then nobody can tell which of
+    // two cells the sample came from: the cells take evenly spaced hues (22 or 23 degrees
+    // apart) from a random start, in a random order.
+    const int start = static_cast<int>(random_->uniformInt(0, 359));
+    std::vector<int> steps(kCellCount);
+    for (int i = 0; i < kCellCount; ++i) {
+        steps[static_cast<std::size_t>(i)] = i;
+    }
+    for (int i = kCellCount - 1; i > 0; --i) {
+        const auto j = static_cast<std::size_t>(random_->uniformInt(0, i));
+        std::swap(steps[static_cast<std::size_t>(i)], steps[j]);
+    }
     hues_.assign(kCellCount, 0);
-    for (int& hue : hues_) {
-        hue = static_cast<int>(random_->uniformInt(0, 359));
+    for (std::size_t i = 0; i < hues_.size(); ++i) {
+        hues_[i] = (start + steps[i] * 360 / kCellCount) % 360;
     }
     nextPrompt();
 }

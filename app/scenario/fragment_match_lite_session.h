@@ -7,7 +7,8 @@
 
 namespace korvalt {
 
-// Cube CQ06, fragment match: 16 cells of random hues; a sample of one of them is shown turned
+// Cube CQ06, fragment match: 16 cells of random hues, each far enough from the others to be told
+// apart; a sample of one of them is shown turned
 // and enlarged and the user taps its source cell. Six right picks finish the series.
 class FragmentMatchLiteSession {
   public:
@@ -26,7 +27,7 @@ class FragmentMatchLiteSession {
 
     int gridN() const { return kGridN; }
     int target() const { return target_; }
-    // Hue of each cell in degrees, 0 to 359.
+    // Hue of each cell in degrees, 0 to 359; any two at least 22 degrees apart.
     const std::vector<int>& hues() const { return hues_; }
     int answerCell() const { return answerCell_; }
     // 0, 90, 180 or 270.

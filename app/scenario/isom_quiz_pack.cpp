@@ -81,6 +81,29 @@ std::vector<std::string> IsomQuizPack::categories() const {
     return out;
 }
 
+std::string isomCategoryTitle(const std::string& category, bool russian) {
+    const std::size_t split = category.find(" / ");
+    if (split == std::string::npos) {
+        return category;
+    }
+    const std::string first = category.substr(0, split);
+    if (russian) {
+        return first;
+    }
+    std::string second = category.substr(split + 3);
+    // The number leads the whole text; the English half takes it too.
+    std::size_t digits = 0;
+    while (digits < first.size() && first[digits] >= '0' && first[digits] <= '9') {
+        ++digits;
+    }
+    const bool numbered = digits > 0 && digits < first.size() && first[digits] == ' ';
+    const bool secondNumbered = !second.empty() && second[0] >= '0' && second[0] <= '9';
+    if (numbered && !secondNumbered) {
+        second = first.substr(0, digits + 1) + second;
+    }
+    return second;
+}
+
 IsomQuizPack loadIsomQuizPack(const AssetSource& assets) {
     const std::optional<std::string> text = assets.read(kIsomQuizPackAsset);
     if (!text) {

@@ -58,6 +58,11 @@ struct IsomGridDraw {
 // and puts the i-th symbol in the i-th of them. The pack must hold at least `count` symbols.
 IsomGridDraw drawIsomGrid(const IsomQuizPack& pack, std::size_t count, RandomGenerator& random);
 
+// The category as a heading in one language. The shipped pack names each category in both,
+// "1 Рельеф / Landforms": the Russian half, or the English half after the same number; a
+// category without " / " as it stands.
+std::string isomCategoryTitle(const std::string& category, bool russian);
+
 inline constexpr std::string_view kIsomQuizPackAsset = "assets/scenarios/cq01_quiz_pack_v1.json";
 
 // Reads the shipped quiz pack. Throws IoError when the asset is missing, FormatError

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "core/models/work_mode.h"
 
@@ -48,6 +49,10 @@ struct ScenarioContext {
     bool memorialOverlayReady = false;
     // At least one cognitive test reports that it is done.
     bool cognitiveDone = false;
+    // The output of the cognitive cube whose test is done: a finished test counts for its own
+    // cube only, never for the other cognitive cubes of a route. Empty: for any cognitive output.
+    // Always text of static storage (`cognitiveOutputKey`).
+    std::string_view cognitiveDoneOutput = {};
 
     friend bool operator==(const ScenarioContext&, const ScenarioContext&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "app/texts/number_text.h"
 
 namespace korvalt {
@@ -82,7 +83,9 @@ std::string Cq01StageModel::dontKnowLabel() const {
 }
 
 std::string Cq01StageModel::currentCategory() const {
-    return session_ != nullptr && session_->current() ? session_->current()->category : "";
+    return session_ != nullptr && session_->current()
+               ? isomCategoryTitle(session_->current()->category, isRussian_)
+               : "";
 }
 
 std::string Cq01StageModel::currentCode() const {

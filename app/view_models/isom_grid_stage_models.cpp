@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/scenario/isom_quiz_pack.h"
 #include "app/texts/number_text.h"
 
 namespace korvalt {
@@ -58,7 +59,7 @@ std::vector<IsomLegendColumn> Cq08StageModel::legendColumns() const {
     const auto byCategory = session_->legendByCategory();
     std::size_t rows = 0;
     for (const auto& category : session_->legendCategories()) {
-        IsomLegendColumn column{category, {}};
+        IsomLegendColumn column{isomCategoryTitle(category, isRussian_), {}};
         const auto it = std::find_if(byCategory.begin(), byCategory.end(),
                                      [&](const auto& entry) { return entry.first == category; });
         if (it != byCategory.end()) {
@@ -111,8 +112,10 @@ std::optional<std::string> Cq09StageModel::statusLine() const {
 
 std::string Cq09StageModel::bodyText() const {
     if (body_ == IsomGridBody::done) {
-        const int n =
-            session_->levelsPassed() > 0 ? session_->n() : IsomSetReproduceSession::kFirstN;
+        // A completed run ends on its largest set, not the size past it the session counts on to.
+        const int n = session_->levelsPassed() > 0
+                          ? std::min(session_->n(), IsomSetReproduceSession::kLastN)
+                          : IsomSetReproduceSession::kFirstN;
         return std::string(pick(isRussian_, "Done · N=", "Готово · N=")) + std::to_string(n);
     }
     return pick(isRussian_, "Press Start", "Нажмите Start");

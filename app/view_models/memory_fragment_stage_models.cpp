@@ -67,8 +67,10 @@ std::optional<std::string> Cq02StageModel::scoreLine() const {
 std::string Cq02StageModel::bodyText() const {
     if (body_ == MemoryFragmentBody::done) {
         // A test stopped before any level was solved reports the level below the one it was
-        // on, never less than the first.
-        const int n = session_->solved() > 0 ? this->n() : std::max(2, this->n() - 1);
+        // on, never less than the first; a completed test reports its largest grid, not the
+        // size past it that the session counts on to.
+        const int n = session_->solved() > 0 ? std::min(this->n(), VisualMemorySession::kLastN)
+                                             : std::max(2, this->n() - 1);
         return std::string(pick(isRussian_, "Done · achieved N=", "Готово · достигнуто N=")) +
                std::to_string(n) + "\nNext";
     }

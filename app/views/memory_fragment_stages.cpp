@@ -86,6 +86,10 @@ class FragmentCellView final : public TapCell {
     void set(const FragmentCell& cell) {
         cell_ = cell;
         border_.set(cell.border);
+        // What the tile shows, for a screen reader: its number and how far it is turned.
+        setAccessibleName(QStringLiteral("%1 · %2°")
+                              .arg(QString::fromStdString(cell.label))
+                              .arg(cell.rotationDeg));
         update();
     }
     const FragmentCell& cell() const { return cell_; }

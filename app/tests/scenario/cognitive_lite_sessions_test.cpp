@@ -187,6 +187,25 @@ TEST(FragmentMatchLiteSessionTest, WrongPicksKeepTheSampleAndTheSixthRightPickEn
     EXPECT_EQ(session.correct(), 6);
 }
 
+// The user picks the source cell by its colour: no two cells may look alike.
+TEST(FragmentMatchLiteSessionTest, EveryTwoCellsDifferInHue) {
+    for (int seed = 0; seed < 50; ++seed) {
+        FragmentMatchLiteSession session(liteSeeded(seed));
+        session.startSeries();
+        const std::vector<int>& hues = session.hues();
+        ASSERT_EQ(hues.size(), 16u);
+        for (std::size_t a = 0; a < hues.size(); ++a) {
+            ASSERT_GE(hues[a], 0);
+            ASSERT_LE(hues[a], 359);
+            for (std::size_t b = a + 1; b < hues.size(); ++b) {
+                const int d = std::abs(hues[a] - hues[b]);
+                EXPECT_GE(std::min(d, 360 - d), 22)
+                    << "seed " << seed << " cells " << a << " and " << b;
+            }
+        }
+    }
+}
+
 TEST(CognitiveStubSessionTest, OnlyTheTenCognitiveCodesCount) {
     struct Case {
         std::optional<std::string_view> id;

@@ -39,6 +39,17 @@ TEST(CubeEligibilityTest, OutputKeysAreSatisfiedByTheirFlagsAndCounts) {
         {"corridorSession", with([](auto& c) { c.mapLoaded = true; }), false},
         {"mapWindowsSession", with([](auto& c) { c.mapLoaded = c.coursePlanReady = true; }), true},
         {"isomFindByDesc", with([](auto& c) { c.cognitiveDone = true; }), true},
+        // A finished test counts for its own cube's output only.
+        {"corridorMemory", with([](auto& c) {
+             c.cognitiveDone = true;
+             c.cognitiveDoneOutput = "corridorMemory";
+         }),
+         true},
+        {"corridorMemory", with([](auto& c) {
+             c.cognitiveDone = true;
+             c.cognitiveDoneOutput = "mapClickSeries";
+         }),
+         false},
         {"homeRunSession", with([](auto& c) { c.homeRunEligible = true; }), true},
         {"coursePlan", with([](auto& c) { c.courseReady = true; }), false},
         {"unknownKey", kHubScenarioContext, false},

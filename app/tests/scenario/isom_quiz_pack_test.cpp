@@ -92,6 +92,26 @@ TEST(IsomQuizPackTest, LoaderRefusesWhatIsNotAListWithTheReadersError) {
     }
 }
 
+// A heading shows the half of the bilingual category in the language shown, with its number.
+TEST(IsomQuizPackTest, CategoryTitleTakesTheLanguagesHalf) {
+    struct Case {
+        const char* category;
+        bool russian;
+        const char* title;
+    };
+    for (const Case& c : {
+             Case{"1 Рельеф / Landforms", false, "1 Landforms"},
+             Case{"1 Рельеф / Landforms", true, "1 Рельеф"},
+             Case{"7 Знаки дистанции / Course planning symbols", false,
+                  "7 Course planning symbols"},
+             Case{"Скалы / Rock", false, "Rock"},
+             Case{"Relief", false, "Relief"},
+             Case{"", true, ""},
+         }) {
+        EXPECT_EQ(isomCategoryTitle(c.category, c.russian), c.title) << c.category;
+    }
+}
+
 TEST(IsomQuizPackTest, CategoriesAreDistinctAndSorted) {
     const IsomQuizPack pack = loadText(R"([
         {"category": "Water", "symbols": [{"code": "1"}, {"code": "2"}]},

@@ -172,10 +172,11 @@ TEST(Cq05StageModelTest, OddCellsAreEnlargedAndMarkedCellsOutlined) {
 }
 
 TEST(Cq06StageModelTest, StatusSampleAndCellColours) {
-    // Hues 0, 10, …, 150; the answer cell 4 (hue 40) turned 90° at scale 1.9.
-    std::vector<std::int64_t> ints;
-    for (int i = 0; i < 16; ++i) {
-        ints.push_back(10 * i);
+    // Hues from 0 in steps of 22.5 (each swap of the shuffle leaves its cell alone); the answer
+    // cell 4 (hue 90) turned 90° at scale 1.9.
+    std::vector<std::int64_t> ints{0};
+    for (int i = 15; i > 0; --i) {
+        ints.push_back(i);
     }
     ints.push_back(4);
     ints.push_back(1);
@@ -188,10 +189,10 @@ TEST(Cq06StageModelTest, StatusSampleAndCellColours) {
     EXPECT_EQ(Cq06StageModel(&session, true).statusLine(),
               "Укажите клетку-источник · 1/6 · ошибки 0");
     EXPECT_EQ(model.sampleLabel(), "Sample: ");
-    EXPECT_EQ(model.sample(), (MatchSample{liteHueColor(40), 1.6, 90}));
+    EXPECT_EQ(model.sample(), (MatchSample{liteHueColor(90), 1.6, 90}));
     const auto cells = model.cells();
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        EXPECT_EQ(cells[i].color, liteHueColor(10 * static_cast<int>(i)));
+        EXPECT_EQ(cells[i].color, liteHueColor(static_cast<int>(i) * 360 / 16));
         EXPECT_TRUE(cells[i].tappable);
     }
     session.pick(5);

@@ -135,7 +135,7 @@ TEST(Cq02StageModelTest, DoneReportsTheLevelReached) {
     } cases[] = {
         {0, "Done · achieved N=2\nNext"},  // nothing solved at N = 2
         {1, "Done · achieved N=3\nNext"},  // solved N = 2, stopped at N = 3
-        {7, "Done · achieved N=9\nNext"},  // every level: the test ends itself
+        {7, "Done · achieved N=8\nNext"},  // every level: the test ends itself on 8 × 8
     };
     for (const auto& c : cases) {
         VisualMemorySession s(fragmentSeeded(c.solveLevels + 1));
