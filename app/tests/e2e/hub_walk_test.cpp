@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -285,6 +286,74 @@ TEST_F(HubWalkTest, SettingsFilterBarAndLanguage) {
     }));
     EXPECT_EQ(find<QLabel>(QStringLiteral("settingsTitle"))->text(), QStringLiteral("Settings"));
     hwCloseOverlays();
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// The two data sheets: the layer checklist keeps dependent layers together and is kept only on
+// Apply; the exchange sheet's export and upload point to the field screen, and the upload asks
+// for a title first.
+TEST_F(HubWalkTest, DataAndExchangeSheets) {
+    openWindow();
+    const auto box = [&](const char* layer) {
+        return find<QCheckBox>(QStringLiteral("layer_") + QLatin1String(layer));
+    };
+    const auto ticked = [&] {
+        QStringList on;
+        for (const char* layer : {"gps", "map", "pixel", "course_metrics", "georef", "cognitive"}) {
+            if (box(layer) != nullptr && box(layer)->isChecked()) {
+                on << QLatin1String(layer);
+            }
+        }
+        return on.join(QLatin1Char(','));
+    };
+    click(find(QStringLiteral("currentDataButton")));
+    ASSERT_NE(hwAwait(QStringLiteral("hubCurrentDataSheet")), nullptr);
+    EXPECT_EQ(ticked(), QStringLiteral("gps,map,pixel,course_metrics,georef,cognitive"));
+    click(box("map"));
+    EXPECT_EQ(ticked(), QStringLiteral("gps,course_metrics,cognitive"));
+    click(box("georef"));
+    EXPECT_EQ(ticked(), QStringLiteral("gps,map,course_metrics,georef,cognitive"));
+    shot(QStringLiteral("hubwalk_current_data"));
+    // Dismissed: the next opening shows the hub's mask as it was.
+    hwCloseOverlays();
+    click(find(QStringLiteral("currentDataButton")));
+    ASSERT_NE(hwAwait(QStringLiteral("hubCurrentDataSheet")), nullptr);
+    EXPECT_EQ(ticked(), QStringLiteral("gps,map,pixel,course_metrics,georef,cognitive"));
+    click(box("gps"));
+    click(hwAwait(QStringLiteral("applyButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("hubCurrentDataSheet")) == nullptr; }));
+    click(find(QStringLiteral("currentDataButton")));
+    ASSERT_NE(hwAwait(QStringLiteral("hubCurrentDataSheet")), nullptr);
+    EXPECT_EQ(ticked(), QStringLiteral("map,pixel,course_metrics,cognitive"));
+    hwCloseOverlays();
+
+    qsizetype from = messages().size();
+    click(find(QStringLiteral("exchangeButton")));
+    // Not signed in: the package area says why instead of a list.
+    auto* why = hwAwait<QLabel>(QStringLiteral("lkMessage"));
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->text().contains(QStringLiteral("Not logged in"))) << why->text().toStdString();
+    shot(QStringLiteral("hubwalk_exchange_signed_out"));
+    click(hwAwait(QStringLiteral("exportRow")));
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Export from the field screen"), from)) << hwShown();
+
+    from = messages().size();
+    click(find(QStringLiteral("exchangeButton")));
+    click(hwAwait(QStringLiteral("uploadRow")));
+    QWidget* dialog = hwAwait(QStringLiteral("uploadTitleDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* title = ui_test::findByName<QLineEdit>(dialog, QStringLiteral("uploadTitleField"));
+    auto* note = ui_test::findByName<QLineEdit>(dialog, QStringLiteral("uploadNoteField"));
+    ASSERT_TRUE(title != nullptr && note != nullptr);
+    QTest::keyClicks(title, QStringLiteral("   "));
+    click(ui_test::findByName<QPushButton>(dialog, QStringLiteral("uploadButton")));
+    EXPECT_NE(find(QStringLiteral("uploadTitleDialog")), nullptr) << "a blank title was taken";
+    QTest::keyClicks(title, QStringLiteral("Night run"));
+    QTest::keyClicks(note, QStringLiteral("  "));
+    shot(QStringLiteral("hubwalk_upload_title"));
+    click(ui_test::findByName<QPushButton>(dialog, QStringLiteral("uploadButton")));
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Upload from the field screen: Night run"), from))
+        << hwShown();
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/screens/field/field_screen.h"
+#include "app/screens/hub/hub_tiles.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/overlay_host.h"
@@ -157,9 +158,8 @@ TEST_F(ServerFlowsTest, LoginUploadListDownloadAndContinueAtTheHub) {
     // Upload: the sheet closes and the field screen says what it sent.
     from = messages().size();
     click(find(QStringLiteral("uploadButton")));
-    ASSERT_TRUE(sfMessageStarting(QStringLiteral("Uploaded to LK (full_run): "), from) ||
-                sfMessageStarting(QStringLiteral("Uploaded to LK (semi): "), from))
-        << sfShown();
+    // A map without a course, track and georeference goes up as a partial run.
+    ASSERT_TRUE(sfMessageStarting(QStringLiteral("Uploaded to LK (semi): S01"), from)) << sfShown();
     EXPECT_EQ(find(QStringLiteral("serverSheet")), nullptr);
     EXPECT_EQ(sfRequests("POST", "/lk/kvt"), 1u);
 
@@ -181,8 +181,22 @@ TEST_F(ServerFlowsTest, LoginUploadListDownloadAndContinueAtTheHub) {
     EXPECT_NE(mapStage(), nullptr) << "the downloaded session has no map";
     shot(QStringLiteral("server_downloaded"));
 
-    // At the hub the exchange sheet lists the account's package with its Continue.
+    // At the hub the login counts at once: coach mode lists what the coach's tasks point to.
     sfExit();
+    click(find(QStringLiteral("intent_homeMaps")));
+    click(find(QStringLiteral("modeCoach")));
+    ASSERT_TRUE(waitFor([&] {
+        auto* coach = find<HubEntryButton>(QStringLiteral("modeCoach"));
+        return coach != nullptr && coach->isSelected();
+    }));
+    EXPECT_EQ(find(QStringLiteral("coachLocked")), nullptr) << "coach mode locked after a login";
+    EXPECT_TRUE(waitFor([&] { return find(QStringLiteral("scenarioTile_S02")) != nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("scenarioTile_S01")), nullptr);
+    shot(QStringLiteral("server_hub_coach_mode"));
+    click(find(QStringLiteral("modeSolo")));
+    click(find(QStringLiteral("intent_constructor")));
+
+    // The exchange sheet lists the account's package with its Continue.
     click(find(QStringLiteral("exchangeButton")));
     auto* list = sfAwait<QAbstractItemView>(QStringLiteral("lkList"));
     ASSERT_NE(list, nullptr) << sfLabel(find(QStringLiteral("hubExchangeSheet")),
@@ -190,7 +204,13 @@ TEST_F(ServerFlowsTest, LoginUploadListDownloadAndContinueAtTheHub) {
                                     .toStdString();
     ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
     const QString rowText = list->model()->index(0, 0).data().toString();
-    EXPECT_TRUE(rowText.contains(QStringLiteral("S01"))) << rowText.toStdString();
+    // Title, time with the kind and the scenario, and the layers the package holds.
+    const QStringList rowLines = rowText.split(QLatin1Char('\n'));
+    ASSERT_EQ(rowLines.size(), 3) << rowText.toStdString();
+    EXPECT_EQ(rowLines[0], QStringLiteral("S01"));
+    EXPECT_TRUE(rowLines[1].endsWith(QStringLiteral(" \u00B7 semi \u00B7 S01")))
+        << rowText.toStdString();
+    EXPECT_TRUE(rowLines[2].contains(QStringLiteral("map"))) << rowText.toStdString();
     shot(QStringLiteral("server_hub_exchange_list"));
     const QRect at = list->visualRect(list->model()->index(0, 0));
     from = messages().size();
@@ -356,9 +376,8 @@ TEST_F(ServerFlowsTest, SessionLogSheetContinuesTheAutosavedPackage) {
     ASSERT_NE(autosave, nullptr);
     EXPECT_FALSE(autosave->isChecked());
     ASSERT_TRUE(waitFor([&] { return autosave->isEnabled(); }));
-    // On its box, where a check box takes the click.
-    QTest::mouseClick(autosave, Qt::LeftButton, {}, QPoint(10, autosave->height() / 2));
-    ui_test::settle();
+    // The switch is its whole row: a click in the middle of the row turns it on.
+    click(autosave);
     EXPECT_TRUE(autosave->isChecked());
     sfCloseOverlays();
 
@@ -383,6 +402,10 @@ TEST_F(ServerFlowsTest, SessionLogSheetContinuesTheAutosavedPackage) {
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     ui_test::settle();
+    QWidget* lkRow = sfAwait(QStringLiteral("packageRow0"));
+    ASSERT_NE(lkRow, nullptr);
+    EXPECT_TRUE(sfLabel(lkRow, QStringLiteral("rowTitle")).startsWith(QStringLiteral("S01")))
+        << sfLabel(lkRow, QStringLiteral("rowTitle")).toStdString();
     QWidget* go = sfAwait(QStringLiteral("continueButton"));
     ASSERT_NE(go, nullptr);
     shot(QStringLiteral("server_session_log_lk"));
