@@ -186,7 +186,7 @@ class HubSettingsContent : public QWidget {
         column_->addWidget(textLabel(qs(text("hub.catalog.hint")),
                                      QStringLiteral("color: #757575; font-size: 12px;"), this));
 
-        auto* autosave = new QCheckBox(buttonText(qs(text("hub.settings.lkAutosave"))), this);
+        auto* autosave = rowCheckBox(qs(text("hub.settings.lkAutosave")), this);
         autosave->setObjectName(QStringLiteral("lkAutosaveSwitch"));
         autosave->setChecked(lkAutosave_);
         autosave->setStyleSheet(QStringLiteral("color: #1A237E; font-size: 14px;"));

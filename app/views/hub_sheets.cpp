@@ -151,7 +151,7 @@ void showHubCurrentDataSheet(Screen& screen, const ScenarioCopy& copy, HubLayerM
             for (KvtLayerId layer : enumValues<KvtLayerId>()) {
                 const QString name = QString::fromLatin1(
                     EnumTraits<KvtLayerId>::storedNames[static_cast<std::size_t>(layer)].data());
-                auto* box = new QCheckBox(name, content);
+                auto* box = rowCheckBox(name, content);
                 box->setObjectName(QStringLiteral("layer_") + name);
                 box->setChecked(working->has(layer));
                 layout->addWidget(box);

@@ -1,5 +1,6 @@
 #include "app/views/sheet_style.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace korvalt {
@@ -72,6 +73,24 @@ QString buttonText(const QString& label) {
     QString escaped = label;
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return escaped;
+}
+
+namespace {
+
+class RowCheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace
+
+QCheckBox* rowCheckBox(const QString& label, QWidget* parent) {
+    auto* box = new RowCheckBox(buttonText(label), parent);
+    box->setCursor(Qt::PointingHandCursor);
+    return box;
 }
 
 QPushButton* sheetButton(const QString& label, bool filled, QWidget* parent) {

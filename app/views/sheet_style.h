@@ -4,6 +4,7 @@
 
 #include "app/views/overlay_host.h"
 
+class QCheckBox;
 class QPushButton;
 class QWidget;
 
@@ -19,5 +20,9 @@ QString buttonText(const QString& label);
 
 // A push button of the sheets: `filled` for the main action, outlined otherwise.
 QPushButton* sheetButton(const QString& label, bool filled, QWidget* parent = nullptr);
+
+// A check box that is a whole row of a sheet: a click anywhere on the row flips it, not only
+// on the box and its label, which may fill a small part of a wide row.
+QCheckBox* rowCheckBox(const QString& label, QWidget* parent = nullptr);
 
 }  // namespace korvalt

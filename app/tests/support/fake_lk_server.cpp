@@ -14,6 +14,7 @@
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
 #include "core/geo/haversine.h"
+#include "core/kvt/zip_archive.h"
 
 namespace korvalt {
 
@@ -186,6 +187,60 @@ Json placeJson(const std::string& id, const std::string& name, double lat, doubl
     }
     place["hasPhoto"] = hasPhoto;
     return place;
+}
+
+// What the server reads out of a stored package for its list: the session's scenario, cubes,
+// work mode and layers. A package it cannot read is listed with what the upload said.
+void describePackage(Json& item, const std::string& bytes) {
+    Json session;
+    try {
+        const ZipReader reader(bytes);
+        for (std::size_t i = 0; i < reader.entryCount(); ++i) {
+            if (reader.entry(i).name == "session.json") {
+                const auto text = reader.read(i, 16u << 20);
+                const auto parsed = text ? tryParseJson(*text) : std::nullopt;
+                if (parsed && parsed->is_object()) {
+                    session = *parsed;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!session.is_object()) {
+        return;
+    }
+    const Json scenario = session.value("scenario", Json::object());
+    const Json progress =
+        scenario.is_object() ? scenario.value("progress", Json::object()) : Json::object();
+    if (scenario.is_object() && scenario.value("id", Json()).is_string()) {
+        item["scenarioId"] = scenario["id"];
+    }
+    if (progress.is_object()) {
+        if (progress.value("selectedCubeId", Json()).is_string()) {
+            item["selectedCubeId"] = progress["selectedCubeId"];
+        }
+        if (progress.value("completedCubes", Json()).is_array()) {
+            item["completedCubes"] = progress["completedCubes"];
+        }
+        if (progress.value("completed", Json()).is_boolean()) {
+            item["scenarioCompleted"] = progress["completed"];
+        }
+    }
+    if (session.value("workMode", Json()).is_string()) {
+        item["workMode"] = session["workMode"];
+    }
+    const Json layers = session.value("layers", Json::object());
+    const Json included =
+        layers.is_object() ? layers.value("included", Json::array()) : Json::array();
+    if (included.is_array()) {
+        item["layersIncluded"] = included;
+        const auto has = [&](const char* name) {
+            return std::find(included.begin(), included.end(), Json(name)) != included.end();
+        };
+        item["hasGps"] = has("gps");
+        item["hasGeoref"] = has("georef");
+    }
 }
 
 }  // namespace
@@ -565,6 +620,7 @@ void FakeLkServer::installRoutes() {
                  }
                  item["packageKind"] = r.field("packageKind").value_or("full_run");
                  item["createdAt"] = nowIso();
+                 describePackage(item, file->body);
                  packageBytes_[item["id"].get<std::string>()] = file->body;
                  Json stored = item;
                  stored["ownerId"] = userId;
@@ -629,6 +685,7 @@ void FakeLkServer::installRoutes() {
                  stored["sizeBytes"] = material.body.size();
                  stored["assignmentId"] = p.at("id");
                  stored["createdAt"] = nowIso();
+                 describePackage(stored, material.body);
                  stored["ownerId"] = userId;
                  packages_.push_back(stored);
                  packageBytes_[id] = material.body;
