@@ -30,42 +30,24 @@ void FitRecordColumns::expect(std::size_t count, bool elevation,
     if (!times.empty()) {
         return;
     }
-    std::vector<std::pair<void*, std::size_t>> reserved;
-    const auto reserve = [&](std::vector<double>& column) {
-        column.reserve(count);
-        reserved.emplace_back(column.data(), column.capacity() * sizeof(double));
-    };
+    std::size_t columns = 3 + (elevation ? 1 : 0);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        columns += present[c] ? 1 : 0;
+    }
+    // The columns are reserved one after the other, each smaller than a huge page for most
+    // activities: mapped together, so that they share huge pages.
+    prepareHeapForWriting(columns * count * sizeof(double) + columns * 64);
     times.reserve(count);
-    reserved.emplace_back(times.data(), times.capacity() * sizeof(Instant));
-    reserve(lats);
-    reserve(lons);
+    lats.reserve(count);
+    lons.reserve(count);
     if (elevation && !elevationStarted_) {
         elevationStarted_ = true;
-        reserve(elevations.values);
+        elevations.values.reserve(count);
     }
     for (std::size_t c = 0; c < kChannelCount; ++c) {
         if (present[c] && !started_[c]) {
             started_[c] = true;
-            reserve(channels[c].values);
-        }
-    }
-    // The columns are reserved one after the other, and each is smaller than a huge page for
-    // most activities: mapped in one request over the span they lie in when that span holds
-    // little else, so that they share huge pages, else each on its own.
-    auto low = reinterpret_cast<std::uintptr_t>(reserved.front().first);
-    std::uintptr_t high = low;
-    std::size_t total = 0;
-    for (const auto& [data, bytes] : reserved) {
-        const auto at = reinterpret_cast<std::uintptr_t>(data);
-        low = std::min(low, at);
-        high = std::max(high, at + bytes);
-        total += bytes;
-    }
-    if (high - low <= total + total / 8) {
-        prepareForWriting(reinterpret_cast<void*>(low), high - low);
-    } else {
-        for (const auto& [data, bytes] : reserved) {
-            prepareForWriting(data, bytes);
+            channels[c].values.reserve(count);
         }
     }
 }
