@@ -61,4 +61,20 @@ void prepareForWriting(void* data, std::size_t bytes) {
 #endif
 }
 
+void prepareHeapForWriting(std::size_t bytes) {
+    // Huge pages can only back whole 2 MiB pages that no allocation has touched yet: the heap
+    // writes a small header in front of every buffer, so buffers of a few hundred kilobytes
+    // each, taken from the top of the heap, never get one. A block spanning all of them can.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (bytes < kHugePage / 2) {
+        return;  // a few small pages: faulting them in one at a time costs little
+    }
+    void* block = std::malloc(bytes + kHugePage);
+    if (block == nullptr) {
+        return;
+    }
+    prepareForWriting(block, bytes + kHugePage);
+    std::free(block);
+}
+
 }  // namespace korvalt

@@ -25,4 +25,12 @@ void adviseHugePages(void* data, std::size_t bytes);
 // nothing where the system has no such request.
 void prepareForWriting(void* data, std::size_t bytes);
 
+// Maps the next `bytes` of the heap for writing, in huge pages where they fit, ahead of several
+// buffers reserved one after the other that are each too small for a huge page of their own: a
+// block of that size is mapped and given back, and the buffers are then carved from memory that
+// is already mapped. A buffer the heap places elsewhere is only not helped. Works where freed
+// memory is kept (keepFreedMemoryForReuse); elsewhere the block goes back to the system when
+// freed and nothing is gained.
+void prepareHeapForWriting(std::size_t bytes);
+
 }  // namespace korvalt

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "activity_files/parse/activity_parser.h"
+#include "activity_files/parse/fit_parser.h"
 #include "activity_files/parse/gpx_timed_track.h"
 #include "activity_files/parse/text_decoding.h"
 #include "base/errors.h"
@@ -147,6 +148,17 @@ GpxTimedTrack ActivityFiles::loadGpxTimedTrack(std::span<const std::uint8_t> byt
         failed.errors.push_back(
             failedParseResult(e, ActivityFileFormat::gpx).diagnostics.front().message);
         return failed;
+    }
+}
+
+FitRecordColumns ActivityFiles::loadFitRecordColumns(std::span<const std::uint8_t> bytes) {
+    enforcePayloadLimit(bytes.size());
+    try {
+        return FitParser().readRecordColumns(bytes);
+    } catch (const FormatError&) {
+        FitRecordColumns refused;
+        refused.needsFullRead = true;
+        return refused;
     }
 }
 

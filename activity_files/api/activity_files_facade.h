@@ -6,6 +6,7 @@
 #include <string>
 
 #include "activity_files/models/channel.h"
+#include "activity_files/parse/fit_record_columns.h"
 #include "activity_files/parse/gpx_timed_track.h"
 #include "activity_files/parse/parse_result.h"
 
@@ -36,6 +37,11 @@ struct ActivityFiles {
     // maxPayloadBytes.
     static GpxTimedTrack loadGpxTimedTrack(std::span<const std::uint8_t> bytes,
                                            std::span<const Channel> channels);
+
+    // What an import takes from FIT bytes (FitRecordColumns), read as load reads them. A file
+    // the reader refuses, or that gives an error diagnostic, comes back with needsFullRead set,
+    // so that load gives its messages. Throws FormatError for a payload over maxPayloadBytes.
+    static FitRecordColumns loadFitRecordColumns(std::span<const std::uint8_t> bytes);
 
   private:
     static ActivityLoadResult finishLoad(ActivityParseResult parsed, ActivityFileFormat format,

@@ -209,6 +209,14 @@ void FitContentBuilder::expectRecords(const FitMessageDefinition& recordDefiniti
         return std::any_of(recordDefinition.fields.begin(), recordDefinition.fields.end(),
                            [&](const FitFieldDefinition& f) { return f.number == number; });
     };
+    if (columns_ != nullptr) {
+        if (has(0) && has(1)) {
+            columns_->expect(
+                count, has(78) || has(2),
+                {has(3), has(4), has(7), has(13), has(6) || has(73) || has(8), has(5) || has(8)});
+        }
+        return;
+    }
     if (has(0) && has(1)) {
         points_.reserve(count);
         prepareForWriting(points_.data(), points_.capacity() * sizeof(GeoPoint));
@@ -282,26 +290,14 @@ void FitContentBuilder::decodeRecord(const FitValues& values, int localType,
     if (!elevation) {
         elevation = altitude(values.find(2));
     }
-    // A latitude beyond the poles is no position, though the record's samples still count.
-    if (lat && lon && std::fabs(*lat) <= 90.0) {
-        points_.push_back(GeoPoint{.lat = *lat, .lon = *lon, .elevation = elevation, .time = time});
-    }
-
-    const auto push = [&](std::vector<Sample>& list, std::optional<double> v) {
-        if (v) {
-            list.push_back(Sample{time, *v});
-        }
-    };
-    push(heartRate_, asNumber(values.find(3)));
-    push(cadence_, asNumber(values.find(4)));
-    const auto distance = scaled(values.find(5), 100.0);
-    push(distance_, distance);
+    const auto heartRate = asNumber(values.find(3));
+    const auto cadence = asNumber(values.find(4));
+    auto distance = scaled(values.find(5), 100.0);
     auto speed = scaled(values.find(6), 1000.0);
     if (!speed) {
         // enhanced_speed stands in for a missing speed field.
         speed = scaled(values.find(73), 1000.0);
     }
-    push(speed_, speed);
     if (const auto* packed = values.find(8)) {
         const auto* raw = std::get_if<ByteArray>(packed);
         if (raw != nullptr && raw->size() >= 3 &&
@@ -313,17 +309,45 @@ void FitContentBuilder::decodeRecord(const FitValues& values, int localType,
                 accumulatedDistance_ += (dist12 - lastCompressedDistance_) & 0xFFF;
             }
             if (!speed && speed12 != 0xFFF) {
-                speed_.push_back(Sample{time, speed12 / 100.0});
+                speed = speed12 / 100.0;
             }
             if (!distance) {
-                distance_.push_back(Sample{time, static_cast<double>(accumulatedDistance_) / 16.0});
+                distance = static_cast<double>(accumulatedDistance_) / 16.0;
             }
             compressedSeen_ = true;
             lastCompressedDistance_ = dist12;
         }
     }
-    push(power_, asNumber(values.find(7)));
-    push(temperature_, asNumber(values.find(13)));
+    const auto power = asNumber(values.find(7));
+    const auto temperature = asNumber(values.find(13));
+
+    // A latitude beyond the poles is no position, though the record's samples still count.
+    const bool positioned = lat && lon && std::fabs(*lat) <= 90.0;
+    if (columns_ != nullptr) {
+        if (positioned) {
+            columns_->append(time, *lat, *lon, elevation,
+                             {heartRate, cadence, power, temperature, speed, distance});
+        } else if (heartRate || cadence || power || temperature || speed || distance) {
+            // The whole read gives the points near this time this record's samples.
+            columns_->needsFullRead = true;
+        }
+    } else {
+        if (positioned) {
+            points_.push_back(
+                GeoPoint{.lat = *lat, .lon = *lon, .elevation = elevation, .time = time});
+        }
+        const auto push = [&](std::vector<Sample>& list, std::optional<double> v) {
+            if (v) {
+                list.push_back(Sample{time, *v});
+            }
+        };
+        push(heartRate_, heartRate);
+        push(cadence_, cadence);
+        push(distance_, distance);
+        push(speed_, speed);
+        push(power_, power);
+        push(temperature_, temperature);
+    }
 
     static const Channel kGrade("grade");
     static const Channel kBalance("left_right_balance");
@@ -787,6 +811,19 @@ ActivityParseResult FitContentBuilder::finish(bool dataSeen, int unknownDefiniti
     activity.events = std::move(events_);
     activity.lengths = std::move(lengths_);
     return ActivityParseResult{std::move(activity), std::move(diagnostics_)};
+}
+
+void FitContentBuilder::finishColumns() {
+    columns_->sport = sport_;
+    const Channel standard[] = {Channel::heartRate(),   Channel::cadence(), Channel::power(),
+                                Channel::temperature(), Channel::speed(),   Channel::distance()};
+    for (const auto& entry : extra_) {
+        if (!entry.samples.empty() && std::find(std::begin(standard), std::end(standard),
+                                                entry.channel) != std::end(standard)) {
+            columns_->needsFullRead = true;
+        }
+    }
+    columns_->settle();
 }
 
 }  // namespace korvalt::fit

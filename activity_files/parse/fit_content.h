@@ -9,6 +9,7 @@
 
 #include "activity_files/models/raw_activity.h"
 #include "activity_files/parse/fit_byte_reader.h"
+#include "activity_files/parse/fit_record_columns.h"
 #include "activity_files/parse/parse_result.h"
 
 namespace korvalt::fit {
@@ -19,6 +20,10 @@ class FitContentBuilder {
   public:
     explicit FitContentBuilder(std::vector<ParseDiagnostic>& diagnostics)
         : diagnostics_(diagnostics) {}
+    // Writes the records' points and standard channel values into `columns` instead of the
+    // activity's lists (for finishColumns, not finish).
+    FitContentBuilder(std::vector<ParseDiagnostic>& diagnostics, FitRecordColumns& columns)
+        : diagnostics_(diagnostics), columns_(&columns) {}
 
     // Field description base types that later data messages use for developer fields.
     const std::map<int, int>& developerBaseTypes() const { return developerBaseTypes_; }
@@ -33,6 +38,9 @@ class FitContentBuilder {
     void expectRecords(const FitMessageDefinition& recordDefinition, std::size_t count);
 
     ActivityParseResult finish(bool dataSeen, int unknownDefinitionCount);
+    // The end of a read into columns: the sport, and whether the columns answer for the whole
+    // read (an extra channel named as a standard one replaces it there).
+    void finishColumns();
 
   private:
     void decodeRecord(const FitValues& values, int localType, std::optional<std::int64_t> reference,
@@ -53,6 +61,7 @@ class FitContentBuilder {
     std::size_t extraIndex(int key);
 
     std::vector<ParseDiagnostic>& diagnostics_;
+    FitRecordColumns* columns_ = nullptr;
     std::vector<GeoPoint> points_{};
     std::vector<Sample> heartRate_{}, cadence_{}, power_{}, temperature_{}, speed_{}, distance_{};
     ChannelMap extra_{};

@@ -1,5 +1,6 @@
 #include "activity_files/parse/fit_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -9,6 +10,7 @@
 #include "activity_files/fit/fit_crc.h"
 #include "activity_files/parse/fit_byte_reader.h"
 #include "activity_files/parse/fit_content.h"
+#include "activity_files/parse/fit_record_columns.h"
 #include "base/errors.h"
 #include "base/text.h"
 
@@ -65,10 +67,15 @@ int littleEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
 class FitReadRun {
   public:
     explicit FitReadRun(std::span<const std::uint8_t> bytes) : bytes_(bytes), content_(diags_) {}
+    FitReadRun(std::span<const std::uint8_t> bytes, FitRecordColumns& columns)
+        : bytes_(bytes), content_(diags_, columns) {}
 
     ActivityParseResult run();
+    // The read into columns; true when it gave an error diagnostic.
+    bool runColumns();
 
   private:
+    void readRecords();
     void checkFraming(const FitHeader& header);
     void storeDefinition(int localType, FitMessageDefinition definition);
     void handleUnknownDefinition(FitByteReader& reader, int localType, std::size_t limit);
@@ -212,6 +219,18 @@ void FitReadRun::handleUnknownDefinition(FitByteReader& reader, int localType, s
 }
 
 ActivityParseResult FitReadRun::run() {
+    readRecords();
+    return content_.finish(dataSeen_, unknownCount_);
+}
+
+bool FitReadRun::runColumns() {
+    readRecords();
+    content_.finishColumns();
+    return std::any_of(diags_.begin(), diags_.end(),
+                       [](const ParseDiagnostic& d) { return d.severity == ParseSeverity::error; });
+}
+
+void FitReadRun::readRecords() {
     FitByteReader reader(bytes_);
     const auto header = tryReadHeader(reader);
     if (!header) {
@@ -296,7 +315,6 @@ ActivityParseResult FitReadRun::run() {
         lastTimestamp_ = ts;
         dataSeen_ = true;
     }
-    return content_.finish(dataSeen_, unknownCount_);
 }
 
 std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
@@ -346,6 +364,14 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
 
 ActivityParseResult FitParser::parseBytes(std::span<const std::uint8_t> bytes) const {
     return FitReadRun(bytes).run();
+}
+
+FitRecordColumns FitParser::readRecordColumns(std::span<const std::uint8_t> bytes) const {
+    FitRecordColumns columns;
+    if (FitReadRun(bytes, columns).runColumns()) {
+        columns.needsFullRead = true;
+    }
+    return columns;
 }
 
 ActivityParseResult FitParser::parse(std::string_view text) const {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "activity_files/parse/activity_format_parser.h"
+#include "activity_files/parse/fit_record_columns.h"
 
 namespace korvalt {
 
@@ -16,6 +17,9 @@ namespace korvalt {
 class FitParser final : public ActivityFormatParser {
   public:
     ActivityParseResult parseBytes(std::span<const std::uint8_t> bytes) const;
+    // What an import takes from the file (FitRecordColumns), read as parseBytes reads it; an
+    // error diagnostic sets needsFullRead. Throws FormatError where parseBytes does.
+    FitRecordColumns readRecordColumns(std::span<const std::uint8_t> bytes) const;
     // FIT handed over as Base64 text.
     ActivityParseResult parse(std::string_view text) const override;
 };

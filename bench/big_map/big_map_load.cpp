@@ -6,7 +6,9 @@
 //                                   field screen loading FILE as its map and painting its first
 //                                   stage frame; prints each round and the medians
 //   big_map_load decode FILE        the decode alone once, with the process's peak memory
-//   big_map_load load FILE          the load once, with the process's peak memory
+//   big_map_load load FILE          the load once over a small map already shown, with the
+//                                   process's peak memory beyond the screen's own buffers
+//   big_map_load fresh FILE         the load once into the empty field screen, peak memory
 //
 // Peak memory is the process's high-water mark (ru_maxrss) less its resident size just before
 // the step, so `decode` and `load` each run in a fresh process for it. The load is what the user
@@ -142,6 +144,9 @@ struct FieldWindow {
 struct LoadTimes {
     double setMs = 0;
     double frameMs = 0;
+    double peakAfterSetMiB = 0;  // the process's high-water mark once the map is set
+    // ... and once the window has painted its first frame (before this tool renders one more)
+    double peakAfterFrameMiB = 0;
     double total() const { return setMs + frameMs; }
 };
 
@@ -152,6 +157,7 @@ LoadTimes loadThroughField(FieldWindow& w, const std::string& file) {
     clock.start();
     w.screen->controller().setBackgroundFile(file);
     t.setMs = double(clock.nsecsElapsed()) / 1e6;
+    t.peakAfterSetMiB = peakMiB();
     clock.restart();
     w.events();
     auto* stage = w.window->findChild<MapStageWidget*>(QStringLiteral("mapStage"));
@@ -159,6 +165,7 @@ LoadTimes loadThroughField(FieldWindow& w, const std::string& file) {
         std::fprintf(stderr, "the field screen shows no map stage\n");
         std::exit(1);
     }
+    t.peakAfterFrameMiB = peakMiB();
     // The frame the window shows, rendered once more as the screen's own paint would.
     QImage frame(stage->size(), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&frame);
@@ -179,7 +186,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: big_map_load make|both|decode|load FILE [N|SIDE]\n");
+        std::fprintf(stderr, "usage: big_map_load make|both|decode|load|fresh FILE [N|SIDE]\n");
         return 2;
     }
     const std::string& mode = args[0];
@@ -197,10 +204,33 @@ int main(int argc, char** argv) {
     }
     if (mode == "load") {
         FieldWindow w;
+        // A small map shown first, so that the screen's own buffers (the window's, the stage's
+        // frame and its scaled background) exist before the big map comes: what the big map
+        // adds beyond them is its decoded pixels and any copy it makes.
+        const std::string small = file + ".small.png";
+        if (makeMap(small, 64) != 0) {
+            return 1;
+        }
+        loadThroughField(w, small);
+        std::remove(small.c_str());
         const double before = residentMiB();
         const LoadTimes t = loadThroughField(w, file);
-        std::printf("load_ms=%.1f set_ms=%.1f first_frame_ms=%.1f peak_over_start_mib=%.1f\n",
-                    t.total(), t.setMs, t.frameMs, peakMiB() - before);
+        std::printf(
+            "load_ms=%.1f set_ms=%.1f first_frame_ms=%.1f peak_over_shown_map_mib=%.1f (after "
+            "set %.1f, after the window's frame %.1f)\n",
+            t.total(), t.setMs, t.frameMs, peakMiB() - before, t.peakAfterSetMiB - before,
+            t.peakAfterFrameMiB - before);
+        return 0;
+    }
+    if (mode == "fresh") {
+        FieldWindow w;
+        const double before = residentMiB();
+        const LoadTimes t = loadThroughField(w, file);
+        std::printf(
+            "load_ms=%.1f set_ms=%.1f first_frame_ms=%.1f peak_over_start_mib=%.1f (after set "
+            "%.1f, after the window's frame %.1f)\n",
+            t.total(), t.setMs, t.frameMs, peakMiB() - before, t.peakAfterSetMiB - before,
+            t.peakAfterFrameMiB - before);
         return 0;
     }
     if (mode == "both") {

@@ -269,7 +269,41 @@ std::optional<ImportedActivity> importGpxColumns(std::span<const std::uint8_t> b
                         {}, sportScalar(track.sport, track.trackType));
 }
 
-ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format);
+// The import of FIT bytes from the records that carry a position, read by column in one pass;
+// none when the columns cannot say what the whole activity would (the caller then reads it
+// whole, which also gives a damaged file its messages).
+std::optional<ImportedActivity> importFitColumns(std::span<const std::uint8_t> bytes,
+                                                 std::string* owned) {
+    FitRecordColumns read = ActivityFiles::loadFitRecordColumns(bytes);
+    if (read.needsFullRead) {
+        return std::nullopt;
+    }
+    if (owned != nullptr) {
+        std::string().swap(*owned);  // nothing more is read from the file
+    }
+    // The reader's channel order is that of kMappedChannels.
+    static_assert(FitRecordColumns::kChannelCount == kMappedChannels.size());
+    std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
+    auto& ele = columns[static_cast<std::size_t>(ImportedSampleField::ele)];
+    ele.values = std::move(read.elevations.values);
+    ele.missing = std::move(read.elevations.missing);
+    for (std::size_t c = 0; c < kMappedChannels.size(); ++c) {
+        FitRecordColumns::Column& own = read.channels[c];
+        if (own.values.empty()) {
+            continue;
+        }
+        // A point without a sample of its own reads its neighbours' as the cursor would.
+        fillFromNearestSamples(read.times, own.values, own.missing);
+        auto& column = columns[static_cast<std::size_t>(kMappedChannels[c].field)];
+        column.values = std::move(own.values);
+        column.missing = std::move(own.missing);
+    }
+    return finishImport(ActivityImportFormat::fit,
+                        ImportedSampleList(std::move(read.times), std::move(read.lats),
+                                           std::move(read.lons), std::move(columns)),
+                        {}, sportScalar(read.sport, std::nullopt));
+}
+
 ImportedActivity importLoaded(const ActivityLoadResult& result, ActivityImportFormat format);
 
 }  // namespace
@@ -341,6 +375,8 @@ ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
         if (auto imported = importGpxColumns(bytes, nullptr)) {
             return std::move(*imported);
         }
+    } else if (auto imported = importFitColumns(bytes, nullptr)) {
+        return std::move(*imported);
     }
     return importLoaded(ActivityFiles::load(bytes, activityFileFormatOf(*format)), *format);
 }
@@ -360,6 +396,8 @@ ImportedActivity importGpxOrFit(std::string&& bytes, std::optional<ActivityImpor
         if (auto imported = importGpxColumns(view, &owned)) {
             return std::move(*imported);
         }
+    } else if (auto imported = importFitColumns(view, &owned)) {
+        return std::move(*imported);
     }
     return importLoaded(ActivityFiles::load(std::move(owned), activityFileFormatOf(*format)),
                         *format);

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "app/services/qt/image_file_check.h"
 #include "app/services/qt/qt_image_pixels.h"
@@ -60,15 +63,14 @@ class DecodeWarnings {
 
 }  // namespace
 
-QImage decodeFirstFrame(const QByteArray& bytes) {
-    if (bytes.isEmpty()) {
-        throw ImageDecodeError("The image file is empty");
-    }
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
+namespace {
+
+// The first frame read from `device`, once the header's format and size are accepted and
+// `damage` (the structure check of the same bytes) found nothing.
+QImage readFirstFrame(QIODevice& device,
+                      const std::function<std::optional<std::string>()>& damage) {
     QImageReader::setAllocationLimit(kAllocationLimitMb);
-    QImageReader reader(&buffer);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg") {
@@ -80,9 +82,8 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
                                std::to_string(size.height()) + " pixels; at most " +
                                std::to_string(kMaxDecodedImageSide) + " a side)");
     }
-    if (const auto damage = imageFileDamage(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        throw ImageDecodeError("The image cannot be read: " + *damage);
+    if (const auto found = damage()) {
+        throw ImageDecodeError("The image cannot be read: " + *found);
     }
     QImage image;
     {
@@ -105,6 +106,21 @@ QImage decodeFirstFrame(const QByteArray& bytes) {
     return image;
 }
 
+}  // namespace
+
+QImage decodeFirstFrame(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        throw ImageDecodeError("The image file is empty");
+    }
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return readFirstFrame(buffer, [&bytes] {
+        return imageFileDamage(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    });
+}
+
 namespace {
 
 DecodedImage decodedImage(QImage image) {
@@ -121,8 +137,6 @@ DecodedImage QtImageDecoder::decode(std::string_view bytes) const {
 }
 
 DecodedImage QtImageDecoder::decodeFile(const std::filesystem::path& file) const {
-    // Mapped rather than read: a big map's compressed bytes are paged in from the file as the
-    // checks and the decoder walk them, and never sit on the heap beside its pixels.
     QFile device(QString::fromStdString(file.string()));
     if (!device.open(QIODevice::ReadOnly)) {
         throw IoError("Cannot read " + file.string());
@@ -130,13 +144,22 @@ DecodedImage QtImageDecoder::decodeFile(const std::filesystem::path& file) const
     if (device.size() == 0) {
         throw ImageDecodeError("The image file is empty");
     }
+    // The structure check walks the file mapped, and the decoder then reads it from the file as
+    // a bare QImageReader would: the compressed bytes are never on the heap, and the mapping is
+    // gone before the pixels are allocated, so a big map's file does not sit in memory beside
+    // its pixels.
     const uchar* mapped = device.map(0, device.size());
     if (mapped == nullptr) {
         const QByteArray bytes = device.readAll();
         return decodedImage(decodeFirstFrame(bytes));
     }
-    return decodedImage(decodeFirstFrame(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), device.size())));
+    const std::size_t size = static_cast<std::size_t>(device.size());
+    return decodedImage(readFirstFrame(device, [&device, &mapped, size] {
+        auto found = imageFileDamage(std::string_view(reinterpret_cast<const char*>(mapped), size));
+        device.unmap(const_cast<uchar*>(mapped));
+        mapped = nullptr;
+        return found;
+    }));
 }
 
 }  // namespace korvalt
