@@ -53,7 +53,12 @@ std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {
     // goes now, before anything else of the program writes there.
     sweepUnfinishedUserFolderWrites(services.folders);
     auto* hub = new ScenarioHubScreen(services);
-    return std::make_unique<MainWindow>(std::move(services), hub);
+    auto window = std::make_unique<MainWindow>(std::move(services), hub);
+    // The catalogue, texts and progress are small local files: read before the window shows, the
+    // first frame is the hub itself, where reading them after that frame painted a waiting page
+    // first and the hub a frame (and a round trip to the display) later.
+    hub->startOnce();
+    return window;
 }
 
 }  // namespace korvalt

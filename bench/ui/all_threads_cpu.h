@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace korvalt::bench {
 
@@ -35,5 +36,24 @@ class AllThreadsCpu {
     benchmark::State& state_;
     double start_;
 };
+
+// Frame figures as the median of repeated runs, with their spread: one run's mean hides a slow
+// stretch of another process, while the median of several runs says what a frame usually takes.
+// Wall time (what the user waits for), milliseconds; `all_threads_cpu_ms` is reported for each
+// aggregate too.
+inline double minOfRuns(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+inline double maxOfRuns(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+inline void medianOfRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(9)
+        ->ComputeStatistics("min", minOfRuns)
+        ->ComputeStatistics("max", maxOfRuns)
+        ->ReportAggregatesOnly(true);
+}
 
 }  // namespace korvalt::bench

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <chrono>
@@ -30,7 +31,8 @@
 // the painter, and the stage's chrome over it. Figures are warm repeated frames in one process
 // unless a case says otherwise; time is wall time (UseRealTime), what the user waits for a
 // frame, the CPU column the calling thread's alone, all_threads_cpu_ms the whole process's per
-// frame with the painting pool's threads.
+// frame with the painting pool's threads. Each case reports the median, mean, spread, least and
+// most of nine runs (`medianOfRuns`); pin the process (taskset -c 0,1) for a two-core figure.
 namespace korvalt {
 namespace {
 
@@ -287,7 +289,7 @@ void BM_MapFrameRepeated(benchmark::State& state) {
         scene->render();
     }
 }
-BENCHMARK(BM_MapFrameRepeated)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFrameRepeated)->Apply(bench::medianOfRuns);
 
 // A pan drag's step of 8 pixels, to and fro, then the frame.
 void BM_MapFramePanStep(benchmark::State& state) {
@@ -303,7 +305,7 @@ void BM_MapFramePanStep(benchmark::State& state) {
         scene->render();
     }
 }
-BENCHMARK(BM_MapFramePanStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFramePanStep)->Apply(bench::medianOfRuns);
 
 // One replay tick of the 1 Hz track: the playhead a second on, a fix more of the track drawn.
 void BM_MapFrameReplayTick(benchmark::State& state) {
@@ -323,7 +325,7 @@ void BM_MapFrameReplayTick(benchmark::State& state) {
         scene->render();
     }
 }
-BENCHMARK(BM_MapFrameReplayTick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFrameReplayTick)->Apply(bench::medianOfRuns);
 
 // Repeated frames at zoom 4, where most of the run is off the stage.
 void BM_MapFrameZoom4(benchmark::State& state) {
@@ -339,10 +341,15 @@ void BM_MapFrameZoom4(benchmark::State& state) {
         scene->render();
     }
 }
-BENCHMARK(BM_MapFrameZoom4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFrameZoom4)->Apply(bench::medianOfRuns);
 
-// A zoom step, in and out by a keyboard step about zoom 4: the map scaled again and the tracks
-// stroked anew for the new scale.
+// A zoom step, in and out by a keyboard step about zoom 4, given to the stage as the zoom keys
+// give it: the frame the user sees at once, the last full frame rescaled to the new view.
+void zoomKey(MapStageWidget& stage, bool in) {
+    QKeyEvent press(QEvent::KeyPress, in ? Qt::Key_Equal : Qt::Key_Minus, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&stage, &press);
+}
+
 void BM_MapFrameZoomStep(benchmark::State& state) {
     auto scene = sceneFor(state);
     if (!scene) {
@@ -350,15 +357,41 @@ void BM_MapFrameZoomStep(benchmark::State& state) {
     }
     FieldSession& s = scene->session();
     applyZoom(s.map, *s.map.stageSize, 4.0);
+    scene->render();
     bool in = true;
     const AllThreadsCpu cpu(state);
     for (auto _ : state) {
-        nudgeZoomKeyboard(s.map, in);
+        zoomKey(*scene->stage, in);
         in = !in;
         scene->render();
     }
+    if (!scene->stage->zoomSettling()) {
+        state.SkipWithError("the zoom keys did not start a rescaled frame");
+    }
 }
-BENCHMARK(BM_MapFrameZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFrameZoomStep)->Apply(bench::medianOfRuns);
+
+// The frame at full quality once a zoom step settled (the stage's settle timer runs the same
+// call `kZoomSettleMs` after the last step): the map scaled again and the tracks stroked anew for
+// the new scale.
+void BM_MapFrameZoomSettled(benchmark::State& state) {
+    auto scene = sceneFor(state);
+    if (!scene) {
+        return;
+    }
+    FieldSession& s = scene->session();
+    applyZoom(s.map, *s.map.stageSize, 4.0);
+    scene->render();
+    bool in = true;
+    const AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        zoomKey(*scene->stage, in);
+        in = !in;
+        scene->stage->settleZoom();
+        scene->render();
+    }
+}
+BENCHMARK(BM_MapFrameZoomSettled)->Apply(bench::medianOfRuns);
 
 // The first frame with cold caches: a new stage widget over the same running session (nothing
 // scaled, no track layer kept) and a playhead the speed colours were never built for. The

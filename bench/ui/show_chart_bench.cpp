@@ -7,6 +7,7 @@
 
 #include "app/views/show_step_chart.h"
 #include "app/views/show_time_chart.h"
+#include "bench/ui/all_threads_cpu.h"
 
 namespace korvalt {
 namespace {
@@ -54,10 +55,12 @@ ShowStepChartInput manySteps() {
 }
 
 // One frame: the layout worked out and the chart painted into a 1920 × 1080 picture, as a
-// repaint of the widget does. Warm repeated calls on one picture.
+// repaint of the widget does. Warm repeated calls on one picture; wall time, the median of nine
+// runs, with the whole process's CPU beside it.
 template <class Input, class Paint>
 void paintFrames(benchmark::State& state, const Input& input, Paint paint) {
     QImage image(kFullHd, QImage::Format_ARGB32_Premultiplied);
+    const bench::AllThreadsCpu cpu(state);
     for (auto _ : state) {
         QPainter painter(&image);
         paint(painter, input, QSizeF(kFullHd));
@@ -69,12 +72,12 @@ void paintFrames(benchmark::State& state, const Input& input, Paint paint) {
 void BM_ShowTimeChart10kSamplesFullHd(benchmark::State& state) {
     paintFrames(state, longDistanceRun(), paintShowTimeChart);
 }
-BENCHMARK(BM_ShowTimeChart10kSamplesFullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowTimeChart10kSamplesFullHd)->Apply(bench::medianOfRuns);
 
 void BM_ShowStepChart5x2000FullHd(benchmark::State& state) {
     paintFrames(state, manySteps(), paintShowStepChart);
 }
-BENCHMARK(BM_ShowStepChart5x2000FullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowStepChart5x2000FullHd)->Apply(bench::medianOfRuns);
 
 }  // namespace
 }  // namespace korvalt

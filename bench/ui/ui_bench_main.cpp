@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 
 #include "app/views/overlay_host.h"
+#include "base/memory_reuse.h"
 
 // The UI benchmarks run in one QApplication on the offscreen platform, with the same font as the
 // tests and without the sheet transitions, so that a figure measures building and painting.

@@ -127,7 +127,7 @@ void FieldScreen::onLifecycle(ScreenLifecycle state) {
 // The zoom keys work wherever the focus is on the screen.
 void FieldScreen::keyPressEvent(QKeyEvent* event) {
     if (const auto zoomIn = MapStageWidget::zoomKeyStep(*event)) {
-        controller_->onZoomKey(*zoomIn);
+        map_->zoomStep(*zoomIn);
         return;
     }
     Screen::keyPressEvent(event);

@@ -6,6 +6,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -18,6 +19,7 @@
 #include "app/services/qt/qt_image_pixels.h"
 #include "app/views/analysis_map_painter.h"
 #include "app/views/map_canvas_painter.h"
+#include "app/views/map_frame_bands.h"
 
 namespace korvalt {
 
@@ -76,6 +78,11 @@ MapStageWidget::MapStageWidget(FieldController& controller, QWidget* parent)
     footer_->setObjectName(QStringLiteral("mapStageFooterBar"));
     footer_->hide();
 
+    zoomSettle_ = new QTimer(this);
+    zoomSettle_->setSingleShot(true);
+    zoomSettle_->setInterval(kZoomSettleMs);
+    connect(zoomSettle_, &QTimer::timeout, this, [this] { settleZoom(); });
+
     playBar_ = new PlaybackBarWidget(this);
     playBar_->hide();
     connect(playBar_, &PlaybackBarWidget::headMoved, this,
@@ -94,6 +101,95 @@ MapStageWidget::~MapStageWidget() = default;
 
 QSlider* MapStageWidget::playSlider() const {
     return playBar_->slider();
+}
+
+void MapStageWidget::zoomStep(bool zoomIn) {
+    zoomWith([&] { c_.onZoomKey(zoomIn); });
+}
+
+bool MapStageWidget::zoomSettling() const {
+    return zoomSettle_->isActive();
+}
+
+void MapStageWidget::settleZoom() {
+    zoomSettle_->stop();
+    update();
+}
+
+template <class Zoom>
+void MapStageWidget::zoomWith(Zoom&& zoom) {
+    const double before = c_.session().map.zoom;
+    zoom();
+    // The controller may have gone with the screen in between; the session stays readable.
+    if (c_.session().map.zoom != before) {
+        zoomSettle_->start();
+        update();
+    }
+}
+
+bool MapStageWidget::paintZoomPreview(QPainter& painter) {
+    const auto& map = c_.session().map;
+    const QImage image = map.image ? qtImage(*map.image) : QImage();
+    const qreal ratio = devicePixelRatioF();
+    if (!frameKey_ || image.isNull() || frameKey_->image != image.cacheKey() ||
+        frameKey_->size != size() || frameKey_->ratio != ratio || frame_.size() != size() * ratio ||
+        !(frameKey_->scale > 0.0)) {
+        return false;
+    }
+    const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
+    const double s = l.scale();
+    if (!(s > 0.0) || !std::isfinite(s)) {
+        return false;
+    }
+    // Device pixels of the last full frame to those of the current view: its map, tracks and
+    // marks scale about the image's corner as the map does (a turn about a pivot in the image
+    // commutes with the scale).
+    const double k = s / frameKey_->scale;
+    const QTransform fromFrame =
+        QTransform::fromTranslate(-frameKey_->left * ratio, -frameKey_->top * ratio) *
+        QTransform::fromScale(k, k) * QTransform::fromTranslate(l.left * ratio, l.top * ratio);
+    const QRect whole(QPoint(0, 0), frame_.size());
+    const QRectF reached = fromFrame.mapRect(QRectF(whole));
+    const QRect inner(
+        QPoint(int(std::ceil(reached.left())), int(std::ceil(reached.top()))),
+        QPoint(int(std::floor(reached.right())) - 1, int(std::floor(reached.bottom())) - 1));
+    const QRegion uncovered = QRegion(whole).subtracted(QRegion(inner));
+    if (preview_.size() != frame_.size() || preview_.format() != frame_.format()) {
+        preview_ = QImage(frame_.size(), frame_.format());
+    }
+    const QImage last(frame_.constBits(), frame_.width(), frame_.height(), frame_.bytesPerLine(),
+                      frame_.format());
+    const BackgroundKey key = *frameKey_;
+    MapFrameBands::paint(preview_, [&](QPainter& p, const QRect& band) {
+        const QTransform place = p.transform();
+        // Where the last frame does not reach, as after a zoom out: the map, scaled roughly.
+        for (const QRect& rect : uncovered) {
+            const QRect part = rect.intersected(band);
+            if (part.isEmpty()) {
+                continue;
+            }
+            p.save();
+            p.setClipRect(part);
+            p.fillRect(part, QColor::fromRgba(kBackground));
+            p.scale(ratio, ratio);
+            p.translate(l.left, l.top);
+            if (key.rotationDeg != 0.0) {
+                const QPointF pivot = key.pivot * s;
+                p.translate(pivot);
+                p.rotate(key.rotationDeg);
+                p.translate(-pivot);
+            }
+            p.drawImage(QRectF(0, 0, l.drawnWidth, l.drawnHeight), image);
+            p.restore();
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setTransform(fromFrame * place);
+        p.drawImage(QPointF(0, 0), last);
+    });
+    preview_.setDevicePixelRatio(ratio);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), preview_);
+    return true;
 }
 
 void MapStageWidget::setChrome(const MapStageChrome& chrome) {
@@ -232,6 +328,9 @@ void MapStageWidget::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), QColor::fromRgba(kBackground));
         return;
     }
+    if (zoomSettle_->isActive() && paintZoomPreview(p)) {
+        return;
+    }
     const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
     const QSizeF drawn(l.drawnWidth, l.drawnHeight);
     const QTransform pan = QTransform::fromTranslate(l.left, l.top);
@@ -254,6 +353,7 @@ void MapStageWidget::paintEvent(QPaintEvent*) {
         analysisLayers_.clear();
         MapCanvasPainter::paintInto(frameImage(), background_, pan, canvas, drawn, canvasLayers_);
     }
+    frameKey_ = backgroundKey_;
     // Opaque from edge to edge: a plain copy, with no blending against what was there.
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPointF(0, 0), frame_);
@@ -316,7 +416,7 @@ void MapStageWidget::wheelEvent(QWheelEvent* event) {
     while (std::abs(wheelRest_) >= kWheelNotch) {
         const bool zoomIn = wheelRest_ > 0;
         wheelRest_ += zoomIn ? -kWheelNotch : kWheelNotch;
-        c_.onMapWheel(zoomIn, offsetOf(event->position()));
+        zoomWith([&] { c_.onMapWheel(zoomIn, offsetOf(event->position())); });
     }
     event->accept();
 }
@@ -342,7 +442,7 @@ void MapStageWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (const auto zoomIn = zoomKeyStep(*event)) {
-        c_.onZoomKey(*zoomIn);
+        zoomStep(*zoomIn);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -412,9 +512,12 @@ bool MapStageWidget::touchEvent(QTouchEvent* event) {
             if (count == 1) {
                 c_.onMapPointerMove({offsetOf(focal), device, kPrimaryButton});
             }
-            c_.onMapScaleUpdate(
-                {count, offsetOf(focal),
-                 count >= 2 && pinchStartDistance_ > 0.0 ? spread() / pinchStartDistance_ : 1.0});
+            zoomWith([&] {
+                c_.onMapScaleUpdate({count, offsetOf(focal),
+                                     count >= 2 && pinchStartDistance_ > 0.0
+                                         ? spread() / pinchStartDistance_
+                                         : 1.0});
+            });
             break;
         case QEvent::TouchEnd:
             if (touchPoints_ == 1) {
@@ -445,7 +548,7 @@ bool MapStageWidget::nativeGestureEvent(QNativeGestureEvent* event) {
             break;
         case Qt::ZoomNativeGesture:
             nativeScale_ *= 1.0 + event->value();
-            c_.onMapScaleUpdate({2, at, nativeScale_});
+            zoomWith([&] { c_.onMapScaleUpdate({2, at, nativeScale_}); });
             break;
         case Qt::EndNativeGesture:
             c_.onMapScaleEnd();

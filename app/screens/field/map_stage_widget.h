@@ -13,6 +13,7 @@ class QKeyEvent;
 class QNativeGestureEvent;
 class QTouchEvent;
 class QSlider;
+class QTimer;
 
 namespace korvalt {
 
@@ -41,17 +42,32 @@ struct MapStageChrome {
 // picture and scales only the strips that came into view. Each frame is painted in bands on several
 // threads into a frame image that starts as a copy of that picture (copied band by band on the
 // same threads), and goes onto the stage in one opaque copy.
+//
+// A zoom step by wheel, keys or pinch first shows the last full frame rescaled to the new view
+// (the map scaled roughly where that frame did not reach), which costs a few milliseconds, and
+// paints the frame at full quality once no zoom step came for `kZoomSettleMs`: a burst of wheel
+// notches or a pinch then never waits for the map to be scaled again and the tracks stroked anew
+// at each step.
 class MapStageWidget : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr QRgb kBackground = 0xFF121212;
+    // How long after the last zoom step the frame is painted at full quality again.
+    static constexpr int kZoomSettleMs = 150;
 
     explicit MapStageWidget(FieldController& controller, QWidget* parent = nullptr);
     ~MapStageWidget() override;
 
     void setChrome(const MapStageChrome& chrome);
     QSlider* playSlider() const;
+
+    // One keyboard zoom step, as the zoom keys give it.
+    void zoomStep(bool zoomIn);
+    // Whether the frame shown is the rescaled one of a zoom that has not settled yet.
+    bool zoomSettling() const;
+    // Ends the zoom's rescaled frames now and paints at full quality; the settle timer's work.
+    void settleZoom();
 
     // Ctrl with "=", "+" or keypad plus zooms in, with "-" or keypad minus out; none for any
     // other key.
@@ -90,6 +106,12 @@ class MapStageWidget : public QWidget {
     std::optional<QPoint> backgroundShift(const BackgroundKey& key) const;
     // The frame image, the background's size and ratio, kept from frame to frame.
     QImage& frameImage();
+    // Runs a zoom input and, when it changed the zoom, shows rescaled frames until it settles.
+    template <class Zoom>
+    void zoomWith(Zoom&& zoom);
+    // The last full frame rescaled to the current view, when the view differs from it by zoom
+    // and pan alone; false when there is none to rescale.
+    bool paintZoomPreview(QPainter& painter);
     bool touchEvent(QTouchEvent* event);
     bool nativeGestureEvent(QNativeGestureEvent* event);
 
@@ -109,6 +131,11 @@ class MapStageWidget : public QWidget {
     // one cache per painter, the other one's let go.
     MapLayerCache analysisLayers_;
     MapLayerCache canvasLayers_;
+    // The view `frame_` was painted for at full quality, which zoom steps rescale until they
+    // settle.
+    std::optional<BackgroundKey> frameKey_;
+    QImage preview_;
+    QTimer* zoomSettle_;
 
     // A pan drag of the middle or right button, or of the left one with Space held.
     std::optional<QPointF> panFrom_;

@@ -127,9 +127,21 @@ ScenarioHubScreen::ScenarioHubScreen(AppServices services, FieldScreenFactory ma
 ScenarioHubScreen::~ScenarioHubScreen() = default;
 
 void ScenarioHubScreen::started() {
+    startOnce();
+}
+
+void ScenarioHubScreen::startOnce() {
+    if (startCalled_ || !isMounted()) {
+        return;
+    }
+    startCalled_ = true;
     controller_->start();
     if (controller_->ready()) {
         StartupTiming::process().catalogueLoaded();
+        // Built now rather than on the next turn of the event loop, so the first paint has it.
+        if (!middle_->isBuilt()) {
+            middle_->rebuildNow();
+        }
     }
 }
 

@@ -43,6 +43,11 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // Where the sprint card goes.
     QWidget* sprintCardSlot() const { return sprintSlot_; }
 
+    // Loads the catalogue, texts and progress and builds the middle section, once; the program
+    // calls it before the window is first shown, so the first frame is the hub itself. Otherwise
+    // the hub starts after its first frame.
+    void startOnce();
+
     // HubPorts.
     bool isShown() const override { return isMounted(); }
     void changed() override;
@@ -73,6 +78,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     QLabel* title_;
     QToolButton* settings_;
     QWidget* sprintSlot_;
+    bool startCalled_ = false;
     QPointer<QWidget> sprintCard_;
     std::shared_ptr<const ScenarioCopy> sprintCopy_;
     HubMiddleSection* middle_;

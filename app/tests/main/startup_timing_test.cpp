@@ -110,8 +110,9 @@ TEST_F(StartupTimingTest, WritesOneLineAtTheFirstHubPaintWhenTheCategoryIsOn) {
     const double window = m.captured(1).toDouble();
     const double catalogue = m.captured(2).toDouble();
     const double paint = m.captured(3).toDouble();
-    EXPECT_LE(window, catalogue);
-    EXPECT_LE(catalogue, paint);
+    // The catalogue is read before the window shows, so its first frame is the hub.
+    EXPECT_LE(catalogue, window);
+    EXPECT_LE(window, paint);
 
     // The line came with the hub's content on screen, not with its waiting indicator.
     const QImage shot = window_->grab().toImage();
@@ -158,26 +159,33 @@ TEST_F(StartupTimingTest, ASecondWindowOfTheSameStartWritesNoSecondLine) {
 }
 
 // The smoke test tells the loaded hub from its waiting and failed states by two colours: the pale
-// blue ground shows in all three, the selected buttons' blue only with the catalogue loaded.
+// blue ground shows in all three, the selected buttons' blue only with the catalogue loaded. The
+// program's window shows the loaded hub in its very first frame; a hub screen pushed without the
+// program's early start waits for its first frame to pass.
 TEST_F(StartupTimingTest, OnlyTheLoadedHubShowsTheSelectedButtonsBlue) {
     struct Case {
         const char* name;
         bool withCatalogue;
-        bool started;
+        bool programWindow;
+        bool runFrames;
         bool accent;
     };
-    for (const Case& c : {Case{"waiting", true, false, false}, Case{"failed", false, true, false},
-                          Case{"loaded", true, true, true}}) {
+    for (const Case& c :
+         {Case{"waiting", true, false, false, false}, Case{"failed", false, true, true, false},
+          Case{"first_frame", true, true, false, true}, Case{"loaded", true, true, true, true}}) {
         SCOPED_TRACE(c.name);
         FakeAppServices run;
         if (c.withCatalogue) {
             putShippedCatalogue(run.assets);
         }
-        auto window = KorvaltApp::createMainWindow(run.services());
+        std::unique_ptr<MainWindow> window =
+            c.programWindow ? KorvaltApp::createMainWindow(run.services())
+                            : std::make_unique<MainWindow>(run.services(),
+                                                           new ScenarioHubScreen(run.services()));
         window->resize(1280, 800);
         window->show();
         ui_test::settle();
-        if (c.started) {
+        if (c.runFrames) {
             for (int i = 0; i < 4; ++i) {
                 run.timers.runFrame();
                 ui_test::settle();
