@@ -83,8 +83,9 @@ bool FieldController::browserCubeWaitsForMap() const {
     }
     // Every map-plan cube works on the map; the map and course stages place on it whatever the
     // work mode.
+    // The landmark hunt looks for the planned landmarks on the map, though it runs on the track.
     return cube->family == "mapPlan" || cube->stage == FieldStage::map ||
-           cube->stage == FieldStage::course;
+           cube->stage == FieldStage::course || cube->id == "CF05";
 }
 
 bool FieldController::actionMatchesCubeKey(const FieldAction& action, std::string_view key) const {

@@ -167,7 +167,9 @@ TEST_P(HubMapCubeTest, OffersTheWayToAMap) {
 
 INSTANTIATE_TEST_SUITE_P(Cubes, HubMapCubeTest,
                          ::testing::Values(std::pair{"CP11", "Rotate left"},
-                                           std::pair{"CF04", "Start"}, std::pair{"CP14", "Tap"}));
+                                           std::pair{"CF04", "Start"},
+                                           std::pair{"CF05", "Finish search"},
+                                           std::pair{"CP14", "Tap"}));
 
 // The corridor started alone gets the course it runs along: Start and Finish on the loaded map,
 // then its parameters sheet, after which the row is the corridor's own.
