@@ -27,6 +27,8 @@ namespace {
 // symbols into four posters.
 constexpr int kMaxTileWidth = 136;
 constexpr int kTileGap = 8;
+// A tile's picture with its margins and two lines of name.
+constexpr int kMinTileHeight = 10 + static_cast<int>(kCq01TilePicture) + 8 + 2 * 17 + 6;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -248,7 +250,17 @@ class TileGrid final : public QWidget {
 
   private:
     std::pair<int, int> tileSize(int w) const {
-        const int tileW = std::min(kMaxTileWidth, (w - (columns_ - 1) * kTileGap) / columns_);
+        int tileW = std::min(kMaxTileWidth, (w - (columns_ - 1) * kTileGap) / columns_);
+        // On a low screen the tiles shrink, keeping their shape, until the whole batch is seen at
+        // once, but not below a picture and two lines of name; lower than that the grid scrolls.
+        if (const QWidget* view = parentWidget(); view != nullptr && view->height() > 0) {
+            const int rows = (static_cast<int>(tiles_.size()) + columns_ - 1) / columns_;
+            if (rows > 0) {
+                const int fitH = (view->height() - (rows - 1) * kTileGap) / rows;
+                const int capH = std::max(fitH, kMinTileHeight);
+                tileW = std::min(tileW, static_cast<int>(capH * kCq01TileAspect));
+            }
+        }
         return {std::max(tileW, 1),
                 std::max(1, static_cast<int>(std::lround(tileW / kCq01TileAspect)))};
     }

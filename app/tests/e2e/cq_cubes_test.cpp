@@ -660,6 +660,23 @@ TEST_F(CqCubesTest, Cq01MatchingPairsEveryBatchToTheResult) {
     ASSERT_TRUE(
         waitText(QStringLiteral("cq01Status"), QStringLiteral("Matching · Filled 0 of 42")));
     static const QRegularExpression tileName(QStringLiteral("^cq01Tile_(.+)$"));
+    // The whole batch is seen at once on a 720-pixel-high screen: no tile is cut by the grid.
+    {
+        auto* grid = find<QScrollArea>(QStringLiteral("cq01Batch"));
+        ASSERT_NE(grid, nullptr);
+        ui_test::settle();
+        const QRect view(grid->viewport()->mapToGlobal(QPoint(0, 0)), grid->viewport()->size());
+        int seen = 0;
+        for (QWidget* tile : window().findChildren<QWidget*>(tileName)) {
+            if (tile->isVisible()) {
+                ++seen;
+                const QRect at(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+                EXPECT_TRUE(view.contains(at))
+                    << tile->objectName().toStdString() << " is cut by the batch grid";
+            }
+        }
+        EXPECT_EQ(seen, 4);
+    }
     const auto batch = [&] {
         QStringList codes;
         for (QWidget* tile : window().findChildren<QWidget*>(tileName)) {
