@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include "app/tests/e2e/cf_ce_driver.h"
 #include "app/tests/e2e/zip_entries.h"
+#include "app/views/overlay_host.h"
+#include "app/views/screen_stack.h"
 
 namespace korvalt {
 namespace {
@@ -74,6 +79,13 @@ TEST_F(CeCubesTest, TheCloseOfARunWithoutAMap) {
     click(ui_test::findByName<QPushButton>(complete, QStringLiteral("okButton")));
     shot(QStringLiteral("ce_CE01_main"));
     EXPECT_NE(find(QStringLiteral("showChart")), nullptr);
+
+    // A finished route without a saved map has nothing to go back to: the hub offers no Continue.
+    click(barCell(QStringLiteral("exit")));
+    ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    ui_test::settle();
+    EXPECT_EQ(find(QStringLiteral("continueCard")), nullptr)
+        << "Continue after a run without a map";
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 
@@ -250,6 +262,25 @@ TEST_F(CeCubesTest, TheCloseOfARunWithACompetition) {
     EXPECT_EQ(json.value("competition", nlohmann::json::object()).value("competitionId", ""),
               "comp-42");
     shot(QStringLiteral("ce_CE04_main"));
+
+    // The finished route keeps its map and session, so the hub offers to go back to it. The
+    // sprint's offer after the export is declined first.
+    for (int i = 0; i < 3 && window().screens().overlays().top() != nullptr; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window(),
+                        Qt::Key_Escape);
+        ui_test::settle();
+    }
+    click(barCell(QStringLiteral("exit")));
+    ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    QPushButton* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (card = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
+    })) << "no Continue card after a finished route";
+    EXPECT_EQ(card->text(), QStringLiteral("Continue S01"));
+    shot(QStringLiteral("ce_hub_after_finished_route"));
+    click(card);
+    EXPECT_TRUE(waitFor([&] { return fieldScreen() != nullptr && mapStage() != nullptr; }))
+        << shown();
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 
