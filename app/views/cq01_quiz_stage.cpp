@@ -27,8 +27,9 @@ namespace {
 // symbols into four posters.
 constexpr int kMaxTileWidth = 136;
 constexpr int kTileGap = 8;
-// A tile's picture with its margins and two lines of name.
-constexpr int kMinTileHeight = 10 + static_cast<int>(kCq01TilePicture) + 8 + 2 * 17 + 6;
+// A tile holds its picture and two lines of name; its margins give way first on a low screen.
+constexpr int kTileNameLines = 2 * 17;
+constexpr int kMinTileHeight = static_cast<int>(kCq01TilePicture) + kTileNameLines + 3 * 4;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -36,23 +37,25 @@ QString qs(const std::string& text) {
 
 QString stageStyle() {
     return QStringLiteral(
-        "QWidget#cq01Stage { background-color: #121212; }"
-        "QWidget#cq01Stage QLabel { color: #FFFFFF; background: transparent; }"
-        "QWidget#cq01Stage QLabel[secondary=\"true\"] { color: #B0BEC5; }"
-        "QWidget#cq01Stage QScrollArea { background: transparent; border: none; }"
-        "QWidget#cq01Stage QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QPushButton[chip=\"true\"] { min-height: 32px; border-radius: 16px; padding: 0 18px;"
-        " color: #E0E0E0; border: 1px solid #5F6B66; background: transparent; }"
-        "QPushButton[chip=\"true\"][selected=\"true\"] { color: #0B2A1A;"
-        " background-color: #8FD9AE; border: none; font-weight: 600; }"
-        "QPushButton[row=\"true\"] { text-align: left; min-height: 40px; padding: 0 12px;"
-        " color: #FFFFFF; background-color: #263238; border: none; border-radius: 8px; }"
-        "QPushButton[row=\"true\"]:hover { background-color: #37474F; }"
-        "QPushButton[row=\"true\"]:disabled { color: #6B7A80; background-color: #1C2428; }"
-        "QPushButton[dontKnow=\"true\"] { color: #FFA726; }"
-        "QPushButton#cq01Check { min-height: 38px; border-radius: 19px; padding: 0 24px;"
-        " font-weight: 600; background-color: #8FD9AE; color: #0B2A1A; border: none; }"
-        "QPushButton#cq01Check:disabled { background-color: #2C3A33; color: #6F8378; }");
+               "QWidget#cq01Stage { background-color: #121212; }"
+               "QWidget#cq01Stage QLabel { color: #FFFFFF; background: transparent; }"
+               "QWidget#cq01Stage QLabel[secondary=\"true\"] { color: #B0BEC5; }"
+               "QWidget#cq01Stage QScrollArea { background: transparent; border: none; }"
+               "QWidget#cq01Stage QScrollArea > QWidget > QWidget { background: transparent; }"
+               "QPushButton[chip=\"true\"] { min-height: 32px; border-radius: 16px; padding: 0 "
+               "18px;"
+               " color: #E0E0E0; border: 1px solid #5F6B66; background: transparent; }"
+               "QPushButton[chip=\"true\"][selected=\"true\"] { color: #0B2A1A;"
+               " background-color: #8FD9AE; border: none; font-weight: 600; }"
+               "QPushButton[row=\"true\"] { text-align: left; min-height: 40px; padding: 0 12px;"
+               " color: #FFFFFF; background-color: #263238; border: none; border-radius: 8px; }"
+               "QPushButton[row=\"true\"]:hover { background-color: #37474F; }"
+               "QPushButton[row=\"true\"]:disabled { color: #6B7A80; background-color: #1C2428; }"
+               "QPushButton[dontKnow=\"true\"] { color: #FFA726; }"
+               "QPushButton#cq01Check { min-height: 38px; border-radius: 19px; padding: 0 24px;"
+               " font-weight: 600; background-color: #8FD9AE; color: #0B2A1A; border: none; }"
+               "QPushButton#cq01Check:disabled { background-color: #2C3A33; color: #6F8378; }") +
+           darkPageScrollBarStyle(QStringLiteral("cq01Stage"));
 }
 
 QLabel* label(const QString& text, QWidget* parent, const QString& name = QString()) {
@@ -198,7 +201,9 @@ class MatchTile final : public QAbstractButton {
     const Cq01MatchTile& tile() const { return tile_; }
 
   protected:
-    void resizeEvent(QResizeEvent*) override { thumb_->move((width() - thumb_->width()) / 2, 10); }
+    void resizeEvent(QResizeEvent*) override {
+        thumb_->move((width() - thumb_->width()) / 2, margin(10));
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -207,7 +212,7 @@ class MatchTile final : public QAbstractButton {
         p.fillPath(shape, QColor::fromRgba(tile_.color));
         p.setPen(QColor(255, 255, 255, 40));
         p.drawPath(shape);
-        const int top = thumb_->geometry().bottom() + 8;
+        const int top = thumb_->geometry().bottom() + 1 + margin(8);
         const QRect text(8, top, width() - 16, height() - top - 6);
         p.setPen(tile_.paired ? QColor(Qt::white) : QColor(0xB0, 0xBE, 0xC5));
         p.setFont(font());
@@ -216,6 +221,12 @@ class MatchTile final : public QAbstractButton {
     }
 
   private:
+    // A margin of at most `wanted` pixels, less when the tile is too low for the full ones.
+    int margin(int wanted) const {
+        const int spare = height() - thumb_->height() - kTileNameLines;
+        return std::clamp(spare / 3, 0, wanted);
+    }
+
     Cq01MatchTile tile_;
     IsomSymbolThumb* thumb_;
 };

@@ -136,22 +136,11 @@ QString stageStyle(const QString& name) {
                " color: rgba(255, 255, 255, 179); }"
                "QWidget#%1 QScrollArea { background: transparent; border: none; }"
                "QWidget#%1 QScrollArea > QWidget > QWidget { background: transparent; }"
-               // A style sheet on the scroll area leaves its bars unstyled white boxes on the
-               // dark page; thin grey handles instead.
-               "QWidget#%1 QScrollBar { background: #121212; border: none; }"
-               "QWidget#%1 QScrollBar:horizontal { height: 8px; }"
-               "QWidget#%1 QScrollBar:vertical { width: 8px; }"
-               "QWidget#%1 QScrollBar::handle { background: #5E6B64; border-radius: 4px; }"
-               "QWidget#%1 QScrollBar::handle:horizontal { min-width: 24px; }"
-               "QWidget#%1 QScrollBar::handle:vertical { min-height: 24px; }"
-               "QWidget#%1 QScrollBar::add-line, QWidget#%1 QScrollBar::sub-line {"
-               " width: 0; height: 0; }"
-               "QWidget#%1 QScrollBar::add-page, QWidget#%1 QScrollBar::sub-page {"
-               " background: none; }"
                "QPushButton#cq09Check { min-height: 36px; border-radius: 18px;"
                " padding: 0 24px; font-weight: 600; background-color: #8FD9AE;"
                " color: #0B2A1A; border: none; }")
-        .arg(name);
+               .arg(name) +
+           darkPageScrollBarStyle(name);
 }
 
 void setUpStage(QWidget* stage, const QString& name) {

@@ -69,6 +69,21 @@ QString lightDialogStyle() {
         " { background-color: transparent; color: #1B6B4A; border: 1px solid #7A8A80; }");
 }
 
+QString darkPageScrollBarStyle(const QString& scope) {
+    return QStringLiteral(
+               "QWidget#%1 QScrollBar { background: #121212; border: none; }"
+               "QWidget#%1 QScrollBar:horizontal { height: 8px; }"
+               "QWidget#%1 QScrollBar:vertical { width: 8px; }"
+               "QWidget#%1 QScrollBar::handle { background: #5E6B64; border-radius: 4px; }"
+               "QWidget#%1 QScrollBar::handle:horizontal { min-width: 24px; }"
+               "QWidget#%1 QScrollBar::handle:vertical { min-height: 24px; }"
+               "QWidget#%1 QScrollBar::add-line, QWidget#%1 QScrollBar::sub-line {"
+               " width: 0; height: 0; }"
+               "QWidget#%1 QScrollBar::add-page, QWidget#%1 QScrollBar::sub-page {"
+               " background: none; }")
+        .arg(scope);
+}
+
 QString buttonText(const QString& label) {
     QString escaped = label;
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));

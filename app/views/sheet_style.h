@@ -15,6 +15,10 @@ QString darkSheetStyle(OverlayPlacement placement);
 // The light surface of message and confirm dialogs.
 QString lightDialogStyle();
 
+// Thin grey scroll-bar handles for the scroll areas inside the widget named `scope` on a dark
+// page: a style sheet on a scroll area otherwise leaves its bars as unstyled white boxes.
+QString darkPageScrollBarStyle(const QString& scope);
+
 // A button label shown as written: "&" would otherwise mark a shortcut and vanish.
 QString buttonText(const QString& label);
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -660,7 +661,9 @@ TEST_F(CqCubesTest, Cq01MatchingPairsEveryBatchToTheResult) {
     ASSERT_TRUE(
         waitText(QStringLiteral("cq01Status"), QStringLiteral("Matching · Filled 0 of 42")));
     static const QRegularExpression tileName(QStringLiteral("^cq01Tile_(.+)$"));
-    // The whole batch is seen at once on a 720-pixel-high screen: no tile is cut by the grid.
+    // The whole batch is seen at once in the window a 1280 x 720 screen gives: no tile is cut by
+    // the grid.
+    window().resize(1280, 690);
     {
         auto* grid = find<QScrollArea>(QStringLiteral("cq01Batch"));
         ASSERT_NE(grid, nullptr);
@@ -676,6 +679,20 @@ TEST_F(CqCubesTest, Cq01MatchingPairsEveryBatchToTheResult) {
             }
         }
         EXPECT_EQ(seen, 4);
+        // The names' scroll bar is drawn for the dark page, not as white boxes.
+        auto* names = find<QScrollArea>(QStringLiteral("cq01Names"));
+        ASSERT_NE(names, nullptr);
+        if (names->verticalScrollBar()->isVisible()) {
+            const QImage bar = names->verticalScrollBar()->grab().toImage();
+            int white = 0;
+            for (int y = 0; y < bar.height(); ++y) {
+                for (int x = 0; x < bar.width(); ++x) {
+                    const QColor c = bar.pixelColor(x, y);
+                    white += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(white, 0) << "white pixels in the names' scroll bar";
+        }
     }
     const auto batch = [&] {
         QStringList codes;
