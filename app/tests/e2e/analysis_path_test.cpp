@@ -91,8 +91,6 @@ bool apChangedNear(const QImage& before, const QImage& after, QPoint at, int rad
 
 class AnalysisPathTest : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     fs::path gpx() const { return fs::path(KORVALT_TESTDATA_DIR) / "e2e" / "course_run.gpx"; }
 
     // Two places the phone stored at the start and at the finish, where the run stood on them.

@@ -44,8 +44,6 @@ class BadInputTest : public E2eWindow {
         EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
     }
 
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     // The exchange sheet's import with `file` picked in the real dialog.
     void pick(const fs::path& file) {
         click(find<QPushButton>(QStringLiteral("exchangeButton")));

@@ -46,8 +46,6 @@ std::string brokenActivityError(const std::string& bytes) {
 
 class BrokenFilesTest : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     void importAtHub(const fs::path& file) {
         click(find<QPushButton>(QStringLiteral("exchangeButton")));
         click(find<QPushButton>(QStringLiteral("importRow")));

@@ -278,7 +278,8 @@ TEST_F(CeCubesTest, TheCloseOfARunWithACompetition) {
     })) << "no Continue card after a finished route";
     EXPECT_EQ(card->text(), QStringLiteral("Continue S01"));
     shot(QStringLiteral("ce_hub_after_finished_route"));
-    click(card);
+    // The hub may have rebuilt its card while the picture was taken.
+    click(find<QPushButton>(QStringLiteral("continueCard")));
     EXPECT_TRUE(waitFor([&] { return fieldScreen() != nullptr && mapStage() != nullptr; }))
         << shown();
     EXPECT_TRUE(warnings().unexpected().empty());

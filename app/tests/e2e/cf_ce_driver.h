@@ -23,8 +23,6 @@ namespace korvalt::e2e {
 
 class CfCeDriver : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     const FieldSession& session() const { return fieldScreen()->controller().session(); }
 
     void intent(const char* key) {

@@ -62,8 +62,6 @@ inline int cpChangedPixels(const QImage& a, const QImage& b, const QRect& area) 
 
 class CpCubeWindow : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     const FieldSession& session() const { return fieldScreen()->controller().session(); }
 
     QWidget* stage() const { return find(QStringLiteral("mapStage")); }
@@ -196,38 +194,6 @@ class CpCubeWindow : public E2eWindow {
         placeAt(kCpStart, QStringLiteral("Start"), QStringLiteral("Start fixed"));
         placeAt(kCpControl, QStringLiteral("Control"), QStringLiteral("Control 1"));
         placeAt(kCpFinish, QStringLiteral("Finish"), QStringLiteral("Finish marked"));
-    }
-
-    // The top bar is built anew with every change: the cell is looked up until it takes taps.
-    void tapNext() {
-        QWidget* next = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            next = find(QStringLiteral("nextCell"));
-            return next != nullptr && next->isEnabled();
-        })) << "Next takes no tap; messages: "
-            << shown();
-        click(next);
-    }
-
-    // Picks the cube `id` in whatever list of cubes the window shows now.
-    void pickCube(const QString& id, const QString& title) {
-        QAbstractButton* row = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (!top->isVisible()) {
-                    continue;
-                }
-                for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-                    if (b->isVisible() && (b->text().contains(id) || b->text() == title)) {
-                        row = b;
-                        return true;
-                    }
-                }
-            }
-            return false;
-        })) << "no row for "
-            << id.toStdString();
-        click(row);
     }
 
     // Types into the visible line edit `name` in place of its text.

@@ -68,8 +68,6 @@ QString cqShownCode(QWidget* tile) {
 
 class CqCubesTest : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     // The cube opened alone from the cube browser, at the 1280 x 720 a small laptop gives.
     void openCube(const QString& id) {
         openWindow();
@@ -665,9 +663,10 @@ TEST_F(CqCubesTest, Cq01MatchingPairsEveryBatchToTheResult) {
     // the grid.
     window().resize(1280, 690);
     {
+        // The stage may be built anew while events run: the grid is looked up after they have.
+        ui_test::settle();
         auto* grid = find<QScrollArea>(QStringLiteral("cq01Batch"));
         ASSERT_NE(grid, nullptr);
-        ui_test::settle();
         const QRect view(grid->viewport()->mapToGlobal(QPoint(0, 0)), grid->viewport()->size());
         int seen = 0;
         for (QWidget* tile : window().findChildren<QWidget*>(tileName)) {

@@ -1,5 +1,6 @@
 #include "app/tests/e2e/e2e_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QCryptographicHash>
@@ -253,6 +254,36 @@ std::filesystem::path E2eWindow::localMapFolder() const {
 
 std::filesystem::path E2eWindow::sessionLogFolder() const {
     return folders_.documents() / "korvalt" / "scenario_logs";
+}
+
+void E2eWindow::tapNext() {
+    QWidget* next = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        next = find(QStringLiteral("nextCell"));
+        return next != nullptr && next->isEnabled();
+    })) << "Next takes no tap; messages: "
+        << shown();
+    click(next);
+}
+
+void E2eWindow::pickCube(const QString& id, const QString& title) {
+    QAbstractButton* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) {
+                continue;
+            }
+            for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+                if (b->isVisible() && (b->text().contains(id) || b->text() == title)) {
+                    row = b;
+                    return true;
+                }
+            }
+        }
+        return false;
+    })) << "no row for "
+        << id.toStdString();
+    click(row);
 }
 
 }  // namespace korvalt::e2e

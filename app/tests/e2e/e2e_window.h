@@ -101,6 +101,14 @@ class E2eWindow : public ::testing::Test {
 
     // Every message the message line has shown since the window opened, in order.
     const QStringList& messages() const { return messages_; }
+    // Those messages on one line, for a failed expectation to say what the user saw.
+    std::string shown() const { return messages_.join(QStringLiteral(" | ")).toStdString(); }
+
+    // The top bar is built anew with every change: the Next cell is looked up until it takes taps.
+    void tapNext();
+    // Picks the cube `id` in whatever list of cubes the window shows now: its row names the cube
+    // by its code or by its title.
+    void pickCube(const QString& id, const QString& title);
     // Waits until `message` is among the messages shown from index `from` on.
     bool waitForMessage(const QString& message, qsizetype from = 0, int timeoutMs = 5000);
 

@@ -49,8 +49,6 @@ QString sheetsCubeTitle(const std::string& id) {
 
 class FieldSheetsTest : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     void waitForCube(const QString& cube) {
         ASSERT_TRUE(waitFor([&] { return cubeShown() == cube; }))
             << "cube shown: " << cubeShown().toStdString() << "; messages: " << shown();

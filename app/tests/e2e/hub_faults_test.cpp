@@ -31,8 +31,6 @@ const char* const kHubIntentKeys[] = {
 
 class HubFaultsTest : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     void intent(const char* key) {
         click(find<QPushButton>(QStringLiteral("intent_") + QLatin1String(key)));
     }

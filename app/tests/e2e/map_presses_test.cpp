@@ -71,8 +71,6 @@ int colourPixels(const QImage& image, const QRect& area, PixelTest test) {
 
 class MapPressTest : public E2eWindow {
   protected:
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     const FieldSession& session() const { return fieldScreen()->controller().session(); }
 
     QWidget* stage() const { return find(QStringLiteral("mapStage")); }
@@ -141,39 +139,6 @@ class MapPressTest : public E2eWindow {
             tapTool(QString::fromLatin1(step.tool));
             ASSERT_TRUE(waitForMessage(QString::fromLatin1(step.message), from)) << shown();
         }
-    }
-
-    // The top bar is built anew with every change: the cell is looked up until it takes taps.
-    void tapNext() {
-        QWidget* next = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            next = find(QStringLiteral("nextCell"));
-            return next != nullptr && next->isEnabled();
-        })) << "Next takes no tap; messages: "
-            << shown();
-        click(next);
-    }
-
-    // Picks the cube `id` in whatever list of cubes the window shows now: its row names the cube
-    // by its code or by its title.
-    void pickCube(const QString& id, const QString& title) {
-        QAbstractButton* row = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (!top->isVisible()) {
-                    continue;
-                }
-                for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-                    if (b->isVisible() && (b->text().contains(id) || b->text() == title)) {
-                        row = b;
-                        return true;
-                    }
-                }
-            }
-            return false;
-        })) << "no row for "
-            << id.toStdString();
-        click(row);
     }
 };
 

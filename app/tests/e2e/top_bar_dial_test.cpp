@@ -95,8 +95,6 @@ class TopBarDialTest : public E2eWindow {
         EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
     }
 
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     QWidget* dial() const { return find(QStringLiteral("compassDial")); }
 
     // The dial as drawn, and the colour `fraction` of the arrow's length from its centre

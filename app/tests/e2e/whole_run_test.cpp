@@ -65,8 +65,6 @@ void expectFixturePoints(const nlohmann::json& points) {
 class WholeRunTest : public E2eWindow {
   protected:
     // Messages shown so far, for failure output.
-    std::string shown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     void startScenarioFromIntent() {
         click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
         QWidget* tile = nullptr;
