@@ -25,24 +25,6 @@ class CfCeDriver : public E2eWindow {
   protected:
     const FieldSession& session() const { return fieldScreen()->controller().session(); }
 
-    void intent(const char* key) {
-        click(find<QPushButton>(QStringLiteral("intent_") + QLatin1String(key)));
-    }
-
-    // Starts a tile's entry (a scenario or a cube) and waits for the field screen on `cube`
-    // (the cube browser's top bar reads "Browser: " and the cube with its chain count).
-    void startTile(const QString& tileName, const QString& cube) {
-        QWidget* tile = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (tile = find(tileName)) != nullptr; }))
-            << tileName.toStdString();
-        click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
-        ASSERT_TRUE(waitFor([&] {
-            return fieldScreen() != nullptr &&
-                   (cubeShown() == cube || cubeShown().startsWith("Browser: " + cube + " "));
-        })) << "waiting for "
-            << cube.toStdString() << ", shown: " << cubeShown().toStdString() << " | " << shown();
-    }
-
     void exitField() {
         click(barCell(QStringLiteral("exit")));
         ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();

@@ -8,8 +8,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 #include <mutex>
 
@@ -254,6 +256,22 @@ std::filesystem::path E2eWindow::localMapFolder() const {
 
 std::filesystem::path E2eWindow::sessionLogFolder() const {
     return folders_.documents() / "korvalt" / "scenario_logs";
+}
+
+void E2eWindow::intent(const char* key) {
+    click(find<QPushButton>(QStringLiteral("intent_") + QLatin1String(key)));
+}
+
+void E2eWindow::startTile(const QString& tileName, const QString& cube) {
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = find(tileName)) != nullptr; }))
+        << tileName.toStdString();
+    click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+    ASSERT_TRUE(waitFor([&] {
+        return fieldScreen() != nullptr &&
+               (cubeShown() == cube || cubeShown().startsWith("Browser: " + cube + " "));
+    })) << "waiting for "
+        << cube.toStdString() << ", shown: " << cubeShown().toStdString() << " | " << shown();
 }
 
 void E2eWindow::tapNext() {

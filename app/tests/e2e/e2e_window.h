@@ -104,6 +104,12 @@ class E2eWindow : public ::testing::Test {
     // Those messages on one line, for a failed expectation to say what the user saw.
     std::string shown() const { return messages_.join(QStringLiteral(" | ")).toStdString(); }
 
+    // Shows the hub's intent `key` ("homeMaps", "constructor", ...).
+    void intent(const char* key);
+    // Starts a tile's entry (a scenario or a cube) and waits for the field screen on `cube`
+    // (the cube browser's top bar reads "Browser: " and the cube with its chain count).
+    void startTile(const QString& tileName, const QString& cube);
+
     // The top bar is built anew with every change: the Next cell is looked up until it takes taps.
     void tapNext();
     // Picks the cube `id` in whatever list of cubes the window shows now: its row names the cube
