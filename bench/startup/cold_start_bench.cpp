@@ -7,11 +7,24 @@
 // Each repetition is one fresh start; the summary gives the median and spread over them. The
 // libraries and data files sit in the page cache after the first start, so this is a warm-cache
 // cold start: what a user sees on the second launch of a day, not the first after boot.
+//
+// The line is written in the program, as the hub's first frame goes out. The pixels case checks it
+// from outside: it watches the screen of the Xvfb itself until the hub's selected intent shows
+// there, so it counts the paint, the hand-over to the X server and the server's drawing too.
+//
+// KORVALT_BENCH_PIN_CPUS=0,1 pins the started programs (korvalt and the Xvfb) to those cores
+// while the benchmark itself, and its screen watcher, stay where the system puts them.
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -89,10 +102,39 @@ struct Child {
     int readFd = -1;
 };
 
+// The cores named by KORVALT_BENCH_PIN_CPUS ("0,1" or "0-1"), when it is set.
+std::optional<cpu_set_t> pinnedCpus() {
+    const char* spec = std::getenv("KORVALT_BENCH_PIN_CPUS");
+    if (spec == nullptr || *spec == '\0') {
+        return std::nullopt;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const std::string text(spec);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        const size_t dash = item.find('-');
+        const int first = std::atoi(item.c_str());
+        const int last = dash == std::string::npos ? first : std::atoi(item.c_str() + dash + 1);
+        for (int cpu = first; cpu <= last; ++cpu) {
+            CPU_SET(cpu, &set);
+        }
+        start = end + 1;
+    }
+    return set;
+}
+
 // Spawns `argv` with `env`; the child's descriptor `childFd` is the write end of a pipe, stdout
-// and stdin go to /dev/null.
+// and stdin go to /dev/null. The child starts on the pinned cores, if any: it inherits the mask
+// this thread holds while spawning it.
 std::optional<Child> spawnReading(std::vector<std::string> argv, std::vector<std::string> env,
                                   int childFd) {
+    static const std::optional<cpu_set_t> pinned = pinnedCpus();
+    cpu_set_t own;
+    const bool pin = pinned && ::sched_getaffinity(0, sizeof own, &own) == 0 &&
+                     ::sched_setaffinity(0, sizeof *pinned, &*pinned) == 0;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::nullopt;
@@ -110,6 +152,9 @@ std::optional<Child> spawnReading(std::vector<std::string> argv, std::vector<std
     std::vector<char*> envp = pointers(env);
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    if (pin) {
+        ::sched_setaffinity(0, sizeof own, &own);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {
@@ -236,8 +281,61 @@ class TempRoot {
     fs::path path_;
 };
 
-void coldStart(benchmark::State& state, const std::string& platform) {
+// Watches the Xvfb's screen from this process: a Qt client of the same display that reads back the
+// pixels where the hub's first intent button sits (the window opens at the top left; no window
+// manager moves it).
+class ScreenWatcher {
+  public:
+    static ScreenWatcher* on(const std::string& display) {
+        static std::unique_ptr<ScreenWatcher> watcher = [&] {
+            auto w = std::unique_ptr<ScreenWatcher>(new ScreenWatcher(display));
+            return w->app_->primaryScreen() != nullptr ? std::move(w) : nullptr;
+        }();
+        return watcher.get();
+    }
+
+    // Pixels of the selected intent's blue in the button's place: the loaded hub fills most of
+    // its 300 x 36; the waiting and failed pages have none.
+    bool hubShown() const {
+        const QImage image = app_->primaryScreen()
+                                 ->grabWindow(0, 28, 72, 300, 36)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                count += (row[x] & 0xFFFFFFu) == kAccent ? 1 : 0;
+            }
+        }
+        return count >= 1000;
+    }
+
+  private:
+    static constexpr QRgb kAccent = 0x1565C0;
+
+    explicit ScreenWatcher(const std::string& display) : display_(display) {
+        args_ = {"cold_start_bench", "-platform", "xcb", "-display", display_};
+        for (std::string& a : args_) {
+            argv_.push_back(a.data());
+        }
+        argv_.push_back(nullptr);
+        argc_ = static_cast<int>(args_.size());
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_.data());
+    }
+
+    std::string display_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+    int argc_ = 0;
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+enum class Until { Line, Pixels };
+
+void coldStart(benchmark::State& state, const std::string& platform, Until until = Until::Line) {
     std::vector<std::string> platformEnv = {"QT_QPA_PLATFORM=" + platform};
+    ScreenWatcher* watcher = nullptr;
     if (platform == "xcb") {
         VirtualDisplay* display = VirtualDisplay::get();
         if (display == nullptr) {
@@ -245,6 +343,13 @@ void coldStart(benchmark::State& state, const std::string& platform) {
             return;
         }
         platformEnv.push_back("DISPLAY=" + display->name());
+        if (until == Until::Pixels) {
+            watcher = ScreenWatcher::on(display->name());
+            if (watcher == nullptr) {
+                state.SkipWithError("cannot watch the Xvfb's screen");
+                return;
+            }
+        }
     }
     double windowMs = 0;
     double catalogueMs = 0;
@@ -274,11 +379,26 @@ void coldStart(benchmark::State& state, const std::string& platform) {
             state.SkipWithError("cannot start " KORVALT_EXECUTABLE);
             return;
         }
+        std::optional<Clock::time_point> shown;
+        if (watcher != nullptr) {
+            const Clock::time_point deadline = spawned + kLineTimeout;
+            while (Clock::now() < deadline) {
+                if (watcher->hubShown()) {
+                    shown = Clock::now();
+                    break;
+                }
+                ::usleep(500);
+            }
+        }
         std::string seen;
         const std::optional<std::string> line =
             readLineWith(child->readFd, kLineMark, kLineTimeout, seen);
-        const Clock::time_point read = Clock::now();
+        const Clock::time_point read = shown.value_or(Clock::now());
         endChild(*child, SIGTERM);
+        if (watcher != nullptr && !shown) {
+            state.SkipWithError("the hub never showed on the Xvfb's screen");
+            return;
+        }
         if (!line) {
             const std::string message = "no start-up line; korvalt wrote: " + seen;
             state.SkipWithError(message.c_str());
@@ -328,5 +448,12 @@ void BM_ColdStartToHubXvfb(benchmark::State& state) {
     coldStart(state, "xcb");
 }
 BENCHMARK(BM_ColdStartToHubXvfb)->Apply(configure);
+
+// To the hub's pixels on the Xvfb's screen, seen from outside; outside_main_ms is then the time
+// the line's paint mark is ahead of them, plus the start before main.
+void BM_ColdStartToHubPixelsXvfb(benchmark::State& state) {
+    coldStart(state, "xcb", Until::Pixels);
+}
+BENCHMARK(BM_ColdStartToHubPixelsXvfb)->Apply(configure);
 
 }  // namespace
