@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/texts/language_pick.h"
 #include "app/texts/number_text.h"
 
 namespace korvalt {
 
 namespace {
-
-const char* pick(bool isRussian, const char* en, const char* ru) {
-    return isRussian ? ru : en;
-}
 
 // A grid line or column of a point, clamped in floating point first so a far-off or
 // non-finite coordinate can never overflow the conversion.
@@ -42,12 +39,12 @@ MapClickPhase Cq07StageModel::phase() const {
 }
 
 std::string Cq07StageModel::title() const {
-    return pick(isRussian_, "Point on map", "Укажи на карте");
+    return pickLanguage(isRussian_, "Point on map", "Укажи на карте");
 }
 
 std::string Cq07StageModel::statusLine() const {
     if (session_ == nullptr) {
-        return pick(isRussian_, "Tap Start", "Нажмите Start");
+        return pickLanguage(isRussian_, "Tap Start", "Нажмите Start");
     }
     switch (session_->phase()) {
         case MapClickPhase::author: {
@@ -59,18 +56,18 @@ std::string Cq07StageModel::statusLine() const {
         }
         case MapClickPhase::ready: {
             const std::size_t sealed = session_->pack() ? session_->pack()->items.size() : 0;
-            return std::string(pick(isRussian_, "Pack ", "Пакет ")) + std::to_string(sealed) +
-                   pick(isRussian_, " pts — Run", " точек — Run");
+            return std::string(pickLanguage(isRussian_, "Pack ", "Пакет ")) +
+                   std::to_string(sealed) + pickLanguage(isRussian_, " pts — Run", " точек — Run");
         }
         case MapClickPhase::running: {
             const MapClickItem* item = session_->currentItem();
             const std::size_t total = session_->pack() ? session_->pack()->items.size() : 0;
-            return std::string(pick(isRussian_, "Find: ", "Найдите: ")) +
+            return std::string(pickLanguage(isRussian_, "Find: ", "Найдите: ")) +
                    (item != nullptr ? item->prompt : std::string("?")) + " · " +
                    std::to_string(session_->index() + 1) + "/" + std::to_string(total);
         }
         case MapClickPhase::done:
-            return std::string(pick(isRussian_, "Done · score ", "Готово · score ")) +
+            return std::string(pickLanguage(isRussian_, "Done · score ", "Готово · score ")) +
                    formatFixed(session_->score(), 0);
     }
     return {};
@@ -93,7 +90,7 @@ std::string Cq07StageModel::undoLabel() const {
 }
 
 std::string Cq07StageModel::sealLabel() const {
-    return pick(isRussian_, "Seal", "Пакет");
+    return pickLanguage(isRussian_, "Seal", "Пакет");
 }
 
 std::string Cq07StageModel::runLabel() const {

@@ -3,17 +3,12 @@
 #include <algorithm>
 
 #include "app/scenario/isom_quiz_pack.h"
+#include "app/texts/language_pick.h"
 #include "app/texts/number_text.h"
 
 namespace korvalt {
 
-namespace {
-
-const char* pick(bool isRussian, const char* en, const char* ru) {
-    return isRussian ? ru : en;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // CQ08 ------------------------------------------------------------------------------------
 
@@ -27,7 +22,7 @@ Cq08StageModel::Cq08StageModel(const IsomLegendFindSession* session, bool isRuss
 }
 
 std::string Cq08StageModel::title() const {
-    return pick(isRussian_, "Find symbol on legend", "Найди знак на легенде");
+    return pickLanguage(isRussian_, "Find symbol on legend", "Найди знак на легенде");
 }
 
 std::optional<std::string> Cq08StageModel::promptLine() const {
@@ -36,7 +31,7 @@ std::optional<std::string> Cq08StageModel::promptLine() const {
     }
     const auto& current = session_->current();
     const std::string name = current ? current->name(isRussian_) : std::string("—");
-    return std::string(pick(isRussian_, "Find: ", "Найди: ")) + name + " · ✓" +
+    return std::string(pickLanguage(isRussian_, "Find: ", "Найди: ")) + name + " · ✓" +
            std::to_string(session_->hits()) + " ✗" + std::to_string(session_->misses());
 }
 
@@ -45,10 +40,11 @@ std::string Cq08StageModel::bodyText() const {
         const int hits = session_->hits();
         const int total = hits + session_->misses();
         const double accuracy = total == 0 ? 0.0 : hits * 100.0 / total;
-        return std::string(pick(isRussian_, "Done · accuracy ", "Готово · точность ")) +
+        return std::string(pickLanguage(isRussian_, "Done · accuracy ", "Готово · точность ")) +
                formatFixed(accuracy, 0) + "%";
     }
-    return pick(isRussian_, "Start — ISOM / Screen legend", "Start — легенда ISOM / Screen");
+    return pickLanguage(isRussian_, "Start — ISOM / Screen legend",
+                        "Start — легенда ISOM / Screen");
 }
 
 std::vector<IsomLegendColumn> Cq08StageModel::legendColumns() const {
@@ -93,7 +89,7 @@ bool Cq09StageModel::memorising(const IsomSetReproduceSession* session) {
 }
 
 std::string Cq09StageModel::title() const {
-    return pick(isRussian_, "ISOM set match", "Подбор набора (ISOM)");
+    return pickLanguage(isRussian_, "ISOM set match", "Подбор набора (ISOM)");
 }
 
 std::optional<std::string> Cq09StageModel::statusLine() const {
@@ -103,11 +99,11 @@ std::optional<std::string> Cq09StageModel::statusLine() const {
     if (session_->showing()) {
         // Tenths of a second, whole tenths only: the countdown moves in 100 ms steps.
         const int tenths = remainingMs_ / 100;
-        return std::string(pick(isRussian_, "Memorize · N=", "Запомните · N=")) +
+        return std::string(pickLanguage(isRussian_, "Memorize · N=", "Запомните · N=")) +
                std::to_string(session_->n()) + " · " + std::to_string(tenths / 10) + "." +
                std::to_string(tenths % 10) + "s";
     }
-    return pick(isRussian_, "Reproduce · tray → cell", "Воспроизведите · лоток → ячейка");
+    return pickLanguage(isRussian_, "Reproduce · tray → cell", "Воспроизведите · лоток → ячейка");
 }
 
 std::string Cq09StageModel::bodyText() const {
@@ -116,9 +112,10 @@ std::string Cq09StageModel::bodyText() const {
         const int n = session_->levelsPassed() > 0
                           ? std::min(session_->n(), IsomSetReproduceSession::kLastN)
                           : IsomSetReproduceSession::kFirstN;
-        return std::string(pick(isRussian_, "Done · N=", "Готово · N=")) + std::to_string(n);
+        return std::string(pickLanguage(isRussian_, "Done · N=", "Готово · N=")) +
+               std::to_string(n);
     }
-    return pick(isRussian_, "Press Start", "Нажмите Start");
+    return pickLanguage(isRussian_, "Press Start", "Нажмите Start");
 }
 
 int Cq09StageModel::n() const {
@@ -155,7 +152,7 @@ std::vector<IsomTrayTile> Cq09StageModel::tray() const {
 }
 
 std::string Cq09StageModel::checkLabel() const {
-    return pick(isRussian_, "Check", "Проверить");
+    return pickLanguage(isRussian_, "Check", "Проверить");
 }
 
 // CQ10 ------------------------------------------------------------------------------------
@@ -170,7 +167,7 @@ Cq10StageModel::Cq10StageModel(const IsomFindByDescSession* session, bool isRuss
 }
 
 std::string Cq10StageModel::title() const {
-    return pick(isRussian_, "Find symbol by description", "Подбор символа по описанию");
+    return pickLanguage(isRussian_, "Find symbol by description", "Подбор символа по описанию");
 }
 
 std::optional<std::string> Cq10StageModel::promptLine() const {
@@ -191,9 +188,9 @@ std::optional<std::string> Cq10StageModel::statusLine() const {
 
 std::string Cq10StageModel::bodyText() const {
     if (body_ == IsomGridBody::done) {
-        return pick(isRussian_, "Done", "Готово");
+        return pickLanguage(isRussian_, "Done", "Готово");
     }
-    return pick(isRussian_, "Press Start", "Нажмите Start");
+    return pickLanguage(isRussian_, "Press Start", "Нажмите Start");
 }
 
 int Cq10StageModel::n() const {

@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/texts/language_pick.h"
 #include "base/seams/random_generator.h"
 
 namespace korvalt {
 
 namespace {
 
-const char* pick(bool isRussian, const char* en, const char* ru) {
-    return isRussian ? ru : en;
-}
-
 template <class Session>
-LiteStageBody bodyOf(const Session* session) {
+LiteStageBody liteBodyOf(const Session* session) {
     if (session != nullptr && session->done()) {
         return LiteStageBody::done;
     }
@@ -86,7 +83,7 @@ Cq04StageModel::Cq04StageModel(const CorridorMemoryLiteSession* session, bool is
     : session_(session),
       isRussian_(isRussian),
       remainingMs_(std::max(0, remainingMs)),
-      body_(bodyOf(session)) {}
+      body_(liteBodyOf(session)) {}
 
 bool Cq04StageModel::memorising(const CorridorMemoryLiteSession* session) {
     return session != nullptr && session->running() && session->showing() && !session->done();
@@ -101,7 +98,7 @@ int Cq04StageModel::memoriseMs(const CorridorMemoryLiteSession* session) {
 }
 
 std::string Cq04StageModel::title() const {
-    return pick(isRussian_, "Corridor memory", "Коридор по памяти");
+    return pickLanguage(isRussian_, "Corridor memory", "Коридор по памяти");
 }
 
 std::optional<std::string> Cq04StageModel::statusLine() const {
@@ -115,7 +112,8 @@ std::optional<std::string> Cq04StageModel::statusLine() const {
         return isRussian_ ? "Запомните путь · " + std::to_string(seconds) + " с · перегон " + leg
                           : "Memorize path · " + std::to_string(seconds) + " s · leg " + leg;
     }
-    return pick(isRussian_, "Reproduce in order · Check", "Воспроизведите по порядку · Проверить");
+    return pickLanguage(isRussian_, "Reproduce in order · Check",
+                        "Воспроизведите по порядку · Проверить");
 }
 
 std::string Cq04StageModel::bodyText() const {
@@ -125,8 +123,8 @@ std::string Cq04StageModel::bodyText() const {
         return doneLine(isRussian_ ? "Готово · перегонов " + legs + " · ошибки " + errors
                                    : "Done · legs " + legs + " · errors " + errors);
     }
-    return pick(isRussian_, "Start — show corridor (map-free practice)",
-                "Start — показать коридор (без карты, тренировка)");
+    return pickLanguage(isRussian_, "Start — show corridor (map-free practice)",
+                        "Start — показать коридор (без карты, тренировка)");
 }
 
 std::vector<LiteCell> Cq04StageModel::cells() const {
@@ -160,16 +158,16 @@ bool Cq04StageModel::showCheck() const {
 }
 
 std::string Cq04StageModel::checkLabel() const {
-    return pick(isRussian_, "Check", "Проверить");
+    return pickLanguage(isRussian_, "Check", "Проверить");
 }
 
 // CQ05 ------------------------------------------------------------------------------------
 
 Cq05StageModel::Cq05StageModel(const OddZoomLiteSession* session, bool isRussian)
-    : session_(session), isRussian_(isRussian), body_(bodyOf(session)) {}
+    : session_(session), isRussian_(isRussian), body_(liteBodyOf(session)) {}
 
 std::string Cq05StageModel::title() const {
-    return pick(isRussian_, "Find odd zoom cells", "Найди «лишний» фрагмент");
+    return pickLanguage(isRussian_, "Find odd zoom cells", "Найди «лишний» фрагмент");
 }
 
 std::optional<std::string> Cq05StageModel::statusLine() const {
@@ -187,7 +185,8 @@ std::string Cq05StageModel::bodyText() const {
         const std::string errors = std::to_string(session_->errors());
         return doneLine(isRussian_ ? "Готово · ошибки " + errors : "Done · errors " + errors);
     }
-    return pick(isRussian_, "Start — grid with zoomed cells", "Start — сетка с «zoom»-клетками");
+    return pickLanguage(isRussian_, "Start — grid with zoomed cells",
+                        "Start — сетка с «zoom»-клетками");
 }
 
 std::vector<LiteCell> Cq05StageModel::cells() const {
@@ -206,7 +205,7 @@ std::vector<LiteCell> Cq05StageModel::cells() const {
 }
 
 std::string Cq05StageModel::checkLabel() const {
-    return pick(isRussian_, "Check", "Проверить");
+    return pickLanguage(isRussian_, "Check", "Проверить");
 }
 
 // CQ06 ------------------------------------------------------------------------------------
@@ -219,10 +218,10 @@ double matchSampleScale(double scale) {
 }
 
 Cq06StageModel::Cq06StageModel(const FragmentMatchLiteSession* session, bool isRussian)
-    : session_(session), isRussian_(isRussian), body_(bodyOf(session)) {}
+    : session_(session), isRussian_(isRussian), body_(liteBodyOf(session)) {}
 
 std::string Cq06StageModel::title() const {
-    return pick(isRussian_, "Match the fragment", "Сопоставь фрагмент");
+    return pickLanguage(isRussian_, "Match the fragment", "Сопоставь фрагмент");
 }
 
 std::optional<std::string> Cq06StageModel::statusLine() const {
@@ -231,22 +230,22 @@ std::optional<std::string> Cq06StageModel::statusLine() const {
     }
     const std::string tail =
         std::to_string(session_->correct() + 1) + "/" + std::to_string(session_->target()) + " · " +
-        pick(isRussian_, "errors ", "ошибки ") + std::to_string(session_->errors());
-    return pick(isRussian_, "Tap source cell · ", "Укажите клетку-источник · ") + tail;
+        pickLanguage(isRussian_, "errors ", "ошибки ") + std::to_string(session_->errors());
+    return pickLanguage(isRussian_, "Tap source cell · ", "Укажите клетку-источник · ") + tail;
 }
 
 std::string Cq06StageModel::bodyText() const {
     if (body_ == LiteStageBody::done) {
         return doneLine(
-            pick(isRussian_, "Done · ", "Готово · ") + std::to_string(session_->correct()) + "/" +
-            std::to_string(session_->target()) + " · " + pick(isRussian_, "errors ", "ошибки ") +
-            std::to_string(session_->errors()));
+            pickLanguage(isRussian_, "Done · ", "Готово · ") + std::to_string(session_->correct()) +
+            "/" + std::to_string(session_->target()) + " · " +
+            pickLanguage(isRussian_, "errors ", "ошибки ") + std::to_string(session_->errors()));
     }
-    return pick(isRussian_, "Start — match series", "Start — серия сопоставлений");
+    return pickLanguage(isRussian_, "Start — match series", "Start — серия сопоставлений");
 }
 
 std::string Cq06StageModel::sampleLabel() const {
-    return pick(isRussian_, "Sample: ", "Образец: ");
+    return pickLanguage(isRussian_, "Sample: ", "Образец: ");
 }
 
 std::optional<MatchSample> Cq06StageModel::sample() const {

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/texts/language_pick.h"
+
 namespace korvalt {
 
 namespace {
 
-const char* pick(bool isRussian, const char* en, const char* ru) {
-    return isRussian ? ru : en;
-}
-
-MemoryFragmentBody bodyOf(bool present, bool running, bool done) {
+MemoryFragmentBody fragmentBodyOf(bool present, bool running, bool done) {
     if (!present || !running) {
         return MemoryFragmentBody::hint;
     }
@@ -31,15 +29,15 @@ Cq02StageModel::Cq02StageModel(const VisualMemorySession* session, bool isRussia
     : session_(session),
       isRussian_(isRussian),
       remainingMs_(std::max(0, remainingMs)),
-      body_(bodyOf(session != nullptr, session != nullptr && session->running(),
-                   session != nullptr && session->done())) {}
+      body_(fragmentBodyOf(session != nullptr, session != nullptr && session->running(),
+                           session != nullptr && session->done())) {}
 
 bool Cq02StageModel::memorising(const VisualMemorySession* session) {
     return session != nullptr && session->running() && session->showing() && !session->done();
 }
 
 std::string Cq02StageModel::title() const {
-    return pick(isRussian_, "Visual memory", "Зрительная память");
+    return pickLanguage(isRussian_, "Visual memory", "Зрительная память");
 }
 
 std::optional<std::string> Cq02StageModel::statusLine() const {
@@ -49,19 +47,22 @@ std::optional<std::string> Cq02StageModel::statusLine() const {
     if (session_->showing()) {
         // Whole seconds rounded up, so the line reads 3 s until only 2 s are left.
         const int seconds = (remainingMs_ + 999) / 1000;
-        return std::string(pick(isRussian_, "Memorize · N=", "Запомните · N=")) +
-               std::to_string(n()) + " · " + std::to_string(seconds) + pick(isRussian_, " s", " с");
+        return std::string(pickLanguage(isRussian_, "Memorize · N=", "Запомните · N=")) +
+               std::to_string(n()) + " · " + std::to_string(seconds) +
+               pickLanguage(isRussian_, " s", " с");
     }
-    return pick(isRussian_, "Reproduce pattern · then Check",
-                "Воспроизведите узор · затем Проверить");
+    return pickLanguage(isRussian_, "Reproduce pattern · then Check",
+                        "Воспроизведите узор · затем Проверить");
 }
 
 std::optional<std::string> Cq02StageModel::scoreLine() const {
     if (session_ == nullptr || !session_->running()) {
         return std::nullopt;
     }
-    return std::string(pick(isRussian_, "OK ", "Успехи ")) + std::to_string(session_->solved()) +
-           pick(isRussian_, " · tries ", " · попытки ") + std::to_string(session_->checks());
+    return std::string(pickLanguage(isRussian_, "OK ", "Успехи ")) +
+           std::to_string(session_->solved()) +
+           pickLanguage(isRussian_, " · tries ", " · попытки ") +
+           std::to_string(session_->checks());
 }
 
 std::string Cq02StageModel::bodyText() const {
@@ -71,10 +72,11 @@ std::string Cq02StageModel::bodyText() const {
         // size past it that the session counts on to.
         const int n = session_->solved() > 0 ? std::min(this->n(), VisualMemorySession::kLastN)
                                              : std::max(2, this->n() - 1);
-        return std::string(pick(isRussian_, "Done · achieved N=", "Готово · достигнуто N=")) +
+        return std::string(
+                   pickLanguage(isRussian_, "Done · achieved N=", "Готово · достигнуто N=")) +
                std::to_string(n) + "\nNext";
     }
-    return pick(isRussian_, "Start — show pattern", "Start — показать узор");
+    return pickLanguage(isRussian_, "Start — show pattern", "Start — показать узор");
 }
 
 int Cq02StageModel::n() const {
@@ -103,7 +105,7 @@ bool Cq02StageModel::showsCheck() const {
 }
 
 std::string Cq02StageModel::checkLabel() const {
-    return pick(isRussian_, "Check", "Проверить");
+    return pickLanguage(isRussian_, "Check", "Проверить");
 }
 
 // Colours ---------------------------------------------------------------------------------
@@ -160,11 +162,11 @@ std::uint32_t fragmentTileColor(int piece) {
 Cq03StageModel::Cq03StageModel(const MapFragmentSession* session, bool isRussian)
     : session_(session),
       isRussian_(isRussian),
-      body_(bodyOf(session != nullptr, session != nullptr && session->running(),
-                   session != nullptr && session->done())) {}
+      body_(fragmentBodyOf(session != nullptr, session != nullptr && session->running(),
+                           session != nullptr && session->done())) {}
 
 std::string Cq03StageModel::title() const {
-    return pick(isRussian_, "Map fragment assembly", "Сборка карты из фрагментов");
+    return pickLanguage(isRussian_, "Map fragment assembly", "Сборка карты из фрагментов");
 }
 
 std::optional<std::string> Cq03StageModel::levelLine() const {
@@ -172,16 +174,17 @@ std::optional<std::string> Cq03StageModel::levelLine() const {
         return std::nullopt;
     }
     const std::string g = std::to_string(gridN());
-    return std::string(pick(isRussian_, "Level ", "Уровень ")) + std::to_string(session_->level()) +
-           pick(isRussian_, " · grid ", " · сетка ") + g + "×" + g;
+    return std::string(pickLanguage(isRussian_, "Level ", "Уровень ")) +
+           std::to_string(session_->level()) + pickLanguage(isRussian_, " · grid ", " · сетка ") +
+           g + "×" + g;
 }
 
 std::optional<std::string> Cq03StageModel::goalLine() const {
     if (body_ != MemoryFragmentBody::play) {
         return std::nullopt;
     }
-    return pick(isRussian_, "Goal: numbers in order 1…N, white stripe on top",
-                "Цель: номера по порядку 1…N, белая полоска сверху");
+    return pickLanguage(isRussian_, "Goal: numbers in order 1…N, white stripe on top",
+                        "Цель: номера по порядку 1…N, белая полоска сверху");
 }
 
 bool Cq03StageModel::hasSelection() const {
@@ -200,19 +203,19 @@ std::optional<FragmentStatusBox> Cq03StageModel::statusBox() const {
                        : "Selected cell " + cell + " · click another to swap · or Rotate",
             0x731B5E20, kMemoryFragmentDoneColor, 0xFFC8E6C9};
     }
-    return FragmentStatusBox{pick(isRussian_, "Click a fragment on the grid to select it",
-                                  "Кликните фрагмент на сетке, чтобы выбрать его"),
+    return FragmentStatusBox{pickLanguage(isRussian_, "Click a fragment on the grid to select it",
+                                          "Кликните фрагмент на сетке, чтобы выбрать его"),
                              0x0FFFFFFF, 0xB3FFC107, 0xFFFFE082};
 }
 
 std::string Cq03StageModel::bodyText() const {
     if (body_ == MemoryFragmentBody::done) {
-        return std::string(pick(isRussian_, "Done · level ", "Готово · уровень ")) +
+        return std::string(pickLanguage(isRussian_, "Done · level ", "Готово · уровень ")) +
                std::to_string(session_->level() - 1) + "\nNext";
     }
-    return pick(isRussian_,
-                "Start — shuffle fragments\nThen click cells on the grid (no Tap button)",
-                "Start — перемешать фрагменты\nЗатем кликайте клетки на сетке (не кнопку Tap)");
+    return pickLanguage(
+        isRussian_, "Start — shuffle fragments\nThen click cells on the grid (no Tap button)",
+        "Start — перемешать фрагменты\nЗатем кликайте клетки на сетке (не кнопку Tap)");
 }
 
 int Cq03StageModel::gridN() const {
@@ -248,12 +251,13 @@ bool Cq03StageModel::rotateEnabled() const {
 }
 
 std::string Cq03StageModel::rotateLabel() const {
-    return hasSelection() ? pick(isRussian_, "Rotate selected", "Поворот выбранного")
-                          : pick(isRussian_, "Select a cell first", "Сначала выберите клетку");
+    return hasSelection()
+               ? pickLanguage(isRussian_, "Rotate selected", "Поворот выбранного")
+               : pickLanguage(isRussian_, "Select a cell first", "Сначала выберите клетку");
 }
 
 std::string Cq03StageModel::checkLabel() const {
-    return pick(isRussian_, "Check", "Проверить");
+    return pickLanguage(isRussian_, "Check", "Проверить");
 }
 
 }  // namespace korvalt

@@ -9,7 +9,7 @@ namespace korvalt {
 
 namespace {
 
-std::string_view pick(bool russian, std::string_view ru, std::string_view en) {
+std::string_view pickRuEn(bool russian, std::string_view ru, std::string_view en) {
     return russian ? ru : en;
 }
 
@@ -17,29 +17,29 @@ std::string_view pick(bool russian, std::string_view ru, std::string_view en) {
 
 ModeParamsSheetTexts ModeParamsSheetTexts::of(ModeParamsSheetKind kind, bool russian) {
     ModeParamsSheetTexts t;
-    t.cancelLabel = pick(russian, "Отмена", "Cancel");
-    t.lengthLabel = pick(russian, "Длина дистанции (км)", "Course length (km)");
+    t.cancelLabel = pickRuEn(russian, "Отмена", "Cancel");
+    t.lengthLabel = pickRuEn(russian, "Длина дистанции (км)", "Course length (km)");
     switch (kind) {
         case ModeParamsSheetKind::corridor:
-            t.title = pick(russian, "Параметры коридора", "Corridor parameters");
-            t.startLabel = pick(russian, "Показать", "Show");
-            t.radiusLabel = pick(russian, "Радиус коридора (м)", "Corridor radius (m)");
+            t.title = pickRuEn(russian, "Параметры коридора", "Corridor parameters");
+            t.startLabel = pickRuEn(russian, "Показать", "Show");
+            t.radiusLabel = pickRuEn(russian, "Радиус коридора (м)", "Corridor radius (m)");
             break;
         case ModeParamsSheetKind::marking:
-            t.title = pick(russian, "Маркировка — параметры", "Marking — params");
-            t.startLabel = pick(russian, "Старт", "Start");
+            t.title = pickRuEn(russian, "Маркировка — параметры", "Marking — params");
+            t.startLabel = pickRuEn(russian, "Старт", "Start");
             t.radiusLabel =
-                pick(russian, "Радиус уверенного обзора (м)", "Confident view radius (m)");
+                pickRuEn(russian, "Радиус уверенного обзора (м)", "Confident view radius (m)");
             break;
         case ModeParamsSheetKind::homeRun:
-            t.title = pick(russian, "Параметры домашнего бега", "Home-run parameters");
-            t.startLabel = pick(russian, "Старт", "Start");
-            t.radiusLabel = pick(russian, "Радиус обзора (м)", "View radius (m)");
+            t.title = pickRuEn(russian, "Параметры домашнего бега", "Home-run parameters");
+            t.startLabel = pickRuEn(russian, "Старт", "Start");
+            t.radiusLabel = pickRuEn(russian, "Радиус обзора (м)", "View radius (m)");
             break;
         case ModeParamsSheetKind::window:
-            t.title = pick(russian, "Параметры окон", "Window-O parameters");
-            t.startLabel = pick(russian, "Показать", "Show");
-            t.radiusLabel = pick(russian, "Радиус окна (м)", "Window radius (m)");
+            t.title = pickRuEn(russian, "Параметры окон", "Window-O parameters");
+            t.startLabel = pickRuEn(russian, "Показать", "Show");
+            t.radiusLabel = pickRuEn(russian, "Радиус окна (м)", "Window radius (m)");
             break;
     }
     return t;

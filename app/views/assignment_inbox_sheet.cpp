@@ -17,6 +17,7 @@
 #include "app/services/account/api_client.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
@@ -25,10 +26,6 @@ namespace korvalt {
 namespace {
 
 namespace inbox = assignment_inbox;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plain(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -9,13 +9,10 @@
 
 #include "app/views/icons.h"
 #include "app/views/overlay_host.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt::cognitive_stage {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(QWidget* parent, const QString& name, const QString& css,
                    Qt::Alignment alignment) {

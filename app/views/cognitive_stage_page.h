@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/view_models/icon_id.h"
+#include "app/views/qt_text.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -22,8 +23,6 @@ namespace korvalt {
 // The parts shared by the memory, fragment and map-click stages: their dark page, labels,
 // buttons, square grids and the cells on them.
 namespace cognitive_stage {
-
-QString qs(const std::string& text);
 
 // A label that shows its text as written (symbol names and prompts are never markup).
 QLabel* plainLabel(QWidget* parent, const QString& name, const QString& css,

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/screen_stack.h"
 #include "app/views/sheet_glyphs.h"
 #include "app/views/sheet_style.h"
@@ -37,10 +38,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool secondary = false)
         label->setProperty("secondary", true);
     }
     return label;
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 class CompareParticipantsView : public QWidget {

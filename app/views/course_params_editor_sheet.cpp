@@ -16,6 +16,7 @@
 
 #include "app/views/course_params_time_field.h"
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_glyphs.h"
 #include "app/views/sheet_style.h"
 
@@ -28,10 +29,6 @@ constexpr int kButtonGap = 12;
 constexpr int kOrderColumnWidth = 32;
 constexpr double kHeightFraction = 0.9;
 const QColor kAccent(0x8F, 0xD9, 0xAE);
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent, bool secondary = false) {
     auto* label = new QLabel(text, parent);

@@ -17,6 +17,7 @@
 #include "app/views/elided_lines.h"
 #include "app/views/icons.h"
 #include "app/views/isom_symbol_thumb.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
@@ -30,10 +31,6 @@ constexpr int kTileGap = 8;
 // A tile holds its picture and two lines of name; its margins give way first on a low screen.
 constexpr int kTileNameLines = 2 * 17;
 constexpr int kMinTileHeight = static_cast<int>(kCq01TilePicture) + kTileNameLines + 3 * 4;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString stageStyle() {
     return QStringLiteral(

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
@@ -136,10 +137,6 @@ class ChoiceRow : public QAbstractButton {
   private:
     ShowChoiceIcon icon_;
 };
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* styledLabel(const QString& text, int pixelSize, bool bold, const QString& color,
                     QWidget* parent) {

@@ -11,15 +11,12 @@
 #include <algorithm>
 
 #include "app/hub/hub_filter_bar_model.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Lays its children out left to right and wraps them onto more lines when the row is full.
 class ChipWrap : public QWidget {

@@ -5,14 +5,11 @@
 #include <QPainter>
 
 #include "app/hub/hub_values.h"
+#include "app/views/qt_text.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 constexpr int kButtonGap = 8;
 constexpr int kPad = 10;

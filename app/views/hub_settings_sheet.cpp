@@ -17,6 +17,7 @@
 #include "app/services/account/lk_autosave_service.h"
 #include "app/views/hub_analytics_filter_bar.h"
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 #include "base/seams/url_launcher.h"
@@ -24,10 +25,6 @@
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 struct LinkRow {
     const char* label;
@@ -76,8 +73,8 @@ QFrame* divider(QWidget* parent) {
 }
 
 // A flat row with an icon and a label, the whole row clickable.
-QPushButton* actionRow(const QString& text, IconId icon, const QString& name, bool compact,
-                       QWidget* parent) {
+QPushButton* settingsActionRow(const QString& text, IconId icon, const QString& name, bool compact,
+                               QWidget* parent) {
     auto* row = new QPushButton(buttonText(text), parent);
     row->setObjectName(name);
     row->setProperty("row", true);
@@ -236,9 +233,9 @@ class HubSettingsContent : public QWidget {
         }
         for (const LinkRow* linkRow : links) {
             const LinkRow& link = *linkRow;
-            QPushButton* row =
-                actionRow(qs(text(link.label)), link.icon,
-                          QStringLiteral("link_%1").arg(QLatin1String(link.label)), true, this);
+            QPushButton* row = settingsActionRow(
+                qs(text(link.label)), link.icon,
+                QStringLiteral("link_%1").arg(QLatin1String(link.label)), true, this);
             const std::string address = link.address;
             QObject::connect(row, &QPushButton::clicked, this, [this, address] {
                 if (callbacks_.onOpenLink) {
@@ -273,7 +270,7 @@ class HubSettingsContent : public QWidget {
     // The sheet goes first, so what the callback opens is not covered by it.
     void addClosingRow(const char* key, IconId icon, const char* name,
                        const std::function<void()>& callback) {
-        QPushButton* row = actionRow(qs(text(key)), icon, QLatin1String(name), false, this);
+        QPushButton* row = settingsActionRow(qs(text(key)), icon, QLatin1String(name), false, this);
         QObject::connect(row, &QPushButton::clicked, this, [this, callback] {
             const std::function<void()> then = callback;
             closer_.dismiss();

@@ -16,16 +16,13 @@
 
 #include "app/views/hub_package_list.h"
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -47,7 +44,7 @@ OverlayOptions hubSheetOptions() {
 
 using SheetAction = std::function<void()>;
 
-QPushButton* actionRow(const QString& label, IconId icon, QWidget* parent) {
+QPushButton* sheetActionRow(const QString& label, IconId icon, QWidget* parent) {
     auto* button =
         new QPushButton(makeIcon(icon, QColor(0x15, 0x65, 0xC0)), buttonText(label), parent);
     button->setFlat(true);
@@ -194,18 +191,19 @@ void showHubExchangeSheet(Screen& screen, const ScenarioCopy& copy, HubLayerMask
             layout->setSpacing(4);
             layout->addWidget(heading(qs(c["hub.bag.exchange"]), content));
             QPushButton* importRow =
-                actionRow(qs(c["hub.bag.importFile"]), IconId::folderOpen, content);
+                sheetActionRow(qs(c["hub.bag.importFile"]), IconId::folderOpen, content);
             importRow->setObjectName(QStringLiteral("importRow"));
             QObject::connect(importRow, &QPushButton::clicked, content,
                              [closer, onImport = handlers.onImport] { closer.close(onImport); });
-            QPushButton* exportRow = actionRow(qs(c["hub.bag.exportFile"]), IconId::save, content);
+            QPushButton* exportRow =
+                sheetActionRow(qs(c["hub.bag.exportFile"]), IconId::save, content);
             exportRow->setObjectName(QStringLiteral("exportRow"));
             QObject::connect(exportRow, &QPushButton::clicked, content,
                              [closer, mask, onExport = handlers.onExport] {
                                  closer.close([onExport, mask] { onExport(mask); });
                              });
             QPushButton* uploadRow =
-                actionRow(qs(c["hub.bag.uploadLk"]), IconId::uploadFile, content);
+                sheetActionRow(qs(c["hub.bag.uploadLk"]), IconId::uploadFile, content);
             uploadRow->setObjectName(QStringLiteral("uploadRow"));
             QObject::connect(uploadRow, &QPushButton::clicked, content,
                              [closer, mask, texts, owner, guard, onUpload = handlers.onUpload] {

@@ -18,6 +18,7 @@
 #include "app/view_models/memorise_countdown.h"
 #include "app/views/elided_lines.h"
 #include "app/views/isom_symbol_thumb.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
@@ -25,10 +26,6 @@ namespace korvalt {
 namespace isom_grid_detail {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(QWidget* parent, const QString& name) {
     auto* l = new QLabel(parent);

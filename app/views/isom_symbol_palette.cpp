@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/views/isom_palette_item_views.h"
+#include "app/views/qt_text.h"
 #include "app/views/screen.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
@@ -19,10 +20,6 @@
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The palette's own look over the dark sheet: its near-black surface and its chips.
 QString paletteStyle() {

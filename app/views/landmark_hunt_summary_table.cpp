@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/view_models/landmark_hunt_summary_cells.h"
+#include "app/views/qt_text.h"
 #include "app/views/show_chart_painting.h"
 
 namespace korvalt {
@@ -13,10 +14,6 @@ namespace korvalt {
 namespace {
 
 constexpr int kTextSize = 12;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Counts and measures line up on the right, names and states on the left; headings follow
 // their cells.

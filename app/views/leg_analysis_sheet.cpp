@@ -8,6 +8,7 @@
 
 #include "app/view_models/leg_analysis_texts.h"
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 #include "base/text.h"
 
@@ -19,10 +20,6 @@ constexpr int kPadding = 16;
 
 // What the sheet was closed with: Save, or Play after saving.
 enum class LegSheetAction { saved, play };
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* label(const QString& text, int pixelSize, int weight, QWidget* parent,
               bool secondary = false) {

@@ -17,6 +17,7 @@
 #include "app/views/icons.h"
 #include "app/views/lite_stage_painters.h"
 #include "app/views/overlay_host.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
@@ -24,10 +25,6 @@ namespace korvalt {
 namespace lite_stage_detail {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(QWidget* parent, const QString& name) {
     auto* l = new QLabel(parent);

@@ -12,6 +12,7 @@
 
 #include "app/view_models/metric_import_model.h"
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
@@ -25,10 +26,6 @@ constexpr int kButtonGap = 12;
 // The list takes what the sheet leaves after its title, summary and buttons.
 constexpr double kListReserve = 160;
 constexpr double kListMinHeight = 120;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -9,6 +9,7 @@
 
 #include "app/view_models/mode_params_sheet_model.h"
 #include "app/views/param_sheet.h"
+#include "app/views/qt_text.h"
 
 namespace korvalt {
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int kFieldGap = 10;
 constexpr int kLabelGap = 4;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A labelled decimal field that stores every edit in its entry, without a rebuild.
 void addDecimalField(QVBoxLayout* layout, QWidget* parent, const QString& objectName,

@@ -14,15 +14,12 @@
 #include "app/view_models/scenario_session_log_sheet_model.h"
 #include "app/views/dialogs.h"
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, QWidget* parent,
                    bool bold = false) {

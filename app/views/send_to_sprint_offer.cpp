@@ -10,16 +10,13 @@
 
 #include "app/view_models/send_to_sprint_offer.h"
 #include "app/views/dialogs.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The offer's questions as the screen's dialogs and its message bar.
 class ScreenPrompts final : public SprintOfferPrompts {

@@ -14,6 +14,7 @@
 #include "app/view_models/server_sheet_model.h"
 #include "app/views/dialogs.h"
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_glyphs.h"
 #include "app/views/sheet_style.h"
 
@@ -23,10 +24,6 @@ namespace {
 
 constexpr int kPad = 16;
 const QColor kAccent(0x8F, 0xD9, 0xAE);
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);

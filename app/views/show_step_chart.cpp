@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kPadX = 8;
 constexpr double kPadY = 4;
-constexpr double kGapAbovePlot = 4;
+constexpr double kGapAboveStepPlot = 4;
 constexpr double kLegendSize = 10;
 
 void paintLegend(QPainter& painter, const ShowStepLegend& legend, double width) {
@@ -43,7 +43,7 @@ void paintLegend(QPainter& painter, const ShowStepLegend& legend, double width) 
     }
 }
 
-void paintPlot(QPainter& painter, const ShowStepPlotLayout& layout, double width) {
+void paintStepPlot(QPainter& painter, const ShowStepPlotLayout& layout, double width) {
     const ChartRect& r = layout.plot;
     painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
     paintChartLines(painter, layout.edges);
@@ -72,7 +72,7 @@ ChartTextMeasure showStepLegendMeasure() {
 
 namespace {
 
-ChartPanelHeading headingOf(const ShowStepChartInput& input) {
+ChartPanelHeading stepHeadingOf(const ShowStepChartInput& input) {
     return {QString::fromStdString(input.title), 13,
             QString::fromStdString(showChartCaption(input.tPlaySec, input.tFinishSec)), 11};
 }
@@ -81,10 +81,10 @@ ChartPanelHeading headingOf(const ShowStepChartInput& input) {
 
 QRectF showStepChartPlotArea(const ShowStepChartInput& input, const QSizeF& size) {
     const double inner = size.width() - 2 * kPadX;
-    const double legendTop = kPadY + chartPanelHeadingHeight(headingOf(input), inner);
+    const double legendTop = kPadY + chartPanelHeadingHeight(stepHeadingOf(input), inner);
     const double legend = layoutShowStepLegend(input, inner, showStepLegendMeasure()).height;
     // On whole pixels, so the plot's hairlines and dots fall on the pixel grid.
-    const double top = std::ceil(legendTop + legend + kGapAbovePlot);
+    const double top = std::ceil(legendTop + legend + kGapAboveStepPlot);
     return {kPadX, top, inner, size.height() - kPadY - top};
 }
 
@@ -92,7 +92,7 @@ void paintShowStepChart(QPainter& painter, const ShowStepChartInput& input, cons
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), chartColor(kChartPanelColor));
     const double inner = size.width() - 2 * kPadX;
-    const double below = paintChartPanelHeading(painter, headingOf(input), kPadX, kPadY, inner);
+    const double below = paintChartPanelHeading(painter, stepHeadingOf(input), kPadX, kPadY, inner);
     const ShowStepLegend legend = layoutShowStepLegend(input, inner, showStepLegendMeasure());
     if (!legend.entries.empty()) {
         painter.save();
@@ -103,7 +103,7 @@ void paintShowStepChart(QPainter& painter, const ShowStepChartInput& input, cons
     const QRectF area = showStepChartPlotArea(input, size);
     if (const auto layout = layoutShowStepPlot(input, area.width(), area.height())) {
         painter.translate(area.topLeft());
-        paintPlot(painter, *layout, area.width());
+        paintStepPlot(painter, *layout, area.width());
     }
     painter.restore();
 }

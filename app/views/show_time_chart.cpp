@@ -12,9 +12,9 @@ namespace korvalt {
 namespace {
 
 constexpr double kPadding = 8;
-constexpr double kGapAbovePlot = 6;
+constexpr double kGapAboveTimePlot = 6;
 
-void paintPlot(QPainter& painter, const ShowTimePlotLayout& layout, double width) {
+void paintTimePlot(QPainter& painter, const ShowTimePlotLayout& layout, double width) {
     const ChartRect& r = layout.plot;
     painter.fillRect(QRectF(r.left, r.top, r.width(), r.height()), chartColor(kChartPlotColor));
     paintChartLines(painter, layout.edges);
@@ -32,7 +32,7 @@ void paintPlot(QPainter& painter, const ShowTimePlotLayout& layout, double width
     paintChartTexts(painter, layout.timeLabels);
 }
 
-ChartPanelHeading headingOf(const ShowTimeChartInput& input) {
+ChartPanelHeading timeHeadingOf(const ShowTimeChartInput& input) {
     const ShowTimeChartTexts texts = showTimeChartTexts(input);
     return {QString::fromStdString(texts.title), 15, QString::fromStdString(texts.caption), 12};
 }
@@ -42,8 +42,8 @@ ChartPanelHeading headingOf(const ShowTimeChartInput& input) {
 QRectF showTimeChartPlotArea(const ShowTimeChartInput& input, const QSizeF& size) {
     const double inner = size.width() - 2 * kPadding;
     // On whole pixels, so the plot's hairlines and dots fall on the pixel grid.
-    const double top =
-        std::ceil(kPadding + chartPanelHeadingHeight(headingOf(input), inner) + kGapAbovePlot);
+    const double top = std::ceil(kPadding + chartPanelHeadingHeight(timeHeadingOf(input), inner) +
+                                 kGapAboveTimePlot);
     return {kPadding, top, inner, size.height() - kPadding - top};
 }
 
@@ -51,10 +51,10 @@ void paintShowTimeChart(QPainter& painter, const ShowTimeChartInput& input, cons
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), chartColor(kChartPanelColor));
     const QRectF area = showTimeChartPlotArea(input, size);
-    paintChartPanelHeading(painter, headingOf(input), kPadding, kPadding, area.width());
+    paintChartPanelHeading(painter, timeHeadingOf(input), kPadding, kPadding, area.width());
     if (const auto layout = layoutShowTimePlot(input, area.width(), area.height())) {
         painter.translate(area.topLeft());
-        paintPlot(painter, *layout, area.width());
+        paintTimePlot(painter, *layout, area.width());
     }
     painter.restore();
 }

@@ -20,6 +20,7 @@
 
 #include "app/view_models/skarbo_browser_model.h"
 #include "app/views/field_toolbar_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_glyphs.h"
 #include "app/views/sheet_style.h"
 
@@ -31,10 +32,6 @@ constexpr int kPad = 16;
 constexpr int kRowHeight = 56;
 const QColor kAccent(0x8F, 0xD9, 0xAE);
 const QColor kSecondary(0xB7, 0xC4, 0xBC);
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);

@@ -19,6 +19,7 @@
 #include "app/hub/sprint_homework_model.h"
 #include "app/services/account/api_client.h"
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
@@ -27,10 +28,6 @@ namespace korvalt {
 namespace {
 
 using namespace std::chrono;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plain(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -25,6 +25,7 @@
 #include "app/views/memorial_picker_sheet.h"
 #include "app/views/metric_import_sheet.h"
 #include "app/views/play_show_settings_sheet.h"
+#include "app/views/qt_text.h"
 #include "app/views/scenario_picker_sheets.h"
 #include "app/views/scenario_session_log_sheet.h"
 #include "app/views/send_to_sprint_offer.h"
@@ -36,13 +37,7 @@
 
 namespace korvalt {
 
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* parent)
     : Screen(parent), services_(std::move(services)) {

@@ -8,16 +8,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 OverlayOptions dialogOptions() {
     OverlayOptions options;
@@ -28,7 +25,7 @@ OverlayOptions dialogOptions() {
 }
 
 QLabel* dialogTitle(const std::string& text, QWidget* parent) {
-    auto* title = new QLabel(qtext(text), parent);
+    auto* title = new QLabel(qs(text), parent);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
@@ -60,8 +57,8 @@ void showLandmarkHintPrompt(Screen& screen, const LandmarkHintPrompt& prompt,
             layout->addWidget(dialogTitle(prompt.title, content));
             auto* field = new QPlainTextEdit(content);
             field->setObjectName(QStringLiteral("landmarkHintField"));
-            field->setPlainText(qtext(prompt.initial));
-            field->setPlaceholderText(qtext(prompt.placeholder));
+            field->setPlainText(qs(prompt.initial));
+            field->setPlaceholderText(qs(prompt.placeholder));
             field->setTabChangesFocus(true);
             // Two lines of text and the frame; longer hints scroll.
             const QFontMetrics metrics(field->font());
@@ -73,11 +70,11 @@ void showLandmarkHintPrompt(Screen& screen, const LandmarkHintPrompt& prompt,
             auto* buttons = new QHBoxLayout;
             buttons->setSpacing(8);
             buttons->addStretch(1);
-            QPushButton* skip = sheetButton(qtext(prompt.skipLabel), false, content);
+            QPushButton* skip = sheetButton(qs(prompt.skipLabel), false, content);
             skip->setObjectName(QStringLiteral("skipButton"));
             QObject::connect(skip, &QPushButton::clicked, content,
                              [closer] { closer.close(Answer{}); });
-            QPushButton* ok = sheetButton(qtext(prompt.okLabel), true, content);
+            QPushButton* ok = sheetButton(qs(prompt.okLabel), true, content);
             ok->setObjectName(QStringLiteral("okButton"));
             QObject::connect(ok, &QPushButton::clicked, content, [closer, field] {
                 closer.close(Answer(field->toPlainText().toStdString()));
@@ -105,7 +102,7 @@ void showLandmarkDialog(Screen& screen, const LandmarkDialog& dialog,
             content->setObjectName(QStringLiteral("landmarkDialog"));
             auto* layout = dialogColumn(content);
             layout->addWidget(dialogTitle(dialog.title, content));
-            auto* message = new QLabel(qtext(dialog.content), content);
+            auto* message = new QLabel(qs(dialog.content), content);
             message->setObjectName(QStringLiteral("dialogMessage"));
             message->setTextFormat(Qt::PlainText);
             message->setWordWrap(true);
@@ -115,7 +112,7 @@ void showLandmarkDialog(Screen& screen, const LandmarkDialog& dialog,
             buttons->addStretch(1);
             const auto add = [&](const std::string& label, const char* name,
                                  LandmarkDialogChoice choice, bool filled) {
-                QPushButton* b = sheetButton(qtext(label), filled, content);
+                QPushButton* b = sheetButton(qs(label), filled, content);
                 b->setObjectName(QLatin1String(name));
                 QObject::connect(b, &QPushButton::clicked, content,
                                  [closer, choice] { closer.close(choice); });

@@ -8,16 +8,13 @@
 #include <QVBoxLayout>
 
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 OverlayOptions centredDialog() {
     OverlayOptions options;
@@ -28,7 +25,7 @@ OverlayOptions centredDialog() {
 }
 
 QLabel* plainLabel(const std::string& text, const char* name, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(qtext(text), parent);
+    auto* label = new QLabel(qs(text), parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -57,7 +54,7 @@ void showNumberPrompt(Screen& screen, const NumberPrompt& prompt,
             content->setObjectName(QStringLiteral("numberPrompt"));
             auto* layout = column(content);
             layout->addWidget(plainLabel(prompt.title, "dialogTitle", 20, content));
-            auto* field = new QLineEdit(qtext(prompt.initial), content);
+            auto* field = new QLineEdit(qs(prompt.initial), content);
             field->setObjectName(QStringLiteral("numberField"));
             field->setMinimumWidth(260);
             field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -65,9 +62,9 @@ void showNumberPrompt(Screen& screen, const NumberPrompt& prompt,
             auto* buttons = new QHBoxLayout;
             buttons->setSpacing(8);
             buttons->addStretch(1);
-            QPushButton* cancel = sheetButton(qtext(prompt.cancelLabel), false, content);
+            QPushButton* cancel = sheetButton(qs(prompt.cancelLabel), false, content);
             cancel->setObjectName(QStringLiteral("cancelButton"));
-            QPushButton* ok = sheetButton(qtext(prompt.okLabel), true, content);
+            QPushButton* ok = sheetButton(qs(prompt.okLabel), true, content);
             ok->setObjectName(QStringLiteral("okButton"));
             const auto accept = [closer, field] {
                 closer.close(Answer(field->text().trimmed().toStdString()));
@@ -105,9 +102,9 @@ void showConfirmDialog(Screen& screen, const ConfirmDialog& dialog,
             auto* buttons = new QHBoxLayout;
             buttons->setSpacing(8);
             buttons->addStretch(1);
-            QPushButton* cancel = sheetButton(qtext(dialog.cancelLabel), false, content);
+            QPushButton* cancel = sheetButton(qs(dialog.cancelLabel), false, content);
             cancel->setObjectName(QStringLiteral("cancelButton"));
-            QPushButton* yes = sheetButton(qtext(dialog.confirmLabel), true, content);
+            QPushButton* yes = sheetButton(qs(dialog.confirmLabel), true, content);
             yes->setObjectName(QStringLiteral("confirmButton"));
             QObject::connect(cancel, &QPushButton::clicked, content,
                              [closer] { closer.close(false); });
@@ -135,7 +132,7 @@ void showOptionList(Screen& screen, const OptionListRequest& request,
             layout->setSpacing(8);
             layout->addWidget(plainLabel(request.title, "dialogTitle", 20, content));
             for (std::size_t i = 0; i < request.options.size(); ++i) {
-                QPushButton* option = sheetButton(qtext(request.options[i]), false, content);
+                QPushButton* option = sheetButton(qs(request.options[i]), false, content);
                 option->setObjectName(QStringLiteral("option%1").arg(i));
                 option->setMinimumWidth(260);
                 QObject::connect(option, &QPushButton::clicked, content,
@@ -163,7 +160,7 @@ void showGpsFitChoiceSheet(Screen& screen, const GpsFitSheet& sheet,
             layout->setSpacing(4);
             const auto row = [&](const std::string& label, IconId icon, const char* name,
                                  GpsFitChoice choice) {
-                auto* button = new QPushButton(makeIcon(icon, Qt::white), qtext(label), content);
+                auto* button = new QPushButton(makeIcon(icon, Qt::white), qs(label), content);
                 button->setObjectName(QLatin1String(name));
                 button->setFlat(true);
                 button->setIconSize(QSize(22, 22));

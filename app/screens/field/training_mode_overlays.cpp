@@ -16,6 +16,7 @@
 #include "app/view_models/isom_symbol_pictures.h"
 #include "app/views/isom_symbol_palette.h"
 #include "app/views/mode_params_sheets.h"
+#include "app/views/qt_text.h"
 #include "app/views/screen.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
@@ -23,10 +24,6 @@
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString pick(bool ru, const char* en, const char* russian) {
     return QString::fromUtf8(ru ? russian : en);

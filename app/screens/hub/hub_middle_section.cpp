@@ -12,17 +12,12 @@
 
 #include "app/screens/hub/hub_tiles.h"
 #include "app/views/hub_sheets.h"
+#include "app/views/qt_text.h"
 #include "app/views/screen.h"
 
 namespace korvalt {
 
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 HubMiddleSection::HubMiddleSection(HubController& controller, Screen& screen, const LocalZone& zone,
                                    QWidget* parent)

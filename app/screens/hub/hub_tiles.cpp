@@ -11,15 +11,12 @@
 #include <QVBoxLayout>
 
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/sheet_style.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

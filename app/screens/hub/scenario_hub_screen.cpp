@@ -15,16 +15,13 @@
 #include "app/views/elided_lines.h"
 #include "app/views/hub_sprint_card.h"
 #include "app/views/icons.h"
+#include "app/views/qt_text.h"
 #include "app/views/screen_stack.h"
 #include "app/views/startup_timing.h"
 
 namespace korvalt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A one-line title cut with an ellipsis when the row is too narrow.
 class ElidedTitle : public QLabel {
