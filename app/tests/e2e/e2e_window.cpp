@@ -259,7 +259,11 @@ std::filesystem::path E2eWindow::sessionLogFolder() const {
 }
 
 void E2eWindow::intent(const char* key) {
-    click(find<QPushButton>(QStringLiteral("intent_") + QLatin1String(key)));
+    const QString name = QStringLiteral("intent_") + QLatin1String(key);
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (button = find<QPushButton>(name)) != nullptr; }))
+        << "no " << name.toStdString() << "; shown: " << shown();
+    click(button);
 }
 
 void E2eWindow::startTile(const QString& tileName, const QString& cube) {

@@ -28,34 +28,17 @@ namespace fs = std::filesystem;
 
 class HubWalkTest : public E2eWindow {
   protected:
-    std::string hwShown() const { return messages().join(QStringLiteral(" | ")).toStdString(); }
-
     template <class T = QWidget>
     T* hwAwait(const QString& name) {
         T* w = nullptr;
         EXPECT_TRUE(waitFor([&] { return (w = find<T>(name)) != nullptr; }))
-            << "no " << name.toStdString() << "; messages: " << hwShown();
+            << "no " << name.toStdString() << "; messages: " << shown();
         return w;
-    }
-
-    void hwIntent(const QString& key) {
-        click(hwAwait<QPushButton>(QStringLiteral("intent_") + key));
-    }
-
-    void hwStart(const QString& tileName, const QString& cube) {
-        QWidget* tile = hwAwait(tileName);
-        ASSERT_NE(tile, nullptr);
-        click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
-        ASSERT_TRUE(waitFor([&] {
-            return fieldScreen() != nullptr &&
-                   (cubeShown() == cube || cubeShown().startsWith("Browser: " + cube + " "));
-        })) << cubeShown().toStdString()
-            << " | " << hwShown();
     }
 
     void hwExit() {
         click(barCell(QStringLiteral("exit")));
-        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << hwShown();
+        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
     }
 
     QString hwContinueCard() const {
@@ -120,7 +103,7 @@ TEST_F(HubWalkTest, EveryIntentKeepsItsListAndPanelTogether) {
                           {"constructor", true},   {"showPlayCompetition", false}};
     for (const Case& c : cases) {
         const QString key = QLatin1String(c.intent);
-        hwIntent(key);
+        intent(c.intent);
         for (HubEntryButton* other : window().findChildren<HubEntryButton*>(
                  QRegularExpression(QStringLiteral("^intent_")))) {
             EXPECT_EQ(other->isSelected(), other->objectName() == "intent_" + key)
@@ -148,7 +131,7 @@ TEST_F(HubWalkTest, EveryIntentKeepsItsListAndPanelTogether) {
         shot(QStringLiteral("hubwalk_intent_") + key);
     }
     // Without any progress "Show my run" has nothing to continue: the hub stays.
-    hwIntent(QStringLiteral("showPlayCurrent"));
+    intent("showPlayCurrent");
     EXPECT_TRUE(hubShown());
     EXPECT_EQ(fieldScreen(), nullptr);
     EXPECT_TRUE(warnings().unexpected().empty());
@@ -160,8 +143,8 @@ TEST_F(HubWalkTest, TheContinueCardAfterEachWayBack) {
     EXPECT_EQ(hwContinueCard(), QString()) << "Continue on a fresh root";
 
     // Exit from a scenario.
-    hwIntent(QStringLiteral("fieldWithMap"));
-    hwStart(QStringLiteral("scenarioTile_S04"), QStringLiteral("CF01"));
+    intent("fieldWithMap");
+    startTile(QStringLiteral("scenarioTile_S04"), QStringLiteral("CF01"));
     hwExit();
     ASSERT_TRUE(waitFor([&] { return hwContinueCard() == QStringLiteral("Continue S04"); }))
         << hwContinueCard().toStdString();
@@ -170,14 +153,14 @@ TEST_F(HubWalkTest, TheContinueCardAfterEachWayBack) {
 
     // The card goes on with the scenario where it was left.
     click(find(QStringLiteral("continueCard")));
-    ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CF01"); })) << hwShown();
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CF01"); })) << shown();
     hwExit();
 
     // A single cube leaves it alone.
-    hwIntent(QStringLiteral("constructor"));
-    hwStart(QStringLiteral("cubeTile_CQ03"), QStringLiteral("CQ03"));
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_CQ03"), QStringLiteral("CQ03"));
     hwExit();
-    hwIntent(QStringLiteral("homeMaps"));
+    intent("homeMaps");
     ASSERT_TRUE(waitFor([&] { return hwContinueCard() == QStringLiteral("Continue S04"); }))
         << hwContinueCard().toStdString();
 
@@ -186,7 +169,7 @@ TEST_F(HubWalkTest, TheContinueCardAfterEachWayBack) {
     click(find(QStringLiteral("exchangeButton")));
     click(hwAwait(QStringLiteral("importRow")));
     answerFileDialog(fs::path(KORVALT_TESTDATA_DIR) / "lk_server" / "task_material.kvt");
-    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S02"), from)) << hwShown();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S02"), from)) << shown();
     EXPECT_TRUE(hubShown());
     ASSERT_TRUE(waitFor([&] { return hwContinueCard() == QStringLiteral("Continue S02"); }))
         << hwContinueCard().toStdString();
@@ -207,7 +190,7 @@ TEST_F(HubWalkTest, TheContinueCardAfterEachWayBack) {
     QWidget* sheet = hwAwait(QStringLiteral("metricImportSheet"));
     ASSERT_NE(sheet, nullptr);
     click(ui_test::findByName<QPushButton>(sheet, QStringLiteral("applyButton")));
-    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << hwShown();
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
     hwExit();
     ASSERT_TRUE(waitFor([&] { return hwContinueCard() == QStringLiteral("Continue S02"); }))
         << hwContinueCard().toStdString();
@@ -218,7 +201,7 @@ TEST_F(HubWalkTest, TheContinueCardAfterEachWayBack) {
 // switch turns the hub and the sheet Russian and back.
 TEST_F(HubWalkTest, SettingsFilterBarAndLanguage) {
     openWindow();
-    hwIntent(QStringLiteral("homeMaps"));
+    intent("homeMaps");
     const QStringList all = hwTiles(QStringLiteral("scenarioTile_"));
     ASSERT_TRUE(all.contains(QStringLiteral("S01")) && all.contains(QStringLiteral("S02")))
         << all.join(QLatin1Char(',')).toStdString();
@@ -335,7 +318,7 @@ TEST_F(HubWalkTest, DataAndExchangeSheets) {
     EXPECT_TRUE(why->text().contains(QStringLiteral("Not logged in"))) << why->text().toStdString();
     shot(QStringLiteral("hubwalk_exchange_signed_out"));
     click(hwAwait(QStringLiteral("exportRow")));
-    EXPECT_TRUE(waitForMessage(QStringLiteral("Export from the field screen"), from)) << hwShown();
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Export from the field screen"), from)) << shown();
 
     from = messages().size();
     click(find(QStringLiteral("exchangeButton")));
@@ -353,7 +336,7 @@ TEST_F(HubWalkTest, DataAndExchangeSheets) {
     shot(QStringLiteral("hubwalk_upload_title"));
     click(ui_test::findByName<QPushButton>(dialog, QStringLiteral("uploadButton")));
     EXPECT_TRUE(waitForMessage(QStringLiteral("Upload from the field screen: Night run"), from))
-        << hwShown();
+        << shown();
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "app/scenario/marking_session.h"
 #include "app/scenario/support_features_session.h"
 #include "app/screens/field/field_screen.h"
+#include "app/tests/e2e/cp_cube_window.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/isom_palette_item_views.h"
@@ -25,16 +26,10 @@
 namespace korvalt {
 namespace {
 
-using e2e::E2eWindow;
-namespace fs = std::filesystem;
-
-// The course every run here places on the 800 x 600 map of E2eWindow::drawMapJpeg: the start
-// low on the left, a control above it, the finish on the right.
-constexpr Pixel kPressStart{150, 450};
-constexpr Pixel kPressControl{250, 250};
-constexpr Pixel kPressFinish{600, 300};
-
-using PixelTest = bool (*)(const QColor&);
+using e2e::cpColourPixels;
+using e2e::kCpControl;
+using e2e::kCpFinish;
+using e2e::kCpStart;
 
 // The orange of the CP10 crosses and their codes (0xFF6D00).
 bool isCrossOrange(const QColor& c) {
@@ -56,89 +51,19 @@ bool isMarkRed(const QColor& c) {
     return c.red() > 200 && c.green() > 35 && c.green() < 90 && c.blue() > 35 && c.blue() < 90;
 }
 
-// Pixels of `image` within `area` that pass `test`.
-int colourPixels(const QImage& image, const QRect& area, PixelTest test) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.valid(x, y) && test(image.pixelColor(x, y))) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
-class MapPressTest : public E2eWindow {
+// The map's cubes worked through presses on the stage (e2e::CpCubeWindow).
+class MapPressTest : public e2e::CpCubeWindow {
   protected:
-    const FieldSession& session() const { return fieldScreen()->controller().session(); }
-
-    QWidget* stage() const { return find(QStringLiteral("mapStage")); }
-
-    // Where an image pixel lies on the map stage widget now.
-    QPoint stagePoint(const Pixel& image) const {
-        QWidget* w = stage();
-        const StageOffset at =
-            imageToStage(session().map, image, {double(w->width()), double(w->height())});
-        return QPoint(static_cast<int>(std::lround(at.dx)), static_cast<int>(std::lround(at.dy)));
-    }
-
-    // A primary click on the map at an image pixel.
-    void pressMap(const Pixel& image) {
-        QWidget* w = stage();
-        ASSERT_NE(w, nullptr) << "no map stage";
-        QTest::mouseClick(w, Qt::LeftButton, {}, stagePoint(image));
-        ui_test::settle();
-    }
-
-    void tapTool(const QString& label) {
-        QWidget* cell = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (cell = toolCell(label)) != nullptr && cell->isEnabled();
-        })) << "no tool cell "
-            << label.toStdString() << "; messages: " << shown();
-        click(cell);
-    }
-
-    // A map-only scenario started from its tile under the home-maps intent.
-    void startMapScenario(const QString& id) {
-        click(find<QPushButton>(QStringLiteral("intent_homeMaps")));
-        QWidget* tile = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_") + id)); }));
-        click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
-        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }));
-    }
-
     // The map cube: a picture picked with File.
     void loadMap() {
-        ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP01"); }))
-            << cubeShown().toStdString();
-        const fs::path picture = root() / "pictures" / "forest.jpg";
-        drawMapJpeg(picture);
-        const qsizetype from = messages().size();
-        tapTool(QStringLiteral("File"));
-        answerFileDialog(picture);
-        ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
-        ASSERT_TRUE(waitFor([&] { return stage() != nullptr; }));
+        waitForCube(QStringLiteral("CP01"));
+        loadMapByFile();
     }
 
     // The course cube: start, one control and the finish, each put under the tip by a click.
-    void placeCourse() {
-        ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP02"); }))
-            << cubeShown().toStdString();
-        const struct {
-            Pixel at;
-            const char* tool;
-            const char* message;
-        } steps[] = {{kPressStart, "Start", "Start fixed"},
-                     {kPressControl, "Control", "Control 1"},
-                     {kPressFinish, "Finish", "Finish marked"}};
-        for (const auto& step : steps) {
-            const qsizetype from = messages().size();
-            pressMap(step.at);
-            tapTool(QString::fromLatin1(step.tool));
-            ASSERT_TRUE(waitForMessage(QString::fromLatin1(step.message), from)) << shown();
-        }
+    void placeCourseOnCp02() {
+        waitForCube(QStringLiteral("CP02"));
+        placeCourse();
     }
 };
 
@@ -146,7 +71,7 @@ TEST_F(MapPressTest, AClickInCp10PlacesTheCross) {
     openWindow();
     startMapScenario(QStringLiteral("S02"));
     loadMap();
-    placeCourse();
+    placeCourseOnCp02();
     tapNext();
     pickCube(QStringLiteral("CP10"), QStringLiteral("Support features"));
     ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP10"); }))
@@ -177,8 +102,8 @@ TEST_F(MapPressTest, AClickInCp10PlacesTheCross) {
     const QImage after = stage()->grab().toImage();
     const QPoint at = stagePoint(cross);
     const QRect label(at + QPoint(6, -8), QSize(40, 16));
-    EXPECT_GT(colourPixels(after, label, isCrossOrange), 3) << "no cross label beside the click";
-    EXPECT_EQ(colourPixels(before, label, isCrossOrange), 0);
+    EXPECT_GT(cpColourPixels(after, label, isCrossOrange), 3) << "no cross label beside the click";
+    EXPECT_EQ(cpColourPixels(before, label, isCrossOrange), 0);
     shot(QStringLiteral("cp10_cross_by_click"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
@@ -189,19 +114,19 @@ TEST_F(MapPressTest, TrackClickSelectsTheTargetAndAPlayTapPaintsTheLegLoss) {
     openWindow();
     startMapScenario(QStringLiteral("S01"));
     loadMap();
-    placeCourse();
+    placeCourseOnCp02();
     tapNext();
     ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP04"); }))
         << cubeShown().toStdString() << " " << shown();
 
     // The control's ring turns to the yellow of a target without a time.
-    const QRect ring(stagePoint(kPressControl) - QPoint(16, 16), QSize(33, 33));
-    EXPECT_EQ(colourPixels(stage()->grab().toImage(), ring, isTargetYellow), 0);
+    const QRect ring(stagePoint(kCpControl) - QPoint(16, 16), QSize(33, 33));
+    EXPECT_EQ(cpColourPixels(stage()->grab().toImage(), ring, isTargetYellow), 0);
     qsizetype from = messages().size();
-    pressMap({kPressControl.x + 6, kPressControl.y - 4});
+    pressMap({kCpControl.x + 6, kCpControl.y - 4});
     ASSERT_TRUE(waitForMessage(QStringLiteral("Target: KP1 (no time — yellow)"), from))
         << "the click selected no target; messages: " << shown();
-    EXPECT_GT(colourPixels(stage()->grab().toImage(), ring, isTargetYellow), 20);
+    EXPECT_GT(cpColourPixels(stage()->grab().toImage(), ring, isTargetYellow), 20);
     shot(QStringLiteral("track_target_by_click"));
 
     // One bend closes the planned route; the split times, then Next, lead to Show and Play.
@@ -219,11 +144,10 @@ TEST_F(MapPressTest, TrackClickSelectsTheTargetAndAPlayTapPaintsTheLegLoss) {
         << cubeShown().toStdString() << " " << shown();
 
     // A tap beside the first leg (start to control 1) selects it and opens its sheet.
-    const Pixel middle{(kPressStart.x + kPressControl.x) / 2,
-                       (kPressStart.y + kPressControl.y) / 2};
+    const Pixel middle{(kCpStart.x + kCpControl.x) / 2, (kCpStart.y + kCpControl.y) / 2};
     const QPoint mid = stagePoint(middle);
     const QRect label(mid - QPoint(60, 30), QSize(121, 30));
-    EXPECT_EQ(colourPixels(stage()->grab().toImage(), label, isLossLabelPurple), 0);
+    EXPECT_EQ(cpColourPixels(stage()->grab().toImage(), label, isLossLabelPurple), 0);
     pressMap({middle.x + 8, middle.y});
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -234,7 +158,7 @@ TEST_F(MapPressTest, TrackClickSelectsTheTargetAndAPlayTapPaintsTheLegLoss) {
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("legAnalysisSheet")) == nullptr; }));
 
     // Over the leg's middle the map writes the loss, "+0s · 0%" with nobody to compare with.
-    EXPECT_GT(colourPixels(stage()->grab().toImage(), label, isLossLabelPurple), 10)
+    EXPECT_GT(cpColourPixels(stage()->grab().toImage(), label, isLossLabelPurple), 10)
         << "no loss label over the selected leg";
     shot(QStringLiteral("leg_loss_label"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
@@ -246,13 +170,13 @@ TEST_F(MapPressTest, APressInCp16PlacesTheAwaitedMark) {
     openWindow();
     startMapScenario(QStringLiteral("S06"));
     loadMap();
-    placeCourse();
+    placeCourseOnCp02();
     tapNext();
     ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP04"); }))
         << cubeShown().toStdString() << " " << shown();
     // The planned route: the control made the target, one bend, and the leg closed on it.
     qsizetype from = messages().size();
-    pressMap(kPressControl);
+    pressMap(kCpControl);
     ASSERT_TRUE(waitForMessage(QStringLiteral("Target: KP1 (no time — yellow)"), from)) << shown();
     pressMap({200, 400});
     tapTool(QStringLiteral("Path"));
@@ -275,7 +199,7 @@ TEST_F(MapPressTest, APressInCp16PlacesTheAwaitedMark) {
     ASSERT_TRUE(
         waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }, 30000))
         << shown();
-    const Pixel guess{kPressControl.x + 30, kPressControl.y + 20};
+    const Pixel guess{kCpControl.x + 30, kCpControl.y + 20};
     from = messages().size();
     pressMap(guess);
     ASSERT_TRUE(waitFor([&] {
@@ -287,7 +211,7 @@ TEST_F(MapPressTest, APressInCp16PlacesTheAwaitedMark) {
     // pressed.
     tapTool(QStringLiteral("View"));
     const QRect square(stagePoint(guess) - QPoint(14, 14), QSize(29, 29));
-    EXPECT_GT(colourPixels(stage()->grab().toImage(), square, isMarkRed), 20);
+    EXPECT_GT(cpColourPixels(stage()->grab().toImage(), square, isMarkRed), 20);
     shot(QStringLiteral("cp16_mark_by_press"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
