@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "app/field/map_view.h"
+#include "app/scenario/marking_session.h"
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
@@ -45,6 +46,11 @@ inline int cpColourPixels(const QImage& image, const QRect& area, CpPixelTest te
         }
     }
     return count;
+}
+
+// The red of the marking runs' mark squares (0xE53935).
+inline bool cpMarkRed(const QColor& c) {
+    return c.red() > 200 && c.green() > 35 && c.green() < 90 && c.blue() > 35 && c.blue() < 90;
 }
 
 // Pixels that differ between two grabs of the same size within `area`.
@@ -194,6 +200,28 @@ class CpCubeWindow : public E2eWindow {
         placeAt(kCpStart, QStringLiteral("Start"), QStringLiteral("Start fixed"));
         placeAt(kCpControl, QStringLiteral("Control"), QStringLiteral("Control 1"));
         placeAt(kCpFinish, QStringLiteral("Finish"), QStringLiteral("Finish marked"));
+    }
+
+    // The marking runner (CP16, CP18) set going by a press; at the control it waits, and a press
+    // beside the control marks it. With the whole map in view instead of the fog, the red square
+    // stands where the user pressed.
+    void markTheControl(const QString& shotName) {
+        ASSERT_TRUE(waitFor([&] { return session().modes.marking != nullptr; })) << shown();
+        pressMap({700, 100});
+        ASSERT_TRUE(
+            waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }, 30000))
+            << shown();
+        const Pixel guess{kCpControl.x + 30, kCpControl.y + 20};
+        const qsizetype from = messages().size();
+        pressMap(guess);
+        ASSERT_TRUE(waitFor([&] {
+            return messages().mid(from).filter(QStringLiteral("Marked KP1 · Δ")).size() == 1;
+        })) << "the press placed no mark; messages: "
+            << shown();
+        tapTool(QStringLiteral("View"));
+        const QRect square(stagePoint(guess) - QPoint(14, 14), QSize(29, 29));
+        EXPECT_GT(cpColourPixels(stageImage(), square, cpMarkRed), 20);
+        shot(shotName);
     }
 
     // Types into the visible line edit `name` in place of its text.

@@ -18,11 +18,6 @@ using e2e::kCpControl;
 using e2e::kCpFinish;
 using e2e::kCpStart;
 
-// The red of the marking squares (0xE53935).
-bool cpModesMarkRed(const QColor& c) {
-    return c.red() > 200 && c.green() > 35 && c.green() < 90 && c.blue() > 35 && c.blue() < 90;
-}
-
 class CpModesTest : public CpCubeWindow {
   protected:
     // Answers a mode's parameter sheet; a paced mode gets a short course, so that its runner
@@ -59,26 +54,6 @@ class CpModesTest : public CpCubeWindow {
         chainMap(QStringLiteral("CP02"));
         placeCourse();
     }
-
-    // The marking runner set going by a press; at the control it waits, and a press marks it.
-    void markTheControl(const QString& cube) {
-        ASSERT_TRUE(waitFor([&] { return session().modes.marking != nullptr; })) << shown();
-        pressMap({700, 100});
-        ASSERT_TRUE(
-            waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }, 30000))
-            << shown();
-        const Pixel guess{kCpControl.x + 30, kCpControl.y + 20};
-        const qsizetype from = messages().size();
-        pressMap(guess);
-        ASSERT_TRUE(waitFor([&] {
-            return messages().mid(from).filter(QStringLiteral("Marked KP1 · Δ")).size() == 1;
-        })) << "the press placed no mark; messages: "
-            << shown();
-        tapTool(QStringLiteral("View"));
-        const QRect square(stagePoint(guess) - QPoint(14, 14), QSize(29, 29));
-        EXPECT_GT(e2e::cpColourPixels(stageImage(), square, cpModesMarkRed), 20);
-        shot(QStringLiteral("cp_") + cube + QStringLiteral("_main"));
-    }
 };
 
 // S06 with each marking variant: the planned route, the sheet, the run, the mark by a press.
@@ -102,7 +77,7 @@ TEST_P(CpMarkingTest, MarksTheControlOnThePlannedRoute) {
     }
     waitForCube(cube);
     answerModeSheet(QStringLiteral("Marking — params"));
-    markTheControl(cube);
+    markTheControl(QStringLiteral("cp_") + cube + QStringLiteral("_main"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
@@ -194,7 +169,7 @@ TEST_P(CpAloneTest, OffersWhatItsModeWaitsFor) {
     }
     answerModeSheet(sheet);
     if (marking) {
-        markTheControl(cube + QStringLiteral("_alone"));
+        markTheControl(QStringLiteral("cp_") + cube + QStringLiteral("_alone_main"));
         EXPECT_EQ(toolCell(QStringLiteral("Tap")), nullptr) << "the route tools stay offered";
     } else {
         ASSERT_TRUE(waitFor([&] { return session().modes.homeRun != nullptr; })) << shown();

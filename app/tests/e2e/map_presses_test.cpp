@@ -46,11 +46,6 @@ bool isLossLabelPurple(const QColor& c) {
     return c.red() > 60 && c.red() < 160 && c.green() < 80 && c.blue() > 110 && c.blue() < 210;
 }
 
-// The red of the CP16/CP18 mark squares (0xE53935).
-bool isMarkRed(const QColor& c) {
-    return c.red() > 200 && c.green() > 35 && c.green() < 90 && c.blue() > 35 && c.blue() < 90;
-}
-
 // The map's cubes worked through presses on the stage (e2e::CpCubeWindow).
 class MapPressTest : public e2e::CpCubeWindow {
   protected:
@@ -192,27 +187,7 @@ TEST_F(MapPressTest, APressInCp16PlacesTheAwaitedMark) {
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("0.01"));
     click(find(QStringLiteral("okButton")));
-    ASSERT_TRUE(waitFor([&] { return session().modes.marking != nullptr; })) << shown();
-
-    // A press sets the runner going; it stops at the control and waits for its mark.
-    pressMap({700, 100});
-    ASSERT_TRUE(
-        waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }, 30000))
-        << shown();
-    const Pixel guess{kCpControl.x + 30, kCpControl.y + 20};
-    from = messages().size();
-    pressMap(guess);
-    ASSERT_TRUE(waitFor([&] {
-        return messages().mid(from).filter(QStringLiteral("Marked KP1 · Δ")).size() == 1;
-    })) << "the press placed no mark; messages: "
-        << shown();
-
-    // With the whole map in view instead of the fog, the red square stands where the user
-    // pressed.
-    tapTool(QStringLiteral("View"));
-    const QRect square(stagePoint(guess) - QPoint(14, 14), QSize(29, 29));
-    EXPECT_GT(cpColourPixels(stage()->grab().toImage(), square, isMarkRed), 20);
-    shot(QStringLiteral("cp16_mark_by_press"));
+    markTheControl(QStringLiteral("cp16_mark_by_press"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
