@@ -371,16 +371,7 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     EXPECT_EQ(session().course.legComments.at(1), "went round the ditch");
 
     // A replay of four seconds: the runner moves along the run between two ticks.
-    click(barCell(QStringLiteral("settings")));
-    QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("paramSheet"))); }));
-    for (const auto& [name, value] : {std::pair{"field.minutes", "0"}, {"field.seconds", "4"}}) {
-        auto* field = ui_test::findByName<QLineEdit>(sheet, QString::fromLatin1(name));
-        ASSERT_NE(field, nullptr) << name;
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromLatin1(value));
-    }
-    click(ui_test::findByName<QPushButton>(sheet, QStringLiteral("okButton")));
+    setReplayLength(0, 4);
     from = messages().size();
     tool(QStringLiteral("Play:track"));
     const auto& plan = session().tracks.modeTracks[WorkMode::mapPlan];

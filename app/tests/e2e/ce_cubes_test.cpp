@@ -215,16 +215,7 @@ TEST_F(CeCubesTest, TheCloseOfARunWithACompetition) {
     shot(QStringLiteral("ce_compare_drawn"));
 
     // Play, four seconds long: the finished run says so first, then the replay saves its page.
-    click(barCell(QStringLiteral("settings")));
-    QWidget* params = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (params = find(QStringLiteral("paramSheet"))); }));
-    for (const auto& [name, value] : {std::pair{"field.minutes", "0"}, {"field.seconds", "4"}}) {
-        auto* field = ui_test::findByName<QLineEdit>(params, QString::fromLatin1(name));
-        ASSERT_NE(field, nullptr) << name;
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromLatin1(value));
-    }
-    click(ui_test::findByName<QPushButton>(params, QStringLiteral("okButton")));
+    setReplayLength(0, 4);
     from = messages().size();
     tool(QStringLiteral("Play:track"));
     QWidget* complete = nullptr;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -276,6 +277,20 @@ void E2eWindow::startTile(const QString& tileName, const QString& cube) {
                (cubeShown() == cube || cubeShown().startsWith("Browser: " + cube + " "));
     })) << "waiting for "
         << cube.toStdString() << ", shown: " << cubeShown().toStdString() << " | " << shown();
+}
+
+void E2eWindow::setReplayLength(int minutes, int seconds) {
+    click(barCell(QStringLiteral("settings")));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("paramSheet"))); })) << shown();
+    for (const auto& [name, value] :
+         {std::pair{"field.minutes", minutes}, {"field.seconds", seconds}}) {
+        auto* field = ui_test::findByName<QLineEdit>(sheet, QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(value));
+    }
+    click(ui_test::findByName<QPushButton>(sheet, QStringLiteral("okButton")));
 }
 
 void E2eWindow::tapNext() {

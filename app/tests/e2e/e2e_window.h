@@ -112,6 +112,9 @@ class E2eWindow : public ::testing::Test {
 
     // The top bar is built anew with every change: the Next cell is looked up until it takes taps.
     void tapNext();
+
+    // Sets the replay's length in the settings sheet (⚙) and confirms it.
+    void setReplayLength(int minutes, int seconds);
     // Picks the cube `id` in whatever list of cubes the window shows now: its row names the cube
     // by its code or by its title.
     void pickCube(const QString& id, const QString& title);
