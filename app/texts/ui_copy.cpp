@@ -249,7 +249,7 @@ std::string_view UiCopy::huntSummaryEmpty() const {
 }
 
 std::string_view UiCopy::huntOrderSectionLabel() const {
-    return pick("Landmark hunt find", "Засчёт находки на охоте");
+    return pick("Landmark hunt find", "Поиск ориентиров (Hunt)");
 }
 
 std::string_view UiCopy::huntOrderAnyLabel() const {
@@ -258,7 +258,7 @@ std::string_view UiCopy::huntOrderAnyLabel() const {
 
 std::string_view UiCopy::huntOrderAnyHint() const {
     return pick("Find is evaluated for the aimed-at pending landmark.",
-                "Находка засчитывается ненайденному ориентиру, на который вы нацелились.");
+                "Find по наведённому квадрату среди pending LM.");
 }
 
 std::string_view UiCopy::huntOrderSequentialLabel() const {
@@ -267,7 +267,7 @@ std::string_view UiCopy::huntOrderSequentialLabel() const {
 
 std::string_view UiCopy::huntOrderSequentialHint() const {
     return pick("Find counts only for the next pending landmark.",
-                "Находка засчитывается только следующему ненайденному ориентиру.");
+                "Find засчитывается только для следующего pending LM.");
 }
 
 std::string_view UiCopy::settingsTitle() const {
@@ -275,7 +275,7 @@ std::string_view UiCopy::settingsTitle() const {
 }
 
 std::string_view UiCopy::georefMaxOrderLabel() const {
-    return pick("Georef anchors (max)", "Якоря привязки (макс.)");
+    return pick("Georef anchors (max)", "Якорей привязки (max)");
 }
 
 std::string_view UiCopy::georefMaxOrderHint() const {
@@ -287,15 +287,15 @@ std::string_view UiCopy::georefMaxOrderHint() const {
 }
 
 std::string_view UiCopy::georefRobustFitLabel() const {
-    return pick("Robust georef fit (IRLS)", "Устойчивая подгонка привязки (IRLS)");
+    return pick("Robust georef fit (IRLS)", "Robust-привязка (IRLS)");
 }
 
 std::string_view UiCopy::georefRobustFitHint() const {
     return pick(
         "3+ anchors: down-weight outliers; at 5 — RANSAC over pairs. Off — plain weighted fit "
         "only.",
-        "3+ якоря: вес выбросов снижается; при 5 — RANSAC по парам. Выкл. — только обычная "
-        "взвешенная подгонка.");
+        "3+ якоря: снижение веса выбросов; при 5 — RANSAC по парам. Выключить — только взвешенный "
+        "fit.");
 }
 
 std::string_view UiCopy::memoryRecallRadiusLabel() const {
@@ -308,12 +308,12 @@ std::string_view UiCopy::memoryRecallRadiusHint() const {
 }
 
 std::string_view UiCopy::trackTailSecondsLabel() const {
-    return pick("Track tail (sec)", "Хвост трека (сек)");
+    return pick("Track tail (sec)", "Хвост пути (сек)");
 }
 
 std::string_view UiCopy::trackTailSecondsHint() const {
     return pick("< 0 — full path; 0 — hide; > 0 — last N seconds",
-                "< 0 — весь путь; 0 — скрыть; > 0 — последние N секунд");
+                "< 0 — весь путь; 0 — не показывать; > 0 — последние N секунд");
 }
 
 std::string_view UiCopy::compassDeviationThresholdLabel() const {
@@ -324,8 +324,8 @@ std::string_view UiCopy::compassDeviationThresholdHint() const {
     return pick(
         "GPS track: .kvt logs only |compass north − map north| above the threshold (default 3°). "
         "With true-north mode, declination is removed. + clockwise, − counterclockwise.",
-        "GPS-трек: в .kvt пишется только |север компаса − север карты| выше порога (по умолчанию "
-        "3°). В режиме истинного севера склонение вычитается. + по часовой, − против часовой.");
+        "GPS-трек: в .kvt пишутся только |север компаса − север карты| выше порога (по умолчанию "
+        "3°). При «истинном севере» сравнение без склонения. + по часовой, − против.");
 }
 
 std::string_view UiCopy::compassUseTrueNorthLabel() const {
@@ -345,7 +345,7 @@ std::string_view UiCopy::labelStretch() const {
 
 std::string_view UiCopy::stretchLpHint() const {
     return pick("Single constant for Brownian (default 20)",
-                "Одна константа для Brownian (по умолчанию 20)");
+                "Единая константа для Brownian (по умолчанию 20)");
 }
 
 std::string_view UiCopy::playShowMapSettingsTitle() const {
@@ -365,15 +365,15 @@ std::string_view UiCopy::labelSec() const {
 }
 
 std::string_view UiCopy::rgSpeedColorsLabel() const {
-    return pick("Speed colours (pace)", "Цвет скорости (темп)");
+    return pick("Speed colours (pace)", "Цвет скорости (pace)");
 }
 
 std::string_view UiCopy::rgGreenPaceLabel() const {
-    return pick("Green pace (min/km)", "Зелёный темп (мин/км)");
+    return pick("Green pace (min/km)", "Зелёный pace (мин/км)");
 }
 
 std::string_view UiCopy::rgRedPaceLabel() const {
-    return pick("Red pace (min/km)", "Красный темп (мин/км)");
+    return pick("Red pace (min/km)", "Красный pace (мин/км)");
 }
 
 std::string_view UiCopy::rgTickSecLabel() const {
@@ -381,7 +381,7 @@ std::string_view UiCopy::rgTickSecLabel() const {
 }
 
 std::string_view UiCopy::rgRunnerDisksLabel() const {
-    return pick("RG runner disks", "Диски бегунов RG");
+    return pick("RG runner disks", "Бегуны как диски (RG)");
 }
 
 std::string_view UiCopy::cancel() const {
@@ -401,9 +401,8 @@ std::string_view UiCopy::exchangeFolderDefault() const {
 }
 
 std::string_view UiCopy::exchangeFolderHint() const {
-    return pick(
-        "If unset, Downloads is used. You can pick another folder in the file dialog.",
-        "Если не задана, используются Загрузки. Другую папку можно выбрать в диалоге файлов.");
+    return pick("If unset, Downloads is used. You can pick another folder in the file dialog.",
+                "Если не задана — используются Загрузки. В диалоге можно выбрать другую папку.");
 }
 
 std::string_view UiCopy::exchangeFolderChoose() const {
@@ -419,11 +418,11 @@ std::string_view UiCopy::paramsTableTitle() const {
 }
 
 std::string_view UiCopy::paramsColOrder() const {
-    return pick("#", "#");
+    return pick("#", "№");
 }
 
 std::string_view UiCopy::paramsColNumber() const {
-    return pick("Code", "Код");
+    return pick("Code", "Факт. №");
 }
 
 std::string_view UiCopy::paramsColTime() const {
@@ -434,7 +433,7 @@ std::string_view UiCopy::paramsGpsClockHint() const {
     return pick(
         "S: absolute clock hh:mm:ss (date from GPS track). KP/F: from start, increasing. 00:00:00 "
         "= unset",
-        "S: абсолютное время чч:мм:сс (дата с GPS-трека). КП/F: от старта, по возрастанию. "
+        "S: абсолютное время чч:мм:сс (дата с GPS-трека). КП и финиш — от старта, по возрастанию. "
         "00:00:00 — не задано");
 }
 
@@ -448,7 +447,7 @@ std::string_view UiCopy::distanceKmLabel() const {
 
 std::string_view UiCopy::scatteringHint() const {
     return pick("Each athlete has their own printed-KP order",
-                "У каждого спортсмена свой порядок фактических КП");
+                "У каждого участника свой порядок фактических КП");
 }
 
 std::string_view UiCopy::protocolImportAction() const {
@@ -460,7 +459,7 @@ std::string_view UiCopy::protocolImportTitle() const {
 }
 
 std::string_view UiCopy::protocolUrlLabel() const {
-    return pick("URL", "Ссылка");
+    return "URL";
 }
 
 std::string_view UiCopy::protocolAthleteLabel() const {
