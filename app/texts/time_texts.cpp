@@ -205,8 +205,8 @@ std::optional<LocatedEdit> locateEdit(const TextEditingValue& oldValue,
 
 // The edit applied to the mask as a text field would apply it, the fields never shifting: the
 // removed digits become zeros, the inserted digits overwrite the mask from the edit's start. A
-// Backspace or Delete that removed only a colon clears the digit beyond it instead, so the key
-// keeps working across the colons. Gives the cursor.
+// Backspace that removed only a colon changes nothing; a Delete that removed only a colon clears
+// the digit after it instead, so the key keeps clearing the field forward. Gives the cursor.
 std::int64_t applyEdit(std::string& mask, const LocatedEdit& edit) {
     bool removedDigit = false;
     for (std::int64_t i = edit.start; i < edit.start + edit.removed; ++i) {
@@ -232,18 +232,9 @@ std::int64_t applyEdit(std::string& mask, const LocatedEdit& edit) {
         if (removedDigit || !oneKey) {
             return edit.start;
         }
-        // Backspace over a colon: the digit before it.
-        std::int64_t previous = -1;
-        for (std::int64_t position : kDigitPositions) {
-            if (position < edit.start) {
-                previous = position;
-            }
-        }
-        if (previous < 0) {
-            return edit.start;
-        }
-        mask[static_cast<std::size_t>(previous)] = '0';
-        return previous;
+        // Backspace right after a colon removed only the colon: the mask and the caret stay
+        // as they were, so a stray key never clears a digit of the field before it.
+        return edit.start + 1;
     }
     if (!oneKey) {
         return edit.start;

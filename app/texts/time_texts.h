@@ -43,13 +43,13 @@ struct TextEditingValue {
 // Keeps a text field in the "HH:MM:SS" mask while the user types, editing it as a text field
 // would without ever shifting the fields: typed or pasted digits overwrite the mask from the
 // start of the edit on (a replaced selection first becomes zeros), jumping over the colons;
-// Backspace zeroes the digit before the cursor and Delete the one after it, each stepping over
-// a colon; deleting a selection zeroes its digits. The edit is read from the old text and
-// selection and the new text and cursor; when they fit no single edit of a field, typed digits
-// overwrite from the old cursor, a deletion zeroes the digit before it, and an edit that adds or
-// removes no digit is dropped. The result always has 8
-// characters, hours within [0, maxHours] (and never above 99, the mask has two hour digits),
-// minutes and seconds within [0, 59], and a collapsed selection in [0, 8].
+// Backspace zeroes the digit before the cursor (right after a colon it changes nothing) and
+// Delete the one after it, stepping over a colon; deleting a selection zeroes its digits. The edit
+// is read from the old text and selection and the new text and cursor; when they fit no single edit
+// of a field, typed digits overwrite from the old cursor, a deletion zeroes the digit before it,
+// and an edit that adds or removes no digit is dropped. The result always has 8 characters, hours
+// within [0, maxHours] (and never above 99, the mask has two hour digits), minutes and seconds
+// within [0, 59], and a collapsed selection in [0, 8].
 //
 // Offsets are positions in `text`; the field passes only the characters 0-9 and ":", so a
 // position is a character and a byte at once. Other characters and offsets out of range are

@@ -167,10 +167,14 @@ class CourseParamsEditorView : public QWidget {
 
     QLineEdit* addTextField(QVBoxLayout* layout, QWidget* parent, const QString& name,
                             std::string_view label, std::function<void(std::string)> store) {
+        // A label above the field rather than a placeholder in it: the name of the field stays
+        // in sight while its text is typed.
+        QLabel* caption = plainLabel(qs(label), parent, true);
+        caption->setObjectName(name + QStringLiteral("Label"));
+        layout->addWidget(caption);
         auto* field = new QLineEdit(parent);
         field->setObjectName(name);
-        field->setPlaceholderText(qs(label));
-        field->setToolTip(qs(label));
+        caption->setBuddy(field);
         connect(field, &QLineEdit::textEdited, this,
                 [store = std::move(store)](const QString& text) { store(text.toStdString()); });
         layout->addWidget(field);

@@ -115,12 +115,12 @@ TEST_F(CourseParamsEditorSheetTest, TimeFieldsKeepWhatIsTypedAndEditLikeATextFie
     };
     const Step steps[] = {
         {"End, Backspace", {{Qt::Key_End, {}}, {Qt::Key_Backspace, {}}}, "00:12:00", 7},
-        {"Backspace over the colon",
+        {"Backspace up to the colon stops there",
          {{Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}}},
-         "00:10:00",
-         4},
-        {"Home, Delete", {{Qt::Key_Home, {}}, {Qt::Key_Delete, {}}}, "00:10:00", 1},
-        {"Delete over the colon", {{Qt::Key_Delete, {}}, {Qt::Key_Delete, {}}}, "00:00:00", 4},
+         "00:12:00",
+         6},
+        {"Home, Delete", {{Qt::Key_Home, {}}, {Qt::Key_Delete, {}}}, "00:12:00", 1},
+        {"Delete over the colon", {{Qt::Key_Delete, {}}, {Qt::Key_Delete, {}}}, "00:02:00", 4},
         {"the minutes selected and typed over",
          {{Qt::Key_Left, {}},
           {Qt::Key_Right, shift},
@@ -149,6 +149,69 @@ TEST_F(CourseParamsEditorSheetTest, TimeFieldsKeepWhatIsTypedAndEditLikeATextFie
     open();
     EXPECT_EQ(find<CourseParamsTimeField>(QStringLiteral("time0"))->text().toStdString(),
               "09:00:00");
+}
+
+// Backspace in a time field as a user presses it: right after a colon it changes nothing, so a
+// slip never clears a digit of the field before the colon; after a digit it zeroes that digit.
+TEST_F(CourseParamsEditorSheetTest, BackspaceRightAfterAColonChangesNothing) {
+    open();
+    auto* control = find<CourseParamsTimeField>(QStringLiteral("time1"));
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    ASSERT_TRUE(control->hasFocus());
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control, QStringLiteral("123456"));
+    ASSERT_EQ(control->text(), QStringLiteral("12:34:56"));
+    struct Press {
+        const char* what;
+        int caret;
+        const char* text;
+        int cursor;
+    };
+    const Press presses[] = {
+        {"after the minutes' colon", 6, "12:34:56", 6},
+        {"after the hours' colon", 3, "12:34:56", 3},
+        {"after the second hour digit", 2, "10:34:56", 1},
+    };
+    for (const Press& press : presses) {
+        control->setCursorPosition(press.caret);
+        QTest::keyClick(control, Qt::Key_Backspace);
+        EXPECT_EQ(control->text().toStdString(), press.text) << press.what;
+        EXPECT_EQ(control->cursorPosition(), press.cursor) << press.what;
+    }
+}
+
+// The protocol fields are named by labels above them, which stay in sight while their text is
+// typed (a placeholder would vanish with the first key).
+TEST_F(CourseParamsEditorSheetTest, TheProtocolFieldsKeepTheirLabelsWhileTyping) {
+    open();
+    const struct {
+        const char* name;
+        const char* label;
+        const char* typed;
+    } fields[] = {
+        {"protocolUrl", "URL", "https://example.org/splits"},
+        {"protocolAthlete", "Surname, name", "Ivanova Anna"},
+        {"protocolGroup", "Group (optional)", "W21"},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        auto* field = find<QLineEdit>(QString::fromLatin1(f.name));
+        auto* label = find<QLabel>(QString::fromLatin1(f.name) + QStringLiteral("Label"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(label, nullptr);
+        QTest::keyClicks(field, QString::fromLatin1(f.typed));
+        EXPECT_EQ(field->text().toStdString(), f.typed);
+        EXPECT_EQ(label->text().toStdString(), f.label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->buddy(), field);
+        const QRect labelBox(label->mapTo(&stack_, QPoint(0, 0)), label->size());
+        const QRect fieldBox(field->mapTo(&stack_, QPoint(0, 0)), field->size());
+        EXPECT_LE(labelBox.bottom(), fieldBox.top());
+        EXPECT_LE(fieldBox.top() - labelBox.bottom(), 16);
+        EXPECT_EQ(labelBox.left(), fieldBox.left());
+        EXPECT_GE(labelBox.width(), label->sizeHint().width());
+    }
+    ui_test::screenshot(&stack_, "course_params_editor_labelled_fields");
 }
 
 TEST_F(CourseParamsEditorSheetTest, ARefusedApplyShowsItsMessageAndStaysOpen) {
