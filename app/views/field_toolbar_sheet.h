@@ -48,6 +48,8 @@ struct BottomSheetOptions {
     // The shares between which the user may drag the panel's top edge.
     std::optional<std::pair<double, double>> dragRange;
     bool scrollable = true;
+    // A dark panel of this colour in place of the field sheets' own.
+    std::optional<QRgb> surfaceColor;
 };
 
 // Opens a dark sheet on the bottom edge of the window that grows with its content, up to the
@@ -61,6 +63,7 @@ void showBottomSheet(Screen& screen, const std::function<QWidget*(const SheetClo
     overlay.heightFraction = options.startShare;
     overlay.dragRange = options.dragRange;
     overlay.scrollable = options.scrollable;
+    overlay.surfaceColor = options.surfaceColor;
     openOverlay<T>(screen, std::move(overlay), content, std::move(done));
 }
 

@@ -127,6 +127,14 @@ void HubSprintCard::finish(std::optional<Json> sprint, std::optional<Json> progr
     rebuild();
 }
 
+void HubSprintCard::setCopy(std::shared_ptr<const ScenarioCopy> copy) {
+    if (copy == nullptr || copy == copy_) {
+        return;
+    }
+    copy_ = std::move(copy);
+    rebuild();
+}
+
 void HubSprintCard::rebuild() {
     auto* row = static_cast<QHBoxLayout*>(layout());
     while (QLayoutItem* item = row->takeAt(0)) {

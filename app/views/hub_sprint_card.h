@@ -18,7 +18,8 @@ class Screen;
 
 // The one-line strip under the hub's title: the active sprint's progress, which opens the
 // homework sheet, or, with no active sprint, the retest link a completed sprint allows. It loads
-// once when it is made and shows nothing until then, and nothing after any failure.
+// once when it is made and shows nothing until then, and nothing after any failure; a new
+// language changes its texts only.
 class HubSprintCard : public QWidget {
   public:
     HubSprintCard(Screen& screen, AppServices& services, std::shared_ptr<const ScenarioCopy> copy,
@@ -26,6 +27,10 @@ class HubSprintCard : public QWidget {
     ~HubSprintCard() override;
 
     bool loaded() const { return loaded_; }
+
+    // Shows the card in the texts of `copy` (a new language) with what it has loaded: the card
+    // neither loads again nor goes blank.
+    void setCopy(std::shared_ptr<const ScenarioCopy> copy);
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

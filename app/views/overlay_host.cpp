@@ -46,8 +46,12 @@ OverlayRoute::OverlayRoute(QObject* owner, OverlayOptions options, Completion do
     panel_->setProperty("placement", static_cast<int>(options_.placement));
     QString style = options_.darkSurface ? darkSheetStyle(options_.placement) : lightDialogStyle();
     if (options_.surfaceColor) {
-        style += QStringLiteral("QFrame#sheetPanel { background-color: %1; border-radius: 12px; }")
-                     .arg(QColor::fromRgba(*options_.surfaceColor).name());
+        // A bottom sheet keeps the rounded top corners of its placement; the others are cards.
+        const QString corners = options_.placement == OverlayPlacement::bottom
+                                    ? QString()
+                                    : QStringLiteral(" border-radius: 12px;");
+        style += QStringLiteral("QFrame#sheetPanel { background-color: %1;%2 }")
+                     .arg(QColor::fromRgba(*options_.surfaceColor).name(), corners);
     }
     panel_->setStyleSheet(style);
     auto* layout = new QVBoxLayout(panel_);

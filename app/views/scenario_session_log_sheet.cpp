@@ -21,6 +21,9 @@ namespace korvalt {
 
 namespace {
 
+// The sheet as the hub opens it, on the bottom edge: a near-black panel of its own.
+constexpr QRgb kSessionLogHubBackground = 0xFF1A1A1A;
+
 QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, QWidget* parent,
                    bool bold = false) {
     auto* label = new QLabel(text, parent);
@@ -342,6 +345,7 @@ void showScenarioSessionLogSheet(Screen& screen, AppServices& services, Scenario
         BottomSheetOptions sheet;
         sheet.startShare = 0.72;
         sheet.scrollable = false;
+        sheet.surfaceColor = kSessionLogHubBackground;
         showBottomSheet<bool>(screen, content, sheet, finished);
     }
 }

@@ -172,13 +172,14 @@ void ScenarioHubScreen::refresh() {
                                                                   : qs(short_));
     settings_->setToolTip(qs(copy["hub.settings"]));
     pages_->setCurrentIndex(1);
-    // The card loads once; a new language gets a new card in its texts.
-    if (sprintCopy_ != controller_->copyShared()) {
-        sprintCopy_ = controller_->copyShared();
-        delete sprintCard_;
-        sprintCard_ = new HubSprintCard(*this, services_, sprintCopy_, sprintSlot_);
+    // The card loads once, when the hub first has its texts; a new language only changes the
+    // texts of the card it has.
+    if (sprintCard_ == nullptr) {
+        sprintCard_ = new HubSprintCard(*this, services_, controller_->copyShared(), sprintSlot_);
         sprintSlot_->layout()->addWidget(sprintCard_);
         sprintSlot_->show();
+    } else {
+        sprintCard_->setCopy(controller_->copyShared());
     }
     middle_->scheduleRebuild();
 }

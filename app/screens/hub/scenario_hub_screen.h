@@ -19,6 +19,7 @@ class QToolButton;
 namespace korvalt {
 
 class HubMiddleSection;
+class HubSprintCard;
 
 // The home screen: the title row with the settings button, the sprint card's place and the
 // middle section, on a pale blue ground. It starts after its first frame, shows only a waiting
@@ -79,8 +80,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     QToolButton* settings_;
     QWidget* sprintSlot_;
     bool startCalled_ = false;
-    QPointer<QWidget> sprintCard_;
-    std::shared_ptr<const ScenarioCopy> sprintCopy_;
+    QPointer<HubSprintCard> sprintCard_;
     HubMiddleSection* middle_;
 };
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -361,6 +362,64 @@ TEST_F(ServerFlowsTest, SprintHomeworkSkipsASlot) {
     // The sheet loads the sprint again after the change.
     EXPECT_TRUE(waitFor([&] { return sfRequests("GET", "/me/sprints/") > progressLoads; }));
     EXPECT_NE(sfAwait(QStringLiteral("slot0")), nullptr);
+}
+
+// The sprint card loads once: a switch of the language keeps the same card in sight, with what
+// it loaded, and asks the server nothing.
+TEST_F(ServerFlowsTest, ALanguageSwitchKeepsTheSprintCardWithoutReloadingIt) {
+    signIn();
+    openWindow();
+    QPointer<QWidget> card = sfAwait(QStringLiteral("hubSprintCard"));
+    ASSERT_NE(card, nullptr);
+    auto* line = sfAwait<QLabel>(QStringLiteral("sprintCardLine"));
+    ASSERT_NE(line, nullptr);
+    const QString text = line->toolTip();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Спринт · "))) << text.toStdString();
+    const std::size_t loads = sfRequests("GET", "/me/sprints");
+    ASSERT_GT(loads, 0u);
+
+    for (const char* language : {"langRu", "langEn"}) {
+        click(find(QStringLiteral("hubSettingsButton")));
+        click(sfAwait(QLatin1String(language)));
+        ASSERT_TRUE(waitFor([&] {
+            auto* lang = find<QPushButton>(QStringLiteral("langEn"));
+            return lang == nullptr || lang->isEnabled();
+        }));
+        sfCloseOverlays();
+        shot(QStringLiteral("server_sprint_card_") + QLatin1String(language));
+        EXPECT_FALSE(card.isNull()) << language << ": the card was made anew";
+        EXPECT_EQ(find(QStringLiteral("hubSprintCard")), card.data()) << language;
+        auto* shown = find<QLabel>(QStringLiteral("sprintCardLine"));
+        ASSERT_NE(shown, nullptr) << language << ": the card is blank";
+        EXPECT_EQ(shown->toolTip(), text) << language;
+    }
+    EXPECT_EQ(sfRequests("GET", "/me/sprints"), loads);
+}
+
+// The session log as the hub opens it stands on the bottom edge on a near-black panel of its
+// own (#1A1A1A), not on the field sheets' green-black.
+TEST_F(ServerFlowsTest, TheHubsSessionLogSheetIsNearBlack) {
+    openWindow();
+    click(find(QStringLiteral("hubSettingsButton")));
+    click(sfAwait(QStringLiteral("rowSessionLog")));
+    QWidget* sheet = sfAwait(QStringLiteral("sessionLogSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ui_test::settle();
+    QWidget* panel = sheet;
+    while (panel != nullptr && panel->objectName() != QStringLiteral("sheetPanel")) {
+        panel = panel->parentWidget();
+    }
+    ASSERT_NE(panel, nullptr);
+    shot(QStringLiteral("server_session_log_hub"));
+    const QImage image = window().grab().toImage();
+    const QRect box(panel->mapTo(&window(), QPoint(0, 0)), panel->size());
+    EXPECT_GE(box.bottom(), window().height() - 2) << "not on the bottom edge";
+    for (const QPoint at :
+         {QPoint(box.left() + 4, box.bottom() - 4), QPoint(box.right() - 4, box.bottom() - 4),
+          QPoint(box.center().x(), box.bottom() - 4)}) {
+        EXPECT_EQ(image.pixelColor(at).rgb(), 0xFF1A1A1Au) << at.x() << "," << at.y();
+    }
+    sfCloseOverlays();
 }
 
 // With the autosave switched on in the settings sheet, leaving a scenario uploads the session;

@@ -241,12 +241,12 @@ TEST_F(SessionLogContinueTest, TheRowStaysFlatAndItsContinueButtonKeepsItsOutlin
     const QImage image = picture();
     const QRect rowRect(row->mapTo(&stack_, QPoint(0, 0)), row->size());
     const QRect button(go->mapTo(&stack_, QPoint(0, 0)), go->size());
-    // The row shows the sheet's surface (#1E2A24) to its edge; the button its grey outline
+    // The row shows the hub's sheet surface (#1A1A1A) to its edge; the button its grey outline
     // (#6F8378) top and bottom, over the same surface.
-    EXPECT_TRUE(near(image.pixelColor(rowRect.center().x(), rowRect.top()), 0x1E, 0x2A, 0x24));
+    EXPECT_TRUE(near(image.pixelColor(rowRect.center().x(), rowRect.top()), 0x1A, 0x1A, 0x1A));
     EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.top()), 0x6F, 0x83, 0x78, 8));
     EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.bottom()), 0x6F, 0x83, 0x78, 8));
-    EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.top() + 4), 0x1E, 0x2A, 0x24));
+    EXPECT_TRUE(near(image.pixelColor(button.center().x(), button.top() + 4), 0x1A, 0x1A, 0x1A));
     ui_test::screenshot(&stack_, "scenario_session_log_packages");
 }
 
