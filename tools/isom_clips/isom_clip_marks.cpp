@@ -110,6 +110,19 @@ void paintTags(QPainter& g, const Mark& m) {
     }
 }
 
+// A row of dots along the run, as many as fit `spacing` apart, the row centred on the run.
+void paintBeads(QPainter& g, const Mark& m) {
+    const double total = m.shape.length();
+    g.setPen(Qt::NoPen);
+    g.setBrush(screenColour(m.ink));
+    const int count = 1 + static_cast<int>(std::floor(total / m.spacing));
+    const double start = (total - (count - 1) * m.spacing) / 2;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = m.shape.pointAtPercent(m.shape.percentAtLength(start + i * m.spacing));
+        g.drawEllipse(p, m.width / 2, m.width / 2);
+    }
+}
+
 void paintHatch(QPainter& g, const Mark& m) {
     g.save();
     g.setClipPath(m.shape, Qt::IntersectClip);
@@ -222,6 +235,9 @@ void paintMark(QPainter& g, const Mark& m) {
             break;
         case Mark::Kind::triangles:
             paintTriangles(g, m);
+            break;
+        case Mark::Kind::beads:
+            paintBeads(g, m);
             break;
     }
 }

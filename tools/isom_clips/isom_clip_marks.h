@@ -31,6 +31,7 @@ struct Mark {
         hatch,      // parallel lines inside `shape`, `spacing` apart at `angle` degrees
         dots,       // round dots `width` across inside `shape`, about `spacing` apart
         triangles,  // solid triangles of side `width` inside `shape`, about `spacing` apart
+        beads,      // round dots `width` across along `shape`, `spacing` apart centre to centre
     };
     Kind kind = Kind::fill;
     QPainterPath shape;

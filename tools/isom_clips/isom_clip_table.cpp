@@ -1,5 +1,7 @@
 #include "tools/isom_clips/isom_clip_table.h"
 
+#include <QTransform>
+
 #include <cmath>
 #include <numbers>
 
@@ -97,17 +99,6 @@ QPainterPath through(QPointF from, QPointF middle, QPointF to) {
     QPainterPath p;
     p.moveTo(from);
     p.quadTo(middle * 2 - (from + to) / 2, to);
-    return p;
-}
-
-QPainterPath vee(double w, double h) {
-    return polyline({{-w / 2, -h / 2}, {0, h / 2}, {w / 2, -h / 2}});
-}
-
-QPainterPath cross(double arm) {
-    QPainterPath p = polyline({{-arm, -arm}, {arm, arm}});
-    p.moveTo(arm, -arm);
-    p.lineTo(-arm, arm);
     return p;
 }
 
@@ -218,7 +209,24 @@ Mark triangles(QPainterPath area, Tint ink, double side, double spacing, double 
     return m;
 }
 
+Mark beads(QPainterPath run, Tint ink, double diameter, double spacing) {
+    Mark m = dots(std::move(run), ink, diameter, spacing, 0);
+    m.kind = Mark::Kind::beads;
+    return m;
+}
+
 // ---- Shared pieces.
+
+// The solid "V" of a pit, its point down: the outer edges from (±half, top) to the point at
+// `bottom`, the notch between the arms from (±notch, top) down to `notchDepth`.
+QPainterPath solidVee(double half, double notch, double top, double bottom, double notchDepth) {
+    return polygon(
+        {{notch, top}, {half, top}, {0, bottom}, {-half, top}, {-notch, top}, {0, notchDepth}});
+}
+
+QPainterPath flippedUpsideDown(QPainterPath p) {
+    return QTransform::fromScale(1, -1).map(p);
+}
 
 // The patch an area symbol is shown on.
 const QPainterPath kPatch = blob(2.05, 1.6);
@@ -242,12 +250,12 @@ std::vector<Clip> makeTable() {
          {line(bend(1.6, 0.35), brown, 0.25), tags(bend(1.6, 0.35), brown, 0.14, 0.6, 0.55)}},
         // Erosion gully: a heavy line drawn to a point at each end.
         {"107", 4, {taper(wave(1.6, 0.5), brown, 0.37)}},
-        // Pit: a "V", footprint about 0.7 × 0.8 mm.
-        {"112", 1.8, {line(vee(0.56, 0.62), brown, 0.18)}},
+        // Pit: a solid "V", 0.7 mm wide and 0.8 mm high.
+        {"112", 1.8, {fill(solidVee(0.35, 0.154, -0.302, 0.489, 0.05), brown)}},
         // Broken ground: scattered dots.
         {"113", 4, {dots(blob(1.6, 1.3), brown, 0.21, 0.55, 0.35, 3)}},
-        // Prominent landform feature: a brown "x".
-        {"115", 1.8, {line(cross(0.33), brown, 0.18)}},
+        // Prominent landform feature: a small brown triangle, 0.59 mm a side, drawn 0.18.
+        {"115", 1.8, {line(triangle(0.588), brown, 0.18)}},
 
         // -- Rock and boulders, black. An impassable cliff is a heavy line with tags; a
         // cliff a lighter line with round ends.
@@ -255,13 +263,12 @@ std::vector<Clip> makeTable() {
          4,
          {line(bend(1.6, 0.4), black, 0.4), tags(bend(1.6, 0.4), black, 0.18, 0.55, 0.45)}},
         {"202", 3, {roundLine(bend(1.05, 0.3), black, 0.25)}},
-        {"203", 1.8, {line(vee(0.6, 0.62), black, 0.2)}},
-        // A pit too big and deep to cross, shown to scale: a ring of cliff with its tags
-        // pointing in.
-        {"203.2",
-         3.6,
-         {line(ellipse(1.25, 0.95), black, 0.35),
-          tags(ellipse(1.25, 0.95), black, 0.18, 0.42, 0.45)}},
+        // Rocky pit: a solid black "V", 0.7 mm wide and 0.8 mm high, its arms heavier than the
+        // pit's.
+        {"203", 1.8, {fill(solidVee(0.35, 0.175, -0.31, 0.49, 0.09), black)}},
+        // Rocky pit or cave with a distinct entrance: the same solid "V" turned to the way in,
+        // here its point up the page.
+        {"203.2", 1.8, {fill(flippedUpsideDown(solidVee(0.35, 0.175, -0.31, 0.49, 0.09)), black)}},
         {"206",
          2.6,
          {fill(polygon({{-0.75, -0.25},
@@ -283,12 +290,12 @@ std::vector<Clip> makeTable() {
         // -- Water and marsh, blue.
         {"301", 5, {fill(kPatch, blue), line(kPatch, black, 0.18)}},
         {"302", 5, {fill(kPatch, pct(Ink::blue, 50)), line(kPatch, blue, 0.1)}},
-        {"303", 1.8, {line(vee(0.56, 0.62), blue, 0.18)}},
+        {"303", 1.8, {fill(solidVee(0.35, 0.154, -0.302, 0.489, 0.05), blue)}},
         {"304", 5, {line(wave(2.0, 0.95), blue, 0.3)}},
         {"307", 5, {hatch(kPatch, blue, 0.25, 0.5, 0), line(kPatch, black, 0.18)}},
         {"308", 5, {hatch(kPatch, blue, 0.14, 0.4, 0)}},
-        // Narrow marsh: a run of short heavy dashes.
-        {"309", 5, {line(bend(1.9, 0.3, 0.3), blue, 0.35, {0.6, 0.35})}},
+        // Narrow marsh: a row of blue dots 0.25 mm across, 0.45 mm apart.
+        {"309", 5, {beads(bend(1.9, 0.3, 0.3), blue, 0.25, 0.45)}},
         // Indistinct marsh: broken lines, each row's dashes shifted from the last.
         {"310", 5, {hatch(kPatch, blue, 0.14, 0.5, 0, {1.0, 0.35}, true)}},
 
@@ -296,10 +303,12 @@ std::vector<Clip> makeTable() {
         {"401", 5, {fill(kPatch, yellow)}},
         {"402", 5, {fill(kPatch, yellow), dots(kPatch, white, 0.65, 1.05, 0, 1)}},
         {"403", 5, {fill(kPatch, pct(Ink::yellow, 50))}},
-        // Forest is the white of the paper: a legend's white box.
-        {"405", 5, {line(rect(3.8, 3.0), pct(Ink::black, 40), 0.06)}},
-        {"407", 5, {hatch(kPatch, green, 0.22, 0.65, 90)}},
-        {"409", 5, {hatch(kPatch, green, 0.42, 0.65, 90)}},
+        // Forest is the white of the paper: a legend's white box, its frame heavy enough to
+        // stay in sight on a white tile at the smallest size a view shows.
+        {"405", 5, {line(rect(3.8, 3.0), pct(Ink::black, 55), 0.14)}},
+        // Green stripes for slow running, and stripes half as far apart for walking.
+        {"407", 5, {hatch(kPatch, green, 0.12, 0.84, 90)}},
+        {"409", 5, {hatch(kPatch, green, 0.14, 0.42, 90)}},
         {"412", 5, {fill(rect(3.9, 3.1), yellow), dots(rect(3.9, 3.1), black, 0.2, 0.75, 0, 1)}},
         // Boundaries between two fields, and between open land and forest.
         {"415",
@@ -328,14 +337,21 @@ std::vector<Clip> makeTable() {
           line(
               polygon({{-1.2, -0.8}, {1.2, -0.8}, {1.2, 0.8}, {0.1, 0.8}, {0.1, 0.1}, {-1.2, 0.1}}),
               black, 0.1)}},
-        // High tower: a dot in a ring, 1.4 mm across.
-        {"524", 2.2, {line(circle(0.62), black, 0.16), fill(circle(0.32), black)}},
+        // High tower: a black dot 0.8 mm across on a cross 1.4 mm each way.
+        {"524",
+         2.2,
+         {line(polyline({{-0.7, 0}, {0.7, 0}}), black, 0.16),
+          line(polyline({{0, -0.7}, {0, 0.7}}), black, 0.16), fill(circle(0.4), black)}},
 
         // -- Course planning, purple, line width 0.35.
         {"701", 8.5, {line(moved(triangle(6.0), 0, 0.25), purple, 0.35)}},
         {"703", 7, {line(circle(2.5), purple, 0.35)}},
         {"706", 9, {line(circle(2.5), purple, 0.35), line(circle(3.5), purple, 0.35)}},
-        {"709", 5, {hatch(kPatch, purple, 0.25, 0.75, 90), line(kPatch, purple, 0.25)}},
+        // Out-of-bounds area: purple cross-hatching, both ways at 45°, 0.8 mm apart.
+        {"709",
+         5,
+         {hatch(kPatch, purple, 0.25, 0.8, 45), hatch(kPatch, purple, 0.25, 0.8, -45),
+          line(kPatch, purple, 0.25)}},
         // Crossing point: two arcs over a wall the course may cross only there.
         {"710",
          4,
