@@ -857,6 +857,8 @@ class FieldController : public MapPointerHost {
     };
     ShowStateKey showStateKey() const;
     std::optional<ShowChartView> buildShowChartView() const;
+    // The anchors/transform charts, on the run's time or, for changes after the run, in order.
+    ShowChartView georefTransformChartView(Instant zero, double tPlaySec) const;
     mutable std::optional<std::pair<ShowStateKey, ShowAvailability>> showAvailabilityCache_;
     mutable std::optional<std::pair<ShowStateKey, std::optional<ShowChartView>>> showViewCache_;
     mutable int showStateBuilds_ = 0;

@@ -215,8 +215,11 @@ struct FieldSession {
     struct Memorials {
         std::vector<MemorialTrackWaypoint> trackWaypoints;
         std::optional<MemorialTrack> cp17Track;
-        std::optional<std::string> cp17WaypointId;
-        // CP17's bindings, in the order made; the projection uses the first two.
+        // The selected waypoint of the CP17 track by its place in the track: a track that passes
+        // one place twice holds two waypoints with its id.
+        std::optional<std::size_t> cp17Waypoint;
+        // CP17's bindings, in the order made, at most one per waypoint place; the projection
+        // goes through the first two that fix it.
         std::vector<WaypointBind> binds;
         std::optional<std::vector<Pixel>> overlay;
         std::unique_ptr<MemorialDraft> draft;

@@ -160,9 +160,8 @@ void FieldController::cp17PickTrack() {
                 auto& m = s_.memorials;
                 m.cp17Track = tracks[*index];
                 m.binds.clear();
-                m.cp17WaypointId = m.cp17Track->waypoints.empty()
-                                       ? std::nullopt
-                                       : std::optional(m.cp17Track->waypoints.front().id);
+                m.cp17Waypoint =
+                    m.cp17Track->waypoints.empty() ? std::nullopt : std::optional<std::size_t>(0);
                 m.overlay.reset();
                 changed();
             }));
@@ -206,33 +205,28 @@ void FieldController::cp17SelectNextWp() {
     if (!m.cp17Track || m.cp17Track->waypoints.empty()) {
         return;
     }
-    const auto& waypoints = m.cp17Track->waypoints;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < waypoints.size(); ++i) {
-        if (m.cp17WaypointId && waypoints[i].id == *m.cp17WaypointId) {
-            next = (i + 1) % waypoints.size();
-            break;
-        }
-    }
-    m.cp17WaypointId = waypoints[next].id;
+    // Stepped by place, not by id: a track that passes one place twice holds its id twice, and
+    // looking the id up again would stop at its first waypoint for good.
+    const std::size_t count = m.cp17Track->waypoints.size();
+    m.cp17Waypoint = m.cp17Waypoint && *m.cp17Waypoint < count ? (*m.cp17Waypoint + 1) % count : 0;
     changed();
 }
 
 void FieldController::cp17BindAtTip() {
     auto& m = s_.memorials;
     const std::optional<Pixel> tip = arrowTipPixel();
-    if (!tip || !m.cp17Track || !m.cp17WaypointId) {
+    if (!tip || !m.cp17Track || !m.cp17Waypoint) {
         toast(s_.scenario.lang == HelpLang::ru ? "Выберите точку и tip" : "Pick waypoint and tip");
         return;
     }
     const auto& waypoints = m.cp17Track->waypoints;
-    const auto waypoint = std::find_if(waypoints.begin(), waypoints.end(),
-                                       [&](const auto& w) { return w.id == *m.cp17WaypointId; });
-    if (waypoint == waypoints.end()) {
+    const std::size_t index = *m.cp17Waypoint;
+    if (index >= waypoints.size()) {
         return;
     }
-    std::erase_if(m.binds, [&](const WaypointBind& b) { return b.waypointId == waypoint->id; });
-    m.binds.push_back({waypoint->id, waypoint->position, *tip});
+    const MemorialTrackWaypoint& waypoint = waypoints[index];
+    std::erase_if(m.binds, [&](const WaypointBind& b) { return b.waypointIndex == index; });
+    m.binds.push_back({waypoint.id, waypoint.position, *tip, index});
     std::vector<GpsPoint> points;
     points.reserve(m.cp17Track->track.size());
     for (const MemorialTrackPoint& p : m.cp17Track->track) {

@@ -131,6 +131,7 @@ void FieldController::refreshScenarioUi() {
     }
     if (previousId == "CP17" && (!cube || cube->id != "CP17")) {
         s_.memorials.cp17Track.reset();
+        s_.memorials.cp17Waypoint.reset();
         s_.memorials.binds.clear();
         s_.memorials.overlay.reset();
     }

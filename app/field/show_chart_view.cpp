@@ -2,6 +2,9 @@
 // charts (distance, compass, a metric), the georeference step charts and the landmark hunt.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <span>
 
 #include "app/field/field_controller.h"
 #include "core/geo/landmark_hunt.h"
@@ -34,6 +37,102 @@ std::string chartText(std::string_view view) {
 }
 
 }  // namespace
+
+ShowChartView FieldController::georefTransformChartView(Instant zero, double tPlaySec) const {
+    const UiCopy texts = copy();
+    const auto& events = s_.georef.events;
+    std::vector<double> changeTimes = georefEventTimesSec(events, zero);
+    // On the desktop the map is tied to GPS after the run, so its changes are stamped hours or
+    // days after the last fix: on the run's time axis they would all crowd its right edge (an
+    // empty chart under a T_finish of days). When any change falls after the run, the changes
+    // are drawn one after another in their order instead, each in a slot of its own.
+    const double runEnd =
+        showChartTMaxSec(showKpMarkersForChart(), buildGpsDistanceSeries(s_.tracks.rawGps, zero));
+    const bool inOrder = std::any_of(changeTimes.begin(), changeTimes.end(),
+                                     [runEnd](double t) { return t > runEnd; });
+    std::vector<GeorefChangeEvent> ordered;
+    if (inOrder) {
+        for (const GeorefChangeEvent& e : events) {
+            if (e.atUtc >= zero) {
+                ordered.push_back(e);
+            }
+        }
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const GeorefChangeEvent& a, const GeorefChangeEvent& b) {
+                             return a.atUtc < b.atUtc;
+                         });
+        changeTimes.clear();
+        for (std::size_t k = 0; k < ordered.size(); ++k) {
+            // Change k in the middle of slot k of the axis.
+            ordered[k].atUtc = zero + std::chrono::milliseconds(500 + 1000 * std::int64_t(k));
+            changeTimes.push_back(static_cast<double>(k) + 0.5);
+        }
+    }
+    const std::span<const GeorefChangeEvent> drawn =
+        inOrder ? std::span<const GeorefChangeEvent>(ordered) : std::span(events);
+    std::vector<ShowStepSeries> counts = buildGeorefCountStepSeries(drawn, zero);
+    std::vector<ShowStepSeries> meters = buildGeorefMeterStepSeries(drawn, zero);
+    if (!chartHasPoints(counts) && !chartHasPoints(meters)) {
+        return ShowChartView::centred(chartText(texts.showNeedGeorefTransform()));
+    }
+    const double tMax =
+        inOrder ? static_cast<double>(ordered.size()) : showChartTMaxSec({}, {}, changeTimes);
+    if (inOrder) {
+        // Each value holds to the right edge, so a single change shows as a level line too.
+        for (auto* list : {&counts, &meters}) {
+            for (ShowStepSeries& series : *list) {
+                if (!series.points.empty()) {
+                    series.points.push_back({tMax, series.points.back().y});
+                }
+            }
+        }
+    }
+    const auto framed = [&](ShowStepChartInput in) {
+        in.tFinishSec = tMax;
+        in.tPlaySec = tPlaySec;
+        in.transformEventTimesSec = changeTimes;
+        if (inOrder) {
+            in.xLabel = chartText(texts.showChartXChangeOrder());
+            in.caption = "T_play " + showChartTimeText(tPlaySec) + "  \u00B7  " +
+                         chartText(texts.showChartChangesInOrder()) +
+                         std::to_string(ordered.size());
+        } else {
+            in.xLabel = chartText(texts.showChartXTime());
+        }
+        return in;
+    };
+    ShowChartView view;
+    if (chartHasPoints(counts)) {
+        ShowStepChartInput in;
+        in.title = chartText(texts.showChartGeorefCountTitle());
+        in.yLabel = chartText(texts.showChartGeorefCountY());
+        in.series = std::move(counts);
+        in.seriesLabels = {
+            {"totalAnchors", chartText(texts.showChartGeorefTotalAnchors())},
+            {"transformAnchors", chartText(texts.showChartGeorefTransformAnchors())}};
+        in.seriesColors = {{"totalAnchors", 0xFF64B5F6}, {"transformAnchors", 0xFF81C784}};
+        in.axisKind = ShowStepChartAxisKind::countFromZero;
+        view.charts.emplace_back(framed(std::move(in)));
+    }
+    if (chartHasPoints(meters)) {
+        ShowStepChartInput in;
+        in.title = chartText(texts.showChartGeorefMeterTitle());
+        in.yLabel = chartText(texts.showChartGeorefMeterY());
+        in.series = std::move(meters);
+        in.seriesLabels = {
+            {"maxAccuracyAllM", chartText(texts.showChartGeorefAccAll())},
+            {"maxAccuracyTransformM", chartText(texts.showChartGeorefAccTransform())},
+            {"maxResidualAllM", chartText(texts.showChartGeorefResAll())},
+            {"maxResidualTransformM", chartText(texts.showChartGeorefResTransform())}};
+        in.seriesColors = {{"maxAccuracyAllM", 0xFF4DD0E1},
+                           {"maxAccuracyTransformM", 0xFF9575CD},
+                           {"maxResidualAllM", 0xFFFFB74D},
+                           {"maxResidualTransformM", 0xFFEF5350}};
+        in.axisKind = ShowStepChartAxisKind::metersFromZero;
+        view.charts.emplace_back(framed(std::move(in)));
+    }
+    return view;
+}
 
 std::optional<ShowChartView> FieldController::buildShowChartView() const {
     const auto& selection = s_.show.gpsShow;
@@ -116,51 +215,7 @@ std::optional<ShowChartView> FieldController::buildShowChartView() const {
     }
 
     if (std::holds_alternative<GpsShowGeorefTransform>(*selection)) {
-        std::vector<ShowStepSeries> counts = buildGeorefCountStepSeries(events, *zero);
-        std::vector<ShowStepSeries> meters = buildGeorefMeterStepSeries(events, *zero);
-        if (!chartHasPoints(counts) && !chartHasPoints(meters)) {
-            return ShowChartView::centred(chartText(texts.showNeedGeorefTransform()));
-        }
-        const double tMax = showChartTMaxSec({}, {}, changeTimes);
-        ShowChartView view;
-        if (chartHasPoints(counts)) {
-            ShowStepChartInput in;
-            in.title = chartText(texts.showChartGeorefCountTitle());
-            in.yLabel = chartText(texts.showChartGeorefCountY());
-            in.series = std::move(counts);
-            in.seriesLabels = {
-                {"totalAnchors", chartText(texts.showChartGeorefTotalAnchors())},
-                {"transformAnchors", chartText(texts.showChartGeorefTransformAnchors())}};
-            in.seriesColors = {{"totalAnchors", 0xFF64B5F6}, {"transformAnchors", 0xFF81C784}};
-            in.tFinishSec = tMax;
-            in.tPlaySec = tPlaySec;
-            in.xLabel = xLabel;
-            in.transformEventTimesSec = changeTimes;
-            in.axisKind = ShowStepChartAxisKind::countFromZero;
-            view.charts.emplace_back(std::move(in));
-        }
-        if (chartHasPoints(meters)) {
-            ShowStepChartInput in;
-            in.title = chartText(texts.showChartGeorefMeterTitle());
-            in.yLabel = chartText(texts.showChartGeorefMeterY());
-            in.series = std::move(meters);
-            in.seriesLabels = {
-                {"maxAccuracyAllM", chartText(texts.showChartGeorefAccAll())},
-                {"maxAccuracyTransformM", chartText(texts.showChartGeorefAccTransform())},
-                {"maxResidualAllM", chartText(texts.showChartGeorefResAll())},
-                {"maxResidualTransformM", chartText(texts.showChartGeorefResTransform())}};
-            in.seriesColors = {{"maxAccuracyAllM", 0xFF4DD0E1},
-                               {"maxAccuracyTransformM", 0xFF9575CD},
-                               {"maxResidualAllM", 0xFFFFB74D},
-                               {"maxResidualTransformM", 0xFFEF5350}};
-            in.tFinishSec = tMax;
-            in.tPlaySec = tPlaySec;
-            in.xLabel = xLabel;
-            in.transformEventTimesSec = changeTimes;
-            in.axisKind = ShowStepChartAxisKind::metersFromZero;
-            view.charts.emplace_back(std::move(in));
-        }
-        return view;
+        return georefTransformChartView(*zero, tPlaySec);
     }
 
     // The landmark hunt.

@@ -18,7 +18,6 @@ std::optional<std::vector<Pixel>> projectTrackWithBinds(const std::vector<Waypoi
         return std::nullopt;
     }
     const WaypointBind& b0 = binds[0];
-    const WaypointBind& b1 = binds[1];
     const double cosLat = std::cos(b0.gps.lat * kDegToRad);
     const auto east = [&](const GpsPoint& p) {
         return (p.lon - b0.gps.lon) * kDegToRad * kEarthRadiusM * cosLat;
@@ -27,33 +26,35 @@ std::optional<std::vector<Pixel>> projectTrackWithBinds(const std::vector<Waypoi
         return (p.lat - b0.gps.lat) * kDegToRad * kEarthRadiusM;
     };
 
-    const double bigE = east(b1.gps);
-    const double bigN = north(b1.gps);
-    const double h = std::hypot(bigE, bigN);
-    // Written as negations so that NaN input gives none as well.
-    if (!(h >= 0.001)) {
-        return std::nullopt;
-    }
-    const double dx = b1.pixel.x - b0.pixel.x;
-    const double dy = b1.pixel.y - b0.pixel.y;
-    const double l = std::hypot(dx, dy);
-    if (!(l >= 1e-6)) {
-        return std::nullopt;
-    }
-    const double scale = l / h;
-    // The pixel direction is taken with y pointing up: north is up on the map.
-    const double theta = std::atan2(-dy, dx) - std::atan2(bigN, bigE);
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
+    for (std::size_t i = 1; i < binds.size(); ++i) {
+        const WaypointBind& b1 = binds[i];
+        const double bigE = east(b1.gps);
+        const double bigN = north(b1.gps);
+        const double h = std::hypot(bigE, bigN);
+        const double dx = b1.pixel.x - b0.pixel.x;
+        const double dy = b1.pixel.y - b0.pixel.y;
+        const double l = std::hypot(dx, dy);
+        // Written as negations so that NaN input is passed over as well.
+        if (!(h >= 0.001) || !(l >= 1e-6)) {
+            continue;
+        }
+        const double scale = l / h;
+        // The pixel direction is taken with y pointing up: north is up on the map.
+        const double theta = std::atan2(-dy, dx) - std::atan2(bigN, bigE);
+        const double c = std::cos(theta);
+        const double s = std::sin(theta);
 
-    std::vector<Pixel> out;
-    out.reserve(points.size());
-    for (const auto& p : points) {
-        const double e = east(p);
-        const double n = north(p);
-        out.push_back({b0.pixel.x + scale * (e * c - n * s), b0.pixel.y - scale * (e * s + n * c)});
+        std::vector<Pixel> out;
+        out.reserve(points.size());
+        for (const auto& p : points) {
+            const double e = east(p);
+            const double n = north(p);
+            out.push_back(
+                {b0.pixel.x + scale * (e * c - n * s), b0.pixel.y - scale * (e * s + n * c)});
+        }
+        return out;
     }
-    return out;
+    return std::nullopt;
 }
 
 }  // namespace korvalt

@@ -122,6 +122,14 @@ std::string_view UiCopy::showChartGeorefCountY() const {
     return pick("count", "шт.");
 }
 
+std::string_view UiCopy::showChartXChangeOrder() const {
+    return pick("changes in order", "изменения по порядку");
+}
+
+std::string_view UiCopy::showChartChangesInOrder() const {
+    return pick("changes in order: ", "изменений по порядку: ");
+}
+
 std::string_view UiCopy::showChartGeorefKpMeterTitle() const {
     return pick("Controls/finish: ±m (acc / res)", "КП/финиш: ±м (acc / res)");
 }

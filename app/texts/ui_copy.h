@@ -53,6 +53,10 @@ class UiCopy {
     std::string_view showChartGeorefMeterY() const;
     std::string_view showChartGeorefCountTitle() const;
     std::string_view showChartGeorefCountY() const;
+    // The anchors chart's x axis when it shows the changes in their order, not on the run's time.
+    std::string_view showChartXChangeOrder() const;
+    // Its caption after T_play, followed by the number of changes.
+    std::string_view showChartChangesInOrder() const;
     std::string_view showChartGeorefKpMeterTitle() const;
     std::string_view showChartGeorefKpRes() const;
     std::string_view showChartGeorefKpAcc() const;

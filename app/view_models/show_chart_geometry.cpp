@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "app/texts/number_text.h"
 #include "app/texts/time_texts.h"
@@ -27,7 +28,14 @@ std::string showChartTimeText(double seconds) {
     constexpr double kLimitSec = 1e9;
     const double s = std::isfinite(seconds) ? std::clamp(seconds, -kLimitSec, kLimitSec) : 0.0;
     const auto ms = std::chrono::milliseconds(std::llround(s * 1000.0));
-    return formatHms(std::chrono::duration_cast<Duration>(ms));
+    const std::int64_t whole = std::chrono::duration_cast<std::chrono::seconds>(ms).count();
+    if (whole < 100 * 3600) {
+        return formatHms(std::chrono::duration_cast<Duration>(ms));
+    }
+    // The two-digit text would cap the hours at 99 and pass a wrong time for a real one: a
+    // longer time shows all its hours.
+    std::string minutesSeconds = formatHms(std::chrono::seconds(whole % 3600));
+    return std::to_string(whole / 3600) + minutesSeconds.substr(2);
 }
 
 std::string showChartCaption(double tPlaySec, double tFinishSec) {

@@ -94,8 +94,9 @@ inline constexpr double kChartLineHeight = 1.1;
 // 1000 up, no decimals from 100 up, one decimal below.
 std::string showTickLabel(double value, std::optional<double> step);
 
-// Seconds as "HH:MM:SS", rounded to the millisecond first (the text then shows whole seconds).
-// A value that is not finite reads as zero.
+// Seconds as "HH:MM:SS", rounded to the millisecond first (the text then shows whole seconds);
+// from 100 hours on every hour is written ("123:04:05"), never capped at 99. A value that is not
+// finite reads as zero.
 std::string showChartTimeText(double seconds);
 
 // "T_play HH:MM:SS  ·  T_finish HH:MM:SS".

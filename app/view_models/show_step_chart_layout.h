@@ -29,6 +29,9 @@ struct ShowStepChartInput {
     std::map<std::string, Argb> seriesColors;
     double tFinishSec = 0.0;
     double tPlaySec = 0.0;
+    // Shown under the title in place of "T_play …  ·  T_finish …", for a chart whose x axis is
+    // not the run's time; none for the time caption.
+    std::optional<std::string> caption;
     std::string xLabel;
     std::vector<double> transformEventTimesSec;
     std::vector<ShowKpMarker> kpMarkers;

@@ -276,19 +276,12 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
                               11,
                               kChartTitleColor,
                               true});
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i <= 4; ++i) {
         out.timeLabels.push_back({showChartTimeText(i * span / 4),
                                   {plot.left + i / 4.0 * plot.width() - 18, plot.bottom + 4},
                                   9,
                                   kChartAxisColor});
     }
-    // The last one ends at the canvas's right edge instead of running off it.
-    out.timeLabels.push_back({showChartTimeText(span),
-                              {width, plot.bottom + 4},
-                              9,
-                              kChartAxisColor,
-                              false,
-                              ChartTextAnchor::topRight});
     return out;
 }
 

@@ -183,12 +183,11 @@ ChartAxisTexts chartAxisTextsClear(const std::vector<ChartText>& labels,
         return std::any_of(labelRects.begin(), labelRects.end(),
                            [&](const QRectF& l) { return l.intersects(rect); });
     };
-    std::vector<QRectF> taken;
     for (ChartText& title : out.titles) {
         if (!title.rotated || title.text.empty()) {
             continue;
         }
-        QRectF rect = chartTextRect(title);
+        const QRectF rect = chartTextRect(title);
         if (meetsALabel(rect)) {
             // Moved up or down the margin into the nearest gap between labels that holds it
             // whole, beside the plot; the labels keep their places.
@@ -215,20 +214,19 @@ ChartAxisTexts chartAxisTextsClear(const std::vector<ChartText>& labels,
             }
             if (best) {
                 title.topLeft.y = *best;
-                rect = chartTextRect(title);
+            } else {
+                // No gap holds it: the title reads level above the axis, over its top label,
+                // in the band above the plot that nothing else uses.
+                double top = plot.top;
+                for (const QRectF& l : labelRects) {
+                    top = std::min(top, l.top());
+                }
+                title.rotated = false;
+                title.topLeft = {kChartYLabelLeft,
+                                 std::max(0.0, top - 1 - kChartLineHeight * title.pixelSize)};
             }
         }
-        taken.push_back(rect);
     }
-    // No gap holds the title: a label it would cross is left out rather than printed under it.
-    std::vector<ChartText> clear;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (std::none_of(taken.begin(), taken.end(),
-                         [&](const QRectF& t) { return t.intersects(labelRects[i]); })) {
-            clear.push_back(labels[i]);
-        }
-    }
-    out.labels = std::move(clear);
     return out;
 }
 

@@ -27,8 +27,8 @@ void paintChartTexts(QPainter& painter, const std::vector<ChartText>& texts,
                      double canvasWidth = 1e9);
 // The y labels and the axis titles as painted. The rotated y-axis title runs up the left margin
 // the labels start in: where it would cross a label it moves along the margin into the nearest
-// gap between labels that holds it whole, and only when no gap does is a label it crosses left
-// out rather than printed under it.
+// gap between labels that holds it whole, and when no gap does it reads level above the axis,
+// over the top label. Every label keeps its place: a label is never left out for the title.
 struct ChartAxisTexts {
     std::vector<ChartText> labels;
     std::vector<ChartText> titles;

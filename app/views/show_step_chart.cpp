@@ -74,7 +74,9 @@ namespace {
 
 ChartPanelHeading stepHeadingOf(const ShowStepChartInput& input) {
     return {QString::fromStdString(input.title), 13,
-            QString::fromStdString(showChartCaption(input.tPlaySec, input.tFinishSec)), 11};
+            QString::fromStdString(
+                input.caption.value_or(showChartCaption(input.tPlaySec, input.tFinishSec))),
+            11};
 }
 
 }  // namespace
@@ -113,11 +115,20 @@ ShowStepChart::ShowStepChart(ShowStepChartInput input, QWidget* parent)
     setObjectName(QStringLiteral("showStepChart"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    describe();
 }
 
 void ShowStepChart::setInput(ShowStepChartInput input) {
     input_ = std::move(input);
+    describe();
     update();
+}
+
+void ShowStepChart::describe() {
+    // The painted heading, for a screen reader.
+    const ChartPanelHeading heading = stepHeadingOf(input_);
+    setAccessibleName(heading.title);
+    setAccessibleDescription(heading.caption);
 }
 
 void ShowStepChart::paintEvent(QPaintEvent*) {

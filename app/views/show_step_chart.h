@@ -36,6 +36,7 @@ class ShowStepChart : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void describe();
     ShowStepChartInput input_;
 };
 

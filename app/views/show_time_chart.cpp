@@ -1,5 +1,6 @@
 #include "app/views/show_time_chart.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -13,6 +14,20 @@ namespace {
 
 constexpr double kPadding = 8;
 constexpr double kGapAboveTimePlot = 6;
+
+// The time labels as laid out, except that one running past the panel's right edge (the last
+// one, 18 px left of its tick, with a wide font) is moved back just far enough to show whole.
+std::vector<ChartText> timeLabelsWithin(std::vector<ChartText> labels, double right) {
+    for (ChartText& label : labels) {
+        const QFontMetricsF metrics(chartFont(label.pixelSize));
+        const double end =
+            label.topLeft.x + metrics.horizontalAdvance(QString::fromStdString(label.text));
+        if (end > right) {
+            label.topLeft.x -= end - right;
+        }
+    }
+    return labels;
+}
 
 void paintTimePlot(QPainter& painter, const ShowTimePlotLayout& layout, double width) {
     const ChartRect& r = layout.plot;
@@ -29,7 +44,7 @@ void paintTimePlot(QPainter& painter, const ShowTimePlotLayout& layout, double w
     paintChartLines(painter, layout.stems);
     paintChartDots(painter, layout.dots);
     paintChartTexts(painter, axisTexts.titles);
-    paintChartTexts(painter, layout.timeLabels);
+    paintChartTexts(painter, timeLabelsWithin(layout.timeLabels, width + kPadding));
 }
 
 ChartPanelHeading timeHeadingOf(const ShowTimeChartInput& input) {
@@ -64,11 +79,20 @@ ShowTimeChart::ShowTimeChart(ShowTimeChartInput input, QWidget* parent)
     setObjectName(QStringLiteral("showTimeChart"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    describe();
 }
 
 void ShowTimeChart::setInput(ShowTimeChartInput input) {
     input_ = std::move(input);
+    describe();
     update();
+}
+
+void ShowTimeChart::describe() {
+    // The painted heading, for a screen reader.
+    const ChartPanelHeading heading = timeHeadingOf(input_);
+    setAccessibleName(heading.title);
+    setAccessibleDescription(heading.caption);
 }
 
 void ShowTimeChart::paintEvent(QPaintEvent*) {

@@ -33,6 +33,7 @@ class ShowTimeChart : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void describe();
     ShowTimeChartInput input_;
 };
 

@@ -326,6 +326,39 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
             shot(QStringLiteral("analysis_03_show_chart"));
         }
     }
+    // The anchors chart: start and finish were tied to their places after the run, so the
+    // changes are drawn one after another in their order, across the plot, and the caption
+    // counts them instead of giving a T_finish of days.
+    showChoice(QStringLiteral("Anchors / transform (T changes)"));
+    {
+        QWidget* chart = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (chart = find(QStringLiteral("showChart"))); }))
+            << shown();
+        ui_test::settle();
+        const std::size_t changes = session().georef.events.size();
+        ASSERT_GE(changes, 1u);
+        EXPECT_EQ(chart->accessibleName(), QStringLiteral("Georef: anchors (transform changes)"));
+        EXPECT_TRUE(chart->accessibleDescription().endsWith(
+            QStringLiteral("changes in order: %1").arg(changes)))
+            << chart->accessibleDescription().toStdString();
+        EXPECT_FALSE(chart->accessibleDescription().contains(QStringLiteral("T_finish")));
+        const QImage image = chart->grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 60; x < image.width(); ++x) {
+                // All anchors in blue, those in the transform in green over it.
+                if (apColourDistance(image.pixel(x, y), 0xFF64B5F6) < 40 ||
+                    apColourDistance(image.pixel(x, y), 0xFF81C784) < 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        EXPECT_GT(right - left, image.width() / 3)
+            << "the anchor count spans " << left << ".." << right;
+        shot(QStringLiteral("analysis_03_show_anchors"));
+    }
     showChoice(QStringLiteral("Track on map"));
     ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; }));
 

@@ -304,6 +304,57 @@ TEST_F(CpCubesTest, MemorialTrackBoundToTheMap) {
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
+// CP17 with a track built in CF42 from one place picked twice: its two waypoints share an id.
+// WP steps past the repeated place to the next one, binding it draws the track, and Next opens.
+TEST_F(CpCubesTest, MemorialTrackThatPassesAPlaceTwice) {
+    const nlohmann::json oak{
+        {"id", "mem-oak"}, {"name", "Old oak"},         {"lat", 59.3300},
+        {"lon", 18.0600},  {"source", "memorial_copy"}, {"sourceMemorialId", "oak"}};
+    nlohmann::json spring = oak;
+    spring["id"] = "mem-spring";
+    spring["name"] = "Spring";
+    spring["lat"] = 59.3310;
+    spring["lon"] = 18.0620;
+    spring["sourceMemorialId"] = "spring";
+    const nlohmann::json track{{"id", "t-twice"},
+                               {"title", "Oak twice"},
+                               {"track",
+                                {{{"lat", 59.3300}, {"lon", 18.0600}},
+                                 {{"lat", 59.3305}, {"lon", 18.0610}},
+                                 {{"lat", 59.3300}, {"lon", 18.0600}},
+                                 {{"lat", 59.3310}, {"lon", 18.0620}}}},
+                               {"waypoints", {oak, oak, spring}}};
+    const std::filesystem::path file =
+        folders().documents() / "korvalt" / "memorial_tracks" / "catalog.json";
+    std::filesystem::create_directories(file.parent_path());
+    writeFileAtomically(file, nlohmann::json{{"version", 1}, {"items", {track}}}.dump(1));
+
+    openWindow();
+    startBrowserCube(QStringLiteral("CP17"));
+    loadMapByFile();
+    tapTool(QStringLiteral("Track"));
+    pickCube(QStringLiteral("Oak twice"), QStringLiteral("Oak twice · 3 wp"));
+    ASSERT_TRUE(waitFor([&] { return session().memorials.cp17Track.has_value(); })) << shown();
+    const QImage before = stageImage();
+    placeAt({200, 450}, QStringLiteral("Bind"), QStringLiteral("Bind 1/3"));
+    QWidget* next = find(QStringLiteral("nextCell"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isEnabled());
+    // Past the second pass of the oak to the spring.
+    tapTool(QStringLiteral("WP"));
+    tapTool(QStringLiteral("WP"));
+    placeAt({600, 150}, QStringLiteral("Bind"), QStringLiteral("Bind 2/3"));
+    const QRect middle(stagePoint({400, 300}) - QPoint(8, 8), QSize(17, 17));
+    EXPECT_GT(e2e::cpChangedPixels(before, stageImage(), middle), 10) << "no track between binds";
+    shot(QStringLiteral("cp_CP17_place_twice"));
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* cell = find(QStringLiteral("nextCell"));
+        return cell != nullptr && cell->isEnabled();
+    })) << "Next stays shut; "
+        << shown();
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
 // CP07 started alone: its server command opens the server sheet over the loaded map.
 TEST_F(CpCubesTest, ServerMetricsSheet) {
     openWindow();

@@ -258,12 +258,12 @@ TEST_F(MemorialCommandsTest, Cp17BindsWaypointsAndProjectsTheTrack) {
     EXPECT_EQ(ports.optionLists[0].options, std::vector<std::string>{"Loop \u00B7 3 wp"});
     ports.optionAnswers.back()(0);
     auto& m = c->session().memorials;
-    EXPECT_EQ(m.cp17WaypointId, "w1");
+    EXPECT_EQ(m.cp17Waypoint, 0u);
 
     // WP goes round to the first.
-    for (const char* expected : {"w2", "w3", "w1"}) {
+    for (std::size_t expected : {1u, 2u, 0u}) {
         c->cp17SelectNextWp();
-        EXPECT_EQ(m.cp17WaypointId, expected);
+        EXPECT_EQ(m.cp17Waypoint, expected);
     }
 
     c->session().map.tip = Pixel{100, 400};
@@ -295,7 +295,54 @@ TEST_F(MemorialCommandsTest, Cp17BindsWaypointsAndProjectsTheTrack) {
     ports.optionAnswers.back()(0);
     EXPECT_TRUE(m.binds.empty());
     EXPECT_FALSE(m.overlay);
-    EXPECT_EQ(m.cp17WaypointId, "w1");
+    EXPECT_EQ(m.cp17Waypoint, 0u);
+}
+
+// A track built in CF42 with one place picked twice holds two waypoints with one id. WP steps on
+// by place to the waypoints after them, each copy takes a bind of its own, and the copies bound
+// to the same map point leave the track to the next place bound.
+TEST_F(MemorialCommandsTest, Cp17BindsATrackThatPassesAPlaceTwice) {
+    MemorialTrackStore store(fake.folders, fake.clock, fake.random);
+    MemorialTrack loop = store.newDraft(
+        {{{60.0, 30.0}, std::nullopt, std::nullopt},
+         {{60.001, 30.0}, std::nullopt, std::nullopt},
+         {{60.0, 30.0}, std::nullopt, std::nullopt},
+         {{60.002, 30.0}, std::nullopt, std::nullopt}},
+        {MemorialTrackStore::waypointFromMemorialCopy({60.0, 30.0}, "mem-a", "Oak", "a"),
+         MemorialTrackStore::waypointFromMemorialCopy({60.0, 30.0}, "mem-a", "Oak", "a"),
+         MemorialTrackStore::waypointFromMemorialCopy({60.002, 30.0}, "mem-b", "Spring", "b")});
+    store.save(loop);
+    server->enqueueJson(200, R"({"items": []})");
+    c->cp17PickTrack();
+    server->deliverAll();
+    ports.optionAnswers.back()(0);
+    auto& m = c->session().memorials;
+
+    for (std::size_t expected : {1u, 2u, 0u}) {
+        c->cp17SelectNextWp();
+        EXPECT_EQ(m.cp17Waypoint, expected);
+    }
+    c->session().map.tip = Pixel{100, 400};
+    c->cp17BindAtTip();
+    c->cp17SelectNextWp();
+    c->cp17BindAtTip();
+    EXPECT_EQ(ports.lastToast(), "Bind 2/3");
+    EXPECT_FALSE(m.overlay) << "both binds lie on one place";
+    // Binding the second copy again replaces its own bind, not the first copy's.
+    c->cp17BindAtTip();
+    ASSERT_EQ(m.binds.size(), 2u);
+    EXPECT_EQ(m.binds[0].waypointIndex, 0u);
+    EXPECT_EQ(m.binds[1].waypointIndex, 1u);
+
+    c->cp17SelectNextWp();
+    c->session().map.tip = Pixel{100, 200};
+    c->cp17BindAtTip();
+    EXPECT_EQ(ports.lastToast(), "Bind 3/3");
+    ASSERT_TRUE(m.overlay);
+    ASSERT_EQ(m.overlay->size(), 4u);
+    EXPECT_NEAR((*m.overlay)[0].y, 400, 1e-6);
+    EXPECT_NEAR((*m.overlay)[1].y, 300, 1e-6);
+    EXPECT_NEAR((*m.overlay)[3].y, 200, 1e-6);
 }
 
 // ---- CP13 and the fit mode ---------------------------------------------------------------------

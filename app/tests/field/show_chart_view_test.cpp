@@ -92,6 +92,43 @@ TEST_F(ShowChartViewTest, GeorefTransformEventsGiveACountAndAMetreStepChart) {
     EXPECT_DOUBLE_EQ(meters.tFinishSec, 90.0);
 }
 
+// Anchors bound days after the run are drawn in the order they were made, one slot each, under
+// a caption that counts them instead of a T_finish of days; a single change still shows.
+TEST_F(ShowChartViewTest, GeorefChangesAfterTheRunAreDrawnInTheirOrder) {
+    constexpr double kDays = 3 * 86400.0;
+    s().georef.events = {georefEvent(20, 1, 0, 9, 4), georefEvent(kDays + 60, 3, 3, 5, 1),
+                         georefEvent(kDays + 10, 2, 2, 6, 2)};
+    ShowChartView view = viewOf(GpsShowGeorefTransform{});
+    ASSERT_EQ(view.charts.size(), 2u);
+    for (const auto& chart : view.charts) {
+        const auto& in = std::get<ShowStepChartInput>(chart);
+        EXPECT_DOUBLE_EQ(in.tFinishSec, 3.0);
+        EXPECT_EQ(in.transformEventTimesSec, (std::vector<double>{0.5, 1.5, 2.5}));
+        EXPECT_EQ(in.xLabel, "changes in order");
+        EXPECT_EQ(in.caption,
+                  std::optional<std::string>("T_play 00:01:00  \u00B7  changes in order: 3"));
+    }
+    const auto& counts = std::get<ShowStepChartInput>(view.charts[0]);
+    ASSERT_EQ(counts.series[0].key, "totalAnchors");
+    EXPECT_EQ(
+        counts.series[0].points,
+        (std::vector<ShowChartSample>{{0.5, 1}, {1.5, 1}, {1.5, 2}, {2.5, 2}, {2.5, 3}, {3.0, 3}}));
+
+    s().georef.events = {georefEvent(kDays, 2, 2, 6, 2)};
+    view = viewOf(GpsShowGeorefTransform{});
+    ASSERT_EQ(view.charts.size(), 2u);
+    EXPECT_EQ(std::get<ShowStepChartInput>(view.charts[0]).series[0].points,
+              (std::vector<ShowChartSample>{{0.5, 2}, {1.0, 2}}));
+
+    // Changes within the run stay on its time axis with the time caption.
+    s().georef.events = {georefEvent(30, 2, 2, 8, 3), georefEvent(90, 3, 3, 6, 2)};
+    view = viewOf(GpsShowGeorefTransform{});
+    const auto& timed = std::get<ShowStepChartInput>(view.charts[0]);
+    EXPECT_EQ(timed.xLabel, "time");
+    EXPECT_FALSE(timed.caption);
+    EXPECT_EQ(timed.transformEventTimesSec, (std::vector<double>{30, 90}));
+}
+
 TEST_F(ShowChartViewTest, GeorefKpGivesTheControlsChartWithItsTwoColours) {
     s().course.analysisCourse.start = Pixel{10, 10};
     s().course.analysisCourse.controls = {chartKpAt(60, 10, 1),

@@ -82,5 +82,22 @@ TEST(MemorialTrackProjectionTest, OnlyTheFirstTwoBindsCount) {
     EXPECT_EQ(*two, *three);
 }
 
+// A later bind that fixes nothing with the first (the same place, or the same map point) is
+// passed over for the next one that does.
+TEST(MemorialTrackProjectionTest, ABindThatFixesNothingIsPassedOver) {
+    const std::vector<GpsPoint> points{offset(kOrigin, 30, 40), offset(kOrigin, -10, 5)};
+    const WaypointBind first{"a", kOrigin, {0, 0}};
+    const WaypointBind fixing{"b", offset(kOrigin, 100, 0), {200, 0}};
+    const auto expected = projectTrackWithBinds({first, fixing}, points);
+    ASSERT_TRUE(expected);
+    for (const WaypointBind& idle :
+         {WaypointBind{"a", kOrigin, {0, 0}}, WaypointBind{"a", kOrigin, {50, 50}},
+          WaypointBind{"c", offset(kOrigin, 0, 100), {0, 0}}}) {
+        const auto pixels = projectTrackWithBinds({first, idle, fixing}, points);
+        ASSERT_TRUE(pixels) << idle.pixel.x;
+        EXPECT_EQ(*pixels, *expected);
+    }
+}
+
 }  // namespace
 }  // namespace korvalt

@@ -65,6 +65,8 @@ const Row kRows[] = {
     {"showChartGeorefCountTitle", &UiCopy::showChartGeorefCountTitle,
      "Georef: anchors (transform changes)", "Привязка: якоря (смена transform)"},
     {"showChartGeorefCountY", &UiCopy::showChartGeorefCountY, "count", "шт."},
+    {"showChartXChangeOrder", &UiCopy::showChartXChangeOrder, "changes in order", kOwn},
+    {"showChartChangesInOrder", &UiCopy::showChartChangesInOrder, "changes in order: ", kOwn},
     {"showChartGeorefKpMeterTitle", &UiCopy::showChartGeorefKpMeterTitle,
      "Controls/finish: ±m (acc / res)", "КП/финиш: ±м (acc / res)"},
     {"showChartGeorefKpRes", &UiCopy::showChartGeorefKpRes, "KP/F res", "res КП/F"},
@@ -271,7 +273,7 @@ TEST(UiCopyTest, TableCoversEveryGetterOnce) {
     for (const Row& row : kRows) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
     }
-    EXPECT_EQ(names.size(), 148u);
+    EXPECT_EQ(names.size(), 150u);
 }
 
 TEST(UiCopyTest, EveryGetterGivesItsTextInBothLanguages) {

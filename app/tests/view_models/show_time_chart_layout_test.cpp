@@ -63,11 +63,23 @@ TEST(ShowTimePlotLayout, AZeroFinishGivesAOneSecondAxis) {
         ASSERT_TRUE(layout);
         EXPECT_THAT(timeChartTexts(layout->timeLabels),
                     ElementsAre("00:00:00", "00:00:00", "00:00:00", "00:00:00", "00:00:01"));
-        EXPECT_EQ(layout->timeLabels[3].topLeft, (ChartPoint{48 + 255 - 18, 276}));
-        // The last label ends at the canvas's edge rather than running off it.
-        EXPECT_EQ(layout->timeLabels[4].topLeft, (ChartPoint{400, 276}));
-        EXPECT_EQ(layout->timeLabels[4].anchor, ChartTextAnchor::topRight);
+        for (int i = 0; i <= 4; ++i) {
+            EXPECT_EQ(layout->timeLabels[i].topLeft, (ChartPoint{48 + i * 85.0 - 18, 276})) << i;
+            EXPECT_EQ(layout->timeLabels[i].anchor, ChartTextAnchor::topLeft) << i;
+        }
     }
+}
+
+// A time axis beyond 99 hours shows every hour rather than a capped time that looks real.
+TEST(ShowTimePlotLayout, TimesFromAHundredHoursShowAllTheirHours) {
+    ShowTimeChartInput in;
+    in.tFinishSec = 4 * 100000.0;  // 111:06:40
+    const auto layout = layoutShowTimePlot(in, 400, 300);
+    ASSERT_TRUE(layout);
+    EXPECT_THAT(timeChartTexts(layout->timeLabels),
+                ElementsAre("00:00:00", "27:46:40", "55:33:20", "83:20:00", "111:06:40"));
+    EXPECT_EQ(showChartTimeText(99 * 3600 + 59 * 60 + 59.4), "99:59:59");
+    EXPECT_EQ(showChartCaption(60, 360000), "T_play 00:01:00  \u00B7  T_finish 100:00:00");
 }
 
 TEST(ShowTimePlotLayout, CompassGridFollowsTheThreshold) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -139,50 +140,90 @@ TEST(ShowTimeChartPicture, CompassWithGridAndStartFinishLines) {
     EXPECT_TRUE(ui_test::matchesGolden(image, "show_time_chart_compass", kChartTolerance));
 }
 
+// Where a text of a chart is painted, by the font it is painted in.
+QRectF paintedRect(const ChartText& text) {
+    const QFontMetricsF metrics(chartFont(text.pixelSize));
+    const double width = metrics.horizontalAdvance(QString::fromStdString(text.text));
+    const double line = 1.1 * text.pixelSize;
+    return text.rotated ? QRectF(text.topLeft.x, text.topLeft.y - width, line, width)
+                        : QRectF(text.topLeft.x, text.topLeft.y, width, line);
+}
+
 // The y labels start at the left edge, under the rotated axis title. The title moves along the
-// margin into a gap between labels that holds it; with a label at every degree no gap does, and
-// the labels it crosses are left out instead of printed under it.
-TEST(ShowTimeChartPicture, TheAxisTitleKeepsClearOfTheYLabels) {
-    const auto painted = [](const ShowTimeChartInput& in, const char* name) {
-        ui_test::saveScreenshot(renderTime(in), KORVALT_SCREENSHOT_DIR, name);
-        const QRectF area = showTimeChartPlotArea(in, QSizeF(kGoldenSize));
+// margin into a gap between labels that holds it; where no gap does (a label at every degree, or
+// the distance labels of a low chart) it reads level above the axis. No label is ever left out.
+TEST(ShowTimeChartPicture, TheAxisTitleMovesAndEveryYLabelStays) {
+    const auto painted = [](const ShowTimeChartInput& in, QSize size, const char* name) {
+        ui_test::saveScreenshot(renderTime(in, size), KORVALT_SCREENSHOT_DIR, name);
+        const QRectF area = showTimeChartPlotArea(in, QSizeF(size));
         const auto layout = layoutShowTimePlot(in, area.width(), area.height());
         EXPECT_TRUE(layout);
+        const ChartAxisTexts texts =
+            chartAxisTextsClear(layout->yLabels, layout->axisTitles, layout->plot);
+        EXPECT_EQ(texts.labels, layout->yLabels) << name;
         for (const ChartText& label : layout->yLabels) {
             EXPECT_EQ(label.topLeft.x, 4);
+            EXPECT_FALSE(paintedRect(label).intersects(paintedRect(texts.titles.back())))
+                << name << ": the title crosses " << label.text;
         }
-        return std::pair{*layout,
-                         chartAxisTextsClear(layout->yLabels, layout->axisTitles, layout->plot)};
+        EXPECT_GE(paintedRect(texts.titles.back()).top(), 0) << name;
+        return std::pair{*layout, texts};
     };
 
-    // Threshold 3: the title moves into the gap around zero, which has no label; every label stays.
+    // Threshold 3: the title moves into the gap around zero, which has no label.
     ShowTimeChartInput in = compassRun();
-    const auto [wide, wideTexts] = painted(in, "show_time_chart_compass_title_in_gap");
-    EXPECT_EQ(wideTexts.labels, wide.yLabels);
+    const auto [wide, wideTexts] = painted(in, kGoldenSize, "show_time_chart_compass_title_in_gap");
     ASSERT_TRUE(wideTexts.titles.back().rotated);
     EXPECT_NE(wideTexts.titles.back().topLeft, wide.axisTitles.back().topLeft);
 
-    // Threshold 1: a label every few pixels; those under the title go, the others stay.
+    // Threshold 1: a label every few pixels, -1° to -14° among them; the title goes above.
     in.compassThresholdDeg = 1;
-    const auto [dense, denseTexts] = painted(in, "show_time_chart_compass_small_threshold");
-    EXPECT_EQ(denseTexts.titles, dense.axisTitles);
-    ASSERT_LT(denseTexts.labels.size(), dense.yLabels.size());
-    const double titleBottom = dense.axisTitles.back().topLeft.y;
-    int above = 0;
-    int below = 0;
-    for (const ChartText& label : dense.yLabels) {
-        const bool kept = std::find(denseTexts.labels.begin(), denseTexts.labels.end(), label) !=
-                          denseTexts.labels.end();
-        // The title reads upward from its start, so it covers the band just above it.
-        if (label.topLeft.y > titleBottom || label.topLeft.y + 11 < titleBottom - 60) {
-            EXPECT_TRUE(kept) << label.text;
-        }
-        if (kept) {
-            (label.text.front() == '-' ? below : above) += 1;
+    const auto [dense, denseTexts] =
+        painted(in, kGoldenSize, "show_time_chart_compass_small_threshold");
+    EXPECT_FALSE(denseTexts.titles.back().rotated);
+    EXPECT_LT(paintedRect(denseTexts.titles.back()).bottom(), dense.plot.top - 7);
+    for (const char* label : {"-1°", "-2°", "-3°"}) {
+        EXPECT_TRUE(std::any_of(denseTexts.labels.begin(), denseTexts.labels.end(),
+                                [&](const ChartText& t) { return t.text == label; }))
+            << label;
+    }
+
+    // The distance chart as low as the play stage shows it beside a second chart: 0 to 2500 m
+    // every 500 m, 1000 and 1500 included.
+    const auto [low, lowTexts] =
+        painted(distanceRun(), QSize(1264, 190), "show_time_chart_distance_low");
+    std::vector<std::string> shown;
+    for (const ChartText& label : lowTexts.labels) {
+        shown.push_back(label.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "500", "1000", "1500", "2000", "2500"}));
+}
+
+// The last time label stands 18 px left of the plot's right end, as every other one does of its
+// tick; where the font makes it wider than the room left to the panel's edge, it is painted just
+// far enough to the left to show whole.
+TEST(ShowTimeChartPicture, TheLastTimeLabelStandsAtItsTick) {
+    const ShowTimeChartInput in = distanceRun();
+    const QRectF area = showTimeChartPlotArea(in, QSizeF(kGoldenSize));
+    const auto layout = layoutShowTimePlot(in, area.width(), area.height());
+    ASSERT_TRUE(layout);
+    const ChartText& last = layout->timeLabels.back();
+    EXPECT_EQ(last.text, "00:10:00");
+    EXPECT_EQ(last.topLeft.x, layout->plot.right - 18);
+    const double overrun =
+        std::max(0.0, area.left() + paintedRect(last).right() - kGoldenSize.width());
+    EXPECT_LT(overrun, 4.0) << "far from its tick";
+    // Painted whole: on a picture wider than the panel, nothing of it lands beyond the panel's
+    // edge, where a window would cut it.
+    const QImage wide = render(kGoldenSize + QSize(20, 0), [&](QPainter& p, QSizeF) {
+        paintShowTimeChart(p, in, QSizeF(kGoldenSize));
+    });
+    const int top = qRound(area.top() + last.topLeft.y);
+    for (int y = top; y < top + 10; ++y) {
+        for (int x = kGoldenSize.width(); x < wide.width(); ++x) {
+            EXPECT_EQ(qAlpha(wide.pixel(x, y)), 0) << "ink beyond the edge at " << x << "," << y;
         }
     }
-    EXPECT_GT(above, 2);
-    EXPECT_GT(below, 2);
 }
 
 TEST(ShowTimeChartPicture, SpeedDrawnAsPace) {
