@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "app/field/field_launch.h"
 #include "app/hub/hub_controller.h"
@@ -57,6 +59,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
                                std::function<void(bool)> done) override;
     void debugLine(const std::string& line) override;
     void closeApp() override;
+    // On a thread of its own; the hub takes no input until `done` has run.
+    void runAside(std::function<void()> work, std::function<void()> done) override;
 
   protected:
     void started() override;
@@ -82,6 +86,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     QPointer<QWidget> sprintCard_;
     std::shared_ptr<const ScenarioCopy> sprintCopy_;
     HubMiddleSection* middle_;
+    // Work running aside; the screen waits for it before it goes, as the work uses its services.
+    std::vector<std::future<void>> aside_;
 };
 
 }  // namespace korvalt
