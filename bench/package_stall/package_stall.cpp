@@ -104,7 +104,7 @@ int makeOver(const std::string& file) {
     for (int i = 0; i < 1'000'000; ++i) {
         Json control = Json::object();
         control["seq"] = i + 1;
-        control["gps"] = Json{{"lat", 59.5 + (i % 5) * 0.125}, {"lon", 30.5}};
+        control["gps"] = Json{{"lat", 59 + i % 5}, {"lon", 30}};
         control["pixel"] = Json{{"x", i % 1000}, {"y", i % 700}};
         controls.push_back(std::move(control));
     }

@@ -131,7 +131,17 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
     std::erase_if(aside_, [](const std::future<void>& w) {
         return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    setEnabled(false);
+    if (busyCover_ == nullptr) {
+        busyCover_ = new QWidget(this);
+        busyCover_->setObjectName(QStringLiteral("hubBusyCover"));
+        busyCover_->setAttribute(Qt::WA_NoSystemBackground);
+        busyCover_->setCursor(Qt::BusyCursor);
+        busyCover_->setFocusPolicy(Qt::StrongFocus);
+    }
+    busyCover_->setGeometry(rect());
+    busyCover_->raise();
+    busyCover_->show();
+    busyCover_->setFocus();
     auto finish = std::make_shared<std::function<void()>>(std::move(done));
     aside_.push_back(std::async(std::launch::async, [this, work = std::move(work), finish] {
         work();
@@ -139,7 +149,7 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
         QMetaObject::invokeMethod(
             this,
             [this, finish] {
-                setEnabled(true);
+                busyCover_->hide();
                 (*finish)();
             },
             Qt::QueuedConnection);

@@ -86,7 +86,7 @@ class HubScreenFixture : public ::testing::Test {
         ui_test::settle();
         QElapsedTimer waited;
         waited.start();
-        while (hub_ != nullptr && !hub_->isEnabled() && waited.elapsed() < 60'000) {
+        while (hub_ != nullptr && hub_->busy() && waited.elapsed() < 60'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ui_test::settle();
