@@ -265,19 +265,45 @@ void HubController::importKvtFromHub() {
 }
 
 void HubController::restorePackage(const std::string& bytes, bool reportAsExchange) {
-    KvtHubImportResult restored;
-    try {
-        restored = importKvtAtHub(bytes, services_.preferences, services_.folders, services_.images,
-                                  services_.clock.localZone());
-    } catch (const std::exception& e) {
-        ports_.toast(reportAsExchange ? std::string(e.what()) : "Import: " + std::string(e.what()));
-        // A failed restore writes nothing, but the flag may still have changed under us.
-        reloadHubState();
-        return;
-    }
-    ports_.toast(reportAsExchange ? text("hub.bag.continue") + ": " + restored.scenarioId
-                                  : "Imported .kvt \u00B7 " + restored.scenarioId);
-    reloadHubState();
+    // A big package takes seconds to read and write: that happens aside, and the hub answers
+    // meanwhile. The progress is saved back here, after the files, as the preferences belong to
+    // this thread.
+    struct Restore {
+        std::string bytes;
+        KvtHubImportResult result;
+        std::optional<std::string> error;
+    };
+    auto restore = std::make_shared<Restore>();
+    restore->bytes = bytes;
+    const Folders& folders = services_.folders;
+    const ImageDecoder& images = services_.images;
+    const LocalZone& zone = services_.clock.localZone();
+    std::weak_ptr<bool> alive = alive_;
+    ports_.runAside(
+        [restore, &folders, &images, &zone] {
+            try {
+                restore->result = restoreKvtFilesAtHub(restore->bytes, folders, images, zone);
+            } catch (const std::exception& e) {
+                restore->error = e.what();
+            }
+            restore->bytes = std::string();
+        },
+        [this, alive, restore, reportAsExchange] {
+            if (alive.expired()) {
+                return;
+            }
+            if (restore->error) {
+                ports_.toast(reportAsExchange ? *restore->error : "Import: " + *restore->error);
+                // A failed restore writes nothing, but the flag may still have changed under us.
+                reloadHubState();
+                return;
+            }
+            const KvtHubImportResult& restored = restore->result;
+            ScenarioPrefs(services_.preferences).saveProgress(restored.progress);
+            ports_.toast(reportAsExchange ? text("hub.bag.continue") + ": " + restored.scenarioId
+                                          : "Imported .kvt \u00B7 " + restored.scenarioId);
+            reloadHubState();
+        });
 }
 
 void HubController::applyProgress(std::optional<ScenarioProgress> progress, bool hasSession) {

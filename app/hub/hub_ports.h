@@ -27,6 +27,14 @@ class HubPorts {
     virtual void debugLine(const std::string& line) = 0;
     // Asks the platform to close the application.
     virtual void closeApp() = 0;
+    // Runs `work` away from the window's thread, so that the window keeps answering while it
+    // runs, then `done` on the window's thread. `work` must not throw and must touch nothing
+    // that the window's thread changes meanwhile. Where no other thread is to be had, both run
+    // at once, in order.
+    virtual void runAside(std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    }
 };
 
 }  // namespace korvalt

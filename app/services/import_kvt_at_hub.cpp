@@ -47,9 +47,8 @@ DecodedImage decodePackageImage(const ImageDecoder& images, std::string_view byt
     }
 }
 
-KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
-                                  const Folders& folders, const ImageDecoder& images,
-                                  const LocalZone& zone) {
+KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Folders& folders,
+                                        const ImageDecoder& images, const LocalZone& zone) {
     const KvtUnpackResult unpacked = KvtExchange::unpack(packageBytes, zone);
     // The field screen shows the map from these bytes; ones it could not show must not replace
     // the saved session.
@@ -68,8 +67,15 @@ KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStor
     }
     session.writeSessionText(sessionText);
     TrackStore(folders, zone).writeCurrentLines(trackLines);
-    ScenarioPrefs(preferences).saveProgress(progress);
     return {progress.scenarioId, progress};
+}
+
+KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
+                                  const Folders& folders, const ImageDecoder& images,
+                                  const LocalZone& zone) {
+    KvtHubImportResult restored = restoreKvtFilesAtHub(packageBytes, folders, images, zone);
+    ScenarioPrefs(preferences).saveProgress(restored.progress);
+    return restored;
 }
 
 }  // namespace korvalt

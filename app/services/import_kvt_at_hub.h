@@ -17,6 +17,13 @@ struct KvtHubImportResult {
     ScenarioProgress progress;
 };
 
+// The files of importKvtAtHub alone: the map image, the session and the current GPS track, in
+// that order, with the same checks before the first write. Reads and writes files only, so it may
+// run away from the window's thread; the caller saves the returned progress after it.
+KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Folders& folders,
+                                        const ImageDecoder& images,
+                                        const LocalZone& zone = systemLocalZone());
+
 // Restores a .kvt package into the local stores: the map image, the session, the current GPS
 // track and the scenario progress, so that the field screen can continue it.
 //

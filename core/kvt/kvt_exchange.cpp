@@ -1,9 +1,13 @@
 #include "core/kvt/kvt_exchange.h"
 
+#include <array>
+#include <istream>
+#include <streambuf>
 #include <vector>
 
 #include "base/charset.h"
 #include "base/json.h"
+#include "core/kvt/kvt_session_scan.h"
 #include "core/kvt/zip_archive.h"
 
 namespace korvalt {
@@ -23,13 +27,61 @@ bool entryIs(std::string_view name, std::string_view wanted) {
     return name == wanted || lastComponent(name) == wanted;
 }
 
+[[noreturn]] void throwOverCap(std::string_view what, std::uint64_t cap) {
+    throw FormatError(std::string(what) + " in .kvt exceeds " + std::to_string(cap) + " bytes");
+}
+
 std::string readCapped(const ZipReader& reader, std::size_t index, std::string_view what,
                        std::uint64_t cap) {
     auto bytes = reader.read(index, cap);
     if (!bytes) {
-        throw FormatError(std::string(what) + " in .kvt exceeds " + std::to_string(cap) + " bytes");
+        throwOverCap(what, cap);
     }
     return std::move(*bytes);
+}
+
+// An entry inflated as a reader asks for it, ending early once more than `cap` bytes came.
+class CappedEntryBuffer : public std::streambuf {
+  public:
+    CappedEntryBuffer(ZipEntryStream stream, std::uint64_t cap)
+        : stream_(std::move(stream)), cap_(cap) {}
+
+    bool overCap() const { return overCap_; }
+
+  protected:
+    int_type underflow() override {
+        if (overCap_) {
+            return traits_type::eof();
+        }
+        const std::size_t n = stream_.read(buffer_.data(), buffer_.size());
+        total_ += n;
+        if (n == 0 || total_ > cap_) {
+            overCap_ = total_ > cap_;
+            return traits_type::eof();
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+  private:
+    ZipEntryStream stream_;
+    std::uint64_t cap_;
+    std::uint64_t total_ = 0;
+    bool overCap_ = false;
+    std::array<char, 64 * 1024> buffer_{};
+};
+
+// Scans the session entry as it inflates, so that a package beyond the session limits is refused
+// before its text is held whole, let alone parsed.
+KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
+    CappedEntryBuffer buffer(reader.open(index), KvtExchange::kMaxSessionBytes);
+    std::istream text(&buffer);
+    const std::string what = std::string(KvtExchange::kSessionEntryName) + " in .kvt";
+    const KvtSessionScan scan = scanKvtSessionText(text, what);
+    if (buffer.overCap()) {
+        throwOverCap(KvtExchange::kSessionEntryName, KvtExchange::kMaxSessionBytes);
+    }
+    return scan;
 }
 
 KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
@@ -112,14 +164,22 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
                           " entries, more than " + std::to_string(kMaxEntries));
     }
     std::optional<std::size_t> sessionIndex;
+    std::string sessionName;
     std::optional<std::size_t> imageIndex;
     for (std::size_t i = 0; i < reader.entryCount(); ++i) {
-        const ZipReader::Entry entry = reader.entry(i);
+        ZipReader::Entry entry = reader.entry(i);
         if (entry.isDirectory) {
             continue;
         }
         if (entryIs(entry.name, kSessionEntryName)) {
+            // Two sessions leave no way to tell which one the package means.
+            if (sessionIndex) {
+                throw FormatError(".kvt holds two session.json entries: \"" + sessionName +
+                                  "\" and \"" + entry.name + "\"");
+            }
             sessionIndex = i;
+            sessionName = std::move(entry.name);
+            continue;
         }
         if (entryIs(entry.name, kImageEntryName)) {
             imageIndex = i;
@@ -129,10 +189,15 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
         throw FormatError("Missing session.json in .kvt");
     }
 
+    const KvtSessionScan scan = scanSessionEntry(reader, *sessionIndex);
     const std::string sessionText =
         readCapped(reader, *sessionIndex, kSessionEntryName, kMaxSessionBytes);
     if (!isValidUtf8(sessionText)) {
         throw FormatError("session.json in .kvt is not valid UTF-8");
+    }
+    if (scan.syntaxErrorAt && !scan.tooDeep) {
+        throw FormatError("Invalid JSON in session.json in .kvt at " +
+                          textPositionOf(sessionText, *scan.syntaxErrorAt));
     }
     const Json root = parseJson(sessionText);
     json::requireObject(root, "session.json");

@@ -50,11 +50,14 @@ struct KvtExchange {
                             const KvtSnapshot& snapshot);
 
     // Reads a package of version 1 or 2; entries are matched by the last component of their
-    // name, the last match in the archive winning. A package without image bytes loses its map,
-    // pixel and georeference content. Throws FormatError (not a ZIP, no "session.json", an
-    // unsupported version, an entry over its bound, too many entries, malformed UTF-8 or
-    // JSON), TypeError (the top level is not an object, "kvtVersion" is not an integer) and
-    // whatever KvtSnapshot::fromJson throws. A zone-less instant is wall-clock time in `zone`.
+    // name, the last image in the archive winning. A package without image bytes loses its map,
+    // pixel and georeference content. The session entry is scanned as it inflates, before it is
+    // parsed (kvt_session_scan.h). Throws FormatError (not a ZIP, no "session.json" or two of
+    // them, an unsupported version, an entry over its bound, too many entries, a session beyond
+    // KvtSessionLimits or with a coordinate off the globe, malformed UTF-8, JSON that does not
+    // parse, with its line and column), TypeError (the top level is not an object, "kvtVersion" is
+    // not an integer) and whatever KvtSnapshot::fromJson throws. A zone-less instant is wall-clock
+    // time in `zone`.
     static KvtUnpackResult unpack(std::string_view bytes,
                                   const LocalZone& zone = systemLocalZone());
 };

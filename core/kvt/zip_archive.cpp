@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "base/errors.h"
 
@@ -31,10 +32,6 @@ struct ArchiveDiscarder {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscarder>;
-
-struct FileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 // The whole content of a buffer source after the archive was written into it.
 std::string drainSource(zip_source_t* source) {
@@ -148,28 +145,47 @@ ZipReader::Entry ZipReader::entry(std::size_t index) const {
     return out;
 }
 
-std::optional<std::string> ZipReader::read(std::size_t index, std::uint64_t maxBytes) const {
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, index, 0));
-    if (!file) {
+ZipEntryStream::ZipEntryStream(ZipEntryStream&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)) {}
+
+ZipEntryStream::~ZipEntryStream() {
+    if (file_ != nullptr) {
+        zip_fclose(file_);
+    }
+}
+
+std::size_t ZipEntryStream::read(char* out, std::size_t size) {
+    const zip_int64_t n = zip_fread(file_, out, size);
+    if (n < 0) {
+        failWith("Damaged ZIP entry", zip_file_get_error(file_));
+    }
+    return static_cast<std::size_t>(n);
+}
+
+ZipEntryStream ZipReader::open(std::size_t index) const {
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (file == nullptr) {
         failWith("Unreadable ZIP entry", zip_get_error(archive_));
     }
+    return ZipEntryStream(file);
+}
+
+std::optional<std::string> ZipReader::read(std::size_t index, std::uint64_t maxBytes) const {
+    ZipEntryStream stream = open(index);
     std::string out;
     std::array<char, 64 * 1024> chunk{};
     for (;;) {
         // Ask for at most one byte past the cap, so an oversized entry stops right there.
         const std::uint64_t room = maxBytes - out.size();
         const std::uint64_t want = room < chunk.size() ? room + 1 : chunk.size();
-        const zip_int64_t n = zip_fread(file.get(), chunk.data(), want);
-        if (n < 0) {
-            failWith("Damaged ZIP entry", zip_file_get_error(file.get()));
-        }
+        const std::size_t n = stream.read(chunk.data(), static_cast<std::size_t>(want));
         if (n == 0) {
             return out;
         }
         if (static_cast<std::uint64_t>(n) > room) {
             return std::nullopt;
         }
-        out.append(chunk.data(), static_cast<std::size_t>(n));
+        out.append(chunk.data(), n);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct zip;
+struct zip_file;
 
 namespace korvalt {
 
@@ -23,6 +24,26 @@ struct ZipEntryToWrite {
 // Builds a ZIP archive in memory with the entries in the given order, each compressed with
 // Deflate and flagged with its UTF-8 name. Throws FormatError when the ZIP library refuses.
 std::string writeZipArchive(std::span<const ZipEntryToWrite> entries);
+
+// One entry of an archive inflated a piece at a time, for readers that look at its content as it
+// comes. The archive's reader must outlive it.
+class ZipEntryStream {
+  public:
+    ZipEntryStream(ZipEntryStream&& other) noexcept;
+    ZipEntryStream& operator=(ZipEntryStream&&) = delete;
+    ZipEntryStream(const ZipEntryStream&) = delete;
+    ZipEntryStream& operator=(const ZipEntryStream&) = delete;
+    ~ZipEntryStream();
+
+    // Inflates up to `size` more bytes into `out`; 0 at the end of the entry. Throws FormatError
+    // for a damaged entry (bad data, CRC mismatch, unsupported method).
+    std::size_t read(char* out, std::size_t size);
+
+  private:
+    friend class ZipReader;
+    explicit ZipEntryStream(::zip_file* file) : file_(file) {}
+    ::zip_file* file_;
+};
 
 // A ZIP archive read from memory. The bytes must outlive the reader.
 class ZipReader {
@@ -49,6 +70,8 @@ class ZipReader {
     // archive declares: none as soon as more than `maxBytes` arrive, without inflating further.
     // Throws FormatError for a damaged entry (bad data, CRC mismatch, unsupported method).
     std::optional<std::string> read(std::size_t index, std::uint64_t maxBytes) const;
+    // The entry to inflate a piece at a time. Throws FormatError when it cannot be opened.
+    ZipEntryStream open(std::size_t index) const;
 
   private:
     zip* archive_ = nullptr;

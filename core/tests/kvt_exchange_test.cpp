@@ -188,7 +188,7 @@ TEST(KvtExchangeUnpackTest, EntriesAreFoundByTheirLastNameComponent) {
     EXPECT_EQ(inFolder.snapshot.session.imageWidthPx, 1024);
 }
 
-TEST(KvtExchangeUnpackTest, TheLastMatchingEntryWins) {
+TEST(KvtExchangeUnpackTest, TwoSessionEntriesAreRefused) {
     Json first = fullJson();
     first["distanceKm"] = 1.5;
     Json second = fullJson();
@@ -197,11 +197,13 @@ TEST(KvtExchangeUnpackTest, TheLastMatchingEntryWins) {
     const std::string twoFolders = makeZip({{"a/session.json", dumpJson(first)},
                                             {"map_image.jpg", image},
                                             {"b/session.json", dumpJson(second)}});
-    EXPECT_EQ(KvtExchange::unpack(twoFolders, kExchangeUtc).snapshot.session.distanceKm, 2.5);
+    EXPECT_EQ(formatErrorOf([&] { KvtExchange::unpack(twoFolders, kExchangeUtc); }),
+              ".kvt holds two session.json entries: \"a/session.json\" and \"b/session.json\"");
     // Two entries of exactly the same name.
     const std::string sameName = renameInZip(twoFolders, "b/session.json", "a/session.json");
     ASSERT_EQ(ZipReader(sameName).entry(2).name, "a/session.json");
-    EXPECT_EQ(KvtExchange::unpack(sameName, kExchangeUtc).snapshot.session.distanceKm, 2.5);
+    EXPECT_EQ(formatErrorOf([&] { KvtExchange::unpack(sameName, kExchangeUtc); }),
+              ".kvt holds two session.json entries: \"a/session.json\" and \"a/session.json\"");
 }
 
 TEST(KvtExchangeUnpackTest, AMissingOrEmptyImageStripsTheMapContent) {
@@ -250,10 +252,15 @@ TEST(KvtExchangeUnpackTest, BadPackagesFailWithTheirMessage) {
               "Unsupported .kvt version 0 (expected 1 or 2)");
     EXPECT_NE(formatErrorOf([] { KvtExchange::unpack(std::string(500, 'x')); }),
               "<no FormatError>");
-    EXPECT_NE(formatErrorOf([] {
+    EXPECT_EQ(formatErrorOf([] {
                   KvtExchange::unpack(makeZip({{"session.json", "{\"a\": "}}));
               }),
-              "<no FormatError>");
+              "Invalid JSON in session.json in .kvt at line 1, column 7");
+    EXPECT_EQ(formatErrorOf([] {
+                  KvtExchange::unpack(makeZip(
+                      {{"session.json", "{\n  \"kvtVersion\": 2,\n  \"controls\": [1,, 2]\n}"}}));
+              }),
+              "Invalid JSON in session.json in .kvt at line 3, column 18");
     EXPECT_EQ(formatErrorOf([] {
                   KvtExchange::unpack(makeZip({{"session.json", "{\"kvtVersion\": \"\xC3\"}"}}));
               }),

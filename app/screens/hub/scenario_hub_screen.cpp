@@ -121,7 +121,40 @@ ScenarioHubScreen::ScenarioHubScreen(AppServices services, FieldScreenFactory ma
     pages_->setCurrentIndex(0);
 }
 
-ScenarioHubScreen::~ScenarioHubScreen() = default;
+ScenarioHubScreen::~ScenarioHubScreen() {
+    for (std::future<void>& work : aside_) {
+        work.wait();
+    }
+}
+
+void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void()> done) {
+    std::erase_if(aside_, [](const std::future<void>& w) {
+        return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (busyCover_ == nullptr) {
+        busyCover_ = new QWidget(this);
+        busyCover_->setObjectName(QStringLiteral("hubBusyCover"));
+        busyCover_->setAttribute(Qt::WA_NoSystemBackground);
+        busyCover_->setCursor(Qt::BusyCursor);
+        busyCover_->setFocusPolicy(Qt::StrongFocus);
+    }
+    busyCover_->setGeometry(rect());
+    busyCover_->raise();
+    busyCover_->show();
+    busyCover_->setFocus();
+    auto finish = std::make_shared<std::function<void()>>(std::move(done));
+    aside_.push_back(std::async(std::launch::async, [this, work = std::move(work), finish] {
+        work();
+        // Queued to this screen: dropped unheard when the screen has gone meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, finish] {
+                busyCover_->hide();
+                (*finish)();
+            },
+            Qt::QueuedConnection);
+    }));
+}
 
 void ScenarioHubScreen::started() {
     startOnce();

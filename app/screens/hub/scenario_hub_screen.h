@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "app/field/field_launch.h"
 #include "app/hub/hub_controller.h"
@@ -58,6 +60,12 @@ class ScenarioHubScreen : public Screen, public HubPorts {
                                std::function<void(bool)> done) override;
     void debugLine(const std::string& line) override;
     void closeApp() override;
+    // On a thread of its own; the hub takes no input until `done` has run.
+    void runAside(std::function<void()> work, std::function<void()> done) override;
+    // Work runs aside and the hub takes no input.
+    bool busy() const {
+        return !aside_.empty() && busyCover_ != nullptr && busyCover_->isVisible();
+    }
 
   protected:
     void started() override;
@@ -82,6 +90,11 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     bool startCalled_ = false;
     QPointer<HubSprintCard> sprintCard_;
     HubMiddleSection* middle_;
+    // Work running aside; the screen waits for it before it goes, as the work uses its services.
+    std::vector<std::future<void>> aside_;
+    // Lies over the hub while work runs aside, taking the pointer and the keys: disabling every
+    // widget of the hub instead restyled and repainted all of them in one long frame.
+    QWidget* busyCover_ = nullptr;
 };
 
 }  // namespace korvalt

@@ -9,6 +9,8 @@
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
+#include "core/kvt/kvt_session_scan.h"
+#include "core/kvt/zip_archive.h"
 
 namespace korvalt {
 namespace {
@@ -80,6 +82,18 @@ class BadInputTest : public E2eWindow {
                                                QStringLiteral("okButton")));
     }
 
+    // A package of the fixture session changed by `change`, with a map image.
+    std::string packageWith(const std::function<void(Json&)>& change) const {
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value_or("null"));
+        change(json);
+        const std::string image = readFileBytes(root() / "pictures" / "map.jpg").value_or("");
+        const std::string session = dumpJson(json);
+        const ZipEntryToWrite entries[] = {{"map_image.jpg", image}, {"session.json", session}};
+        return writeZipArchive(entries);
+    }
+
     std::string savedSessionBytes(const std::string& name) const {
         return readFileBytes(localMapFolder() / name).value_or("<missing>");
     }
@@ -132,6 +146,70 @@ TEST_F(BadInputTest, AFileThatIsNoActivityOpensTheFieldScreenWithTheReadersError
         ASSERT_TRUE(waitForMessage(QString::fromStdString(c.message), from)) << shown();
         shot(QStringLiteral("bad_03_") + QString::fromStdString(c.name).replace('.', '_'));
 
+        click(find(QStringLiteral("exitCell")));
+        ASSERT_TRUE(waitFor([&] { return hubShown(); }));
+        EXPECT_EQ(savedSessionBytes("session.json"), session);
+        EXPECT_EQ(savedSessionBytes("map_image.jpg"), image);
+    }
+}
+
+// Packages beyond what a real session holds, or that cannot be read one way only, are refused at
+// the hub and in the field screen with a message that says what is wrong, and nothing changes.
+TEST_F(BadInputTest, PackagesBeyondTheSessionLimitsAreRefusedAtTheHubAndInTheFieldScreen) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Json control = Json::parse(R"({"seq": 1, "gps": {"lat": 59.9, "lon": 30.3},
+                                         "pixel": {"x": 10.0, "y": 20.0}})");
+    std::string twoSessions;
+    {
+        const std::string session =
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value_or("");
+        const ZipEntryToWrite entries[] = {{"a/session.json", session},
+                                           {"b/session.json", session}};
+        twoSessions = writeZipArchive(entries);
+    }
+    const std::vector<Case> cases{
+        {"controls", packageWith([&](Json& j) {
+             j["controls"] = Json::array();
+             for (std::size_t i = 0; i <= KvtSessionLimits::kMaxControls; ++i) {
+                 j["controls"].push_back(control);
+             }
+         }),
+         "session.json in .kvt holds too many controls: more than 1000 at \"controls\""},
+        {"latitude", packageWith([](Json& j) { j["rawGpsPoints"][1]["lat"] = 123.0; }),
+         "session.json in .kvt: latitude 123.0 at \"rawGpsPoints[1].lat\" is outside ±90"},
+        {"two_sessions", twoSessions,
+         ".kvt holds two session.json entries: \"a/session.json\" and \"b/session.json\""},
+    };
+    const std::string session = savedSessionBytes("session.json");
+    const std::string image = savedSessionBytes("map_image.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At the hub, as a package.
+        const auto before = hashesUnderRoot();
+        qsizetype from = messages().size();
+        pick(writeInput(std::string(c.name) + ".kvt", c.bytes));
+        ASSERT_NO_FATAL_FAILURE(answerReplaceQuestion());
+        ASSERT_TRUE(waitForMessage(QString::fromStdString("Import: " + c.message), from))
+            << shown();
+        shot(QStringLiteral("bad_04_hub_") + QString::fromUtf8(c.name));
+        EXPECT_TRUE(hubShown());
+        auto after = hashesUnderRoot();
+        after.erase("exchange/" + std::string(c.name) + ".kvt");
+        EXPECT_EQ(after, before);
+
+        // In the field screen, which reads a file of no known kind as a package.
+        from = messages().size();
+        pick(writeInput(std::string(c.name) + ".pkg", c.bytes));
+        ASSERT_NO_FATAL_FAILURE(answerReplaceQuestion());
+        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }));
+        ASSERT_TRUE(waitForMessage(QString::fromStdString("Import: " + c.message), from))
+            << shown();
+        shot(QStringLiteral("bad_05_field_") + QString::fromUtf8(c.name));
         click(find(QStringLiteral("exitCell")));
         ASSERT_TRUE(waitFor([&] { return hubShown(); }));
         EXPECT_EQ(savedSessionBytes("session.json"), session);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTest>
@@ -75,10 +76,18 @@ class HubScreenFixture : public ::testing::Test {
         return hub_;
     }
 
+    // Four frames; then, when the hub runs work aside (a package being restored), until it has
+    // come back and the hub takes input again.
     void frames() {
         for (int i = 0; i < 4; ++i) {
             ui_test::settle();
             fake_.timers.runFrame();
+        }
+        ui_test::settle();
+        QElapsedTimer waited;
+        waited.start();
+        while (hub_ != nullptr && hub_->busy() && waited.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ui_test::settle();
     }

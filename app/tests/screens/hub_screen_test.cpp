@@ -188,6 +188,7 @@ TEST_F(HubSavedSessionTest, ADamagedPackageKeepsEveryFile) {
     openHub();
     pick("x.kvt", std::string("PK\x03\x04 junk junk junk", 21));
     click(find<QPushButton>(QStringLiteral("okButton")));
+    frames();
     EXPECT_TRUE(message().startsWith(QStringLiteral("Import: "))) << message().toStdString();
     EXPECT_GT(message().size(), QStringLiteral("Import: ").size());
     expectUntouched();

@@ -1,0 +1,313 @@
+// A package imported at the hub and opened in the field screen, driven through the main window
+// on the offscreen platform, with the longest time the window went without an event-loop turn.
+//
+//   package_stall make-over FILE   writes the reported package: 1,000,000 controls
+//   package_stall make-max FILE    writes the largest package the session limits let through:
+//                                  every bounded list of the course at its bound, and GPS fixes,
+//                                  a pixel track and a metric channel as long as the 64 MiB
+//                                  session entry holds
+//   package_stall hub FILE         picks FILE in the hub's import: the wall time until its
+//                                  message shows, the longest turn, and the peak memory over
+//                                  the shown hub
+//   package_stall open FILE        the same, then Continue into the field screen: the same
+//                                  figures for the open
+//
+// A turn is one pass of the window's event loop (posted events, then the after-frame tasks of
+// the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
+// Peak memory is the process's high-water mark after it was reset just before the step
+// (/proc/self/clear_refs), less the resident size then.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/main/korvalt_app.h"
+#include "app/main/main_window.h"
+#include "app/services/fake_app_services.h"
+#include "app/services/qt/qt_image_decoder.h"
+#include "app/views/message_bar.h"
+#include "app/views/screen_stack.h"
+#include "base/atomic_file_writer.h"
+#include "base/iso8601.h"
+#include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
+#include "core/kvt/kvt_session_scan.h"
+#include "core/kvt/zip_archive.h"
+
+namespace {
+
+using namespace korvalt;
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::string(field).size()));
+        }
+    }
+    return 0;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::string mapJpeg() {
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    image.fill(0xFFF7F3E8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes.toStdString();
+}
+
+Json fixture() {
+    return Json::parse(
+        readFileBytes(std::string(KORVALT_SOURCE_DIR) + "/testdata/kvt/session_snapshot_full.json")
+            .value());
+}
+
+int writePackage(const std::string& file, const Json& session) {
+    const std::string image = mapJpeg();
+    const std::string text = dumpJsonLine(session);
+    std::printf("session.json: %.1f MiB\n", double(text.size()) / (1 << 20));
+    const ZipEntryToWrite entries[] = {{"map_image.jpg", image, 1}, {"session.json", text}};
+    const std::string package = writeZipArchive(entries);
+    writeFileAtomically(file, package);
+    std::printf("%s: %.1f MiB\n", file.c_str(), double(package.size()) / (1 << 20));
+    return 0;
+}
+
+Json repeated(const Json& item, std::size_t count) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+        list.push_back(item);
+    }
+    return list;
+}
+
+int makeOver(const std::string& file) {
+    // Short controls, as a package made to pass the session entry's byte bound would hold them.
+    Json session = fixture();
+    Json controls = Json::array();
+    for (int i = 0; i < 1'000'000; ++i) {
+        Json control = Json::object();
+        control["seq"] = i + 1;
+        control["gps"] = Json{{"lat", 59 + i % 5}, {"lon", 30}};
+        control["pixel"] = Json{{"x", i % 1000}, {"y", i % 700}};
+        controls.push_back(std::move(control));
+    }
+    session["controls"] = std::move(controls);
+    return writePackage(file, session);
+}
+
+int makeMax(const std::string& file) {
+    using L = KvtSessionLimits;
+    Json session = fixture();
+    const Json control = session["controls"][1];
+    session["controls"] = repeated(control, L::kMaxControls);
+    session["course"]["gps"]["controls"] = repeated(control, L::kMaxControls);
+    session["course"]["pixel"]["controls"] = repeated(control, L::kMaxControls);
+    for (const char* mode : {"mapPlan", "gpsFact"}) {
+        Json& legs = session["modes"][mode]["params"]["controls"];
+        legs = repeated(legs[0], L::kMaxLegs);
+    }
+    session["landmarks"] = repeated(session["landmarks"][0], L::kMaxLandmarks);
+    // The track: one fix a second, walked about the map.
+    const std::size_t points = L::kMaxTrackPoints;
+    Json fixes = Json::array();
+    Json pixels = Json::array();
+    Json seconds = Json::array();
+    Json rate = Json::array();
+    for (std::size_t i = 0; i < points; ++i) {
+        const double t = double(i);
+        const double a = t / 600.0;
+        Json fix = Json::object();
+        fix["lat"] = 59.93 + 0.01 * std::sin(a);
+        fix["lon"] = 30.31 + 0.02 * std::cos(a * 0.7);
+        fix["t"] = formatIsoUtc(Instant{} + std::chrono::hours(474000) +
+                                std::chrono::seconds(static_cast<long>(i)));
+        fixes.push_back(std::move(fix));
+        Json pixel = Json::object();
+        pixel["x"] = 1000.0 + 900.0 * std::sin(a);
+        pixel["y"] = 750.0 + 700.0 * std::cos(a * 0.7);
+        pixel["tSec"] = t;
+        pixels.push_back(std::move(pixel));
+        seconds.push_back(t);
+        rate.push_back(120 + int(i % 40));
+    }
+    session["rawGpsPoints"] = std::move(fixes);
+    session["modes"]["gpsFact"]["track"]["points"] = std::move(pixels);
+    session["metricSeries"]["tSec"] = std::move(seconds);
+    session["metricSeries"]["series"] = Json::object();
+    session["metricSeries"]["series"]["hr"] = std::move(rate);
+    // Shed pixel-track points until the text fits the session entry's bound.
+    while (dumpJsonLine(session).size() > KvtExchange::kMaxSessionBytes - 4096) {
+        Json& track = session["modes"]["gpsFact"]["track"]["points"];
+        track.erase(track.begin() + std::ptrdiff_t(track.size() * 9 / 10), track.end());
+    }
+    std::printf("fixes %zu, pixel track %zu, controls %zu, landmarks %zu\n",
+                session["rawGpsPoints"].size(),
+                session["modes"]["gpsFact"]["track"]["points"].size(), session["controls"].size(),
+                session["landmarks"].size());
+    return writePackage(file, session);
+}
+
+struct Window {
+    Window() {
+        for (const char* name : {"cubes.json", "scenarios.json", "strings_en.json",
+                                 "scenario_qualities_audience.json"}) {
+            fake.assets.put(
+                std::string("assets/scenarios/") + name,
+                *readFileBytes(std::string(KORVALT_SOURCE_DIR) + "/assets/scenarios/" + name));
+        }
+        const AppServices f = fake.services();
+        window = KorvaltApp::createMainWindow(AppServices{
+            f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
+            f.fileDialogs, decoder, f.share, f.urlLauncher, f.timers, f.backgroundWork, f.runHttp,
+            f.makeHttpTransport, f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+        window->resize(1280, 800);
+        window->show();
+        QObject::connect(&window->screens().messages(), &MessageBar::messageShown, window.get(),
+                         [this](const QString& m) { last = m.toStdString(); });
+        for (int i = 0; i < 8; ++i) {
+            turn();
+        }
+    }
+
+    // One pass of the event loop; returns how long it took, in milliseconds.
+    double turn() {
+        QElapsedTimer clock;
+        clock.start();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        fake.timers.runFrame();
+        fake.timers.advance(std::chrono::milliseconds(16));
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+    QAbstractButton* button(const char* name) const {
+        return window->findChild<QAbstractButton*>(QString::fromUtf8(name));
+    }
+
+    FakeAppServices fake;
+    QtImageDecoder decoder;
+    std::unique_ptr<MainWindow> window;
+    std::string last;
+};
+
+struct Step {
+    double wallMs = 0;
+    double longestTurnMs = 0;
+    double peakOverMiB = 0;
+    int turns = 0;
+    // Turns over 100 ms: their place among the turns (0 is the one that started the step).
+    std::string slowTurns;
+};
+
+// Runs `start` as one turn, then turns until `done` holds (or 10 minutes pass).
+template <class Start, class Done>
+Step measure(Window& w, Start start, Done done) {
+    const long before = statusKiB("VmRSS:");
+    resetPeak();
+    QElapsedTimer wall;
+    wall.start();
+    Step step;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        start();
+        step.longestTurnMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (step.longestTurnMs > 100.0) {
+        step.slowTurns += " #0 " + std::to_string(int(step.longestTurnMs)) + " ms";
+    }
+    while (!done() && wall.elapsed() < 600'000) {
+        const double ms = w.turn();
+        ++step.turns;
+        if (ms > 100.0) {
+            step.slowTurns +=
+                " #" + std::to_string(step.turns) + " " + std::to_string(int(ms)) + " ms";
+        }
+        step.longestTurnMs = std::max(step.longestTurnMs, ms);
+    }
+    step.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    step.peakOverMiB = double(statusKiB("VmHWM:") - before) / 1024.0;
+    return step;
+}
+
+void print(const char* what, const Step& step, const std::string& message) {
+    std::printf("%s: %.0f ms, longest turn %.1f ms, peak +%.1f MiB; \"%s\"\n", what, step.wallMs,
+                step.longestTurnMs, step.peakOverMiB, message.c_str());
+    std::printf("  %d turns; over 100 ms:%s\n", step.turns,
+                step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
+}
+
+int importAndOpen(const std::string& file, bool open) {
+    Window w;
+    w.button("exchangeButton")->click();
+    w.turn();
+    w.button("importRow")->click();
+    w.turn();
+    FilePick pick;
+    pick.status = FilePick::Status::picked;
+    pick.file.name = std::filesystem::path(file).filename().string();
+    pick.file.bytes = readFileBytes(file).value();
+    w.last.clear();
+    const Step hub = measure(
+        w, [&] { w.fake.fileDialogs.answerPick(std::move(pick)); },
+        [&] { return !w.last.empty(); });
+    print("hub import", hub, w.last);
+    if (!open) {
+        return 0;
+    }
+    for (int i = 0; i < 8; ++i) {
+        w.turn();
+    }
+    QAbstractButton* card = w.button("continueCard");
+    if (card == nullptr) {
+        std::printf("no continue card\n");
+        return 1;
+    }
+    w.last.clear();
+    const Step field = measure(
+        w, [&] { card->click(); }, [&] { return !w.last.empty(); });
+    print("field open", field, w.last);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KorvaltApp::applyTo(app);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const std::string file = argc > 2 ? argv[2] : "";
+    if (file.empty()) {
+        std::fprintf(stderr, "usage: package_stall make-over|make-max|hub|open FILE\n");
+        return 2;
+    }
+    if (mode == "make-over") {
+        return makeOver(file);
+    }
+    if (mode == "make-max") {
+        return makeMax(file);
+    }
+    if (mode == "hub" || mode == "open") {
+        return importAndOpen(file, mode == "open");
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}

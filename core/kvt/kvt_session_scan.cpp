@@ -1,0 +1,219 @@
+#include "core/kvt/kvt_session_scan.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/json.h"
+
+namespace korvalt {
+
+namespace {
+
+struct ListKind {
+    const char* what;
+    std::size_t limit;
+};
+
+constexpr ListKind kControls{"controls", KvtSessionLimits::kMaxControls};
+constexpr ListKind kLegs{"legs", KvtSessionLimits::kMaxLegs};
+constexpr ListKind kLandmarks{"landmarks", KvtSessionLimits::kMaxLandmarks};
+constexpr ListKind kAnchors{"anchors", KvtSessionLimits::kMaxAnchors};
+constexpr ListKind kTrackPoints{"track points", KvtSessionLimits::kMaxTrackPoints};
+constexpr ListKind kOtherItems{"items", KvtSessionLimits::kMaxOtherItems};
+
+// Where a list sits, as the keys leading to it; "*" stands for any key and "[]" for an element of
+// a list.
+struct ListRule {
+    std::vector<std::string_view> path;
+    const ListKind* kind;
+};
+
+const std::vector<ListRule>& listRules() {
+    static const std::vector<ListRule> rules{
+        {{"controls"}, &kControls},
+        {{"course", "gps", "controls"}, &kControls},
+        {{"course", "pixel", "controls"}, &kControls},
+        {{"modes", "*", "params", "controls"}, &kLegs},
+        {{"legComments"}, &kLegs},
+        {{"landmarks"}, &kLandmarks},
+        {{"georeference", "activeKeys"}, &kAnchors},
+        {{"georefEvents", "[]", "activeKeys"}, &kAnchors},
+        {{"rawGpsPoints"}, &kTrackPoints},
+        {{"modes", "*", "track", "points"}, &kTrackPoints},
+        {{"metricSeries", "tSec"}, &kTrackPoints},
+        {{"metricSeries", "series", "*"}, &kTrackPoints},
+        {{"compassDeviation", "events"}, &kTrackPoints},
+    };
+    return rules;
+}
+
+class SessionScanner : public nlohmann::json_sax<Json> {
+  public:
+    explicit SessionScanner(std::string_view entryName) : entryName_(entryName) {}
+
+    KvtSessionScan result;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return number(v); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+
+    bool start_object(std::size_t) override { return open(false); }
+    bool key(string_t& key) override {
+        Frame& frame = frames_.back();
+        frame.key = key;
+        ++frame.count;
+        checkCount(frame);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(); }
+
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        result.syntaxErrorAt = position;
+        return false;
+    }
+
+  private:
+    struct Frame {
+        bool array = false;
+        std::string key;
+        std::size_t count = 0;
+        const ListKind* kind = &kOtherItems;
+    };
+
+    // A value begins: one more element when it sits in a list.
+    void enter() {
+        if (!frames_.empty() && frames_.back().array) {
+            ++frames_.back().count;
+            checkCount(frames_.back());
+        }
+    }
+
+    bool value() {
+        enter();
+        return true;
+    }
+
+    bool number(double v) {
+        enter();
+        if (frames_.empty() || frames_.back().array) {
+            return true;
+        }
+        const std::string& key = frames_.back().key;
+        if (key == "lat" && !(std::abs(v) <= 90.0)) {
+            refuseCoordinate("latitude", v, "\u00B190");
+        } else if (key == "lon" && !(std::abs(v) <= 180.0)) {
+            refuseCoordinate("longitude", v, "\u00B1180");
+        }
+        return true;
+    }
+
+    bool open(bool array) {
+        enter();
+        if (frames_.size() >= kMaxJsonNesting) {
+            result.tooDeep = true;
+            return false;
+        }
+        Frame frame;
+        frame.array = array;
+        frame.kind = kindOfNewList();
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+
+    bool close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    // Only lists and objects reached through object keys have a kind of their own; anything
+    // deeper in a list is an element's part and bounded as other items.
+    const ListKind* kindOfNewList() const {
+        return frames_.empty() || frames_.back().array ? &kOtherItems : kindOf();
+    }
+
+    const ListKind* kindOf() const {
+        for (const ListRule& rule : listRules()) {
+            if (rule.path.size() != frames_.size()) {
+                continue;
+            }
+            bool match = true;
+            for (std::size_t i = 0; i < frames_.size() && match; ++i) {
+                const std::string_view step = frames_[i].array ? "[]" : frames_[i].key;
+                match = rule.path[i] == "*" ? !frames_[i].array : rule.path[i] == step;
+            }
+            if (match) {
+                return rule.kind;
+            }
+        }
+        return &kOtherItems;
+    }
+
+    void checkCount(const Frame& frame) const {
+        if (frame.count > frame.kind->limit) {
+            throw FormatError(std::string(entryName_) + " holds too many " + frame.kind->what +
+                              ": more than " + std::to_string(frame.kind->limit) + " at \"" +
+                              where(/*withLast=*/false) + "\"");
+        }
+    }
+
+    [[noreturn]] void refuseCoordinate(const char* what, double v, const char* range) const {
+        throw FormatError(std::string(entryName_) + ": " + what + " " + dumpJsonLine(Json(v)) +
+                          " at \"" + where(/*withLast=*/true) + "\" is outside " + range);
+    }
+
+    // The path to the value being read, for messages: "controls[3].gps.lat"; without the last
+    // step, the path to the list or object that holds it.
+    std::string where(bool withLast) const {
+        std::string out;
+        const std::size_t steps = withLast ? frames_.size() : frames_.size() - 1;
+        for (std::size_t i = 0; i < steps; ++i) {
+            const Frame& frame = frames_[i];
+            if (frame.array) {
+                out += "[" + std::to_string(frame.count == 0 ? 0 : frame.count - 1) + "]";
+            } else {
+                if (!out.empty()) {
+                    out += '.';
+                }
+                out += frame.key;
+            }
+        }
+        return out;
+    }
+
+    std::string_view entryName_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+KvtSessionScan scanKvtSessionText(std::istream& text, std::string_view entryName) {
+    SessionScanner scanner(entryName);
+    Json::sax_parse(text, &scanner);
+    return scanner.result;
+}
+
+std::string textPositionOf(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    const std::size_t end = std::min(text.size(), offset == 0 ? 0 : offset - 1);
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace korvalt
