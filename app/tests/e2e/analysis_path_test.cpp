@@ -283,6 +283,36 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     }
     shot(QStringLiteral("analysis_02_trust_tail"));
 
+    // Sync px puts the course again where the georeference says: the start and finish tied to
+    // the memorial places stay on them, the controls placed with the mouse (no GPS position)
+    // stay where they were, and the run is still drawn.
+    {
+        const QImage beforeSync = grabMapStage();
+        from = messages().size();
+        tool(QStringLiteral("Sync px"));
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Synced gps\u2194pixel (nearest-time)"), from))
+            << shown();
+        const AnalysisCourse& course = session().course.analysisCourse;
+        ASSERT_TRUE(course.start.has_value());
+        EXPECT_NEAR(course.start->x, kApStart.x, 3.0);
+        EXPECT_NEAR(course.start->y, kApStart.y, 3.0);
+        ASSERT_EQ(course.controls.size(), kApControls.size() + 1);
+        for (std::size_t i = 0; i < kApControls.size(); ++i) {
+            EXPECT_NEAR(course.controls[i].pixel.x, kApControls[i].x, 2.0) << i;
+            EXPECT_NEAR(course.controls[i].pixel.y, kApControls[i].y, 2.0) << i;
+        }
+        EXPECT_TRUE(course.controls.back().isFinish);
+        EXPECT_NEAR(course.controls.back().pixel.x, kApFinish.x, 3.0);
+        EXPECT_NEAR(course.controls.back().pixel.y, kApFinish.y, 3.0);
+        // What the user sees: the same map, course and run as before.
+        const QImage afterSync = grabMapStage();
+        for (const Pixel& p : apRouteMiddles()) {
+            EXPECT_FALSE(apChangedNear(beforeSync, afterSync, mapStagePoint(p), 2))
+                << "the run moved at " << p.x << ", " << p.y;
+        }
+        shot(QStringLiteral("analysis_02b_sync_px"));
+    }
+
     // The route's last cube offers Show before it is done; its result is drawn at once.
     next(QStringLiteral("CP05"));
     const QImage beforeShow = grabMapStage();
