@@ -210,18 +210,8 @@ void FieldController::showTrackColorSettings() {
 void FieldController::askPlaybackDuration() {
     if (s_.show.playing) {
         // The replay stops with its head back at the origin before the sheet opens, whatever
-        // the sheet then answers.
-        services_.timers.cancel(s_.show.playTimer);
-        s_.show.playTimer = 0;
-        s_.show.playing = false;
-        s_.show.playTSec = 0.0;
-        if (s_.show.playOriginIndex >= 0) {
-            const int control = s_.show.playOriginIndex;
-            const auto at = cumulativeForControl(control);
-            s_.show.playTSec =
-                std::chrono::duration<double>(at.value_or(prevCumulativeForControl(control)))
-                    .count();
-        }
+        // the sheet then answers: where Play pressed again would leave it.
+        cancelPlay();
         toast("Play cancelled");
         changed();
     }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/views/elided_lines.h"
+
 namespace korvalt {
 
 ScenarioFooterBar::ScenarioFooterBar(QWidget* parent) : QWidget(parent) {
@@ -37,37 +39,112 @@ void ScenarioFooterBar::paintEvent(QPaintEvent*) {
                fontMetrics().elidedText(text_, Qt::ElideRight, box.width()));
 }
 
+namespace {
+
+// The banner's padding around its text.
+constexpr int kBannerPadX = 10;
+constexpr int kBannerPadY = 6;
+constexpr int kBannerMaxLines = 2;
+// The anchor card's padding around its text.
+constexpr int kCardPadX = 8;
+constexpr int kCardPadY = 4;
+
+}  // namespace
+
 ShowModeBanner::ShowModeBanner(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("showModeBanner"));
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setMaximumHeight(2 * 17 + 12);
-    setStyleSheet(QStringLiteral(
-        "QLabel#showModeBanner { background: rgba(0,0,0,199); color: white; font-size: 13px;"
-        " font-weight: 600; border: 1px solid rgba(255,255,255,40); border-radius: 4px;"
-        " padding: 6px 10px; }"));
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void ShowModeBanner::setTitle(const QString& title) {
     setText(QStringLiteral("Show: ") + title);
+    setToolTip(text());
+    update();
+}
+
+void ShowModeBanner::setTextRightInset(int inset) {
+    textRightInset_ = std::max(0, inset);
+    update();
+}
+
+QStringList ShowModeBanner::shownLines(int width) const {
+    return wrapAtWords(text(), font(), width - 2 * kBannerPadX - textRightInset_, kBannerMaxLines);
+}
+
+int ShowModeBanner::heightForWidth(int width) const {
+    const auto lines = static_cast<int>(std::max<qsizetype>(1, shownLines(width).size()));
+    return 2 * kBannerPadY + lines * fontMetrics().height();
+}
+
+void ShowModeBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+    p.setBrush(QColor(0, 0, 0, 199));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p.setPen(Qt::white);
+    const int lineHeight = fontMetrics().height();
+    int y = kBannerPadY;
+    for (const QString& line : shownLines(width())) {
+        p.drawText(QRect(kBannerPadX, y, width() - 2 * kBannerPadX, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
 }
 
 CompassInfoPanel::CompassInfoPanel(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("compassInfoPanel"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    setFont(f);
+    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void CompassInfoPanel::setAnchorCount(std::optional<int> count) {
-    if (!count) {
-        setText(QString());
-        setStyleSheet(QString());
+    setText(count ? QStringLiteral("\u2693 ") + QString::number(*count) : QString());
+    updateGeometry();
+    update();
+}
+
+QSize CompassInfoPanel::sizeHint() const {
+    if (text().isEmpty()) {
+        return {0, 0};
+    }
+    const QFontMetrics m = fontMetrics();
+    return {m.horizontalAdvance(text()) + 2 * kCardPadX + 2 * kShadowMargin,
+            m.height() + 2 * kCardPadY + 2 * kShadowMargin};
+}
+
+QRect CompassInfoPanel::cardRect() const {
+    return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+}
+
+void CompassInfoPanel::paintEvent(QPaintEvent*) {
+    if (text().isEmpty()) {
         return;
     }
-    setText(QStringLiteral("\u2693 ") + QString::number(*count));
-    setStyleSheet(
-        QStringLiteral("QLabel#compassInfoPanel { background: white; color: black; font-size: 12px;"
-                       " font-weight: bold; border-radius: 4px; padding: 4px 8px; }"));
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(cardRect());
+    // A low lift: a soft shade that falls mostly below the card.
+    p.setPen(Qt::NoPen);
+    for (int i = kShadowMargin; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 22 + 10 * (kShadowMargin - i)));
+        p.drawRoundedRect(card.adjusted(-i + 1, -i + 2, i - 1, i), 4 + i, 4 + i);
+    }
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(card, 4, 4);
+    p.setPen(Qt::black);
+    p.drawText(QRect(cardRect()).adjusted(kCardPadX, 0, -kCardPadX, 0),
+               Qt::AlignRight | Qt::AlignVCenter, text());
 }
 
 namespace {

@@ -26,24 +26,47 @@ class ScenarioFooterBar : public QWidget {
     QString text_;
 };
 
-// "Show: " and the title, white semibold 13 points on black at 78 % with rounded corners, at
-// most two lines.
+// "Show: " and the title, white semibold 13 points on black at 78 % with a faint white border
+// and rounded corners, in at most two lines; the second ends with "…" when the title goes on.
+// `text()` keeps the whole title.
 class ShowModeBanner : public QLabel {
     Q_OBJECT
 
   public:
     explicit ShowModeBanner(QWidget* parent = nullptr);
     void setTitle(const QString& title);
+    // Room kept free at the right end of the text, for a panel that sits over the banner.
+    void setTextRightInset(int inset);
+    // The lines the banner shows at `width`.
+    QStringList shownLines(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int textRightInset_ = 0;
 };
 
-// "⚓ " and the number of anchors of the active georeference, black bold 12 points on a white
-// card; an empty box without a count.
+// "⚓ " and the number of anchors of the active georeference, black bold 12 points right-aligned
+// on a white card with rounded corners, lifted by a soft shadow; an empty box without a count.
+// The shadow lies in a margin of `kShadowMargin` around the card.
 class CompassInfoPanel : public QLabel {
     Q_OBJECT
 
   public:
+    static constexpr int kShadowMargin = 3;
+
     explicit CompassInfoPanel(QWidget* parent = nullptr);
     void setAnchorCount(std::optional<int> count);
+    // The card within the widget.
+    QRect cardRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The replay bar of the play stage: the head in whole seconds, a slider over the replay and the

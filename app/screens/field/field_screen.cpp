@@ -119,6 +119,17 @@ void FieldScreen::onLifecycle(ScreenLifecycle state) {
     }
 }
 
+// The screen takes the keyboard when it comes up, so the zoom keys work before any click: the
+// widget that had it may have been a sheet's button that is gone by now, which leaves the
+// window's keys to nobody.
+void FieldScreen::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    const QWidget* held = window()->focusWidget();
+    if (held == nullptr || !isAncestorOf(held)) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // The zoom keys work wherever the focus is on the screen.
 void FieldScreen::keyPressEvent(QKeyEvent* event) {
     if (const auto zoomIn = MapStageWidget::zoomKeyStep(*event)) {
@@ -168,7 +179,7 @@ void FieldScreen::rebuild() {
         bodyPages_->setCurrentWidget(cognitive_);
     } else if (body == FieldBody::showChart) {
         if (const auto& view = c.showChartView()) {
-            showBody_->setView(*view, c.copy(), c.showModeBannerTitle());
+            showBody_->setView(*view, c.copy());
         }
         bodyPages_->setCurrentWidget(showBody_);
     } else {

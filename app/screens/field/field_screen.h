@@ -44,6 +44,7 @@ class FieldScreen : public Screen, public FieldPorts {
     void started() override;
     void onLifecycle(ScreenLifecycle state) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // FieldPorts: what the controller asks of the window.
     bool isShown() const override { return isMounted(); }

@@ -29,6 +29,9 @@ namespace {
 constexpr int kWheelNotch = 120;
 // The playback bar's distance from the stage's sides and from the bottom or the footer.
 constexpr int kPlayBarMargin = 8;
+// The Show banner's distance from the stage's left, top and right edges, and the anchor card's
+// from its top and right edges.
+constexpr int kChromeInset = 4;
 
 StageOffset offsetOf(const QPointF& p) {
     return {p.x(), p.y()};
@@ -212,9 +215,14 @@ void MapStageWidget::setChrome(const MapStageChrome& chrome) {
 void MapStageWidget::placeChrome() {
     const int w = width();
     const int h = height();
-    banner_->setGeometry(8, 8, std::max(0, std::min(w - 16, 420)), banner_->sizeHint().height());
-    anchors_->adjustSize();
-    anchors_->move(std::max(0, w - anchors_->width() - 8), 8);
+    // The anchor card sits over the banner's right end: the banner's text stops short of it.
+    anchors_->resize(anchors_->sizeHint());
+    const QRect card = anchors_->cardRect();
+    anchors_->move(w - kChromeInset - card.right() - 1, kChromeInset - card.top());
+    banner_->setTextRightInset(!anchors_->isHidden() ? card.width() + kChromeInset : 0);
+    const int bannerWidth = std::max(0, w - 2 * kChromeInset);
+    banner_->setGeometry(kChromeInset, kChromeInset, bannerWidth,
+                         banner_->heightForWidth(bannerWidth));
     int bottom = h;
     if (footer_->isVisible()) {
         const int fh = footer_->sizeHint().height();

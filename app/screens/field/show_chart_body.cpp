@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/screens/field/field_frame_widgets.h"
 #include "app/views/landmark_hunt_summary_table.h"
 #include "app/views/show_step_chart.h"
 #include "app/views/show_time_chart.h"
@@ -19,19 +18,9 @@ ShowChartBody::ShowChartBody(QWidget* parent) : QWidget(parent) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(8, 8, 8, 8);
     column_->setSpacing(8);
-    banner_ = new ShowModeBanner(this);
-    // Over the map the banner wraps in a fixed box; here it sits in the column and takes the
-    // width of its title, which a wrapping label would squeeze to its shortest line.
-    banner_->setWordWrap(false);
-    column_->addWidget(banner_, 0, Qt::AlignLeft);
 }
 
-void ShowChartBody::setView(const ShowChartView& view, const UiCopy& copy,
-                            const std::optional<std::string>& bannerTitle) {
-    banner_->setVisible(bannerTitle.has_value());
-    if (bannerTitle) {
-        banner_->setTitle(QString::fromStdString(*bannerTitle));
-    }
+void ShowChartBody::setView(const ShowChartView& view, const UiCopy& copy) {
     // The charts are cheap to make and the view changes as a whole, so the column is replaced.
     delete content_;
     content_ = new QWidget(this);

@@ -9,11 +9,10 @@ class QVBoxLayout;
 
 namespace korvalt {
 
-class ShowModeBanner;
-
-// The play stage's body while a Show chart is on: the Show banner, then the view's charts in a
+// The play stage's body while a Show chart is on, in place of the map: the view's charts in a
 // column sharing the height, the hunt summary (140 px high) under them, or the view's message
-// centred. Built anew from the view at each rebuild of the screen.
+// centred. The charts carry their own titles, so neither the Show banner nor the playback bar
+// of the map stage comes along. Built anew from the view at each rebuild of the screen.
 class ShowChartBody : public QWidget {
     Q_OBJECT
 
@@ -22,11 +21,9 @@ class ShowChartBody : public QWidget {
 
     explicit ShowChartBody(QWidget* parent = nullptr);
 
-    void setView(const ShowChartView& view, const UiCopy& copy,
-                 const std::optional<std::string>& bannerTitle);
+    void setView(const ShowChartView& view, const UiCopy& copy);
 
   private:
-    ShowModeBanner* banner_;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_;
 };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/screens/field/field_frame_widgets.h"
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/e2e/zip_entries.h"
@@ -259,9 +260,15 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
         EXPECT_NEAR(track->points.front().x, kApStart.x, 2.0);
         EXPECT_NEAR(track->points.front().y, kApStart.y, 2.0);
     }
-    auto* anchors = find<QLabel>(QStringLiteral("compassInfoPanel"));
+    auto* anchors = find<CompassInfoPanel>(QStringLiteral("compassInfoPanel"));
     ASSERT_NE(anchors, nullptr);
     EXPECT_EQ(anchors->text(), QStringLiteral("\u2693 2"));
+    {
+        // The card 4 px from the stage's top and right edges.
+        const QRect card = anchors->cardRect().translated(anchors->pos());
+        EXPECT_EQ(card.top(), 4);
+        EXPECT_EQ(card.right(), mapStage()->width() - 4 - 1);
+    }
 
     // The GPS track cube draws the last minute of the run in the trust colour of good fixes.
     next(QStringLiteral("CF01"));
@@ -276,6 +283,36 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     }
     shot(QStringLiteral("analysis_02_trust_tail"));
 
+    // Sync px puts the course again where the georeference says: the start and finish tied to
+    // the memorial places stay on them, the controls placed with the mouse (no GPS position)
+    // stay where they were, and the run is still drawn.
+    {
+        const QImage beforeSync = grabMapStage();
+        from = messages().size();
+        tool(QStringLiteral("Sync px"));
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Synced gps\u2194pixel (nearest-time)"), from))
+            << shown();
+        const AnalysisCourse& course = session().course.analysisCourse;
+        ASSERT_TRUE(course.start.has_value());
+        EXPECT_NEAR(course.start->x, kApStart.x, 3.0);
+        EXPECT_NEAR(course.start->y, kApStart.y, 3.0);
+        ASSERT_EQ(course.controls.size(), kApControls.size() + 1);
+        for (std::size_t i = 0; i < kApControls.size(); ++i) {
+            EXPECT_NEAR(course.controls[i].pixel.x, kApControls[i].x, 2.0) << i;
+            EXPECT_NEAR(course.controls[i].pixel.y, kApControls[i].y, 2.0) << i;
+        }
+        EXPECT_TRUE(course.controls.back().isFinish);
+        EXPECT_NEAR(course.controls.back().pixel.x, kApFinish.x, 3.0);
+        EXPECT_NEAR(course.controls.back().pixel.y, kApFinish.y, 3.0);
+        // What the user sees: the same map, course and run as before.
+        const QImage afterSync = grabMapStage();
+        for (const Pixel& p : apRouteMiddles()) {
+            EXPECT_FALSE(apChangedNear(beforeSync, afterSync, mapStagePoint(p), 2))
+                << "the run moved at " << p.x << ", " << p.y;
+        }
+        shot(QStringLiteral("analysis_02b_sync_px"));
+    }
+
     // The route's last cube offers Show before it is done; its result is drawn at once.
     next(QStringLiteral("CP05"));
     const QImage beforeShow = grabMapStage();
@@ -283,8 +320,14 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     tool(QStringLiteral("Show:\nmap"));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Show: saved tracks_show.html"), from)) << shown();
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("showModeBanner")) != nullptr; }));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("showModeBanner"))->text(),
-              QStringLiteral("Show: Track on map"));
+    {
+        // Over the map, 4 px from the stage's left, top and right edges.
+        const QWidget* banner = find(QStringLiteral("showModeBanner"));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("showModeBanner"))->text(),
+                  QStringLiteral("Show: Track on map"));
+        EXPECT_EQ(banner->geometry().topLeft(), QPoint(4, 4));
+        EXPECT_EQ(banner->geometry().right(), mapStage()->width() - 4 - 1);
+    }
     expectRunDrawnOver(beforeShow, grabMapStage());
     EXPECT_TRUE(fs::exists(localMapFolder() / "tracks_show.html"));
 
@@ -308,6 +351,9 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
         ASSERT_TRUE(waitFor([&] { return (chart = find(QStringLiteral("showChart"))); }))
             << shown();
         ui_test::settle();
+        // The chart takes the map's place whole: no Show banner and no playback bar with it.
+        EXPECT_EQ(find(QStringLiteral("showModeBanner")), nullptr);
+        EXPECT_EQ(find(QStringLiteral("playBar")), nullptr);
         // The series runs across the plot: the run fills the time axis.
         const QImage image = chart->grab().toImage();
         int left = image.width();

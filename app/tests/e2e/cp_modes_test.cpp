@@ -9,6 +9,7 @@
 #include "app/scenario/home_run_session.h"
 #include "app/scenario/marking_session.h"
 #include "app/tests/e2e/cp_cube_window.h"
+#include "app/views/field_top_bar.h"
 
 namespace korvalt {
 namespace {
@@ -139,6 +140,54 @@ TEST_F(CpModesTest, CorridorWindowsThenHomeRun) {
     dragMap(kCpControl, {(kCpControl.x + kCpFinish.x) / 2, (kCpControl.y + kCpFinish.y) / 2});
     ASSERT_TRUE(waitForMessage(QStringLiteral("Course set"), from)) << shown();
     shot(QStringLiteral("cp_CP12_main"));
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+// On a paced cube every release of a press on the stage changes the pace: a short press nudges
+// it by a tenth of the baseline, slower in the left half of the stage and faster in the right,
+// a press held half a second or more jumps to the slowest or the fastest pace; the "V=" line
+// under the dial shows the baseline over the pace.
+TEST_F(CpModesTest, PressesOnThePacedStageSetThePace) {
+    openWindow();
+    startBrowserCube(QStringLiteral("CP12"));
+    loadMapByFile();
+    placeAt(kCpStart, QStringLiteral("Start"), QStringLiteral("Start fixed"));
+    placeAt(kCpFinish, QStringLiteral("Finish"), QStringLiteral("Finish marked"));
+    answerModeSheet(QStringLiteral("Home-run parameters"));
+    ASSERT_TRUE(waitFor([&] { return session().modes.homeRun != nullptr; })) << shown();
+    auto* bar = window().findChild<FieldTopBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto paceShown = [&] {
+        return QString::fromStdString(bar->barLayout().paceLabel.value_or(""));
+    };
+    ASSERT_EQ(paceShown(), QStringLiteral("V=1.00"));
+    struct Press {
+        const char* what;
+        bool left;
+        bool held;
+        const char* pace;
+    };
+    const Press presses[] = {
+        {"short, left half", true, false, "V=0.91"},
+        {"short, right half", false, false, "V=1.00"},
+        {"held, left half", true, true, "V=0.56"},
+        {"held, right half", false, true, "V=1.25"},
+        {"short, left half from the fastest", true, false, "V=1.11"},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        QWidget* w = stage();
+        const QPoint at(press.left ? w->width() / 4 : w->width() * 3 / 4, w->height() / 2);
+        QTest::mousePress(w, Qt::LeftButton, {}, at);
+        if (press.held) {
+            QTest::qWait(600);
+        }
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+        ui_test::settle();
+        EXPECT_TRUE(waitFor([&] { return paceShown() == QString::fromLatin1(press.pace); }))
+            << paceShown().toStdString();
+    }
+    shot(QStringLiteral("cp_CP12_pace"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 

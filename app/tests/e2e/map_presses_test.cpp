@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <set>
 
 #include "app/field/map_view.h"
 #include "app/scenario/marking_session.h"
@@ -22,6 +23,7 @@
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/isom_palette_item_views.h"
+#include "app/views/overlay_host.h"
 
 namespace korvalt {
 namespace {
@@ -100,6 +102,101 @@ TEST_F(MapPressTest, AClickInCp10PlacesTheCross) {
     EXPECT_GT(cpColourPixels(after, label, isCrossOrange), 3) << "no cross label beside the click";
     EXPECT_EQ(cpColourPixels(before, label, isCrossOrange), 0);
     shot(QStringLiteral("cp10_cross_by_click"));
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+// CP10's Category narrows the symbol palette a click on the map opens to the category picked;
+// the same category picked again clears the filter.
+TEST_F(MapPressTest, Cp10CategoryNarrowsThePaletteAClickOpens) {
+    openWindow();
+    startMapScenario(QStringLiteral("S02"));
+    loadMap();
+    placeCourseOnCp02();
+    tapNext();
+    pickCube(QStringLiteral("CP10"), QStringLiteral("Support features"));
+    ASSERT_TRUE(waitFor([&] { return session().modes.supportFeatures != nullptr; })) << shown();
+
+    // The codes the palette shows, from its picture table or its name list.
+    const auto paletteCodes = [&] {
+        std::set<QString> codes;
+        for (const char* name : {"isomPaletteTable", "isomPaletteList"}) {
+            auto* view = find<QAbstractItemView>(QString::fromLatin1(name));
+            if (view == nullptr) {
+                continue;
+            }
+            const QAbstractItemModel* model = view->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    const QVariant code = model->index(r, c).data(kIsomCodeRole);
+                    if (code.isValid()) {
+                        codes.insert(code.toString());
+                    }
+                }
+            }
+        }
+        return codes;
+    };
+    // A click away from every target opens the palette; a click beside it closes it unpicked.
+    const auto openPalette = [&] {
+        pressMap({330, 200});
+        EXPECT_TRUE(waitFor([&] { return find(QStringLiteral("isomPalette")) != nullptr; }))
+            << shown();
+    };
+    const auto closePalette = [&] {
+        QWidget* route = find(QStringLiteral("isomPalette"));
+        while (route != nullptr && qobject_cast<OverlayRoute*>(route) == nullptr) {
+            route = route->parentWidget();
+        }
+        ASSERT_NE(route, nullptr);
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(route->width() / 2, 10));
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("isomPalette")) == nullptr; }));
+    };
+    openPalette();
+    const std::set<QString> all = paletteCodes();
+    closePalette();
+
+    QString key;
+    struct Pick {
+        const char* what;
+        bool narrows;
+    };
+    for (const Pick pick : {Pick{"a category", true}, Pick{"the same category again", false}}) {
+        SCOPED_TRACE(pick.what);
+        const qsizetype from = messages().size();
+        tapTool(QStringLiteral("Category"));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("isomCategorySheet"))); }))
+            << shown();
+        QAbstractButton* row = nullptr;
+        for (auto* b : sheet->findChildren<QAbstractButton*>()) {
+            if (b->objectName().startsWith(QStringLiteral("choice_")) &&
+                (key.isEmpty() ? b->objectName() != QStringLiteral("choice_") + "1"
+                               : b->objectName() == QStringLiteral("choice_") + key)) {
+                row = b;
+                break;
+            }
+        }
+        ASSERT_NE(row, nullptr);
+        key = row->objectName().mid(7);
+        click(row);
+        ASSERT_TRUE(waitForMessage(
+            pick.narrows ? QStringLiteral("Category ") + key : QStringLiteral("Category cleared"),
+            from))
+            << shown();
+        openPalette();
+        std::set<QString> expected;
+        for (const IsomSymbolInfo& symbol : session().cognitive.isomSymbols) {
+            if (!pick.narrows || QString::fromStdString(symbol.categoryKey) == key) {
+                expected.insert(QString::fromStdString(symbol.code));
+            }
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(paletteCodes(), pick.narrows ? expected : all);
+        EXPECT_EQ(pick.narrows, expected.size() < all.size());
+        shot(pick.narrows ? QStringLiteral("cp10_category_palette")
+                          : QStringLiteral("cp10_category_cleared"));
+        closePalette();
+    }
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 

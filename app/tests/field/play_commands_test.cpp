@@ -110,6 +110,46 @@ TEST_F(PlayCommandsTest, PlayDuringAReplayCancelsItAndPutsTheHeadBack) {
     EXPECT_EQ(s().show.playTimer, 0u);
 }
 
+// Opening the play settings stops a replay as Play pressed again does: the head goes back to the
+// replay's start, read from the same punch times, whatever the course's timing.
+TEST_F(PlayCommandsTest, PlaySettingsDuringAReplayPutTheHeadWherePlayWouldCancelIt) {
+    struct Case {
+        const char* name;
+        int origin;
+        // How many timed slots the parameters keep (the course has three controls).
+        std::size_t slots;
+        double head;
+    };
+    const Case cases[] = {
+        {"course start", -1, 3, 0.0},
+        {"second control", 1, 3, 540.0},
+        {"untimed control", 2, 3, 540.0},
+        {"finish", 3, 3, 840.0},
+        // A control the parameters hold no slot for starts with the next time they list, as
+        // the replay itself does.
+        {"control without a slot", 2, 2, 840.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        s().course.modeParams[WorkMode::mapPlan].slots.resize(k.slots);
+        s().show.playOriginIndex = k.origin;
+        c->togglePlay();
+        ASSERT_TRUE(s().show.playing);
+        c->togglePlay();
+        const double byPlay = s().show.playTSec;
+        c->togglePlay();
+        ASSERT_TRUE(s().show.playing);
+        s().show.playTSec = 10.0;
+        c->askPlaybackDuration();
+        EXPECT_FALSE(s().show.playing);
+        EXPECT_EQ(s().show.playTimer, 0u);
+        EXPECT_EQ(ports.lastToast(), "Play cancelled");
+        EXPECT_DOUBLE_EQ(s().show.playTSec, byPlay);
+        EXPECT_DOUBLE_EQ(s().show.playTSec, k.head);
+        ports.playAnswer(std::nullopt);
+    }
+}
+
 TEST_F(PlayCommandsTest, TracksRemovedMidReplayStopItAtTheNextTick) {
     // Without timed controls the tracks alone give the length.
     s().course.modeParams[WorkMode::mapPlan].slots.clear();

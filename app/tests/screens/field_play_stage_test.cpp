@@ -205,10 +205,13 @@ TEST_F(FieldPlayStageTest, TheShowChooserOpensTheDistanceChartInPlaceOfTheMap) {
     const auto charts = body->findChildren<QWidget*>(QStringLiteral("showChart"));
     ASSERT_EQ(charts.size(), 1);
     EXPECT_NE(dynamic_cast<ShowTimeChart*>(charts[0]), nullptr);
-    auto* banner = ui_test::findByName<QLabel>(body, QStringLiteral("showModeBanner"));
-    ASSERT_NE(banner, nullptr);
-    EXPECT_TRUE(banner->isVisible());
-    EXPECT_EQ(banner->text(), QStringLiteral("Show: GPS distance"));
+    // The chart stands in for the whole map stage: its title says what it shows, and neither
+    // the Show banner nor the playback bar is left over it.
+    for (const char* name : {"showModeBanner", "playBar"}) {
+        for (QWidget* w : window_->findChildren<QWidget*>(QString::fromLatin1(name))) {
+            EXPECT_FALSE(w->isVisible()) << name;
+        }
+    }
     ui_test::screenshot(window_.get(), QStringLiteral("field_play_show_distance"));
 }
 
@@ -231,7 +234,7 @@ TEST_F(FieldPlayStageTest, TheGeorefTransformViewMatchesItsGolden) {
     ASSERT_TRUE(view);
     ShowChartBody body;
     body.resize(800, 600);
-    body.setView(*view, screen_->controller().copy(), screen_->controller().showModeBannerTitle());
+    body.setView(*view, screen_->controller().copy());
     body.show();
     ui_test::settle();
     // The chart widgets carry no meta-object of their own: count them by name.

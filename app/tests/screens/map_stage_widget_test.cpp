@@ -13,6 +13,7 @@
 
 #include "app/field/field_controller.h"
 #include "app/field/map_view.h"
+#include "app/screens/field/field_frame_widgets.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_pixels.h"
 #include "app/tests/support/quiet_field_ports.h"
@@ -258,6 +259,66 @@ TEST_F(CourseStageTest, GoldenAt320By240) {
     ui_test::screenshot(stage.get(), QStringLiteral("map_stage_320x240"));
     EXPECT_TRUE(ui_test::matchesGolden(shot, QStringLiteral("map_stage_320x240"),
                                        {.channelTolerance = 8, .maxDifferentFraction = 0.002}));
+}
+
+// The Show banner spans the stage 4 px from its left, top and right edges, in at most two lines
+// whose second ends with "…" when the title goes on; the anchor card sits 4 px from the top and
+// right edges, over the banner's end, and the banner's text stops short of it.
+TEST_F(CourseStageTest, TheBannerAndTheAnchorCardSitFourPixelsFromTheEdges) {
+    loadMap(64, 48);
+    showStage(320, 240);
+    const QString longTitle = QStringLiteral(
+        "Controls and finish with their split times against the fitted track of the whole run");
+    struct Case {
+        const char* name;
+        QString title;
+        std::optional<int> anchors;
+        qsizetype lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short title beside the card", QStringLiteral("GPS fact"), 12, 1, false},
+        {"long title alone", longTitle, std::nullopt, 2, true},
+        {"long title beside the card", longTitle, 3, 2, true},
+    };
+    auto* banner =
+        ui_test::findByName<ShowModeBanner>(stage.get(), QStringLiteral("showModeBanner"));
+    auto* panel =
+        ui_test::findByName<CompassInfoPanel>(stage.get(), QStringLiteral("compassInfoPanel"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(panel, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MapStageChrome chrome;
+        chrome.bannerTitle = k.title;
+        chrome.anchorCount = k.anchors;
+        stage->setChrome(chrome);
+        ui_test::settle();
+        ASSERT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->geometry().topLeft(), QPoint(4, 4));
+        EXPECT_EQ(banner->geometry().right(), 320 - 4 - 1);
+        const QStringList lines = banner->shownLines(banner->width());
+        ASSERT_EQ(lines.size(), k.lines) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.last().endsWith(QStringLiteral("\u2026")), k.cut)
+            << lines.last().toStdString();
+        EXPECT_EQ(banner->height(), 12 + k.lines * banner->fontMetrics().height());
+        // The whole title stays the banner's text.
+        EXPECT_EQ(banner->text(), QStringLiteral("Show: ") + k.title);
+        EXPECT_EQ(panel->isVisible(), k.anchors.has_value());
+        if (k.anchors) {
+            const QRect card = panel->cardRect().translated(panel->pos());
+            EXPECT_EQ(card.top(), 4);
+            EXPECT_EQ(card.right(), 320 - 4 - 1);
+            EXPECT_EQ(panel->text(), QStringLiteral("\u2693 %1").arg(*k.anchors));
+            // The panel lies over the banner; the banner's text ends left of the card.
+            const QFontMetrics m = banner->fontMetrics();
+            for (const QString& line : lines) {
+                EXPECT_LT(banner->x() + 10 + m.horizontalAdvance(line), card.left())
+                    << line.toStdString();
+            }
+        }
+    }
+    ui_test::screenshot(stage.get(), QStringLiteral("map_stage_banner_two_lines"));
 }
 
 // The stage keeps its frame image from one paint to the next: each frame starts again from the
