@@ -160,7 +160,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            throw ioError("Cannot write", tempPath_, errno);
+            throw ioError("Cannot write", target_, errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -173,7 +173,7 @@ void AtomicFileWriter::sync() {
         throw IoError("Sync after the file was closed: " + target_.string());
     }
     if (::fsync(fd_) != 0) {
-        throw ioError("Cannot flush", tempPath_, errno);
+        throw ioError("Cannot flush", target_, errno);
     }
 }
 
@@ -182,7 +182,7 @@ void AtomicFileWriter::commit() {
         throw IoError("Commit after the file was closed: " + target_.string());
     }
     if (::fsync(fd_) != 0) {
-        throw ioError("Cannot flush", tempPath_, errno);
+        throw ioError("Cannot flush", target_, errno);
     }
     // mkstemp creates 0600 files, so an owner-only file is never readable by others, not even
     // for a moment; an ordinary file is opened up only now, once its bytes are complete.

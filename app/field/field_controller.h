@@ -309,6 +309,8 @@ class FieldController : public MapPointerHost {
     void uploadKvtToLk();
     // Opens the server sheet.
     void onServer();
+    // The question asked before a download replaces the open session, naming it.
+    ReplaceSessionQuestion replaceOpenSessionQuestion() const;
 
     // ---- Memorial places and tracks (memorial_commands.cpp, memorial_tracks.cpp) -------------
     // The server's places, each replaced by the local one of the same id, then the local places

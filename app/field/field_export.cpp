@@ -248,13 +248,38 @@ void FieldController::uploadKvtToLk() {
                     }));
 }
 
+ReplaceSessionQuestion FieldController::replaceOpenSessionQuestion() const {
+    // The saved copy knows when it was saved; a session not saved yet is named as it stands.
+    std::optional<KvtSnapshot> open;
+    try {
+        open = localSessionStore_.loadSession();
+        if (!open) {
+            open = captureKvtSnapshot();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: open session not read for the question: " << e.what() << '\n';
+    }
+    // In the screen's language, which its settings may have changed since the texts loaded.
+    const auto& sc = s_.scenario;
+    std::shared_ptr<const ScenarioCopy> copy = sc.copy;
+    try {
+        copy = ScenarioCopy::load(sc.lang, services_.assets, services_.scenarioCopyCache);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: texts not loaded for the question: " << e.what() << '\n';
+    }
+    return replaceSessionQuestion(open, sc.registry.get(), copy ? *copy : ScenarioCopy(), sc.lang,
+                                  services_.clock.localZone());
+}
+
 void FieldController::onServer() {
     if (!api_ || !shown()) {
         return;
     }
     ServerSheetRequest request;
     request.client = api_.get();
-    request.sessionHasMap = mapLoaded();
+    if (mapLoaded()) {
+        request.replaceQuestion = replaceOpenSessionQuestion();
+    }
     request.uploadCurrent = tapTo("uploadKvtToLk", &FieldController::uploadKvtToLk);
     request.onDownloaded = guarded([this](const std::string& bytes) {
         try {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_models/replace_session_question.h"
 #include "core/models/memorial_place.h"
 
 namespace korvalt {
@@ -17,8 +18,9 @@ class ApiClient;
 // The server sheet over the screen's own client.
 struct ServerSheetRequest {
     ApiClient* client = nullptr;
-    // A saved session with a map is open: a download would replace it, so the sheet asks first.
-    bool sessionHasMap = false;
+    // Set when a session with a map is open: a download would replace it, so the sheet asks
+    // this first.
+    std::optional<ReplaceSessionQuestion> replaceQuestion;
     // Gets the bytes of a downloaded package, after the sheet has closed.
     std::function<void(std::string bytes)> onDownloaded;
     // The screen's upload of the current session; it reports its own result.

@@ -120,6 +120,11 @@ class HubController {
     void continuePackage(const LkKvtItem& item);
     void asMaterial(const LkKvtItem& item);
 
+    // Runs `then` at once without a saved session, else after the user agreed to replace it:
+    // the question names the saved session, in the hub's language. Every way that restores or
+    // starts over the saved session asks through here, the sheets over the hub included.
+    void whenMayReplaceSession(std::function<void()> then);
+
   private:
     std::string text(std::string_view key) const;
     bool shownAndAlive(const std::weak_ptr<bool>& alive) const;
@@ -129,8 +134,6 @@ class HubController {
     void refreshLocalSessionFlag();
     void loadAnalyticsUi();
     void restorePackage(const std::string& bytes, bool reportAsExchange);
-    // Runs `then` at once without a saved session, else after the user agreed to replace it.
-    void whenMayReplaceSession(std::function<void()> then);
 
     AppServices services_;
     HubPorts& ports_;

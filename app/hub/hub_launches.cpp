@@ -15,14 +15,19 @@ bool offers(const ScenarioDef& scenario, std::string_view key) {
            scenario.entryModes.end();
 }
 
-// A progress naming a scenario the catalogue no longer has would otherwise run on the first
-// scenario with that foreign progress: start that scenario afresh instead and say so.
-HubLaunch vanishedScenarioLaunch(const std::string& missingId) {
+// A progress naming a scenario the catalogue does not know (a package made elsewhere brings
+// one) would otherwise run on the first scenario with that foreign progress: go on under that
+// scenario with a fresh progress instead, and say so. A way that continues the saved session
+// (`resume`) opens it under the fallback: the saved map, course and track are the user's work
+// and stay; only a way that starts over begins an empty session.
+HubLaunch vanishedScenarioLaunch(const std::string& missingId, bool resume) {
     HubLaunch out;
     out.launch.scenarioId = std::string(kFallbackScenario);
     out.launch.initialWorkMode = WorkMode::mapPlan;
     out.launch.hubEntryKey = "mapPlan";
-    out.notice = "Scenario " + missingId + " is not in the catalogue; starting " +
+    out.launch.resume = resume;
+    out.notice = "Scenario " + missingId + " is not in the catalogue; " +
+                 (resume ? "the saved session opens under " : "starting ") +
                  std::string(kFallbackScenario);
     return out;
 }
@@ -95,7 +100,7 @@ FieldLaunch launchForCube(const CubeDef& cube) {
 HubLaunch launchForContinue(const ScenarioProgress& progress, const ScenarioRegistry& registry) {
     const ScenarioDef* scenario = registry.scenario(progress.scenarioId);
     if (scenario == nullptr) {
-        return vanishedScenarioLaunch(progress.scenarioId);
+        return vanishedScenarioLaunch(progress.scenarioId, true);
     }
     HubLaunch out;
     out.launch =
@@ -111,7 +116,7 @@ HubLaunch launchForImportedFile(const std::optional<ScenarioProgress>& progress,
     const ScenarioDef* scenario = registry.scenario(id);
     HubLaunch out;
     if (scenario == nullptr) {
-        out = vanishedScenarioLaunch(id);
+        out = vanishedScenarioLaunch(id, false);
     } else {
         out.launch = continuingLaunch(*scenario, hubEntryKeyFor(*scenario, registry), registry);
         out.launch.initialProgress = progress;
@@ -124,7 +129,7 @@ HubLaunch launchForImportedFile(const std::optional<ScenarioProgress>& progress,
 HubLaunch launchForImported(const ScenarioProgress& restored, const ScenarioRegistry& registry) {
     const ScenarioDef* scenario = registry.scenario(restored.scenarioId);
     if (scenario == nullptr) {
-        return vanishedScenarioLaunch(restored.scenarioId);
+        return vanishedScenarioLaunch(restored.scenarioId, true);
     }
     HubLaunch out;
     out.launch =

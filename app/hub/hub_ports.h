@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/field/field_launch.h"
-#include "app/hub/replace_session_question.h"
+#include "app/view_models/replace_session_question.h"
 
 namespace korvalt {
 

@@ -48,13 +48,15 @@ PanelRect bottomSheetPanel(int hostWidth, int hostHeight, std::optional<double> 
     return PanelRect{0, hostHeight - height, std::max(0, hostWidth), height};
 }
 
-PanelRect centredDialogPanel(int hostWidth, int hostHeight, int contentWidth, int contentHeight) {
+PanelRect centredDialogPanel(int hostWidth, int hostHeight, int contentWidth, int contentHeight,
+                             int contentMinWidth) {
     constexpr int kMargin = 24;
     constexpr int kMinWidth = 280;
     constexpr int kMaxWidth = 560;
     const int roomWidth = std::max(0, hostWidth - 2 * kMargin);
     const int roomHeight = std::max(0, hostHeight - 2 * kMargin);
-    const int width = std::min(std::clamp(contentWidth, kMinWidth, kMaxWidth), roomWidth);
+    const int width = std::min(
+        std::max(std::clamp(contentWidth, kMinWidth, kMaxWidth), contentMinWidth), roomWidth);
     const int height = std::clamp(contentHeight, 0, roomHeight);
     return PanelRect{(hostWidth - width) / 2, (hostHeight - height) / 2, width, height};
 }

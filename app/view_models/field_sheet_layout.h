@@ -46,7 +46,9 @@ PanelRect bottomSheetPanel(int hostWidth, int hostHeight, std::optional<double> 
                            int contentHeight);
 
 // A dialog: centred, its content's size within a margin of 24 on every side, at least 280 wide
-// where the host allows and at most 560.
-PanelRect centredDialogPanel(int hostWidth, int hostHeight, int contentWidth, int contentHeight);
+// where the host allows and at most 560, and never narrower than the content's least width
+// (`contentMinWidth`) while the host has room for it.
+PanelRect centredDialogPanel(int hostWidth, int hostHeight, int contentWidth, int contentHeight,
+                             int contentMinWidth = 0);
 
 }  // namespace korvalt

@@ -12,16 +12,16 @@ namespace {
 
 enum class ShowChartStyle { distanceFromZero, autoRange, compassDeviation };
 
-constexpr double kLeft = 48;
-constexpr double kTop = 28;
-constexpr double kRightGap = 12;
-constexpr double kBottomGap = 28;
-constexpr double kMinPlot = 8;
+constexpr double kTimeChartLeft = 48;
+constexpr double kTimeChartTop = 28;
+constexpr double kTimeChartRightGap = 12;
+constexpr double kTimeChartBottomGap = 28;
+constexpr double kTimeChartMinPlot = 8;
 
 constexpr Argb kSeriesColor = 0xFF64B5F6;
 constexpr Argb kKpDotColor = 0xFFFF5252;
 constexpr Argb kKpColor = 0xFFFF8A80;
-constexpr Argb kKpLineColor = 0xB3FF8A80;  // at 70 %
+constexpr Argb kTimeChartKpLineColor = 0xB3FF8A80;  // at 70 %
 constexpr Argb kSfColor = 0xFF81D4FA;
 constexpr Argb kCompassGridColor = 0xFF90A4AE;
 constexpr Argb kCompassLabelColor = 0xFFB0BEC5;
@@ -124,8 +124,9 @@ double compassGridStep(double thresholdDeg) {
 
 std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& input, double width,
                                                      double height) {
-    const ChartRect plot{kLeft, kTop, width - kRightGap, height - kBottomGap};
-    if (!(plot.width() >= kMinPlot) || !(plot.height() >= kMinPlot)) {
+    const ChartRect plot{kTimeChartLeft, kTimeChartTop, width - kTimeChartRightGap,
+                         height - kTimeChartBottomGap};
+    if (!(plot.width() >= kTimeChartMinPlot) || !(plot.height() >= kTimeChartMinPlot)) {
         return std::nullopt;
     }
     ShowTimePlotLayout out;
@@ -227,7 +228,7 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
         }
         const double x = xOf(kp.tSec);
         const double o = i % 2 == 1 ? 14 : 0;  // neighbours' labels on two heights
-        out.eventLines.push_back(dashedVertical(x, plot.top, plot.bottom, kKpLineColor));
+        out.eventLines.push_back(dashedVertical(x, plot.top, plot.bottom, kTimeChartKpLineColor));
         out.eventLabels.push_back({kpFirstLabel(kp), {x + 2, 28 + o}, 9, kKpColor, false, kBeside});
         out.eventLabels.push_back(
             {kpSecondLabel(kp), {x + 2, 38 + o}, 8, kKpColor, false, kBeside});

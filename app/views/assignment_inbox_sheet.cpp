@@ -51,10 +51,11 @@ class AssignmentInboxContent : public QWidget {
   public:
     AssignmentInboxContent(AppServices& services, ScenarioCopy copy,
                            std::function<void(KvtHubImportResult)> onImported,
-                           SheetCloser<bool> closer)
+                           AskReplaceSession askReplace, SheetCloser<bool> closer)
         : services_(services),
           copy_(std::move(copy)),
           onImported_(std::move(onImported)),
+          askReplace_(std::move(askReplace)),
           closer_(std::move(closer)),
           http_(services.makeHttpTransport()),
           api_(*http_, services.preferences, services.secrets, services.random) {
@@ -162,6 +163,23 @@ class AssignmentInboxContent : public QWidget {
                                       }
                                   });
                               });
+    }
+
+    // The copy ends in a restore over the saved session: the user is asked first, before the
+    // server makes a copy that would only be wanted with it.
+    void askThenCopy(const Json& task) {
+        QPointer<AssignmentInboxContent> self(this);
+        auto go = [self, task] {
+            if (self && self->alive()) {
+                QMetaObject::invokeMethod(
+                    self, [self, task] { self->copyTask(task); }, Qt::QueuedConnection);
+            }
+        };
+        if (askReplace_) {
+            askReplace_(go);
+        } else {
+            go();
+        }
     }
 
     void copyTask(const Json& task) {
@@ -323,10 +341,8 @@ class AssignmentInboxContent : public QWidget {
             if (inbox::hasMaterial(task)) {
                 QPushButton* copyButton = sheetButton(text("assign.copyContinue"), false, row);
                 copyButton->setObjectName(QStringLiteral("copyContinue"));
-                QObject::connect(copyButton, &QPushButton::clicked, this, [this, task] {
-                    QMetaObject::invokeMethod(
-                        this, [this, task] { copyTask(task); }, Qt::QueuedConnection);
-                });
+                QObject::connect(copyButton, &QPushButton::clicked, this,
+                                 [this, task] { askThenCopy(task); });
                 h->addWidget(copyButton);
             }
             column_->addWidget(row);
@@ -383,6 +399,7 @@ class AssignmentInboxContent : public QWidget {
     AppServices& services_;
     ScenarioCopy copy_;
     std::function<void(KvtHubImportResult)> onImported_;
+    AskReplaceSession askReplace_;
     SheetCloser<bool> closer_;
     std::unique_ptr<HttpTransport> http_;
     ApiClient api_;
@@ -403,7 +420,7 @@ class AssignmentInboxContent : public QWidget {
 
 void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
                               std::function<void(KvtHubImportResult)> onImported,
-                              std::function<void()> done) {
+                              AskReplaceSession askReplace, std::function<void()> done) {
     if (!screen.isMounted()) {
         return;
     }
@@ -412,9 +429,9 @@ void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCop
     overlay.heightFraction = 0.78;
     overlay.scrollable = true;
     std::function<QWidget*(const SheetCloser<bool>&)> content =
-        [&services, copy = std::move(copy),
-         onImported = std::move(onImported)](const SheetCloser<bool>& closer) -> QWidget* {
-        return new AssignmentInboxContent(services, copy, onImported, closer);
+        [&services, copy = std::move(copy), onImported = std::move(onImported),
+         askReplace = std::move(askReplace)](const SheetCloser<bool>& closer) -> QWidget* {
+        return new AssignmentInboxContent(services, copy, onImported, askReplace, closer);
     };
     OverlayRoute* route =
         openOverlay<bool>(screen, std::move(overlay), content, [done = std::move(done)](auto) {

@@ -11,10 +11,13 @@ namespace korvalt {
 
 // The athlete's coach assignments: the list, one assignment with its tasks, a package submitted
 // for the ticked tasks, and a task's material copied into the account and restored as the local
-// session. After a restore the sheet closes and `onImported` continues it. `done` runs once when
-// the sheet closes; nothing opens when the screen is not shown.
+// session. After a restore the sheet closes and `onImported` continues it. Before a copy would
+// replace the saved session, `askReplace` asks the user and runs its argument only on a yes;
+// without it the copy goes ahead. `done` runs once when the sheet closes; nothing opens when the
+// screen is not shown.
+using AskReplaceSession = std::function<void(std::function<void()> then)>;
 void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
                               std::function<void(KvtHubImportResult)> onImported,
-                              std::function<void()> done = {});
+                              AskReplaceSession askReplace = {}, std::function<void()> done = {});
 
 }  // namespace korvalt

@@ -151,9 +151,16 @@ void OverlayRoute::relayout() {
             r = bottomSheetPanel(w, h, share_, contentHeight(w) + handle);
             break;
         case OverlayPlacement::centred: {
-            const int wanted = content_ != nullptr ? content_->sizeHint().width() : 0;
-            const int panelWidth = centredDialogPanel(w, h, wanted, 0).width;
-            r = centredDialogPanel(w, h, wanted, contentHeight(panelWidth));
+            // The panel's own edges come on top of the content's width: a frame cut to the
+            // content's hint alone would clip a content whose least width is wider than that.
+            const int edges = panel_->width() - panel_->contentsRect().width();
+            const int wanted = content_ != nullptr ? content_->sizeHint().width() + edges : 0;
+            const int least = content_ != nullptr ? std::max(content_->minimumSizeHint().width(),
+                                                             content_->minimumWidth()) +
+                                                        edges
+                                                  : 0;
+            const int panelWidth = centredDialogPanel(w, h, wanted, 0, least).width;
+            r = centredDialogPanel(w, h, wanted, contentHeight(panelWidth - edges), least);
             break;
         }
     }

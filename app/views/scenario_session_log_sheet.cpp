@@ -105,6 +105,7 @@ class SessionLogSheetContent : public QWidget {
         : services_(services),
           http_(services.makeHttpTransport()),
           onContinue_(std::move(options.onContinueFromImport)),
+          askReplace_(std::move(options.askReplace)),
           closer_(std::move(closer)) {
         setObjectName(QStringLiteral("sessionLogSheet"));
         model_ = std::make_unique<ScenarioSessionLogSheetModel>(
@@ -281,6 +282,15 @@ class SessionLogSheetContent : public QWidget {
         if (model_->loading()) {
             return;
         }
+        if (askReplace_) {
+            QPointer<SessionLogSheetContent> self(this);
+            askReplace_([self, index] {
+                if (self && self->closer_.isOpen()) {
+                    self->startContinue(index);
+                }
+            });
+            return;
+        }
         if (!model_->continueNeedsConfirmation()) {
             startContinue(index);
             return;
@@ -312,6 +322,7 @@ class SessionLogSheetContent : public QWidget {
     AppServices& services_;
     std::unique_ptr<HttpTransport> http_;
     std::function<void(KvtHubImportResult)> onContinue_;
+    std::function<void(std::function<void()>)> askReplace_;
     SheetCloser<bool> closer_;
     std::unique_ptr<ScenarioSessionLogSheetModel> model_;
     QVBoxLayout* column_ = nullptr;

@@ -16,6 +16,9 @@ struct SessionLogSheetOptions {
     std::optional<ScenarioSessionLog> highlight;
     // Offered on the account's packages; without it those rows do nothing.
     std::function<void(KvtHubImportResult)> onContinueFromImport;
+    // Asks before a Continue replaces the saved session, naming it, and runs its argument only
+    // on a yes. Without it the sheet asks its own plainer question when a session is saved.
+    std::function<void(std::function<void()> then)> askReplace;
     // Under the field screen's top bar instead of a bottom sheet.
     bool anchorUnderToolbar = false;
 };

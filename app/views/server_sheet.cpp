@@ -277,19 +277,18 @@ class ServerSheetContent : public QWidget {
         if (model_->busy()) {
             return;
         }
-        if (!actions_.sessionHasMap) {
+        if (!actions_.replaceQuestion) {
             download(index);
             return;
         }
+        const ReplaceSessionQuestion& q = *actions_.replaceQuestion;
         QPointer<ServerSheetContent> self(this);
-        showConfirmDialog(
-            closer_.screen(), QStringLiteral("Server / LK"),
-            QStringLiteral("Replace the current session with the downloaded package?"),
-            QStringLiteral("Replace"), QStringLiteral("Cancel"), [self, index](bool confirmed) {
-                if (self && confirmed) {
-                    self->download(index);
-                }
-            });
+        showConfirmDialog(closer_.screen(), qs(q.title), qs(q.message), qs(q.replaceLabel),
+                          qs(q.keepLabel), [self, index](bool confirmed) {
+                              if (self && confirmed) {
+                                  self->download(index);
+                              }
+                          });
     }
 
     void download(std::size_t index) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/services/account/api_client.h"
 #include "app/services/app_services.h"
+#include "app/view_models/replace_session_question.h"
 #include "app/views/screen.h"
 
 namespace korvalt {
@@ -15,8 +17,9 @@ struct ServerSheetActions {
     std::function<void(std::string bytes)> onDownloaded;
     // The field screen's upload of the current session; it reports its own result.
     std::function<void()> uploadCurrentKvt;
-    // The open session holds a map: a download would replace it, so the sheet asks first.
-    bool sessionHasMap = false;
+    // Set when the open session holds a map: a download would replace it, so the sheet asks
+    // this first, naming the session in the screen's language.
+    std::optional<ReplaceSessionQuestion> replaceQuestion;
 };
 
 // The server sheet: base address, login by e-mail code, upload, the account's packages, log

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,31 @@ TEST(AtomicFileWriterTest, AFailedRenameKeepsTheTargetAndCleansUp) {
     EXPECT_THROW(writeFileAtomically(target, "bytes"), IoError);
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(filesIn(folders.documents()), 1u);
+}
+
+// A write the file system refuses (here a file-size limit, as a full disk would) says which file
+// the user asked for: the temporary file beside it is hidden and means nothing to them.
+TEST(AtomicFileWriterTest, ARefusedWriteNamesTheTargetNotTheTemporaryFile) {
+    TempFolders folders;
+    const fs::path target = folders.documents() / "run.kvt";
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        writeFileAtomically(target, std::string(4096, 'x'));
+    } catch (const IoError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(message.empty()) << "the write past the limit went through";
+    EXPECT_EQ(message.rfind("Cannot write " + target.string() + ": ", 0), 0u) << message;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(filesIn(folders.documents()), 0u);
 }
 
 unsigned modeOf(const fs::path& path) {

@@ -310,7 +310,7 @@ void FieldScreen::showServerSheet(ServerSheetRequest request, std::function<void
     korvalt::showServerSheet(*this, *request.client, services_,
                              {.onDownloaded = std::move(request.onDownloaded),
                               .uploadCurrentKvt = std::move(request.uploadCurrent),
-                              .sessionHasMap = request.sessionHasMap},
+                              .replaceQuestion = std::move(request.replaceQuestion)},
                              std::move(done));
 }
 

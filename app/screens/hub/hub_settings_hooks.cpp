@@ -8,6 +8,13 @@
 
 namespace korvalt {
 
+// The sheets over the hub that restore a package ask the hub's own question first.
+std::function<void(std::function<void()>)> ScenarioHubScreen::askReplaceSession() {
+    return guarded([this](std::function<void()> then) {
+        controller_->whenMayReplaceSession(std::move(then));
+    });
+}
+
 void ScenarioHubScreen::openSettingsSheet() {
     HubController& c = *controller_;
     HubSettingsValues values;
@@ -37,6 +44,7 @@ void ScenarioHubScreen::openSettingsSheet() {
         SessionLogSheetOptions options;
         options.onContinueFromImport = guarded(
             [this](KvtHubImportResult imported) { controller_->continueFromImported(imported); });
+        options.askReplace = askReplaceSession();
         showScenarioSessionLogSheet(*this, services_, *controller_->copy(), std::move(options));
     };
     callbacks.onOpenAssignments = [this] {
@@ -44,7 +52,8 @@ void ScenarioHubScreen::openSettingsSheet() {
             showAssignmentInboxSheet(*this, services_, *copy,
                                      guarded([this](KvtHubImportResult imported) {
                                          controller_->continueFromImported(imported);
-                                     }));
+                                     }),
+                                     askReplaceSession());
         }
     };
     callbacks.onOpenSprintHomework = [this] {

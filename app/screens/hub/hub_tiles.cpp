@@ -264,8 +264,10 @@ QString hubSectionStyle() {
         "QPushButton[hubEntry=\"true\"] { background: #F7FAFF; color: #0D47A1;"
         " border: 1px solid #BBD3EE; border-radius: 10px; padding: 4px 10px; }"
         "QPushButton[hubEntry=\"true\"]:hover { background: #E8F1FC; }"
+        // Selection changes colours only: a bolder label would widen the button and push its
+        // neighbours along.
         "QPushButton[hubEntry=\"true\"][selected=\"true\"] { background: #1565C0; color: white;"
-        " border: 1px solid #1565C0; font-weight: 600; }"
+        " border: 1px solid #1565C0; }"
         "QPushButton#continueCard { background: #2E7D4F; color: white; border: none;"
         " border-radius: 10px; text-align: left; padding: 8px 14px; font-size: 15px;"
         " font-weight: 600; }"

@@ -76,6 +76,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     void refresh();
     // The settings button's own action: the settings sheet over the hub's current values.
     void openSettingsSheet();
+    std::function<void(std::function<void()>)> askReplaceSession();
 
     AppServices services_;
     FieldScreenFactory makeFieldScreen_;

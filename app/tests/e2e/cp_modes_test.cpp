@@ -84,7 +84,8 @@ TEST_P(CpMarkingTest, MarksTheControlOnThePlannedRoute) {
 
 INSTANTIATE_TEST_SUITE_P(Cubes, CpMarkingTest,
                          ::testing::Values(std::pair{"CP16", "Marking run"},
-                                           std::pair{"CP18", "Marking run with the line"}));
+                                           std::pair{"CP18", "Marking run with the line"}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 // S07: both narrow views in turn (the corridor, then the map windows, each hiding the map
 // away from the course while the route is drawn), then the home run steered by a drag with the
@@ -232,7 +233,8 @@ TEST_P(CpAloneTest, OffersWhatItsModeWaitsFor) {
 INSTANTIATE_TEST_SUITE_P(Cubes, CpAloneTest,
                          ::testing::Values(std::pair{"CP12", "Home-run parameters"},
                                            std::pair{"CP16", "Marking — params"},
-                                           std::pair{"CP18", "Marking — params"}));
+                                           std::pair{"CP18", "Marking — params"}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace
 }  // namespace korvalt

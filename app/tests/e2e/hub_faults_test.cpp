@@ -18,6 +18,9 @@
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/overlay_host.h"
 #include "app/views/screen_stack.h"
+#include "base/atomic_file_writer.h"
+#include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 namespace {
@@ -149,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Cubes, HubMapCubeTest,
                          ::testing::Values(std::pair{"CP11", "Rotate left"},
                                            std::pair{"CF04", "Start"},
                                            std::pair{"CF05", "Finish search"},
-                                           std::pair{"CP14", "Tap"}));
+                                           std::pair{"CP14", "Tap"}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 // The corridor started alone gets the course it runs along: Start and Finish on the loaded map,
 // then its parameters sheet, after which the row is the corridor's own.
@@ -264,6 +268,102 @@ TEST_F(HubFaultsTest, ASingleCubeRunLeavesTheContinueCardAlone) {
     ASSERT_TRUE(waitFor([&] { return !continueCard().isEmpty(); }));
     EXPECT_TRUE(continueCard().contains(QStringLiteral("S04"))) << continueCard().toStdString();
     shot(QStringLiteral("hub_continue_after_single_cube"));
+}
+
+// A package made elsewhere may name a scenario this catalogue lacks; the hub restores it all the
+// same. Show/Play current then opens that saved session under S01 and keeps its files: the map,
+// session.json and the track stay the user's.
+TEST_F(HubFaultsTest, ASessionOfAScenarioTheCatalogueLacksIsKeptAndOpenedUnderS01) {
+    openWindow();
+    Json json = Json::parse(
+        readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+            .value_or("null"));
+    json["scenario"]["id"] = "X9";
+    const fs::path picture = root() / "pictures" / "map.jpg";
+    drawMapJpeg(picture);
+    const fs::path package = root() / "exchange" / "elsewhere.kvt";
+    writeFileAtomically(package,
+                        KvtExchange::pack(readFileBytes(picture), KvtSnapshot::fromJson(json)));
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(package);
+    ASSERT_TRUE(waitForMessage(QString::fromUtf8("Imported .kvt \u00B7 X9"))) << shown();
+    const fs::path session = localMapFolder() / "session.json";
+    const fs::path map = localMapFolder() / "map_image.jpg";
+    ASSERT_TRUE(fs::exists(session) && fs::exists(map));
+    const std::optional<std::string> mapBytes = readFileBytes(map);
+    const fs::path track = *folders().downloads() / "current.jsonl";
+    ASSERT_TRUE(fs::exists(track) && fs::file_size(track) > 0) << "the package brought no track";
+
+    const qsizetype from = messages().size();
+    intent("showPlayCurrent");
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
+    EXPECT_TRUE(waitForMessage(
+        QStringLiteral("Scenario X9 is not in the catalogue; the saved session opens under S01"),
+        from))
+        << shown();
+    // The saved map is what the field screen shows.
+    EXPECT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
+    shot(QStringLiteral("hub_unknown_scenario_opened"));
+    EXPECT_TRUE(fs::exists(session));
+    EXPECT_EQ(readFileBytes(map), mapBytes);
+    exitField();
+    EXPECT_TRUE(fs::exists(session)) << "the saved session was deleted";
+    EXPECT_EQ(readFileBytes(map), mapBytes) << "the saved map was deleted";
+    EXPECT_TRUE(fs::exists(track) && fs::file_size(track) > 0) << "the saved track was emptied";
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// The upload dialog is never narrower than what it holds: both fields and both buttons lie
+// whole inside its frame.
+TEST_F(HubFaultsTest, TheUploadDialogShowsItsFieldsAndButtonsWhole) {
+    openWindow();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("uploadRow")));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = find(QStringLiteral("uploadTitleDialog"))); }));
+    ui_test::settle();
+    QWidget* panel = dialog->parentWidget();
+    while (panel != nullptr && panel->objectName() != QStringLiteral("sheetPanel")) {
+        panel = panel->parentWidget();
+    }
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(dialog->width(), std::max(dialog->minimumWidth(), dialog->minimumSizeHint().width()));
+    const QRect inside = panel->contentsRect();
+    for (const char* name :
+         {"uploadTitleField", "uploadNoteField", "cancelButton", "uploadButton"}) {
+        QWidget* w = ui_test::findByName<QWidget>(dialog, QString::fromUtf8(name));
+        ASSERT_NE(w, nullptr) << name;
+        const QRect at(w->mapTo(panel, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(at)) << name << " cut: " << at.x() << "+" << at.width()
+                                         << " in a frame " << inside.width() << " wide";
+    }
+    shot(QStringLiteral("hub_upload_dialog"));
+}
+
+// Choosing an intent changes its button's colours only: no button moves or changes size.
+TEST_F(HubFaultsTest, ChoosingAnIntentMovesNoButton) {
+    openWindow();
+    auto geometries = [&] {
+        // Each button as "left+width", readable in a failure.
+        std::vector<std::string> out;
+        for (const char* key : kHubIntentKeys) {
+            QWidget* b = find(QStringLiteral("intent_") + QString::fromUtf8(key));
+            out.push_back(b == nullptr ? std::string("none")
+                                       : std::to_string(b->mapTo(&window(), QPoint(0, 0)).x()) +
+                                             "+" + std::to_string(b->width()));
+        }
+        return out;
+    };
+    ui_test::settle();
+    const std::vector<std::string> first = geometries();
+    // On a fresh root there is no run to continue: every intent only shows its list.
+    for (const char* key : kHubIntentKeys) {
+        click(find(QStringLiteral("intent_") + QString::fromUtf8(key)));
+        ui_test::settle();
+        EXPECT_EQ(geometries(), first) << "after choosing " << key;
+    }
+    shot(QStringLiteral("hub_intent_selected"));
 }
 
 // The details panel marks the steps the saved progress has done.

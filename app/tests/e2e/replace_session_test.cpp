@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/tests/e2e/e2e_window.h"
@@ -62,7 +65,9 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
     }
 
     void TearDown() override {
-        EXPECT_EQ(server().requests().size(), 0u);
+        if (!signedIn_) {
+            EXPECT_EQ(server().requests().size(), 0u);
+        }
         EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
     }
 
@@ -94,14 +99,32 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
             .toStdString();
     }
 
-    // Asks by `way`, answers No and then, asking again, Yes.
-    void noThenYes(const std::function<void()>& way, const QString& shotName) {
-        const auto before = saved();
-        way();
-        ASSERT_TRUE(waitFor([&] { return question() != nullptr; }));
+    std::size_t requests(const std::string& method, const std::string& pathHead) {
+        std::size_t n = 0;
+        for (const auto& r : server().requests()) {
+            n += r.method == method && r.rawPath.rfind(pathHead, 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The question on screen is the hub's, in its language, and names `scenario`.
+    void expectQuestionNaming(const char* scenario) {
+        ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << shown();
         EXPECT_EQ(questionText("dialogTitle"), GetParam().title);
         const std::string message = questionText("dialogMessage");
-        EXPECT_NE(message.find("S04"), std::string::npos) << message;
+        EXPECT_NE(message.find(scenario), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().savedLine), std::string::npos) << message;
+    }
+
+    // Asks by `way`, answers No and then, asking again, Yes.
+    void noThenYes(const std::function<void()>& way, const QString& shotName,
+                   const char* savedScenario = "S04", bool thenExit = true) {
+        const auto before = saved();
+        way();
+        ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << shown();
+        EXPECT_EQ(questionText("dialogTitle"), GetParam().title);
+        const std::string message = questionText("dialogMessage");
+        EXPECT_NE(message.find(savedScenario), std::string::npos) << message;
         EXPECT_NE(message.find(GetParam().savedLine), std::string::npos) << message;
         shot(shotName);
         click(ui_test::findByName<QPushButton>(question(), QStringLiteral("cancelButton")));
@@ -114,11 +137,14 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; }));
         click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
         ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }));
-        click(find(QStringLiteral("exitCell")));
-        ASSERT_TRUE(waitFor([&] { return hubShown(); }));
+        if (thenExit) {
+            click(find(QStringLiteral("exitCell")));
+            ASSERT_TRUE(waitFor([&] { return hubShown(); }));
+        }
     }
 
     fs::path package_;
+    bool signedIn_ = false;
 };
 
 TEST_P(ReplaceSessionTest, AnActivityImportAndANewScenarioAskFirst) {
@@ -130,6 +156,83 @@ TEST_P(ReplaceSessionTest, AnActivityImportAndANewScenarioAskFirst) {
     ASSERT_NO_FATAL_FAILURE(restoreSavedSession());
     ASSERT_NO_FATAL_FAILURE(
         noThenYes([&] { startScenario(); }, QStringLiteral("replace_scenario_") + lang));
+}
+
+// The ways through the personal account: the coach inbox's "Copy and continue" and the
+// session-log sheet's Continue replace the saved session at the hub, the server sheet's
+// download the open one in the field screen. Each asks the same question first.
+TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
+    signedIn_ = true;
+    signIn();
+    const QString lang = QString::fromUtf8(GetParam().langCode);
+    auto copyTask = [&] {
+        if (find(QStringLiteral("assignmentInbox")) == nullptr) {
+            click(find(QStringLiteral("hubSettingsButton")));
+            ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("rowAssignments")) != nullptr; }));
+            click(find(QStringLiteral("rowAssignments")));
+            ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("assignment0")) != nullptr; }));
+            click(find(QStringLiteral("assignment0")));
+        }
+        QWidget* task = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (task = find(QStringLiteral("task0"))) != nullptr; }));
+        click(ui_test::findByName<QPushButton>(task, QStringLiteral("copyContinue")));
+    };
+    ASSERT_NO_FATAL_FAILURE(noThenYes(copyTask, QStringLiteral("replace_inbox_") + lang));
+    // Asked first, before the server makes a copy: the No made none.
+    EXPECT_EQ(requests("POST", "/me/assignments/as-1/tasks/t-1/copy-to-lk"), 1u);
+
+    // The saved session is now the coach's material, on S02; the copy is in the account.
+    auto continuePackage = [&] {
+        if (find(QStringLiteral("sessionLogSheet")) == nullptr) {
+            click(find(QStringLiteral("hubSettingsButton")));
+            ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("rowSessionLog")) != nullptr; }));
+            click(find(QStringLiteral("rowSessionLog")));
+            auto* tabs = static_cast<QTabWidget*>(nullptr);
+            ASSERT_TRUE(waitFor([&] {
+                return (tabs = find<QTabWidget>(QStringLiteral("logTabs"))) != nullptr &&
+                       tabs->count() == 2 && find(QStringLiteral("logProgress")) == nullptr;
+            }));
+            tabs = find<QTabWidget>(QStringLiteral("logTabs"));
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                              tabs->tabBar()->tabRect(1).center());
+        }
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("continueButton")) != nullptr; }));
+        click(find(QStringLiteral("continueButton")));
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        noThenYes(continuePackage, QStringLiteral("replace_session_log_") + lang, "S02", false));
+    ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
+
+    // Still in the field screen on that session: the server sheet's download asks too.
+    // The field screen speaks the language of its own settings (the system's at first): set
+    // it to the case's language there.
+    click(barCell(QStringLiteral("settings")));
+    QWidget* langRow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (langRow = find(QStringLiteral("lang.") + lang)) != nullptr;
+    })) << shown();
+    click(langRow);
+    click(find(QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("lang.") + lang) == nullptr; }));
+    QWidget* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (cell = toolCell(QStringLiteral("Server"))) != nullptr; }));
+    click(cell);
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("listButton")) != nullptr; }));
+    click(find(QStringLiteral("listButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("packageRow0")) != nullptr; }));
+    const std::size_t downloads = requests("GET", "/lk/kvt/kvt-");
+    click(find(QStringLiteral("packageRow0")));
+    ASSERT_NO_FATAL_FAILURE(expectQuestionNaming("S02"));
+    shot(QStringLiteral("replace_server_sheet_") + lang);
+    click(ui_test::findByName<QPushButton>(question(), QStringLiteral("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return question() == nullptr; }));
+    EXPECT_EQ(requests("GET", "/lk/kvt/kvt-"), downloads);
+    click(find(QStringLiteral("packageRow0")));
+    ASSERT_NO_FATAL_FAILURE(expectQuestionNaming("S02"));
+    const qsizetype from = messages().size();
+    click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Downloaded .kvt from LK"), from)) << shown();
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

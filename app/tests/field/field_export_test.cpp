@@ -310,7 +310,11 @@ TEST_F(FieldExportTest, DamagedDownloadLeavesTheSessionAndTheSheetKnowsOfTheMap)
     c.setBackgroundFile(writeImageFile());
     c.onServer();
     ASSERT_EQ(ports.serverSheets.size(), 1u);
-    EXPECT_TRUE(ports.serverSheets[0].sessionHasMap);
+    ASSERT_TRUE(ports.serverSheets[0].replaceQuestion.has_value());
+    // It names the open session: its map at least.
+    const std::string& asked = ports.serverSheets[0].replaceQuestion->message;
+    EXPECT_TRUE(asked.starts_with("The saved session will be replaced:\n")) << asked;
+    EXPECT_NE(asked.find("\nMap "), std::string::npos) << asked;
     const auto file = c.session().map.file;
     ports.serverSheets[0].onDownloaded("not a zip");
     EXPECT_TRUE(ports.lastToast().starts_with("LK download: ")) << ports.lastToast();

@@ -121,8 +121,8 @@ TEST_F(HubControllerTest, TheFiveWaysOpenTheFieldScreenWithTheirValues) {
         {"continue a scenario gone from the catalogue",
          ScenarioProgress::fresh("S99"),
          [](HubController& c, auto&) { c.continueScenario(); },
-         {"S01", {}, false, mapPlan, "mapPlan", {}, {}, {}, false},
-         "Scenario S99 is not in the catalogue; starting S01"},
+         {"S01", {}, true, mapPlan, "mapPlan", {}, {}, {}, false},
+         "Scenario S99 is not in the catalogue; the saved session opens under S01"},
         {"a picked track",
          withCube("S04", "CF01"),
          [](HubController& c, hubtest::HubFixture& f) {
@@ -145,6 +145,13 @@ TEST_F(HubControllerTest, TheFiveWaysOpenTheFieldScreenWithTheirValues) {
              c.continueFromImported({"S04", withCube("S04", "CF01")});
          },
          {"S04", withCube("S04", "CF01"), true, gpsFact, "gpsFact", "CF01", {}, {}, false}},
+        {"an imported package of a scenario made elsewhere",
+         std::nullopt,
+         [](HubController& c, auto&) {
+             c.continueFromImported({"X9", withCube("X9", "CP03")});
+         },
+         {"S01", {}, true, mapPlan, "mapPlan", {}, {}, {}, false},
+         "Scenario X9 is not in the catalogue; the saved session opens under S01"},
     };
     for (const Case& c : cases) {
         hubtest::HubFixture f;

@@ -8,6 +8,8 @@
 #include "app/scenario/corridor_memory_lite_session.h"
 #include "app/scenario/fragment_match_lite_session.h"
 #include "app/scenario/odd_zoom_lite_session.h"
+#include "app/scenario/scenario_copy.h"
+#include "base/seams/asset_source.h"
 
 namespace korvalt {
 namespace {
@@ -234,6 +236,35 @@ TEST(CognitiveStubSessionTest, StopMarksDoneOnlyAfterStart) {
     EXPECT_TRUE(marker.running());
     marker.stop();
     EXPECT_TRUE(marker.done());
+}
+
+// The help under CQ04 and CQ05 says what the tests do, in both languages: their rounds keep
+// one size (no "longer" or "harder" rounds follow), and a fixed number of right ones ends them.
+TEST(CognitiveLiteHelpTest, TheShippedHelpNamesTheRoundsTheTestsPlay) {
+    struct Case {
+        const char* name;
+        HelpLang lang;
+        const char* cube;
+        std::vector<std::string> says;
+    };
+    const std::string path = std::to_string(CorridorMemoryLiteSession::kPathLength);
+    const std::string legs = std::to_string(CorridorMemoryLiteSession::kLegsToFinish);
+    const std::string rounds = std::to_string(OddZoomLiteSession::kRoundsToFinish);
+    const std::vector<Case> cases{
+        {"corridor, English", HelpLang::en, "CQ04", {path + " cells", legs + " right paths"}},
+        {"corridor, Russian", HelpLang::ru, "CQ04", {path + " клеток", legs + " верных пути"}},
+        {"odd zoom, English", HelpLang::en, "CQ05", {"1 to 4 cells", rounds + " right rounds"}},
+        {"odd zoom, Russian", HelpLang::ru, "CQ05", {"от 1 до 4", rounds + " верных раунда"}},
+    };
+    const FolderAssetSource shipped(KORVALT_SOURCE_DIR);
+    for (const Case& c : cases) {
+        ScenarioCopyCache cache;
+        const auto copy = ScenarioCopy::load(c.lang, shipped, cache);
+        const std::string next = (*copy)[std::string("cube.") + c.cube + ".help.next"];
+        for (const std::string& part : c.says) {
+            EXPECT_NE(next.find(part), std::string::npos) << c.name << ": " << next;
+        }
+    }
 }
 
 }  // namespace

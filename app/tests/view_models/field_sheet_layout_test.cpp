@@ -57,6 +57,11 @@ TEST(FieldSheetLayoutTest, BottomSheetsAndDialogsStayInsideTheHost) {
     EXPECT_EQ(centredDialogPanel(800, 600, 100, 120), (PanelRect{260, 240, 280, 120}));
     EXPECT_EQ(centredDialogPanel(800, 600, 900, 900), (PanelRect{120, 24, 560, 552}));
     EXPECT_EQ(centredDialogPanel(200, 100, 300, 80), (PanelRect{24, 24, 152, 52}));
+    // Never narrower than the content's least width, above the hint and the cap alike, while
+    // the host has room.
+    EXPECT_EQ(centredDialogPanel(800, 600, 100, 120, 364), (PanelRect{218, 240, 364, 120}));
+    EXPECT_EQ(centredDialogPanel(800, 600, 100, 120, 600), (PanelRect{100, 240, 600, 120}));
+    EXPECT_EQ(centredDialogPanel(400, 600, 100, 120, 364), (PanelRect{24, 240, 352, 120}));
 }
 
 TEST(IconIdTest, EveryIconHasItsOwnName) {

@@ -42,11 +42,11 @@ class ServerSheetTest : public StackFixture {
         EXPECT_TRUE(ApiConfig::saveBaseUrl(fake_.preferences, server_.baseUrl()));
     }
 
-    void open(bool sessionHasMap = false) {
+    void open(std::optional<ReplaceSessionQuestion> replaceQuestion = std::nullopt) {
         ServerSheetActions actions;
         actions.onDownloaded = [this](std::string bytes) { downloaded_.push_back(bytes); };
         actions.uploadCurrentKvt = [this] { ++uploads_; };
-        actions.sessionHasMap = sessionHasMap;
+        actions.replaceQuestion = std::move(replaceQuestion);
         showServerSheet(*home_, client_, services_, std::move(actions), [this] { ++closed_; });
         ui_test::settle();
         ASSERT_NE(sheet(), nullptr);
@@ -202,7 +202,7 @@ TEST_F(ServerSheetTest, WithAMapSessionADownloadAsksFirst) {
     server_.inject("GET", "/lk/kvt", Reply::json(200, kTwoPackages));
     server_.inject("GET", "/lk/kvt/{id}/download",
                    Reply::text(200, kServerSheetPackage, "application/octet-stream"));
-    open(true);
+    open(ReplaceSessionQuestion{"Replace?", "S04 \u00B7 Night", "Yes", "No"});
     click("listButton");
     ASSERT_TRUE(settledIdle());
     server_.clearRequests();
@@ -210,8 +210,13 @@ TEST_F(ServerSheetTest, WithAMapSessionADownloadAsksFirst) {
     click("packageRow1");
     QWidget* dialog = ui_test::findByName<QWidget>(&stack_, QStringLiteral("dialog"));
     ASSERT_NE(dialog, nullptr);
+    // The question is the field screen's, which names the open session.
+    EXPECT_EQ(ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Replace?"));
     EXPECT_EQ(ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogMessage"))->text(),
-              QStringLiteral("Replace the current session with the downloaded package?"));
+              QString::fromUtf8("S04 \u00B7 Night"));
+    EXPECT_EQ(ui_test::findByName<QPushButton>(dialog, QStringLiteral("okButton"))->text(),
+              QStringLiteral("Yes"));
     ui_test::screenshot(&stack_, "server_sheet_replace_question");
     QTest::mouseClick(ui_test::findByName<QPushButton>(dialog, QStringLiteral("cancelButton")),
                       Qt::LeftButton);

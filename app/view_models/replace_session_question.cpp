@@ -1,4 +1,4 @@
-#include "app/hub/replace_session_question.h"
+#include "app/view_models/replace_session_question.h"
 
 #include <algorithm>
 #include <chrono>
