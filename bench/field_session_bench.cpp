@@ -21,19 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class QuietPorts final : public QuietFieldPorts {
+class QuietPorts final : public ImportingFieldPorts {
   public:
-    // Every channel an import offers is taken.
-    void pickMetricChannels(const ImportedActivity& a,
-                            std::function<void(std::optional<MetricChannelSet>)> done) override {
-        done(a.channels);
-    }
-    // These sheets are left open, never answered.
-    void promptLandmarkHint(LandmarkHintPrompt,
-                            std::function<void(std::optional<std::string>)>) override {}
-    void showLandmarkDialog(LandmarkDialog, std::function<void(LandmarkDialogChoice)>) override {}
-    void browseSkarboMaps(SkarboClient&, bool,
-                          std::function<void(std::optional<SkarboDownload>)>) override {}
+    // The course-parameter editor is left open, never answered.
     void showCourseParamsEditorSheet(CourseParamsEditorInputs, std::shared_ptr<CourseParamsState>,
                                      std::function<void(bool)>) override {}
 };

@@ -22,20 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SilentPorts final : public QuietFieldPorts {
-  public:
-    // Every channel an import offers is taken.
-    void pickMetricChannels(const ImportedActivity& a,
-                            std::function<void(std::optional<MetricChannelSet>)> done) override {
-        done(a.channels);
-    }
-    // These sheets are left open, never answered.
-    void promptLandmarkHint(LandmarkHintPrompt,
-                            std::function<void(std::optional<std::string>)>) override {}
-    void showLandmarkDialog(LandmarkDialog, std::function<void(LandmarkDialogChoice)>) override {}
-    void browseSkarboMaps(SkarboClient&, bool,
-                          std::function<void(std::optional<SkarboDownload>)>) override {}
-};
+using SilentPorts = ImportingFieldPorts;
 
 // Noise over a gradient, so the JPEG stays large: about 20 MiB at quality 92.
 const std::string& jpeg20MiB() {
