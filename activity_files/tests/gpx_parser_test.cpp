@@ -309,6 +309,26 @@ TEST(GpxParserTest, BrokenXmlGivesOneErrorAndAnEmptyActivity) {
     }
 }
 
+// Character references, hexadecimal and decimal, read as the characters they name wherever a name
+// or description stands: "K&#xF6;ln" is "Köln".
+TEST(GpxParserTest, CharacterReferencesReadAsTheirCharacters) {
+    const auto r = parseGpx(
+        gpx("<metadata><name>K&#xF6;ln</name><desc>K&#246;ln &#x2014; Deutz</desc></metadata>"
+            "<wpt lat=\"50.9\" lon=\"6.9\"><name>Dom &#X41;&#xe4;&#XC4;</name>"
+            "<desc>&#x1F9ED; &#65;&#x42;</desc></wpt>" +
+            track(segment(trkpt("50.9", "6.9", timed(0))),
+                  "<name>&#x4B;&#x00f6;ln</name><desc>Rh&#xE9;nanie &#38; &#x26;</desc>")));
+    EXPECT_EQ(r.activity.gpxMetadataName, "K\u00F6ln");
+    EXPECT_EQ(r.activity.gpxMetadataDescription, "K\u00F6ln \u2014 Deutz");
+    EXPECT_EQ(r.activity.gpxTrackName, "K\u00F6ln");
+    EXPECT_EQ(r.activity.gpxTrackDescription, "Rh\u00E9nanie & &");
+    ASSERT_EQ(r.activity.gpxWaypoints.size(), 1u);
+    EXPECT_EQ(*findTextAttribute(r.activity.gpxWaypoints[0].gpxAttributes(), "name"),
+              "Dom &#X41;\u00E4&#XC4;");  // only a small x marks a hexadecimal reference
+    EXPECT_EQ(*findTextAttribute(r.activity.gpxWaypoints[0].gpxAttributes(), "desc"),
+              "\U0001F9ED AB");
+}
+
 TEST(GpxParserTest, EntitiesAreNotExpandedAndDeepNestingIsCut) {
     const auto r = parseGpx(
         "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file:///etc/passwd\"><!ENTITY y \"boom\">]>"

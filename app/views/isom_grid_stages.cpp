@@ -16,6 +16,7 @@
 
 #include "app/view_models/isom_grid_stage_models.h"
 #include "app/view_models/memorise_countdown.h"
+#include "app/views/cognitive_stage_frame.h"
 #include "app/views/elided_lines.h"
 #include "app/views/isom_symbol_thumb.h"
 #include "app/views/qt_text.h"
@@ -25,99 +26,12 @@ namespace korvalt {
 
 namespace isom_grid_detail {
 
-namespace {
-
-QLabel* plainLabel(QWidget* parent, const QString& name) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setObjectName(name);
-    return l;
-}
-
-// Runs `action` after the current event has been handled.
-template <class F>
-void later(QObject* context, F action) {
-    QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
-}
-
-}  // namespace
-
 // Title, up to two status lines, the body and the footer, on the stage's dark page.
-class StageFrame final : public QWidget {
+class StageFrame final : public CognitiveStageFrame {
   public:
     StageFrame(const QString& prefix, QWidget* footer, QWidget* parent)
-        : QWidget(parent), prefix_(prefix) {
-        setObjectName(prefix + QStringLiteral("Frame"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        title_ = plainLabel(this, prefix + QStringLiteral("Title"));
-        title_->setContentsMargins(16, 12, 16, 4);
-        QFont titleFont = title_->font();
-        titleFont.setPixelSize(16);
-        titleFont.setBold(true);
-        title_->setFont(titleFont);
-        layout->addWidget(title_);
-        for (int i = 0; i < 2; ++i) {
-            auto* line = plainLabel(
-                this, prefix + (i == 0 ? QStringLiteral("Prompt") : QStringLiteral("Status")));
-            line->setAlignment(Qt::AlignCenter);
-            line->setProperty("secondary", true);
-            line->setContentsMargins(16, 2, 16, 2);
-            QFont f = line->font();
-            f.setPixelSize(13);
-            line->setFont(f);
-            line->hide();
-            layout->addWidget(line);
-            lines_[i] = line;
-        }
-        bodyLayout_ = new QVBoxLayout;
-        bodyLayout_->setContentsMargins(12, 8, 12, 8);
-        layout->addLayout(bodyLayout_, 1);
-        if (footer != nullptr) {
-            footer->setParent(this);
-            layout->addWidget(footer);
-        }
-    }
-
-    void setTitle(const std::string& text) { title_->setText(qs(text)); }
-    void setLine(int i, const std::optional<std::string>& text) {
-        lines_[i]->setVisible(text.has_value());
-        lines_[i]->setText(qs(text.value_or("")));
-    }
-    // Replaces the body when `kind` differs from the one shown; returns the body in place.
-    template <class Make>
-    QWidget* body(int kind, Make make) {
-        if (body_ == nullptr || kind != bodyKind_) {
-            delete body_;
-            body_ = make(this);
-            bodyKind_ = kind;
-            bodyLayout_->addWidget(body_, 1);
-        }
-        return body_;
-    }
-    QWidget* textBody(int kind, const std::string& text, bool done) {
-        auto* l = static_cast<QLabel*>(body(kind, [&](QWidget* parent) {
-            auto* t = plainLabel(
-                parent, prefix_ + (done ? QStringLiteral("Done") : QStringLiteral("Hint")));
-            t->setAlignment(Qt::AlignCenter);
-            t->setStyleSheet(done ? QStringLiteral("color: #81C784; font-size: 16px;"
-                                                   " font-weight: 600;")
-                                  : QStringLiteral("color: rgba(255, 255, 255, 179);"));
-            return t;
-        }));
-        l->setText(qs(text));
-        return l;
-    }
-
-  private:
-    QString prefix_;
-    QLabel* title_;
-    QLabel* lines_[2] = {nullptr, nullptr};
-    QVBoxLayout* bodyLayout_;
-    QWidget* body_ = nullptr;
-    int bodyKind_ = -1;
+        : CognitiveStageFrame(prefix, {QStringLiteral("Prompt"), QStringLiteral("Status")},
+                              QMargins(12, 8, 12, 8), QMargins(), footer, parent) {}
 };
 
 namespace {
@@ -126,11 +40,8 @@ namespace {
 enum BodyKind { kHint = 0, kDone = 1, kPlay = 2 };
 
 QString stageStyle(const QString& name) {
-    return QStringLiteral(
-               "QWidget#%1 { background-color: #121212; }"
-               "QWidget#%1 QLabel { color: #FFFFFF; background: transparent; }"
-               "QWidget#%1 QLabel[secondary=\"true\"] {"
-               " color: rgba(255, 255, 255, 179); }"
+    return darkStagePageStyle(name) +
+           QStringLiteral(
                "QWidget#%1 QScrollArea { background: transparent; border: none; }"
                "QWidget#%1 QScrollArea > QWidget > QWidget { background: transparent; }"
                "QPushButton#cq09Check { min-height: 36px; border-radius: 18px;"
@@ -141,11 +52,7 @@ QString stageStyle(const QString& name) {
 }
 
 void setUpStage(QWidget* stage, const QString& name) {
-    stage->setObjectName(name);
-    stage->setAttribute(Qt::WA_StyledBackground);
-    stage->setStyleSheet(stageStyle(name));
-    auto* layout = new QVBoxLayout(stage);
-    layout->setContentsMargins(0, 0, 0, 0);
+    setUpCognitiveStage(stage, name, stageStyle(name));
 }
 
 // A square tile holding one symbol picture on a coloured ground; blank when it has no code.
@@ -235,7 +142,7 @@ class SymbolGrid final : public QWidget {
                 tile->setObjectName(prefix_ + QStringLiteral("Cell%1").arg(i));
                 connect(tile, &QAbstractButton::clicked, this, [this, tile, i] {
                     if (tile->tappable() && onTapCell_) {
-                        later(this, [onTap = onTapCell_, i] { onTap(i); });
+                        stageLater(this, [onTap = onTapCell_, i] { onTap(i); });
                     }
                 });
                 tile->show();
@@ -299,7 +206,7 @@ class LegendTable final : public QScrollArea {
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(6);
         for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-            auto* heading = plainLabel(table, QStringLiteral("cq08Heading%1").arg(c));
+            auto* heading = stagePlainLabel(table, QStringLiteral("cq08Heading%1").arg(c));
             heading->setWordWrap(false);
             heading->setFixedWidth(72);
             heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -324,7 +231,7 @@ class LegendTable final : public QScrollArea {
                 tile->set(code, 0xFFECEFF1, true);
                 connect(tile, &QAbstractButton::clicked, this, [this, c = *code] {
                     if (onTapCode_) {
-                        later(this, [onTap = onTapCode_, c] { onTap(c); });
+                        stageLater(this, [onTap = onTapCode_, c] { onTap(c); });
                     }
                 });
                 grid->addWidget(tile, r + 1, c, Qt::AlignHCenter);
@@ -374,7 +281,7 @@ class TrayRow final : public QScrollArea {
                 tile->setFixedSize(64, 64);
                 connect(tile, &QAbstractButton::clicked, this, [this, code] {
                     if (onSelect_) {
-                        later(this, [onSelect = onSelect_, code] { onSelect(code); });
+                        stageLater(this, [onSelect = onSelect_, code] { onSelect(code); });
                     }
                 });
                 layout_->insertWidget(layout_->count() - 1, tile);
@@ -411,7 +318,7 @@ class SetReproduceBody final : public QWidget {
         check_->setObjectName(QStringLiteral("cq09Check"));
         connect(check_, &QPushButton::clicked, this, [this, onCheck = inputs.onCheck] {
             if (onCheck) {
-                later(this, onCheck);
+                stageLater(this, onCheck);
             }
         });
         layout->addWidget(check_, 0, Qt::AlignRight);

@@ -14,6 +14,7 @@
 
 #include "app/view_models/lite_stage_models.h"
 #include "app/view_models/memorise_countdown.h"
+#include "app/views/cognitive_stage_frame.h"
 #include "app/views/icons.h"
 #include "app/views/lite_stage_painters.h"
 #include "app/views/overlay_host.h"
@@ -24,95 +25,14 @@ namespace korvalt {
 
 namespace lite_stage_detail {
 
-namespace {
-
-QLabel* plainLabel(QWidget* parent, const QString& name) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setObjectName(name);
-    return l;
-}
-
-// Runs `action` after the current event has been handled.
-template <class F>
-void later(QObject* context, F action) {
-    QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
-}
-
-}  // namespace
-
 // Title, one status line, the body and the footer, on the stage's dark page.
-class LiteFrame final : public QWidget {
+class LiteFrame final : public CognitiveStageFrame {
   public:
     LiteFrame(const QString& prefix, QWidget* footer, QWidget* parent)
-        : QWidget(parent), prefix_(prefix) {
-        setObjectName(prefix + QStringLiteral("Frame"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        title_ = plainLabel(this, prefix + QStringLiteral("Title"));
-        title_->setContentsMargins(16, 12, 16, 4);
-        QFont titleFont = title_->font();
-        titleFont.setPixelSize(16);
-        titleFont.setBold(true);
-        title_->setFont(titleFont);
-        layout->addWidget(title_);
-        status_ = plainLabel(this, prefix + QStringLiteral("Status"));
-        status_->setAlignment(Qt::AlignCenter);
-        status_->setProperty("secondary", true);
-        status_->setContentsMargins(16, 2, 16, 2);
-        QFont f = status_->font();
-        f.setPixelSize(13);
-        status_->setFont(f);
-        status_->hide();
-        layout->addWidget(status_);
-        bodyLayout_ = new QVBoxLayout;
-        bodyLayout_->setContentsMargins(0, 0, 0, 0);
-        layout->addLayout(bodyLayout_, 1);
-        if (footer != nullptr) {
-            footer->setParent(this);
-            layout->addWidget(footer);
-        }
-    }
+        : CognitiveStageFrame(prefix, {QStringLiteral("Status")}, QMargins(),
+                              QMargins(16, 8, 16, 8), footer, parent) {}
 
-    void setTitle(const std::string& text) { title_->setText(qs(text)); }
-    void setStatus(const std::optional<std::string>& text) {
-        status_->setVisible(text.has_value());
-        status_->setText(qs(text.value_or("")));
-    }
-    // Replaces the body when `kind` differs from the one shown; returns the body in place.
-    template <class Make>
-    QWidget* body(int kind, Make make) {
-        if (body_ == nullptr || kind != bodyKind_) {
-            delete body_;
-            body_ = make(this);
-            bodyKind_ = kind;
-            bodyLayout_->addWidget(body_, 1);
-        }
-        return body_;
-    }
-    void textBody(int kind, const std::string& text, bool done) {
-        auto* l = static_cast<QLabel*>(body(kind, [&](QWidget* parent) {
-            auto* t = plainLabel(
-                parent, prefix_ + (done ? QStringLiteral("Done") : QStringLiteral("Hint")));
-            t->setAlignment(Qt::AlignCenter);
-            t->setContentsMargins(16, 8, 16, 8);
-            t->setStyleSheet(done ? QStringLiteral("color: #81C784; font-size: 16px;"
-                                                   " font-weight: 600;")
-                                  : QStringLiteral("color: rgba(255, 255, 255, 179);"));
-            return t;
-        }));
-        l->setText(qs(text));
-    }
-
-  private:
-    QString prefix_;
-    QLabel* title_;
-    QLabel* status_;
-    QVBoxLayout* bodyLayout_;
-    QWidget* body_ = nullptr;
-    int bodyKind_ = -1;
+    void setStatus(const std::optional<std::string>& text) { setLine(0, text); }
 };
 
 namespace {
@@ -120,23 +40,16 @@ namespace {
 enum BodyKind { kHint = 0, kDone = 1, kPlay = 2 };
 
 QString stageStyle(const QString& name) {
-    return QStringLiteral(
-               "QWidget#%1 { background-color: #121212; }"
-               "QWidget#%1 QLabel { color: #FFFFFF; background: transparent; }"
-               "QWidget#%1 QLabel[secondary=\"true\"] {"
-               " color: rgba(255, 255, 255, 179); }"
+    return darkStagePageStyle(name) +
+           QStringLiteral(
                "QWidget#%1 QPushButton[liteCheck=\"true\"] { min-height: 36px;"
                " border-radius: 18px; padding: 0 24px; font-weight: 600;"
                " background-color: #8FD9AE; color: #0B2A1A; border: none; }")
-        .arg(name);
+               .arg(name);
 }
 
 void setUpStage(QWidget* stage, const QString& name) {
-    stage->setObjectName(name);
-    stage->setAttribute(Qt::WA_StyledBackground);
-    stage->setStyleSheet(stageStyle(name));
-    auto* layout = new QVBoxLayout(stage);
-    layout->setContentsMargins(0, 0, 0, 0);
+    setUpCognitiveStage(stage, name, stageStyle(name));
 }
 
 // One cell of a lite grid. Its text is the CQ04 number and its "marked" and "zoom" properties
@@ -208,7 +121,7 @@ class LiteGrid final : public QWidget {
             cell->setObjectName(prefix + QStringLiteral("Cell%1").arg(i));
             connect(cell, &QAbstractButton::clicked, this, [this, cell, i] {
                 if (cell->tappable() && onTapCell_) {
-                    later(this, [onTap = onTapCell_, i] { onTap(i); });
+                    stageLater(this, [onTap = onTapCell_, i] { onTap(i); });
                 }
             });
             cells_.push_back(cell);
@@ -254,7 +167,7 @@ QPushButton* checkButton(const QString& name, const std::function<void()>& onChe
     check->setIcon(makeIcon(IconId::check, QColor(0x0B, 0x2A, 0x1A)));
     QObject::connect(check, &QPushButton::clicked, check, [check, onCheck] {
         if (onCheck) {
-            later(check, onCheck);
+            stageLater(check, onCheck);
         }
     });
     return check;
@@ -329,7 +242,7 @@ class MatchBody final : public QWidget {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(16, 8, 16, 8);
         row->addStretch(1);
-        label_ = plainLabel(this, QStringLiteral("cq06SampleLabel"));
+        label_ = stagePlainLabel(this, QStringLiteral("cq06SampleLabel"));
         label_->setWordWrap(false);
         label_->setProperty("secondary", true);
         row->addWidget(label_);

@@ -43,7 +43,8 @@ void addDurationRow(QVBoxLayout& layout, const std::shared_ptr<PlayShowState>& s
     layout.addLayout(row);
 }
 
-QWidget* buildBody(const std::shared_ptr<PlayShowState>& state, const SheetRebuild& rebuild) {
+QWidget* buildPlayShowBody(const std::shared_ptr<PlayShowState>& state,
+                           const SheetRebuild& rebuild) {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +81,8 @@ void showPlayShowMapSettingsSheet(Screen& screen, const UiCopy& copy, std::chron
         screen,
         ParamSheet<PlayShowSettingsRecord>{
             .title = uiText(copy.playShowMapSettingsTitle()),
-            .body = [state](const SheetRebuild& rebuild) { return buildBody(state, rebuild); },
+            .body =
+                [state](const SheetRebuild& rebuild) { return buildPlayShowBody(state, rebuild); },
             .okLabel = uiText(copy.apply()),
             .cancelLabel = uiText(copy.cancel()),
             .result = [state] { return state->draft.read(); },

@@ -218,5 +218,83 @@ TEST(FitColumnImportTest, HandsOverToTheWholeReadWhereTheColumnsCannotAnswer) {
     }
 }
 
+// Heart rate and cadence that a FIT file starts to record partway through, each with a new
+// definition of its record message: heart rate on record 100 (inside the second 64-point block of
+// the reader's bitset of missing values), cadence on record 128 (at the start of the third). Every
+// seventh heart rate after the first is missing.
+TEST(FitColumnImportTest, AChannelThatStartsPartwayIsReadWholeFromItsFirstValue) {
+    constexpr std::uint32_t kPoints = 300;
+    constexpr std::uint32_t kHeartFrom = 100;
+    constexpr std::uint32_t kCadenceFrom = 128;
+    const auto heartRate = [](std::uint32_t i) {
+        return i < kHeartFrom || (i - kHeartFrom) % 7 == 3 ? 255U : 90 + i % 60;
+    };
+    const auto cadence = [](std::uint32_t i) { return 70 + i % 20; };
+    FitTestBuilder b;
+    for (std::uint32_t i = 0; i < kPoints; ++i) {
+        if (i == 0 || i == kHeartFrom || i == kCadenceFrom) {
+            std::vector<FitTestBuilder::Field> fields = {
+                {253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}};
+            if (i >= kHeartFrom) {
+                fields.push_back({3, 1, kUint8});
+            }
+            if (i >= kCadenceFrom) {
+                fields.push_back({4, 1, kUint8});
+            }
+            b.define(0, kFitColumnRecord, fields);
+        }
+        FitPayload p;
+        p.u32(kFitColumnStart + i)
+            .s32(fitColumnSemicircles(60.1 + i * 1e-5))
+            .s32(fitColumnSemicircles(24.9));
+        if (i >= kHeartFrom) {
+            p.u8(heartRate(i));
+        }
+        if (i >= kCadenceFrom) {
+            p.u8(cadence(i));
+        }
+        b.data(0, p);
+    }
+    const auto built = b.build();
+    const std::span<const std::uint8_t> bytes(built);
+
+    // The reader's columns: no value before the first, then each one where it stands.
+    const FitRecordColumns read = ActivityFiles::loadFitRecordColumns(bytes);
+    ASSERT_FALSE(read.needsFullRead);
+    ASSERT_EQ(read.times.size(), kPoints);
+    const auto check = [&](std::size_t channel, std::uint32_t from, const auto& value) {
+        const FitRecordColumns::Column& column = read.channels[channel];
+        ASSERT_EQ(column.values.size(), kPoints) << "channel " << channel;
+        for (std::uint32_t i = 0; i < kPoints; ++i) {
+            const std::size_t word = i / 64;
+            const bool missing =
+                word < column.missing.size() && ((column.missing[word] >> (i % 64)) & 1U) != 0;
+            const std::uint32_t expected = i < from ? 255U : value(i);
+            EXPECT_EQ(missing, expected == 255U) << "channel " << channel << ", point " << i;
+            if (expected != 255U) {
+                EXPECT_EQ(column.values[i], expected) << "channel " << channel << ", point " << i;
+            }
+        }
+    };
+    check(0, kHeartFrom, heartRate);
+    check(1, kCadenceFrom, cadence);
+
+    // The import: as the whole read gives it, every point from the first value on with its own
+    // value.
+    const FitColumnOutcome columns = fitColumnImport(bytes);
+    EXPECT_TRUE(columns == fitWholeImport(bytes));
+    ASSERT_TRUE(columns.activity.has_value()) << columns.failure;
+    const ImportedSampleList& samples = columns.activity->samples;
+    ASSERT_EQ(samples.size(), kPoints);
+    for (std::uint32_t i = 0; i < kPoints; ++i) {
+        if (heartRate(i) != 255U) {
+            EXPECT_EQ(samples[i].hr, heartRate(i)) << "point " << i;
+        }
+        if (i >= kCadenceFrom) {
+            EXPECT_EQ(samples[i].cad, cadence(i)) << "point " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvalt

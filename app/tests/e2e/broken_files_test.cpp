@@ -155,15 +155,28 @@ TEST_F(BrokenFilesTest, ACutOrDamagedPictureNeverReplacesTheMap) {
     const std::size_t idat = badCrc.find("IDAT");
     ASSERT_NE(idat, std::string::npos);
     badCrc[idat + 40] = static_cast<char>(badCrc[idat + 40] ^ 0x20);
+    // Whole in structure, but a restart marker no restart interval asks for stands in the middle
+    // of the picture data: the decoder meets data it cannot decode.
+    std::string corrupt = jpeg;
+    std::size_t inScan = corrupt.size() / 2;
+    while (static_cast<unsigned char>(corrupt[inScan - 1]) == 0xFF) {
+        ++inScan;
+    }
+    corrupt[inScan] = '\xFF';
+    corrupt[inScan + 1] = '\xD3';
+    // A cut file fails the walk over its structure, and corrupt data the decoding: each with its
+    // own reason.
+    const char* const cutShort = "The image cannot be read: the file ends early";
     const struct {
         const char* name;
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"half.jpg", jpeg.substr(0, jpeg.size() / 2), "The image cannot be read"},
-        {"last-byte-cut.jpg", jpeg.substr(0, jpeg.size() - 1), "The image cannot be read"},
-        {"half.png", png.substr(0, png.size() / 2), "The image cannot be read"},
-        {"last-byte-cut.png", png.substr(0, png.size() - 1), "The image cannot be read"},
+        {"half.jpg", jpeg.substr(0, jpeg.size() / 2), cutShort},
+        {"last-byte-cut.jpg", jpeg.substr(0, jpeg.size() - 1), cutShort},
+        {"corrupt-data.jpg", corrupt, "The image cannot be read: it is damaged (Corrupt JPEG data"},
+        {"half.png", png.substr(0, png.size() / 2), cutShort},
+        {"last-byte-cut.png", png.substr(0, png.size() - 1), cutShort},
         {"broken-crc.png", badCrc, "checksum of its IDAT chunk is wrong"},
         {"notes.png", "Bring a compass and a whistle.\n", "not a JPEG or PNG"},
         {"empty.jpg", "", "empty"},
@@ -229,6 +242,33 @@ TEST_F(BrokenFilesTest, ACutOrDamagedPictureNeverReplacesTheMap) {
         EXPECT_EQ(field.session().map.imageWidthPx, width);
     }
     shot(QStringLiteral("broken_picture_refused"));
+
+    // The largest picture a map may be: one pixel more on its long side is refused, and exactly
+    // 16384 pixels opens.
+    const auto strip = [&](int width) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(width, 48, QImage::Format_RGB32);
+        image.fill(QColor(0xE8, 0xF0, 0xD8));
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    qsizetype from = messages().size();
+    click(toolCell(QStringLiteral("File")));
+    answerFileDialog(writeInput("wide-16385.png", strip(16385)));
+    const QString tooWide =
+        messageStarting(QStringLiteral("Map not loaded: wide-16385.png: "), from);
+    EXPECT_TRUE(tooWide.endsWith(QStringLiteral("Map image too large (max 16384 px a side)")))
+        << shown();
+    EXPECT_EQ(field.session().map.imageWidthPx, width);
+    from = messages().size();
+    click(toolCell(QStringLiteral("File")));
+    answerFileDialog(writeInput("wide-16384.png", strip(16384)));
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
+    EXPECT_EQ(field.session().map.imageWidthPx, 16384);
+    EXPECT_EQ(field.session().map.imageHeightPx, 48);
+    shot(QStringLiteral("broken_picture_widest_map"));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 

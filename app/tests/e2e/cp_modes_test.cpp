@@ -202,19 +202,36 @@ TEST_P(CpAloneTest, OffersWhatItsModeWaitsFor) {
     const QString cube = QString::fromLatin1(GetParam().first);
     const QString sheet = QString::fromUtf8(GetParam().second);
     const bool marking = cube != QStringLiteral("CP12");
+    // Of the course's and the route's commands, those the row shows now.
+    const auto offered = [&] {
+        QStringList labels;
+        for (const char* label :
+             {"Start", "Control", "Finish", "Params", "Landmark", "Tap", "Path", "Undo"}) {
+            if (toolCell(QString::fromLatin1(label)) != nullptr) {
+                labels << QString::fromLatin1(label);
+            }
+        }
+        return labels.join(QLatin1Char(',')).toStdString();
+    };
     openWindow();
     startBrowserCube(cube);
     loadMapByFile();
     shot(QStringLiteral("cp_") + cube + QStringLiteral("_alone_map"));
+    // The marking run places its course first: the route tools wait for a start and a finish.
+    const auto offersCourseOnly = [&] {
+        return waitFor([&] { return offered() == "Start,Control,Finish"; });
+    };
+    EXPECT_TRUE(offersCourseOnly()) << offered();
     placeAt(kCpStart, QStringLiteral("Start"), QStringLiteral("Start fixed"));
+    EXPECT_TRUE(offersCourseOnly()) << offered();
     if (marking) {
         placeAt(kCpControl, QStringLiteral("Control"), QStringLiteral("Control 1"));
+        EXPECT_TRUE(offersCourseOnly()) << offered();
     }
     placeAt(kCpFinish, QStringLiteral("Finish"), QStringLiteral("Finish marked"));
     if (marking) {
         // The course is there; the planned route is drawn with the track stage's tools.
-        EXPECT_TRUE(waitFor([&] { return toolCell(QStringLiteral("Start")) == nullptr; }))
-            << shown();
+        EXPECT_TRUE(waitFor([&] { return offered() == "Tap,Path,Undo"; })) << offered();
         drawFirstLeg();
     }
     answerModeSheet(sheet);

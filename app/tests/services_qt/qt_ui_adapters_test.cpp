@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/services/qt/image_file_check.h"
 #include "app/services/qt/qt_file_dialogs.h"
 #include "app/services/qt/qt_image_decoder.h"
 #include "app/services/qt/qt_image_pixels.h"
@@ -123,6 +124,82 @@ TEST(QtImageDecoderTest, RefusesBrokenAndOversizedImagesWithAMessage) {
         }
     }
     EXPECT_THROW(decoder.decodeFile(folders.documents() / "missing.png"), IoError);
+}
+
+// A noisy JPEG, so that its compressed picture data is long, and where that data starts and ends.
+struct ScannedJpeg {
+    std::string bytes;
+    std::size_t scanStart = 0;  // the first byte after the start-of-scan header
+    std::size_t scanEnd = 0;    // the end-of-image marker
+};
+
+ScannedJpeg noisyJpeg() {
+    QImage image(160, 120, QImage::Format_RGB32);
+    std::mt19937 random(11);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(random() % 256, random() % 256, random() % 256));
+        }
+    }
+    ScannedJpeg jpeg{encode(image, "JPEG")};
+    const std::size_t sos = jpeg.bytes.find("\xFF\xDA");
+    const std::size_t length = (static_cast<unsigned char>(jpeg.bytes[sos + 2]) << 8) |
+                               static_cast<unsigned char>(jpeg.bytes[sos + 3]);
+    jpeg.scanStart = sos + 2 + length;
+    jpeg.scanEnd = jpeg.bytes.rfind("\xFF\xD9");
+    return jpeg;
+}
+
+std::string decodeRefusal(const QtImageDecoder& decoder, const std::string& bytes) {
+    try {
+        decoder.decode(bytes);
+    } catch (const ImageDecodeError& e) {
+        return e.what();
+    }
+    return "<decoded>";
+}
+
+// Two checks guard a picture: the walk over its structure, which finds a file cut short before the
+// decoder fills the rest with grey, and the decoder's own warnings, which find compressed data that
+// does not decode. Each is held with its own reason.
+TEST(QtImageDecoderTest, ACutJpegFailsTheStructureCheckAndCorruptDataTheDecoding) {
+    const QtImageDecoder decoder;
+    const ScannedJpeg jpeg = noisyJpeg();
+    ASSERT_GT(jpeg.scanEnd, jpeg.scanStart + 1000);
+    ASSERT_EQ(imageFileDamage(jpeg.bytes), std::nullopt);
+
+    // Cut off inside its picture data.
+    const std::string cut = jpeg.bytes.substr(0, (jpeg.scanStart + jpeg.scanEnd) / 2);
+    EXPECT_EQ(imageFileDamage(cut), "the file ends early, its last part is missing");
+    EXPECT_EQ(decodeRefusal(decoder, cut),
+              "The image cannot be read: the file ends early, its last part is missing");
+
+    // Whole in structure (a stray restart marker is a marker the walk passes over), but the data
+    // does not decode.
+    std::string corrupt = jpeg.bytes;
+    std::size_t at = (jpeg.scanStart + jpeg.scanEnd) / 2;
+    while (static_cast<unsigned char>(corrupt[at - 1]) == 0xFF) {
+        ++at;
+    }
+    corrupt[at] = '\xFF';
+    corrupt[at + 1] = '\xD3';
+    EXPECT_EQ(imageFileDamage(corrupt), std::nullopt);
+    const std::string refusal = decodeRefusal(decoder, corrupt);
+    EXPECT_TRUE(refusal.starts_with("The image cannot be read: it is damaged (Corrupt JPEG data"))
+        << refusal;
+}
+
+// The largest side allowed opens; one pixel more is refused from the header, before the pixels.
+TEST(QtImageDecoderTest, ASideOf16384PixelsOpensAndOneMoreIsRefused) {
+    const QtImageDecoder decoder;
+    for (const auto& [width, height] :
+         {std::pair{kMaxDecodedImageSide, 8}, std::pair{8, kMaxDecodedImageSide}}) {
+        const DecodedImage image = decoder.decode(encode(filled(width, height), "PNG"));
+        EXPECT_EQ(image.width, width);
+        EXPECT_EQ(image.height, height);
+    }
+    EXPECT_EQ(decodeRefusal(decoder, encode(filled(kMaxDecodedImageSide + 1, 8), "PNG")),
+              "The image is too large (16385 × 8 pixels; at most 16384 a side)");
 }
 
 // A folder of files for one test, removed afterwards.

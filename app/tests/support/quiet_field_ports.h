@@ -89,4 +89,19 @@ class QuietFieldPorts : public FieldPorts {
     }
 };
 
+// The quiet window of the import benchmarks: it takes every channel an import offers, and leaves
+// the landmark sheets and the map catalogue open, never answered.
+class ImportingFieldPorts : public QuietFieldPorts {
+  public:
+    void pickMetricChannels(const ImportedActivity& a,
+                            std::function<void(std::optional<MetricChannelSet>)> done) override {
+        done(a.channels);
+    }
+    void promptLandmarkHint(LandmarkHintPrompt,
+                            std::function<void(std::optional<std::string>)>) override {}
+    void showLandmarkDialog(LandmarkDialog, std::function<void(LandmarkDialogChoice)>) override {}
+    void browseSkarboMaps(SkarboClient&, bool,
+                          std::function<void(std::optional<SkarboDownload>)>) override {}
+};
+
 }  // namespace korvalt

@@ -304,6 +304,39 @@ TEST_F(CourseParamsEditorSheetTest, AnAnswerAfterTheEditorClosedChangesNothing) 
     EXPECT_EQ(results_, std::vector<bool>{false});
 }
 
+// Tab into an unset field: the caret stands at the hours with nothing selected, so a key that
+// moves or deletes acts on the first digit (a field left all selected would take Right then 7 as
+// "00:00:07" and Delete then 7 as "70:00:00").
+TEST_F(CourseParamsEditorSheetTest, TabIntoAnUnsetFieldPutsTheCaretAtTheHours) {
+    params_->slots[0].at.reset();
+    params_->finishAt.reset();
+    open();
+    auto* start = find<CourseParamsTimeField>(QStringLiteral("time0"));
+    QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
+    ASSERT_TRUE(start->hasFocus());
+    const auto tabTo = [](CourseParamsTimeField* field) {
+        for (int tab = 0; tab < 20 && QApplication::focusWidget() != field; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == field;
+    };
+    const struct {
+        const char* field;
+        Qt::Key key;
+    } cases[] = {{"time1", Qt::Key_Right}, {"time3", Qt::Key_Delete}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* field = find<CourseParamsTimeField>(QString::fromLatin1(c.field));
+        ASSERT_EQ(field->text(), QStringLiteral("00:00:00"));
+        ASSERT_TRUE(tabTo(field));
+        EXPECT_FALSE(field->hasSelectedText()) << field->selectedText().toStdString();
+        EXPECT_EQ(field->cursorPosition(), 0);
+        QTest::keyClick(field, c.key);
+        QTest::keyClick(field, Qt::Key_7);
+        EXPECT_EQ(field->text().toStdString(), "07:00:00");
+    }
+}
+
 TEST_F(CourseParamsEditorSheetTest, ACourseWithoutControlsHasOnlyStartAndFinish) {
     params_->slots.clear();
     open(0);
