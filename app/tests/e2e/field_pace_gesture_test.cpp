@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <ostream>
 #include <vector>
 
 #include "app/scenario/home_run_session.h"
@@ -32,6 +33,10 @@ struct PaceCase {
     // The top bar's line after the presses.
     const char* label;
 };
+
+void PrintTo(const PaceCase& k, std::ostream* out) {
+    *out << k.name;
+}
 
 class FieldPaceGestureTest : public CpCubeWindow, public ::testing::WithParamInterface<PaceCase> {
   protected:

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <ostream>
+
 #include "app/field/map_view.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/tests/e2e/cp_cube_window.h"
@@ -70,6 +72,10 @@ struct ZoomKeyCase {
     // The zoom after the key, pressed once the map is already one step in.
     double zoomAfter;
 };
+
+void PrintTo(const ZoomKeyCase& k, std::ostream* out) {
+    *out << k.name;
+}
 
 class MapZoomKeyTest : public MapZoomTest, public ::testing::WithParamInterface<ZoomKeyCase> {};
 
