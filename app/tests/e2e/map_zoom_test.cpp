@@ -58,9 +58,11 @@ class MapZoomTest : public CpCubeWindow {
         ui_test::settle();
     }
 
-    // Waits for the full frame that follows a zoom step.
+    // Waits for the full frame that follows a zoom step, however late its timer comes.
     void settleZoom() {
-        QTest::qWait(MapStageWidget::kZoomSettleMs + 100);
+        auto* stage = qobject_cast<MapStageWidget*>(mapStage());
+        ASSERT_NE(stage, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !stage->zoomSettling(); })) << "the zoom never settled";
         ui_test::settle();
     }
 };
