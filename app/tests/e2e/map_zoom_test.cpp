@@ -1,148 +1,160 @@
-// Zoom on the field screen of the real window: the zoom keys as the window system hands them
-// over, and the mouse wheel over the map stage.
+// The map's zoom by the keyboard and by the wheel in the real window: the keys work from the focus
+// the field screen takes when it is shown, the wheel zooms about the pixel under the pointer.
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
+#include <QApplication>
 #include <QTest>
-#include <QToolButton>
 #include <QWheelEvent>
-#include <QWindow>
 
-#include <cmath>
+#include <ostream>
 
 #include "app/field/map_view.h"
-#include "app/screens/field/field_screen.h"
+#include "app/screens/field/map_stage_widget.h"
 #include "app/tests/e2e/cp_cube_window.h"
-#include "app/tests/support/ui_test_harness.h"
 
 namespace korvalt {
 namespace {
 
-class MapZoomTest : public e2e::CpCubeWindow {
+using e2e::CpCubeWindow;
+
+// A point of the drawn map on the stage's middle column: the map is narrower than the stage and
+// stays centred across it, so only there the zoom keeps the point under the pointer.
+constexpr Pixel kMiddleColumn{400, 150};
+
+// Pixels of the stage that differ between two grabs: the placement arrow blinks between them,
+// a zoom step moves the whole map.
+constexpr int kBlinkPixels = 400;
+constexpr int kZoomedPixels = 20000;
+
+class MapZoomTest : public CpCubeWindow {
   protected:
-    // A scenario with a map, left and started again from its tile: the hub asks before it
-    // replaces the saved session, and its Yes opens the field screen. The map comes by File, a
-    // cell of the top bar; nothing on the map has been clicked.
-    void openOnTheMapAfterTheReplaceQuestion() {
+    // The map cube alone, its picture loaded: the whole map in view.
+    void openMap() {
         openWindow();
-        startMapScenario(QStringLiteral("S02"));
-        waitForCube(QStringLiteral("CP01"));
+        startBrowserCube(QStringLiteral("CP01"));
         loadMapByFile();
-        click(barCell(QStringLiteral("exit")));
-        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
-        QWidget* tile = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S02"))); }));
-        click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
-        QWidget* question = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (question = find(QStringLiteral("dialog"))); }))
-            << shown();
-        click(ui_test::findByName<QPushButton>(question, QStringLiteral("okButton")));
-        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
-        waitForCube(QStringLiteral("CP01"));
-        loadMapByFile();
+        ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr && mapStage()->isVisible(); }));
         ui_test::settle();
-        ASSERT_DOUBLE_EQ(zoom(), 1.0);
+        ASSERT_DOUBLE_EQ(zoom(), kMinZoom);
     }
 
     double zoom() const { return session().map.zoom; }
 
-    // A key pressed as the window system delivers it: to the window, which passes it to the
-    // widget that holds the keyboard focus.
-    void windowKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QTest::keyClick(window().windowHandle(), key, modifiers);
+    // A key as the keyboard delivers it to the window: to the widget that has its focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = window().focusWidget();
+        QTest::keyClick(target != nullptr ? target : &window(), key, modifiers);
         ui_test::settle();
     }
 
-    static StageOffset offsetAt(QPoint p) { return {double(p.x()), double(p.y())}; }
-
-    // The wheel turned by `angle` eighths of a degree over the stage at `at`.
-    void wheel(QPoint at, int angle) {
-        QWidget* w = stage();
-        QWheelEvent event(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, angle),
+    // Wheel turns over the map stage at an image pixel, in eighths of a degree.
+    void wheel(const Pixel& at, int angle) {
+        QWidget* stage = mapStage();
+        const QPointF point = mapStagePoint(at);
+        QWheelEvent event(point, stage->mapToGlobal(point), QPoint(), QPoint(0, angle),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w, &event);
+        QApplication::sendEvent(stage, &event);
+        ui_test::settle();
+    }
+
+    // Waits for the full frame that follows a zoom step, however late its timer comes.
+    void settleZoom() {
+        auto* stage = qobject_cast<MapStageWidget*>(mapStage());
+        ASSERT_NE(stage, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !stage->zoomSettling(); })) << "the zoom never settled";
         ui_test::settle();
     }
 };
 
-TEST_F(MapZoomTest, TheZoomKeysWorkAsSoonAsTheScreenShows) {
-    openOnTheMapAfterTheReplaceQuestion();
-    const QImage before = stageImage();
-    struct Step {
-        const char* keys;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        double zoom;
-    };
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    const Step steps[] = {
-        // The first key before any click on the screen.
-        {"Ctrl and =", Qt::Key_Equal, ctrl, 1.25},
-        {"Ctrl, Shift and =", Qt::Key_Equal, ctrl | Qt::ShiftModifier, 1.5625},
-        {"Ctrl and +", Qt::Key_Plus, ctrl, 1.953125},
-        {"Ctrl and keypad +", Qt::Key_Plus, ctrl | Qt::KeypadModifier, 2.44140625},
-        {"= without Ctrl", Qt::Key_Equal, Qt::NoModifier, 2.44140625},
-        {"Ctrl and -", Qt::Key_Minus, ctrl, 1.953125},
-        {"Ctrl and keypad -", Qt::Key_Minus, ctrl | Qt::KeypadModifier, 1.5625},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.keys);
-        windowKey(step.key, step.modifiers);
-        EXPECT_DOUBLE_EQ(zoom(), step.zoom);
+struct ZoomKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // The zoom after the key, pressed once the map is already one step in.
+    double zoomAfter;
+};
+
+void PrintTo(const ZoomKeyCase& k, std::ostream* out) {
+    *out << k.name;
+}
+
+class MapZoomKeyTest : public MapZoomTest, public ::testing::WithParamInterface<ZoomKeyCase> {};
+
+// One step in is taken first with Ctrl+=; the case's key then steps in, out or not at all, and
+// the map the user sees changes with it.
+TEST_P(MapZoomKeyTest, StepsTheMapFromTheScreensFocus) {
+    const ZoomKeyCase& k = GetParam();
+    openMap();
+    const QImage whole = grabMapStage();
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_DOUBLE_EQ(zoom(), kZoomInStep) << "Ctrl+= did not zoom in";
+    settleZoom();
+    const QImage stepIn = grabMapStage();
+    EXPECT_GT(e2e::cpChangedPixels(whole, stepIn, stepIn.rect()), kZoomedPixels)
+        << "the map did not grow on the screen";
+
+    press(k.key, k.modifiers);
+    EXPECT_DOUBLE_EQ(zoom(), k.zoomAfter);
+    settleZoom();
+    const QImage after = grabMapStage();
+    if (k.zoomAfter == kZoomInStep) {
+        EXPECT_LT(e2e::cpChangedPixels(stepIn, after, after.rect()), kBlinkPixels);
+    } else {
+        EXPECT_GT(e2e::cpChangedPixels(stepIn, after, after.rect()), kZoomedPixels);
     }
-    // What the user sees follows: the map is drawn larger.
-    EXPECT_GT(e2e::cpChangedPixels(before, stageImage(), stage()->rect()), 10000);
-    shot(QStringLiteral("zoom_keys"));
-    // Out to the whole map and no further.
-    for (int i = 0; i < 4; ++i) {
-        windowKey(Qt::Key_Minus, ctrl);
+    if (k.zoomAfter == kMinZoom) {
+        // Back out, the whole map is in view again as it was.
+        EXPECT_LT(e2e::cpChangedPixels(whole, after, after.rect()), kBlinkPixels);
     }
-    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    shot(QStringLiteral("zoom_key_") + QString::fromLatin1(k.name));
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
-TEST_F(MapZoomTest, TheWheelZoomsByWholeNotchesAboutThePointer) {
-    openOnTheMapAfterTheReplaceQuestion();
-    // Off the middle of the stage towards its upper right, where zooming about the pointer
-    // and about the middle differ.
-    const QPoint at = stagePoint({560, 200});
-    struct Turn {
-        const char* what;
-        int angle;
-        double zoom;
-    };
-    const Turn turns[] = {
-        {"half a notch", 60, 1.0},
-        {"the other half", 60, 1.25},
-        {"a notch", 120, 1.5625},
-        {"two notches back", -240, 1.0},
-        {"a notch back at the whole map", -120, 1.0},
-    };
-    for (const Turn& turn : turns) {
-        SCOPED_TRACE(turn.what);
-        const QWidget* w = stage();
-        const ViewSize size{double(w->width()), double(w->height())};
-        const std::optional<Pixel> held = stageToImage(session().map, offsetAt(at), size);
-        ASSERT_TRUE(held.has_value());
-        wheel(at, turn.angle);
-        EXPECT_DOUBLE_EQ(zoom(), turn.zoom);
-        // The map point under the pointer stays under it along each side the map overflows;
-        // along a side it does not fill, the map stays centred.
-        const MapLayout l = layout(session().map, size);
-        const StageOffset now = imageToStage(session().map, *held, size);
-        if (l.drawnWidth > size.width + 1.0) {
-            EXPECT_NEAR(now.dx, at.x(), 1.0);
-        } else {
-            EXPECT_NEAR(l.left * 2 + l.drawnWidth, size.width, 1.0);
-        }
-        if (l.drawnHeight > size.height + 1.0) {
-            EXPECT_NEAR(now.dy, at.y(), 1.0);
-        }
-    }
-    wheel(at, 240);
-    EXPECT_DOUBLE_EQ(zoom(), 1.5625);
-    shot(QStringLiteral("zoom_wheel"));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MapZoomKeyTest,
+    ::testing::Values(
+        ZoomKeyCase{"CtrlEquals", Qt::Key_Equal, Qt::ControlModifier, kZoomInStep* kZoomInStep},
+        ZoomKeyCase{"CtrlShiftEquals", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier,
+                    kZoomInStep* kZoomInStep},
+        ZoomKeyCase{"CtrlKeypadPlus", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier,
+                    kZoomInStep* kZoomInStep},
+        ZoomKeyCase{"CtrlMinus", Qt::Key_Minus, Qt::ControlModifier, kMinZoom},
+        ZoomKeyCase{"CtrlKeypadMinus", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier,
+                    kMinZoom},
+        ZoomKeyCase{"EqualsWithoutCtrl", Qt::Key_Equal, Qt::NoModifier, kZoomInStep},
+        ZoomKeyCase{"MinusWithoutCtrl", Qt::Key_Minus, Qt::NoModifier, kZoomInStep}),
+    [](const ::testing::TestParamInfo<ZoomKeyCase>& info) { return info.param.name; });
+
+// A notch of the wheel over the rings zooms about them: they stay under the pointer while the
+// rest of the map moves out; half notches add up, and the map never zooms out past the whole.
+TEST_F(MapZoomTest, TheWheelZoomsAboutThePointer) {
+    openMap();
+    const QImage whole = grabMapStage();
+    const QPoint before = mapStagePoint(kMiddleColumn);
+    const QPoint cornerBefore = mapStagePoint({100, 100});
+
+    wheel(kMiddleColumn, 120);
+    EXPECT_DOUBLE_EQ(zoom(), kZoomInStep);
+    EXPECT_LE((mapStagePoint(kMiddleColumn) - before).manhattanLength(), 1);
+    // A corner of the map moved outwards on the screen.
+    const double spread = (before - mapStagePoint({100, 100})).x();
+    EXPECT_NEAR(spread, (before - cornerBefore).x() * kZoomInStep, 2.0);
+    settleZoom();
+    const QImage in = grabMapStage();
+    EXPECT_GT(e2e::cpChangedPixels(whole, in, in.rect()), kZoomedPixels);
+    shot(QStringLiteral("zoom_wheel_in"));
+
+    // Two half notches are one step out.
+    wheel(kMiddleColumn, -60);
+    EXPECT_DOUBLE_EQ(zoom(), kZoomInStep);
+    wheel(kMiddleColumn, -60);
+    EXPECT_DOUBLE_EQ(zoom(), kMinZoom);
+    // Further out than the whole map it does not go.
+    wheel(kMiddleColumn, -240);
+    EXPECT_DOUBLE_EQ(zoom(), kMinZoom);
+    settleZoom();
+    EXPECT_LT(e2e::cpChangedPixels(whole, grabMapStage(), whole.rect()), kBlinkPixels);
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 

@@ -1,0 +1,77 @@
+// A package that carries a GPS track and no map, opened in the field screen of the real window.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "app/services/local_folders.h"
+#include "app/tests/e2e/cf_ce_driver.h"
+#include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GpsOnlyPackageTest : public e2e::CfCeDriver {
+  protected:
+    // A session of the GPS-fact scenario with its course and run, packed without its map.
+    fs::path writeGpsOnlyPackage(const std::string& fileName) {
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value_or("null"));
+        json["scenario"]["id"] = "S04";
+        const fs::path package = root() / "exchange" / fileName;
+        fs::create_directories(package.parent_path());
+        writeFileAtomically(package, KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(json)));
+        return package;
+    }
+};
+
+// Picked at the hub under a name that is not a package's, the file opens the field screen
+// itself: the run comes in, the map does not, and the screen says both.
+TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
+    openWindow();
+    const fs::path package = writeGpsOnlyPackage("run.pkg");
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = find(QStringLiteral("importRow"))) != nullptr; }));
+    click(row);
+    answerFileDialog(package);
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Import did not load a map"))) << shown();
+    const QString gpsOnly = QStringLiteral("Imported gps-only .kvt (no pixel until georef)");
+    ASSERT_TRUE(messages().contains(gpsOnly)) << shown();
+    EXPECT_LT(messages().indexOf(gpsOnly),
+              messages().indexOf(QStringLiteral("Import did not load a map")));
+    ui_test::settle();
+
+    // No map stage; the hint of the empty stage in its place, the GPS-fact track stage above.
+    EXPECT_EQ(mapStage(), nullptr);
+    auto* hint = find<QLabel>(QStringLiteral("emptyStageHint"));
+    ASSERT_NE(hint, nullptr) << "nothing in place of the map";
+    EXPECT_FALSE(hint->text().isEmpty());
+    EXPECT_EQ(cubeShown(), QStringLiteral("CF01"));
+    EXPECT_EQ(session().scenario.workMode, std::optional(WorkMode::gpsFact));
+    EXPECT_EQ(session().scenario.stage, FieldStage::track);
+    shot(QStringLiteral("gps_only_opened"));
+
+    // The package's run is the current GPS track now.
+    const std::string track =
+        readFileBytes(resolveDownloadsDirectory(folders()) / "current.jsonl").value_or("");
+    EXPECT_EQ(std::count(track.begin(), track.end(), '\n'), 2) << track;
+    EXPECT_NE(track.find("30.3102"), std::string::npos) << track;
+
+    // Without a map nothing of the session is saved on the way out.
+    click(barCell(QStringLiteral("exit")));
+    ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    EXPECT_FALSE(fs::exists(localMapFolder() / "session.json"));
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace korvalt
