@@ -143,6 +143,13 @@ void E2eWindow::closeWindow(const std::function<void()>& atHide) {
     window_->removeEventFilter(&watcher);
 }
 
+void E2eWindow::reopenWindow() {
+    window_.reset();
+    services_.reset();
+    ui_test::settle();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+}
+
 QWidget* E2eWindow::toolCell(const QString& label) const {
     return ui_test::findToolCell(window_.get(), label);
 }
