@@ -34,18 +34,23 @@ void flushFolderEntries(const fs::path& folder) {
     }
 }
 
-// An exclusive lock on the folder itself; -1 when it cannot be opened or, without waiting,
-// someone else holds it.
+// The folder's descriptor with an exclusive lock on the folder itself; -1 when it cannot be
+// opened, or when, without waiting, someone else holds it. A file system without flock support
+// (some network ones) gives the descriptor unlocked: there the set works as it would alone.
 int lockFolder(const fs::path& folder, bool wait) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-        if (errno != EINTR) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EWOULDBLOCK) {
             ::close(fd);
             return -1;
         }
+        break;
     }
     return fd;
 }
@@ -188,7 +193,7 @@ AtomicFileSet::AtomicFileSet(fs::path journal, std::vector<fs::path> members)
     fs::create_directories(folder, ec);
     folderLock_ = lockFolder(folder, true);
     if (folderLock_ < 0) {
-        throw IoError("Cannot lock " + folder.string() + ": " + std::strerror(errno));
+        throw IoError("Cannot open " + folder.string() + ": " + std::strerror(errno));
     }
     settleLocked(journal_, members_);
 }

@@ -120,9 +120,10 @@ bool LocalSessionStore::hasPersistedSession() const {
 
 void LocalSessionStore::clearSession() const {
     try {
-        std::error_code ec;
-        fs::remove(mapImageFile(), ec);
-        fs::remove(sessionFile(), ec);
+        LocalSessionSwitch cleared(*this);
+        cleared.removeMapImage();
+        cleared.removeSession();
+        cleared.commit();
     } catch (const std::exception&) {
         // Clearing is best effort: a fresh scenario starts either way.
     }
@@ -130,36 +131,6 @@ void LocalSessionStore::clearSession() const {
 
 void LocalSessionStore::writeMapImage(std::string_view bytes) const {
     writeFileAtomically(mapImageFile(), bytes);
-}
-
-void LocalSessionStore::copyMapImageFrom(const fs::path& source) const {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        throw IoError("Cannot read " + source.string());
-    }
-    AtomicFileWriter out(mapImageFile());
-    // A big map is copied through a small buffer rather than held whole beside its pixels.
-    std::string buffer(std::size_t{1} << 20, '\0');
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize got = in.gcount();
-        if (got > 0) {
-            out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        }
-    }
-    if (in.bad()) {
-        throw IoError("Cannot read " + source.string());
-    }
-    out.commit();
-}
-
-void LocalSessionStore::removeMapImage() const {
-    const fs::path file = mapImageFile();
-    std::error_code ec;
-    fs::remove(file, ec);
-    if (ec) {
-        throw IoError("Cannot remove " + file.string() + ": " + ec.message());
-    }
 }
 
 // ---- LocalSessionSwitch ----------------------------------------------------------------------

@@ -46,16 +46,12 @@ class LocalSessionStore {
     std::optional<KvtSnapshot> loadSession() const;
     // Both the map image and the session exist.
     bool hasPersistedSession() const;
-    // Removes the map image, then the session; never fails.
+    // Removes the map image and the session as one; never fails.
     void clearSession() const;
 
-    // Replaces "map_image.jpg" atomically with the bytes as given. Throws IoError.
-    void writeMapImage(std::string_view bytes) const;
-    // Replaces "map_image.jpg" atomically with a copy of `source`, read a piece at a time.
+    // Replaces "map_image.jpg" atomically with the bytes as given, leaving the session as it is.
     // Throws IoError.
-    void copyMapImageFrom(const std::filesystem::path& source) const;
-    // Removes "map_image.jpg" when it exists. Throws IoError when it cannot.
-    void removeMapImage() const;
+    void writeMapImage(std::string_view bytes) const;
 
     const Folders& folders() const { return folders_; }
     const LocalZone& zone() const { return zone_; }
