@@ -206,6 +206,10 @@ void setAtomicWriteStepHook(AtomicWriteStepHook hook) {
     stepHook.store(hook, std::memory_order_relaxed);
 }
 
+void reachAtomicWriteStep(AtomicWriteStep step, const fs::path& target) {
+    reached(step, target);
+}
+
 bool isTemporaryFileName(std::string_view name, std::string* target) {
     if (name.size() <= 1 + kTemporarySuffixSize || name.front() != '.') {
         return false;

@@ -72,6 +72,9 @@ inline constexpr std::size_t kAtomicWritePieceBytes = 64 * 1024;
 // kill -9 that follows lands exactly there.
 using AtomicWriteStepHook = void (*)(AtomicWriteStep step, const std::filesystem::path& target);
 void setAtomicWriteStepHook(AtomicWriteStepHook hook);
+// Calls the hook, for writers built on this one that take steps of their own (a set of files
+// reports `renamed` as each file moves into place or is removed at the switch).
+void reachAtomicWriteStep(AtomicWriteStep step, const std::filesystem::path& target);
 
 // Removes from `folder` (not its subfolders) the temporary files of this writer's pattern,
 // ".<name>.tmp-XXXXXX", that no writer holds any more: left behind by a process that died

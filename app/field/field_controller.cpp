@@ -62,6 +62,26 @@ void FieldController::persistLocalSession() {
     saving_ = false;
 }
 
+void FieldController::commitLocalSession(LocalSessionSwitch& saved) {
+    saved.saveSession(captureKvtSnapshot());
+    saved.commit();
+    ++sessionSaves_;
+}
+
+void FieldController::persistTrackWithSession() {
+    try {
+        if (!mapLoaded()) {
+            trackStore_.replaceCurrent(s_.tracks.rawGps);
+            return;
+        }
+        LocalSessionSwitch saved(localSessionStore_);
+        saved.replaceTrack(s_.tracks.rawGps);
+        commitLocalSession(saved);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: current track not saved: " << e.what() << '\n';
+    }
+}
+
 void FieldController::onLifecycle(FieldLifecycle state) {
     if (disposed_) {
         return;

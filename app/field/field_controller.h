@@ -102,6 +102,11 @@ class FieldController : public MapPointerHost {
     void stopSessionPersistTimer();
     // Saves when a map is loaded; failures are swallowed and the next save tries again.
     void persistLocalSession();
+    // Adds the session as it is now to `saved` and switches the saved set. Throws what the
+    // switch throws.
+    void commitLocalSession(LocalSessionSwitch& saved);
+    // Saves the current track and, with a map loaded, the session with it as one saved set.
+    void persistTrackWithSession();
     void onLifecycle(FieldLifecycle state);
     // Cancels every timer, saves once more and ends the log (once per controller).
     void dispose();
@@ -236,8 +241,11 @@ class FieldController : public MapPointerHost {
 
     // ---- Session in and out (field_session_io.cpp) ---------------------------------------------
     KvtSnapshot captureKvtSnapshot() const;
+    // Saves the session with its track, as one saved set with what `saved` holds already (the
+    // package's map of an import) when given.
     void applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
-                                  const std::filesystem::path& file);
+                                  const std::filesystem::path& file,
+                                  LocalSessionSwitch* saved = nullptr);
     // Makes the image file the session's map; throws what reading or decoding throws.
     void setBackgroundFile(const std::filesystem::path& file);
     // `then` runs once the import has ended, whatever its outcome, while the controller lives.

@@ -103,16 +103,12 @@ void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
 }
 
 void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
-                                               const std::filesystem::path& file) {
+                                               const std::filesystem::path& file,
+                                               LocalSessionSwitch* saved) {
     const KvtSessionValues& v = snapshot.session;
     snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
                      s_.tracks.modeTracks);
     s_.tracks.rawGps = v.rawGpsPoints;
-    try {
-        trackStore_.replaceCurrent(s_.tracks.rawGps);
-    } catch (const std::exception& e) {
-        std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
-    }
     s_.tracks.metricSeries = v.metricSeries;
     s_.tracks.compassDeviationEvents =
         v.compassDeviation ? v.compassDeviation->events : std::vector<CompassDeviationEvent>{};
@@ -226,7 +222,15 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     recomputeMetrics();
     syncDesktopCompassFromAnchors();
     startSessionPersistTimer();
-    persistLocalSession();
+    // The track and the session, with an import's map, are switched as one saved set.
+    try {
+        std::optional<LocalSessionSwitch> own;
+        LocalSessionSwitch& set = saved ? *saved : own.emplace(localSessionStore_);
+        set.replaceTrack(s_.tracks.rawGps);
+        commitLocalSession(set);
+    } catch (const std::exception& e) {
+        std::cerr << "Session save failed: " << e.what() << '\n';
+    }
     saveProgress();
     ensureCompletedPlaySurface();
     scheduleScenarioRefresh();
@@ -274,7 +278,19 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     // decoded and then copied a piece at a time, so a big map's bytes never sit in memory
     // beside its pixels.
     DecodedImage image = decodeMapImageFile(services_.images, file);
-    localSessionStore_.copyMapImageFrom(file);
+    // The new map and the session it starts, with no course on it, are switched as one saved
+    // set: a crash leaves the old map with its course or the new map with none, never the old
+    // course over the new map.
+    LocalSessionSwitch saved(localSessionStore_);
+    saved.copyMapImageFrom(file);
+    // What the change below replaces, put back when the switch fails, so that the screen goes on
+    // showing the session that stays saved.
+    FieldSession::MapView mapBefore = s_.map;
+    FieldSession::Course courseBefore = s_.course;
+    FieldSession::Tracks tracksBefore = s_.tracks;
+    FieldSession::Georeference georefBefore = s_.georef;
+    FieldSession::ShowAndPlay showBefore = s_.show;
+    const FieldStage stageBefore = s_.scenario.stage;
     s_.map.image.reset();
     s_.map.file = localSessionStore_.mapImageFile();
     s_.map.imageWidthPx = image.width;
@@ -285,9 +301,24 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     s_.map.zoom = 1.0;
     s_.map.pan = {};
     s_.scenario.stage = FieldStage::map;
+    try {
+        commitLocalSession(saved);
+    } catch (...) {
+        s_.map = std::move(mapBefore);
+        s_.course = std::move(courseBefore);
+        s_.tracks = std::move(tracksBefore);
+        s_.georef = std::move(georefBefore);
+        s_.show = std::move(showBefore);
+        // The replay's timer went with the courses.
+        s_.show.playing = false;
+        s_.show.playTimer = 0;
+        s_.scenario.stage = stageBefore;
+        syncDesktopCompassFromAnchors();
+        changed();
+        throw;
+    }
     changed();
     startSessionPersistTimer();
-    persistLocalSession();
     maybeCompleteMapLoadStep();
 }
 
@@ -358,7 +389,9 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
         // decode, so its bytes are written and synced beside the decode and made visible only
         // once the decode has succeeded.
         const std::string& bytes = *result.imageBytes;
-        AtomicFileWriter mapWriter(localSessionStore_.mapImageFile());
+        // The map is staged here and switched in with the session and its track.
+        LocalSessionSwitch saved(localSessionStore_);
+        AtomicFileWriter& mapWriter = saved.mapImageWriter();
         std::future<void> written = std::async(std::launch::async, [&mapWriter, &bytes] {
             mapWriter.write(bytes);
             mapWriter.sync();
@@ -374,8 +407,8 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
             throw;
         }
         written.get();
-        mapWriter.commit();
-        applySessionFromSnapshot(snapshot, std::move(image), localSessionStore_.mapImageFile());
+        applySessionFromSnapshot(snapshot, std::move(image), localSessionStore_.mapImageFile(),
+                                 &saved);
         std::optional<std::string> id;
         if (s_.scenario.scenario) {
             id = s_.scenario.scenario->id;
@@ -427,12 +460,12 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
         toastFailure("GPX/FIT: no lat/lon points");
         return;
     }
-    try {
-        trackStore_.replaceCurrent(fixes);
-    } catch (const std::exception& e) {
-        std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
-    }
     if (!shown()) {
+        try {
+            trackStore_.replaceCurrent(fixes);
+        } catch (const std::exception& e) {
+            std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+        }
         return;
     }
     const std::int64_t count = static_cast<std::int64_t>(fixes.size());
@@ -446,7 +479,7 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
     changed();
     toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
                                   toUpperAscii(enumName(activity.format)), count));
-    persistLocalSession();
+    persistTrackWithSession();
 }
 
 std::string FieldController::packKvtBytes() const {

@@ -234,11 +234,15 @@ std::optional<WorkMode> FieldController::resolveInitialWorkMode() const {
 }
 
 bool FieldController::resetFieldForFreshScenario() {
-    localSessionStore_.clearSession();
+    // The map, the session and the track go as one: a crash leaves all or none of them.
     try {
-        trackStore_.replaceCurrent({});
+        LocalSessionSwitch cleared(localSessionStore_);
+        cleared.removeMapImage();
+        cleared.removeSession();
+        cleared.replaceTrack({});
+        cleared.commit();
     } catch (const std::exception& e) {
-        std::cerr << "Field screen: current track not cleared: " << e.what() << '\n';
+        std::cerr << "Field screen: saved session not cleared: " << e.what() << '\n';
     }
     auto& sc = s_.scenario;
     if (sc.registry) {

@@ -59,14 +59,18 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
     const std::string sessionText = LocalSessionStore::sessionText(unpacked.snapshot);
     const std::string trackLines = TrackStore::encodeLines(unpacked.snapshot.session.rawGpsPoints);
 
+    // The map, the session and the track are switched as one: a crash leaves the saved session
+    // that was there or the package's, never one's course over the other's map.
     const LocalSessionStore session(folders, zone);
+    LocalSessionSwitch saved(session);
     if (unpacked.imageBytes && !unpacked.imageBytes->empty()) {
-        session.writeMapImage(*unpacked.imageBytes);
+        saved.writeMapImage(*unpacked.imageBytes);
     } else {
-        session.removeMapImage();
+        saved.removeMapImage();
     }
-    session.writeSessionText(sessionText);
-    TrackStore(folders, zone).writeCurrentLines(trackLines);
+    saved.writeSessionText(sessionText);
+    saved.writeTrackLines(trackLines);
+    saved.commit();
     return {progress.scenarioId, progress};
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/services/local_folders.h"
+#include "app/services/track_store.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/json.h"
@@ -13,10 +14,45 @@ namespace korvalt {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* kSessionName = "session.json";
+constexpr const char* kMapImageName = "map_image.jpg";
+constexpr const char* kTrackName = "current.jsonl";
+constexpr const char* kSwitchJournalName = ".session_switch";
+
+std::vector<fs::path> setFilesIn(const fs::path& mapFolder, const fs::path& trackFolder) {
+    return {mapFolder / kMapImageName, mapFolder / kSessionName, trackFolder / kTrackName};
+}
+
+// Where the current track lies, without creating a folder: a downloads folder that does not
+// exist holds no track.
+fs::path existingTrackFolder(const Folders& folders) {
+    try {
+        if (const auto downloads = folders.downloads(); downloads && !downloads->empty()) {
+            std::error_code ec;
+            if (fs::is_directory(*downloads, ec)) {
+                return *downloads;
+            }
+        }
+    } catch (const std::exception&) {
+        // No downloads folder: the track lies in the documents folder.
+    }
+    return folders.documents();
+}
+
+}  // namespace
+
 LocalSessionStore::LocalSessionStore(const Folders& folders, const LocalZone& zone)
     : folders_(folders), zone_(zone) {
     try {
-        removeStaleTemporaryFiles(folders_.documents() / "korvalt" / "local_map");
+        const fs::path folder = folders_.documents() / "korvalt" / "local_map";
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) {
+            settleFileSet(folder / kSwitchJournalName,
+                          setFilesIn(folder, existingTrackFolder(folders_)));
+        }
+        removeStaleTemporaryFiles(folder);
     } catch (const std::exception&) {
         // A platform that cannot name its documents folder has nothing there to tidy.
     }
@@ -27,11 +63,19 @@ fs::path LocalSessionStore::directory() const {
 }
 
 fs::path LocalSessionStore::sessionFile() const {
-    return directory() / "session.json";
+    return directory() / kSessionName;
 }
 
 fs::path LocalSessionStore::mapImageFile() const {
-    return directory() / "map_image.jpg";
+    return directory() / kMapImageName;
+}
+
+fs::path LocalSessionStore::switchJournalFile() const {
+    return directory() / kSwitchJournalName;
+}
+
+std::vector<fs::path> LocalSessionStore::savedSetFiles() const {
+    return setFilesIn(directory(), resolveDownloadsDirectory(folders_));
 }
 
 std::string LocalSessionStore::sessionText(const KvtSnapshot& snapshot) {
@@ -76,9 +120,10 @@ bool LocalSessionStore::hasPersistedSession() const {
 
 void LocalSessionStore::clearSession() const {
     try {
-        std::error_code ec;
-        fs::remove(mapImageFile(), ec);
-        fs::remove(sessionFile(), ec);
+        LocalSessionSwitch cleared(*this);
+        cleared.removeMapImage();
+        cleared.removeSession();
+        cleared.commit();
     } catch (const std::exception&) {
         // Clearing is best effort: a fresh scenario starts either way.
     }
@@ -88,12 +133,27 @@ void LocalSessionStore::writeMapImage(std::string_view bytes) const {
     writeFileAtomically(mapImageFile(), bytes);
 }
 
-void LocalSessionStore::copyMapImageFrom(const fs::path& source) const {
+// ---- LocalSessionSwitch ----------------------------------------------------------------------
+
+LocalSessionSwitch::LocalSessionSwitch(const LocalSessionStore& store)
+    : store_(store),
+      trackFile_(store.savedSetFiles().back()),
+      set_(store.switchJournalFile(), store.savedSetFiles()) {}
+
+AtomicFileWriter& LocalSessionSwitch::mapImageWriter() {
+    return set_.stage(store_.mapImageFile());
+}
+
+void LocalSessionSwitch::writeMapImage(std::string_view bytes) {
+    set_.stageBytes(store_.mapImageFile(), bytes);
+}
+
+void LocalSessionSwitch::copyMapImageFrom(const fs::path& source) {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         throw IoError("Cannot read " + source.string());
     }
-    AtomicFileWriter out(mapImageFile());
+    AtomicFileWriter& out = mapImageWriter();
     // A big map is copied through a small buffer rather than held whole beside its pixels.
     std::string buffer(std::size_t{1} << 20, '\0');
     while (in) {
@@ -106,16 +166,58 @@ void LocalSessionStore::copyMapImageFrom(const fs::path& source) const {
     if (in.bad()) {
         throw IoError("Cannot read " + source.string());
     }
-    out.commit();
 }
 
-void LocalSessionStore::removeMapImage() const {
-    const fs::path file = mapImageFile();
-    std::error_code ec;
-    fs::remove(file, ec);
-    if (ec) {
-        throw IoError("Cannot remove " + file.string() + ": " + ec.message());
+void LocalSessionSwitch::removeMapImage() {
+    set_.remove(store_.mapImageFile());
+}
+
+void LocalSessionSwitch::saveSession(const KvtSnapshot& snapshot) {
+    writeSessionText(LocalSessionStore::sessionText(snapshot));
+}
+
+void LocalSessionSwitch::writeSessionText(std::string_view text) {
+    set_.stageBytes(store_.sessionFile(), text);
+}
+
+void LocalSessionSwitch::removeSession() {
+    set_.remove(store_.sessionFile());
+}
+
+void LocalSessionSwitch::writeTrackLines(std::string_view lines) {
+    // Moves a track of an older version into place first, as the track store does, so that it
+    // cannot come back over the track this set writes or removes.
+    TrackStore(store_.folders(), store_.zone()).currentFile();
+    if (lines.empty()) {
+        set_.remove(trackFile_);
+        return;
     }
+    set_.stageBytes(trackFile_, lines);
+}
+
+void LocalSessionSwitch::replaceTrack(const std::vector<TrackPoint>& points) {
+    TrackStore(store_.folders(), store_.zone()).currentFile();
+    if (points.empty()) {
+        set_.remove(trackFile_);
+        return;
+    }
+    // Written a mebibyte at a time: the text of a long track is never held whole.
+    constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    AtomicFileWriter& writer = set_.stage(trackFile_);
+    std::string chunk;
+    chunk.reserve(kChunkBytes + 256);
+    for (const TrackPoint& p : points) {
+        TrackStore::appendLine(chunk, p);
+        if (chunk.size() >= kChunkBytes) {
+            writer.write(chunk);
+            chunk.clear();
+        }
+    }
+    writer.write(chunk);
+}
+
+void LocalSessionSwitch::commit() {
+    set_.commit();
 }
 
 }  // namespace korvalt

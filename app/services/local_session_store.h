@@ -4,26 +4,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/atomic_file_set.h"
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/models/track_point.h"
 
 namespace korvalt {
 
 // The session being worked on, kept as "session.json" beside "map_image.jpg" in
-// "korvalt/local_map" so that it can be continued after the program closes. Holds no state:
-// every call resolves its folder anew.
+// "korvalt/local_map" so that it can be continued after the program closes. Together with the
+// current GPS track ("current.jsonl", see TrackStore) they make the saved set, which a change of
+// more than one of them replaces as one unit through LocalSessionSwitch. Holds no state: every
+// call resolves its folder anew.
 class LocalSessionStore {
   public:
-    // Removes the temporary files that writers which died mid-write left in the folder (the
-    // session, the map image, the replay pages). Does not create the folder; never throws.
+    // Finishes or rolls back a switch of the saved set that a writer which died left half done,
+    // then removes the temporary files such writers left in the folder (the session, the map
+    // image, the replay pages). Does not create the folder; never throws.
     explicit LocalSessionStore(const Folders& folders, const LocalZone& zone = systemLocalZone());
 
     // Created with its parents when missing.
     std::filesystem::path directory() const;
     std::filesystem::path sessionFile() const;
     std::filesystem::path mapImageFile() const;
+    // ".session_switch" in the folder: present only while a switch of the saved set is under way.
+    std::filesystem::path switchJournalFile() const;
+    // The files of the saved set: the map image, the session, the current track.
+    std::vector<std::filesystem::path> savedSetFiles() const;
 
     // The snapshot as "session.json" text (two-space indent). Throws JsonValueError.
     static std::string sessionText(const KvtSnapshot& snapshot);
@@ -36,20 +46,53 @@ class LocalSessionStore {
     std::optional<KvtSnapshot> loadSession() const;
     // Both the map image and the session exist.
     bool hasPersistedSession() const;
-    // Removes the map image, then the session; never fails.
+    // Removes the map image and the session as one; never fails.
     void clearSession() const;
 
-    // Replaces "map_image.jpg" atomically with the bytes as given. Throws IoError.
-    void writeMapImage(std::string_view bytes) const;
-    // Replaces "map_image.jpg" atomically with a copy of `source`, read a piece at a time.
+    // Replaces "map_image.jpg" atomically with the bytes as given, leaving the session as it is.
     // Throws IoError.
-    void copyMapImageFrom(const std::filesystem::path& source) const;
-    // Removes "map_image.jpg" when it exists. Throws IoError when it cannot.
-    void removeMapImage() const;
+    void writeMapImage(std::string_view bytes) const;
+
+    const Folders& folders() const { return folders_; }
+    const LocalZone& zone() const { return zone_; }
 
   private:
     const Folders& folders_;
     const LocalZone& zone_;
+};
+
+// A new saved set written beside the old one and switched to at commit() (see AtomicFileSet): a
+// crash at any point leaves the old set or the new one, never a mix. The files not staged or
+// removed stay as they are. Without commit() nothing changes.
+class LocalSessionSwitch {
+  public:
+    // Throws IoError.
+    explicit LocalSessionSwitch(const LocalSessionStore& store);
+
+    // The writer of the new map image, for a caller that writes it a piece at a time.
+    AtomicFileWriter& mapImageWriter();
+    void writeMapImage(std::string_view bytes);
+    // A copy of `source`, read a piece at a time. Throws IoError.
+    void copyMapImageFrom(const std::filesystem::path& source);
+    void removeMapImage();
+
+    // Throws JsonValueError.
+    void saveSession(const KvtSnapshot& snapshot);
+    void writeSessionText(std::string_view text);
+    void removeSession();
+
+    // Lines as TrackStore::encodeLines makes them; empty text removes the track.
+    void writeTrackLines(std::string_view lines);
+    // An empty list removes the track. Throws JsonValueError.
+    void replaceTrack(const std::vector<TrackPoint>& points);
+
+    // Throws IoError; see AtomicFileSet::commit.
+    void commit();
+
+  private:
+    const LocalSessionStore& store_;
+    std::filesystem::path trackFile_;
+    AtomicFileSet set_;
 };
 
 }  // namespace korvalt

@@ -147,7 +147,7 @@ void E2eWindow::reopenWindow() {
     window_.reset();
     services_.reset();
     ui_test::settle();
-    openWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
 }
 
 QWidget* E2eWindow::toolCell(const QString& label) const {

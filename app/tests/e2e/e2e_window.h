@@ -62,8 +62,8 @@ class E2eWindow : public ::testing::Test {
     // Closes the window as the window manager would and waits until it has gone; `atHide` runs
     // while the window is being hidden, before anything of it is destroyed.
     void closeWindow(const std::function<void()>& atHide = {});
-    // Drops the window and its services, as a run that ended does, and starts the program again
-    // over the same root.
+    // Lets the window and its services go without closing it, as a killed program leaves them,
+    // and opens it anew over the same root: the next start of the program.
     void reopenWindow();
 
     MainWindow& window() const { return *window_; }

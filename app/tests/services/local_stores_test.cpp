@@ -87,10 +87,15 @@ TEST_F(StoreFixture, AMapImageCopiedFromAFileArrivesWholeOrNotAtAll) {
     }
     const fs::path source = folders.documents() / "picked.png";
     writeFileAtomically(source, bytes);
-    session.copyMapImageFrom(source);
+    const auto copy = [&](const fs::path& from) {
+        LocalSessionSwitch saved(session);
+        saved.copyMapImageFrom(from);
+        saved.commit();
+    };
+    copy(source);
     EXPECT_EQ(readFileBytes(session.mapImageFile()), bytes);
 
-    EXPECT_THROW(session.copyMapImageFrom(folders.documents() / "missing.png"), IoError);
+    EXPECT_THROW(copy(folders.documents() / "missing.png"), IoError);
     EXPECT_EQ(readFileBytes(session.mapImageFile()), bytes);
 }
 

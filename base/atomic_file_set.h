@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/atomic_file_writer.h"
+
+namespace korvalt {
+
+// Replaces several files as one unit, so that a reader after a crash finds either all of the old
+// files or all of the new ones, never some of each. Each new file is written beside its target as
+// ".<name>.next" (through AtomicFileWriter, so a staged file is whole or absent). commit() then
+// writes the journal, a small file naming the staged files and the files to remove, with one
+// atomic rename: that rename is the switch. Only then are the staged files moved over their
+// targets and the removed files removed, and last the journal goes.
+//
+// A process killed before the journal exists leaves the old files untouched, and settleFileSet
+// removes what it staged; one killed after leaves a journal, and settleFileSet finishes the moves.
+// Every step of it can be repeated, so a kill during settling is settled the next time.
+//
+// While a set is staged and switched it holds an exclusive flock(2) on the journal's folder;
+// settleFileSet leaves a folder alone while someone holds it, as the sweep of temporary files
+// leaves a file alone while its writer lives.
+class AtomicFileSet {
+  public:
+    // Settles whatever a dead writer left under `journal` first. Throws IoError.
+    AtomicFileSet(std::filesystem::path journal, std::vector<std::filesystem::path> members);
+    // Removes the staged files of a set that was not committed.
+    ~AtomicFileSet();
+
+    AtomicFileSet(const AtomicFileSet&) = delete;
+    AtomicFileSet& operator=(const AtomicFileSet&) = delete;
+
+    // The writer of `target`'s new content; its commit is the set's. `target` must be a member.
+    // Throws IoError.
+    AtomicFileWriter& stage(const std::filesystem::path& target);
+    void stageBytes(const std::filesystem::path& target, std::string_view bytes);
+    // `target` goes at the switch (when it exists). Throws IoError.
+    void remove(const std::filesystem::path& target);
+
+    // Writes the staged files, switches to them and removes what is to be removed. Throws IoError;
+    // before the journal is written the old files stay, after it the new ones are in place (a
+    // failure to move one is finished by the next settleFileSet).
+    void commit();
+
+  private:
+    void requireMember(const std::filesystem::path& target) const;
+
+    std::filesystem::path journal_;
+    std::vector<std::filesystem::path> members_;
+    int folderLock_ = -1;
+    std::map<std::filesystem::path, std::unique_ptr<AtomicFileWriter>> staged_;
+    std::vector<std::filesystem::path> removed_;
+    bool committed_ = false;
+};
+
+// ".<name>.next" beside `target`: where a set stages its new content.
+std::filesystem::path stagedFilePath(const std::filesystem::path& target);
+
+// Finishes the switch a dead writer left half done under `journal` or, when it never reached
+// the switch, removes what it staged, with the temporary files of the staged names. Only the
+// files of `members` are touched, whatever the journal names. Leaves the folder alone while a
+// live writer holds it. Never throws; true when something was finished or rolled back.
+bool settleFileSet(const std::filesystem::path& journal,
+                   const std::vector<std::filesystem::path>& members);
+
+}  // namespace korvalt
