@@ -110,7 +110,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         qWarning() << "The screen did not finish within" << kCloseWait.count() << "s; closing";
         next();
     });
+    // A screen with nothing to finish, and no work running, allows the close before this
+    // returns; the close asked for from inside this event would then be dropped, so this event
+    // is the one accepted.
+    inCloseEvent_ = true;
     stack_->top()->finishBeforeClose(next);
+    inCloseEvent_ = false;
+    if (closeAllowed_) {
+        event->accept();
+    }
 }
 
 void MainWindow::afterTopScreenFinished() {
@@ -135,7 +143,9 @@ void MainWindow::finishClose() {
     closeTimer_ = 0;
     stack_->deliver(ScreenLifecycle::detached);
     closeAllowed_ = true;
-    close();
+    if (!inCloseEvent_) {
+        close();
+    }
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -49,6 +49,7 @@ class MainWindow : public QMainWindow {
     ScreenStack* stack_;
     bool closing_ = false;
     bool closeAllowed_ = false;
+    bool inCloseEvent_ = false;
     bool minimised_ = false;
     bool suspended_ = false;
     TimerId closeTimer_ = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/tests/e2e/cf_ce_driver.h"
+#include "app/tests/e2e/cp_cube_window.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
 

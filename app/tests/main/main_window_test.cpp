@@ -49,6 +49,15 @@ TEST_F(MainWindowTest, ClosingWaitsForTheTopScreenToFinish) {
     EXPECT_EQ(screen->heard, std::vector<ScreenLifecycle>{ScreenLifecycle::detached});
 }
 
+// The hub has nothing to finish: the window goes at the first close, from the window system's
+// close button as from a call, with no second close needed.
+TEST_F(MainWindowTest, AScreenWithNothingToFinishClosesAtOnce) {
+    window_.pushScreen(new Screen);
+    EXPECT_TRUE(window_.close());
+    ui_test::settle();
+    EXPECT_FALSE(window_.isVisible());
+}
+
 TEST_F(MainWindowTest, AScreenThatNeverFinishesHoldsTheWindowForTenSecondsAtMost) {
     window_.pushScreen(new SlowExitScreen);
     window_.close();
