@@ -10,6 +10,7 @@
 #include "app/views/isom_grid_stages.h"
 #include "app/views/lite_stages.h"
 #include "app/views/memory_fragment_stages.h"
+#include "base/seams/timer_scope.h"
 
 namespace korvalt {
 
@@ -32,32 +33,58 @@ CognitiveStageHost::~CognitiveStageHost() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+namespace {
+
+// The test object of cube `cubeId` the controller holds now, null when it holds none.
+const void* currentTest(const FieldController& c, const std::string& cubeId) {
+    const auto& cog = c.session().cognitive;
+    if (cubeId == "CQ01") {
+        return cog.cq01.get();
+    }
+    if (cubeId == "CQ02") {
+        return cog.cq02.get();
+    }
+    if (cubeId == "CQ03") {
+        return cog.cq03.get();
+    }
+    if (cubeId == "CQ04") {
+        return cog.cq04.get();
+    }
+    if (cubeId == "CQ05") {
+        return cog.cq05.get();
+    }
+    if (cubeId == "CQ06") {
+        return cog.cq06.get();
+    }
+    if (cubeId == "CQ07") {
+        return cog.cq07.get();
+    }
+    if (cubeId == "CQ08") {
+        return cog.cq08.get();
+    }
+    if (cubeId == "CQ09") {
+        return cog.cq09.get();
+    }
+    if (cubeId == "CQ10") {
+        return cog.cq10.get();
+    }
+    return nullptr;
+}
+
+// The timers of one stage, a child of the stage: it goes after the stage's own members (a
+// countdown cancels through it), and with the stage.
+class StageTimers : public QObject {
+  public:
+    StageTimers(Timers& timers, std::function<bool()> live) : scope(timers, std::move(live)) {}
+    TimerScope scope;
+};
+
+}  // namespace
+
 void CognitiveStageHost::show(FieldController& c, const std::optional<QString>& footer) {
     const auto& cube = c.session().scenario.selectedCube;
     const std::string cubeId = cube ? cube->id : std::string();
-    const auto& cog = c.session().cognitive;
-    const void* test = nullptr;
-    if (cubeId == "CQ01") {
-        test = cog.cq01.get();
-    } else if (cubeId == "CQ02") {
-        test = cog.cq02.get();
-    } else if (cubeId == "CQ03") {
-        test = cog.cq03.get();
-    } else if (cubeId == "CQ04") {
-        test = cog.cq04.get();
-    } else if (cubeId == "CQ05") {
-        test = cog.cq05.get();
-    } else if (cubeId == "CQ06") {
-        test = cog.cq06.get();
-    } else if (cubeId == "CQ07") {
-        test = cog.cq07.get();
-    } else if (cubeId == "CQ08") {
-        test = cog.cq08.get();
-    } else if (cubeId == "CQ09") {
-        test = cog.cq09.get();
-    } else if (cubeId == "CQ10") {
-        test = cog.cq10.get();
-    }
+    const void* test = currentTest(c, cubeId);
     const bool russian = c.isRussian();
     if (!stage_ || !rebuildStage_ || cubeId != cubeId_ || test != test_ || russian != russian_) {
         build(c, cubeId, test, russian);
@@ -72,13 +99,7 @@ void CognitiveStageHost::show(FieldController& c, const std::optional<QString>& 
 
 void CognitiveStageHost::build(FieldController& controller, const std::string& cubeId,
                                const void* test, bool russian) {
-    if (stage_) {
-        // Later: the click that led here may still be on its way through the old view.
-        stage_->hide();
-        stage_->deleteLater();
-    }
-    stage_ = nullptr;
-    rebuildStage_ = {};
+    retire();
     cubeId_ = cubeId;
     test_ = test;
     russian_ = russian;
@@ -88,6 +109,12 @@ void CognitiveStageHost::build(FieldController& controller, const std::string& c
     footer_ = footer;
     FieldController* c = &controller;
     auto& cog = controller.session().cognitive;
+    // The stage draws the controller's test object, which the controller frees or replaces
+    // (Back, Stop, a new Start) before this host hears of it: from then on its timers do nothing.
+    auto* stageTimers =
+        new StageTimers(timers_, [c, cubeId, test] { return currentTest(*c, cubeId) == test; });
+    stageTimers_ = stageTimers;
+    Timers& timers = stageTimers->scope;
     QWidget* stage = nullptr;
     if (cubeId == "CQ01") {
         Cq01QuizStageInputs in;
@@ -108,7 +135,7 @@ void CognitiveStageHost::build(FieldController& controller, const std::string& c
     } else if (cubeId == "CQ02") {
         Cq02MemoryStageInputs in{cog.cq02.get(), russian, [c](int i) { c->cq02Tap(i); },
                                  [c] { c->cq02Check(); }, footer};
-        auto* view = new Cq02MemoryStage(std::move(in), timers_);
+        auto* view = new Cq02MemoryStage(std::move(in), timers);
         rebuildStage_ = [view] { view->rebuild(); };
         stage = view;
     } else if (cubeId == "CQ03") {
@@ -124,7 +151,7 @@ void CognitiveStageHost::build(FieldController& controller, const std::string& c
     } else if (cubeId == "CQ04") {
         Cq04CorridorStageInputs in{cog.cq04.get(), russian, [c](int i) { c->cq04Tap(i); },
                                    [c] { c->cq04Check(); }, footer};
-        auto* view = new Cq04CorridorStage(std::move(in), timers_);
+        auto* view = new Cq04CorridorStage(std::move(in), timers);
         rebuildStage_ = [view] { view->rebuild(); };
         stage = view;
     } else if (cubeId == "CQ05") {
@@ -164,7 +191,7 @@ void CognitiveStageHost::build(FieldController& controller, const std::string& c
                                        [c](int i) { c->cq09Tap(i); },
                                        [c] { c->cq09Check(); },
                                        footer};
-        auto* view = new Cq09SetReproduceStage(std::move(in), *pictures_, timers_);
+        auto* view = new Cq09SetReproduceStage(std::move(in), *pictures_, timers);
         rebuildStage_ = [view] { view->rebuild(); };
         stage = view;
     } else if (cubeId == "CQ10") {
@@ -182,10 +209,26 @@ void CognitiveStageHost::build(FieldController& controller, const std::string& c
         footer->setParent(stage);
         column->addWidget(footer);
     }
+    stageTimers->setParent(stage);
     stage->setParent(this);
     layout_->addWidget(stage);
     stage->show();
     stage_ = stage;
+}
+
+void CognitiveStageHost::retire() {
+    if (stageTimers_) {
+        static_cast<StageTimers*>(stageTimers_.data())->scope.close();
+        stageTimers_ = nullptr;
+    }
+    if (stage_) {
+        // Later: the click that led here may still be on its way through the old view.
+        stage_->hide();
+        stage_->deleteLater();
+    }
+    stage_ = nullptr;
+    rebuildStage_ = {};
+    test_ = nullptr;
 }
 
 }  // namespace korvalt

@@ -33,6 +33,9 @@ class CognitiveStageHost : public QWidget {
     // `footer`: the scenario's footer line, none to hide it.
     void show(FieldController& controller, const std::optional<QString>& footer);
     QWidget* stage() const { return stage_; }
+    // Takes the stage down, its timers at once and the widget later: the test it drew is gone
+    // or no longer shown.
+    void retire();
 
   private:
     void build(FieldController& controller, const std::string& cubeId, const void* test,
@@ -47,6 +50,8 @@ class CognitiveStageHost : public QWidget {
 
     QVBoxLayout* layout_;
     QPointer<QWidget> stage_;
+    // The current stage's timers (a child of the stage); null once retired.
+    QPointer<QObject> stageTimers_;
     QPointer<ScenarioFooterBar> footer_;
     std::function<void()> rebuildStage_;
     std::string cubeId_;

@@ -85,6 +85,8 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
 }
 
 FieldScreen::~FieldScreen() {
+    // The cognitive stage draws the controller's test objects: it stops before they go.
+    cognitive_->retire();
     // Disposing saves and ends the log; the widgets are still there while it runs.
     controller_.reset();
 }
@@ -161,6 +163,10 @@ void FieldScreen::rebuild() {
     FieldController& c = *controller_;
     topBar_->setModel(c.topBarModel());
     const FieldBody body = c.body();
+    if (body != FieldBody::cognitiveTest) {
+        // The test it drew has ended: its timers stop now, not when the screen goes.
+        cognitive_->retire();
+    }
     if (body == FieldBody::mapStage) {
         MapStageChrome chrome;
         if (const auto title = c.showModeBannerTitle()) {
