@@ -70,7 +70,7 @@ OverlayRoute::OverlayRoute(QObject* owner, OverlayOptions options, Completion do
     // The keyboard stays with the top overlay: when its content is drawn anew, or the focused
     // control is disabled or removed, the focus would otherwise fall to the screen beneath and
     // Escape would no longer reach the overlay.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusFollow_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         auto* host = qobject_cast<OverlayHost*>(parentWidget());
         if (closing_ || !isVisible() || host == nullptr || host->top() != this) {
             return;
@@ -83,6 +83,10 @@ OverlayRoute::OverlayRoute(QObject* owner, OverlayOptions options, Completion do
         progress_ = 0;
         animateTo(1, nullptr);
     }
+}
+
+OverlayRoute::~OverlayRoute() {
+    disconnect(focusFollow_);
 }
 
 void OverlayRoute::setContent(QWidget* content) {

@@ -57,6 +57,7 @@ class OverlayRoute : public QWidget {
     static constexpr int kTransitionMs = 150;
 
     OverlayRoute(QObject* owner, OverlayOptions options, Completion done, QWidget* host);
+    ~OverlayRoute() override;
 
     // The widget shown in the panel; the route takes ownership.
     void setContent(QWidget* content);
@@ -108,6 +109,9 @@ class OverlayRoute : public QWidget {
     QRect panelRect_;
     double progress_ = 1.0;
     bool closing_ = false;
+    // Held so the destructor can drop it: the application's focus signal fires while the
+    // children of this route are torn down, when it is a route no longer.
+    QMetaObject::Connection focusFollow_;
     std::optional<double> share_;  // bottom: the share now, after dragging
     std::optional<int> dragStartY_;
 };
