@@ -143,17 +143,22 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
     busyCover_->show();
     busyCover_->setFocus();
     auto finish = std::make_shared<std::function<void()>>(std::move(done));
-    aside_.push_back(std::async(std::launch::async, [this, work = std::move(work), finish] {
-        work();
-        // Queued to this screen: dropped unheard when the screen has gone meanwhile.
-        QMetaObject::invokeMethod(
-            this,
-            [this, finish] {
-                busyCover_->hide();
-                (*finish)();
-            },
-            Qt::QueuedConnection);
-    }));
+    aside_.push_back(std::async(runAsideInline_ ? std::launch::deferred : std::launch::async,
+                                [this, work = std::move(work), finish] {
+                                    work();
+                                    // Queued to this screen: dropped unheard when the screen has
+                                    // gone meanwhile.
+                                    QMetaObject::invokeMethod(
+                                        this,
+                                        [this, finish] {
+                                            busyCover_->hide();
+                                            (*finish)();
+                                        },
+                                        Qt::QueuedConnection);
+                                }));
+    if (runAsideInline_) {
+        aside_.back().wait();
+    }
 }
 
 void ScenarioHubScreen::started() {

@@ -62,6 +62,9 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     void closeApp() override;
     // On a thread of its own; the hub takes no input until `done` has run.
     void runAside(std::function<void()> work, std::function<void()> done) override;
+    // Work aside runs on the calling thread, its answer still queued, while this is set: for a
+    // forked child, which has one thread and must not wait on locks the others held.
+    static void setRunAsideInline(bool inline_) { runAsideInline_ = inline_; }
     // Work runs aside and the hub takes no input.
     bool busy() const {
         return !aside_.empty() && busyCover_ != nullptr && busyCover_->isVisible();
@@ -93,6 +96,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     HubMiddleSection* middle_;
     // Work running aside; the screen waits for it before it goes, as the work uses its services.
     std::vector<std::future<void>> aside_;
+    static inline bool runAsideInline_ = false;
     // Lies over the hub while work runs aside, taking the pointer and the keys: disabling every
     // widget of the hub instead restyled and repainted all of them in one long frame.
     QWidget* busyCover_ = nullptr;

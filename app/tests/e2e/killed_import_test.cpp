@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "app/screens/field/field_screen.h"
+#include "app/screens/hub/scenario_hub_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
@@ -130,6 +131,8 @@ class KilledImportTest : public E2eWindow {
         if (child == 0) {
             killedImportKillAt = killAt;
             setAtomicWriteStepHook(&killedImportKillAtChosenStep);
+            // The child has this thread alone: the hub restores on it, within the click.
+            ScenarioHubScreen::setRunAsideInline(true);
             QTest::mouseClick(
                 ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")),
                 Qt::LeftButton);
