@@ -83,8 +83,11 @@ TEST_P(LandmarkDialogTest, AnswersTheDialogOfAPlannedLandmark) {
     if (k.removed) {
         ASSERT_TRUE(waitForMessage(QStringLiteral("Landmark removed"), from)) << shown();
         EXPECT_TRUE(session().georef.landmarks.empty());
-        // The marker is gone from the map.
-        EXPECT_LT(changedOnTheSquare(empty, after, kLandmark), 10);
+        // The marker is gone from the map once the stage has drawn the change.
+        EXPECT_TRUE(waitFor([&] {
+            return changedOnTheSquare(empty, stageImage(), kLandmark) < 10;
+        })) << changedOnTheSquare(empty, stageImage(), kLandmark)
+            << " pixels still changed";
     } else {
         EXPECT_EQ(messages().mid(from), QStringList()) << shown();
         ASSERT_EQ(session().georef.landmarks.size(), 1u);
