@@ -147,7 +147,9 @@ class SessionScanner : public nlohmann::json_sax<Json> {
             }
             bool match = true;
             for (std::size_t i = 0; i < frames_.size() && match; ++i) {
-                const std::string_view step = frames_[i].array ? "[]" : frames_[i].key;
+                // Both arms as views: a std::string common type would leave `step` on a temporary.
+                const std::string_view step =
+                    frames_[i].array ? std::string_view("[]") : std::string_view(frames_[i].key);
                 match = rule.path[i] == "*" ? !frames_[i].array : rule.path[i] == step;
             }
             if (match) {
