@@ -1,6 +1,26 @@
 # Helpers shared by every layer's CMakeLists.
 
 set_property(GLOBAL PROPERTY KORVALT_QT_FREE_TARGETS "")
+set_property(GLOBAL PROPERTY KORVALT_SANITIZED_TARGETS "")
+set_property(GLOBAL PROPERTY KORVALT_SANITIZED_LABELS "")
+
+# korvalt_run_under_sanitizers(TARGET LABEL): the test command runs TARGET's tests, labelled
+# LABEL, in its sanitizer build instead of in Release.
+function(korvalt_run_under_sanitizers target label)
+  set_property(GLOBAL APPEND PROPERTY KORVALT_SANITIZED_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY KORVALT_SANITIZED_LABELS ${label})
+endfunction()
+
+# korvalt_all_targets(DIR OUT): every target defined in DIR and the folders below it.
+function(korvalt_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    korvalt_all_targets(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
 
 # GCC 12 reports false -Wrestrict, -Wstringop-overflow/-overread and -Warray-bounds overlaps in inlined
 # std::string and std::vector code at -O2 and -O3 (more of them once precompiled headers and unity
@@ -63,11 +83,12 @@ function(korvalt_add_library name)
 endfunction()
 
 # korvalt_add_tests(NAME LABEL DIR DEPS ...): one GoogleTest executable of every .cpp in DIR.
+# Toolkit-free tests, and Qt ones marked SANITIZED, run in the test command's sanitizer build.
 function(korvalt_add_tests name)
   if(NOT KORVALT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT_FREE" "LABEL;DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_FREE;SANITIZED" "LABEL;DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -101,6 +122,9 @@ function(korvalt_add_tests name)
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
   if(ARG_QT_FREE)
     set_property(GLOBAL APPEND PROPERTY KORVALT_QT_FREE_TARGETS ${name})
+  endif()
+  if(ARG_QT_FREE OR ARG_SANITIZED)
+    korvalt_run_under_sanitizers(${name} ${ARG_LABEL})
   endif()
 endfunction()
 
