@@ -220,7 +220,8 @@ void HubMiddleSection::updateWidePanel() {
     QWidget* next = buildPanel();
     next->setParent(body_);
     if (panel_ != nullptr) {
-        bodyBox_->replaceWidget(panel_, next);
+        // The layout hands back the panel's old item, which is ours to delete.
+        delete bodyBox_->replaceWidget(panel_, next);
         panel_->hide();
         panel_->deleteLater();
     } else {

@@ -186,7 +186,7 @@ TEST_F(HubSavedSessionTest, CancellingTheReplaceQuestionLeavesEverything) {
 
 TEST_F(HubSavedSessionTest, ADamagedPackageKeepsEveryFile) {
     openHub();
-    pick("x.kvt", std::string("PK\x03\x04 junk junk junk", 21));
+    pick("x.kvt", std::string("PK\x03\x04 junk junk junk"));
     click(find<QPushButton>(QStringLiteral("okButton")));
     frames();
     EXPECT_TRUE(message().startsWith(QStringLiteral("Import: "))) << message().toStdString();

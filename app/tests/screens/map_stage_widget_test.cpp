@@ -22,6 +22,13 @@
 namespace korvalt {
 namespace {
 
+// One simulated touch screen for the file: the toolkit keeps every device it is told of until
+// the application ends, so a device per test would only pile up.
+QPointingDevice* touchScreen() {
+    static QPointingDevice* const device = QTest::createTouchDevice();
+    return device;
+}
+
 // The window as the stage's controller sees it: a change repaints the stage.
 class StagePorts final : public QuietFieldPorts {
   public:
@@ -183,7 +190,7 @@ TEST_F(WideMapStageTest, DraggingThePlaybackSliderStopsTheReplayAtItsPosition) {
 
 TEST_F(WideMapStageTest, ATouchHeldOnAMarkSnapsTheTipToIt) {
     c->session().course.course.controls.emplace_back(1, Pixel{600, 250});
-    QPointingDevice* device = QTest::createTouchDevice();
+    QPointingDevice* device = touchScreen();
     QTest::touchEvent(stage.get(), device).press(0, QPoint(310, 250));
     fake.timers.advance(std::chrono::milliseconds(400));
     EXPECT_EQ(map().tip, (Pixel{600, 250}));
@@ -193,7 +200,7 @@ TEST_F(WideMapStageTest, ATouchHeldOnAMarkSnapsTheTipToIt) {
 TEST_F(WideMapStageTest, NothingActsAfterTheControllerIsDisposed) {
     // A touch armed the long press on the mark under it.
     c->session().course.course.controls.emplace_back(1, Pixel{600, 250});
-    QPointingDevice* device = QTest::createTouchDevice();
+    QPointingDevice* device = touchScreen();
     QTest::touchEvent(stage.get(), device).press(0, QPoint(310, 250));
     c->dispose();
     fake.timers.advance(std::chrono::milliseconds(1000));
