@@ -100,16 +100,16 @@ class BrownianLegTest : public e2e::CpCubeWindow,
     // The cube browser from the map to the route cube: the map by File, the course by presses,
     // the split times in the editor, then the route cube with nothing drawn.
     void reachRouteCube(const BrownianCase& c) {
-        openWindow();
-        startBrowserCube(QStringLiteral("CP01"));
-        loadMapByFile();
-        pickBrowserCube("CP02");
-        placeCourse();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        ASSERT_NO_FATAL_FAILURE(startBrowserCube(QStringLiteral("CP01")));
+        ASSERT_NO_FATAL_FAILURE(loadMapByFile());
+        ASSERT_NO_FATAL_FAILURE(pickBrowserCube("CP02"));
+        ASSERT_NO_FATAL_FAILURE(placeCourse());
         if (c.controlAt != nullptr || c.finishAt != nullptr) {
-            pickBrowserCube("CP06");
-            typeSplitTimes(c.controlAt, c.finishAt);
+            ASSERT_NO_FATAL_FAILURE(pickBrowserCube("CP06"));
+            ASSERT_NO_FATAL_FAILURE(typeSplitTimes(c.controlAt, c.finishAt));
         }
-        pickBrowserCube("CP04");
+        ASSERT_NO_FATAL_FAILURE(pickBrowserCube("CP04"));
     }
 
     QWidget* brownianCell() const { return toolCell(QStringLiteral("Brownian")); }
@@ -215,13 +215,13 @@ Pixel bwMiddle(const std::vector<PixelTrackPoint>& leg) {
 
 TEST_P(BrownianLegTest, FillsAnEmptyTimedLegAndOnlyThat) {
     const BrownianCase& c = GetParam();
-    reachRouteCube(c);
+    ASSERT_NO_FATAL_FAILURE(reachRouteCube(c));
     // Without a picked leg there is nothing to fill.
     ASSERT_NE(brownianCell(), nullptr) << "the route cube does not show Brownian";
     EXPECT_FALSE(brownianCell()->isEnabled());
 
     if (c.before != BwBefore::nothing) {
-        pickLeg(kCpControl, QStringLiteral("Target: KP1"));
+        ASSERT_NO_FATAL_FAILURE(pickLeg(kCpControl, QStringLiteral("Target: KP1")));
         if (c.before == BwBefore::bendOnFirstLeg) {
             pressMap({200, 400});
             const qsizetype from = messages().size();
@@ -233,16 +233,16 @@ TEST_P(BrownianLegTest, FillsAnEmptyTimedLegAndOnlyThat) {
                             .isEmpty();
             })) << shown();
         } else {
-            walk(1);
+            ASSERT_NO_FATAL_FAILURE(walk(1));
             expectWalk(planPoints(), kCpStart, kCpControl, 0, bwSeconds(c.controlAt),
                        session().course.metrics->legs[0].extraPx);
         }
     }
     if (c.leg == BwLeg::finish) {
         // A press on another control closes the picked leg first.
-        pickLeg(kCpFinish, QStringLiteral("Target: Finish"));
+        ASSERT_NO_FATAL_FAILURE(pickLeg(kCpFinish, QStringLiteral("Target: Finish")));
     } else if (c.before == BwBefore::nothing) {
-        pickLeg(kCpControl, QStringLiteral("Target: KP1"));
+        ASSERT_NO_FATAL_FAILURE(pickLeg(kCpControl, QStringLiteral("Target: KP1")));
     }
     shot(QStringLiteral("brownian_%1_picked").arg(QLatin1String(c.name)));
 
@@ -261,7 +261,7 @@ TEST_P(BrownianLegTest, FillsAnEmptyTimedLegAndOnlyThat) {
     }
 
     const int legIndex = c.leg == BwLeg::first ? 0 : 1;
-    walk(legIndex + 1);
+    ASSERT_NO_FATAL_FAILURE(walk(legIndex + 1));
     const std::vector<PixelTrackPoint> after = planPoints();
     const double startSec = legIndex == 0 ? 0 : bwSeconds(c.controlAt);
     const double endSec = bwSeconds(legIndex == 0 ? c.controlAt : c.finishAt);
