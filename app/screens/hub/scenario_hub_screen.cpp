@@ -125,33 +125,44 @@ ScenarioHubScreen::~ScenarioHubScreen() {
     for (std::future<void>& work : aside_) {
         work.wait();
     }
+    delete busyCover_;
 }
 
 void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void()> done) {
     std::erase_if(aside_, [](const std::future<void>& w) {
         return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    // Over the sheets too: one asking for the work would otherwise take a second tap meanwhile.
+    QWidget* covered = stack() != nullptr ? static_cast<QWidget*>(stack()) : this;
+    if (busyCover_ != nullptr && busyCover_->parentWidget() != covered) {
+        delete busyCover_;
+    }
     if (busyCover_ == nullptr) {
-        busyCover_ = new QWidget(this);
+        busyCover_ = new QWidget(covered);
         busyCover_->setObjectName(QStringLiteral("hubBusyCover"));
         busyCover_->setAttribute(Qt::WA_NoSystemBackground);
         busyCover_->setCursor(Qt::BusyCursor);
         busyCover_->setFocusPolicy(Qt::StrongFocus);
     }
-    busyCover_->setGeometry(rect());
+    busyCover_->setGeometry(covered->rect());
     busyCover_->raise();
     busyCover_->show();
     busyCover_->setFocus();
     auto finish = std::make_shared<std::function<void()>>(std::move(done));
     aside_.push_back(std::async(runAsideInline_ ? std::launch::deferred : std::launch::async,
-                                [this, work = std::move(work), finish] {
+                                [this, gate = asideGate_, work = std::move(work), finish] {
+                                    if (gate) {
+                                        gate();
+                                    }
                                     work();
                                     // Queued to this screen: dropped unheard when the screen has
                                     // gone meanwhile.
                                     QMetaObject::invokeMethod(
                                         this,
                                         [this, finish] {
-                                            busyCover_->hide();
+                                            if (busyCover_ != nullptr) {
+                                                busyCover_->hide();
+                                            }
                                             (*finish)();
                                         },
                                         Qt::QueuedConnection);
