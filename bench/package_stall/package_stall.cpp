@@ -424,8 +424,11 @@ struct AccountWindow {
     QAbstractButton* any(const char* name) const {
         return window->findChild<QAbstractButton*>(QString::fromUtf8(name));
     }
-    bool turnsUntil(const std::function<bool()>& done, int turns = 2000) {
-        for (int i = 0; i < turns && !done(); ++i) {
+    // Turns until `done` holds, or 10 minutes pass.
+    bool turnsUntil(const std::function<bool()>& done) {
+        QElapsedTimer wall;
+        wall.start();
+        while (!done() && wall.elapsed() < 600'000) {
             turn();
         }
         return done();
@@ -492,12 +495,12 @@ bool restoreAtHub(AccountWindow& w, const std::string& file) {
     pick.file.bytes = readFileBytes(file).value();
     w.last.clear();
     w.fake.fileDialogs.answerPick(std::move(pick));
-    if (!w.turnsUntil([&] { return !w.last.empty() || questionShown(w); }, 100000)) {
+    if (!w.turnsUntil([&] { return !w.last.empty() || questionShown(w); })) {
         return false;
     }
     if (questionShown(w)) {
         w.shown("okButton")->click();
-        w.turnsUntil([&] { return !w.last.empty(); }, 100000);
+        w.turnsUntil([&] { return !w.last.empty(); });
     }
     std::printf("saved session: \"%s\"\n", w.last.c_str());
     return w.last.rfind("Imported", 0) == 0;
@@ -508,7 +511,9 @@ int askOverSaved(const std::string& file) {
     if (!restoreAtHub(w, file)) {
         return 1;
     }
-    w.turnsUntil([] { return false; }, 8);
+    for (int i = 0; i < 8; ++i) {
+        w.turn();
+    }
     w.any("exchangeButton")->click();
     w.turn();
     w.shown("importRow")->click();
