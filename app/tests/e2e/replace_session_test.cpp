@@ -181,20 +181,26 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
     }
 
     // The `n`th work aside is held: the window shows its busy cover over the hub and every
-    // sheet, keeps painting, and a tap lands on the cover, not on what lies under it.
-    void expectBusyWhileHeld(AsideGate& gate, int n, const QString& shotName) {
-        ASSERT_TRUE(waitFor([&] { return gate.arrived() == n; })) << shown();
+    // sheet and keeps painting, and a tap on what started the work (`retap`, else the hub's
+    // settings button) lands on the cover: it starts nothing more.
+    void expectBusyWhileHeld(AsideGate& gate, int n, const QString& shotName,
+                             const QString& retap = {}) {
+        ASSERT_TRUE(waitFor([&] { return gate.arrived() >= n; }))
+            << "nothing ran aside: the window did the work in one step";
         QWidget* cover = find(QStringLiteral("hubBusyCover"));
         ASSERT_NE(cover, nullptr) << "no busy cover while work runs aside";
-        EXPECT_EQ(cover->parentWidget(), find(QStringLiteral("screenStack")));
         EXPECT_EQ(cover->geometry(), cover->parentWidget()->rect());
         EXPECT_EQ(question(), nullptr);
         const int overlays = openOverlays();
-        QWidget* settings = find(QStringLiteral("hubSettingsButton"));
-        ASSERT_NE(settings, nullptr);
-        QTest::mouseClick(&window(), Qt::LeftButton, {},
-                          settings->mapTo(&window(), settings->rect().center()));
+        QWidget* under = find(retap.isEmpty() ? QStringLiteral("hubSettingsButton") : retap);
+        ASSERT_NE(under, nullptr);
+        // The widget a real tap there reaches.
+        const QPoint at = under->mapTo(&window(), under->rect().center());
+        QWidget* hit = window().childAt(at);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), at));
         ui_test::settle();
+        EXPECT_EQ(gate.arrived(), n) << "a tap under the busy cover started more work";
         EXPECT_EQ(openOverlays(), overlays);
         EXPECT_EQ(question(), nullptr);
         EXPECT_EQ(fieldScreen(), nullptr);
@@ -209,11 +215,12 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
     // ends in the field screen on `restored`.
     void noThenYes(const std::function<void()>& way, const QString& shotName,
                    const char* savedScenario = "S04", bool thenExit = true,
-                   const char* restored = nullptr) {
+                   const char* restored = nullptr, const QString& retap = {}) {
         const auto before = saved();
         AsideGate gate;
         way();
-        ASSERT_NO_FATAL_FAILURE(expectBusyWhileHeld(gate, 1, shotName + QStringLiteral("_busy")));
+        ASSERT_NO_FATAL_FAILURE(
+            expectBusyWhileHeld(gate, 1, shotName + QStringLiteral("_busy"), retap));
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << shown();
         EXPECT_EQ(questionText("dialogTitle"), GetParam().title);
         const std::string message = questionText("dialogMessage");
@@ -227,7 +234,8 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
         EXPECT_EQ(saved(), before);
 
         way();
-        ASSERT_NO_FATAL_FAILURE(expectBusyWhileHeld(gate, 2, shotName + QStringLiteral("_busy")));
+        ASSERT_NO_FATAL_FAILURE(
+            expectBusyWhileHeld(gate, 2, shotName + QStringLiteral("_busy"), retap));
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; }));
         click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
         if (restored != nullptr) {
@@ -281,8 +289,8 @@ TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
         ASSERT_TRUE(waitFor([&] { return (task = find(QStringLiteral("task0"))) != nullptr; }));
         click(ui_test::findByName<QPushButton>(task, QStringLiteral("copyContinue")));
     };
-    ASSERT_NO_FATAL_FAILURE(
-        noThenYes(copyTask, QStringLiteral("replace_inbox_") + lang, "S04", true, "S02"));
+    ASSERT_NO_FATAL_FAILURE(noThenYes(copyTask, QStringLiteral("replace_inbox_") + lang, "S04",
+                                      true, "S02", QStringLiteral("copyContinue")));
     // Asked first, before the server makes a copy: the No made none.
     EXPECT_EQ(requests("POST", "/me/assignments/as-1/tasks/t-1/copy-to-lk"), 1u);
 
@@ -304,8 +312,9 @@ TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
         ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("continueButton")) != nullptr; }));
         click(find(QStringLiteral("continueButton")));
     };
-    ASSERT_NO_FATAL_FAILURE(noThenYes(
-        continuePackage, QStringLiteral("replace_session_log_") + lang, "S02", false, "S02"));
+    ASSERT_NO_FATAL_FAILURE(noThenYes(continuePackage,
+                                      QStringLiteral("replace_session_log_") + lang, "S02", false,
+                                      "S02", QStringLiteral("continueButton")));
     ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
 
     // Still in the field screen on that session: the server sheet's download asks too.
