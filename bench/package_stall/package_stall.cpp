@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/main/korvalt_app.h"
@@ -339,13 +340,19 @@ class ScriptedAccount {
             return json(200, Json{{"items", Json::array({item})}}.dump());
         }
         if (request.method == "GET" && path == "/lk/kvt/kvt-big/download") {
-            return HttpResponse{200, "", {{"Content-Type", "application/octet-stream"}}, package_};
+            // The copy made beforehand: a real transport gathers the body over many turns, so
+            // copying it whole here would charge the window a turn it never has.
+            std::string body = spare_ ? std::move(*spare_) : package_;
+            spare_.reset();
+            return HttpResponse{
+                200, "", {{"Content-Type", "application/octet-stream"}}, std::move(body)};
         }
         return json(404, R"({"detail": "Not found"})");
     }
 
   private:
     std::string package_;
+    mutable std::optional<std::string> spare_{package_};
 };
 
 // A screen's transport over the scripted account; its answers arrive on the next turn.
