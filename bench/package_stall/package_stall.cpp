@@ -21,6 +21,8 @@
 //                                  it is shown apart, as it belongs to the field screen's open
 //   package_stall log FILE         the same through the session-log sheet's Continue of FILE
 //                                  in the account
+//   package_stall exchange FILE    the same through Continue on FILE in the exchange sheet's
+//                                  list of the account's packages, until the hub says so
 //
 // A turn is one pass of the window's event loop (posted events, then the after-frame tasks of
 // the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
@@ -46,6 +48,7 @@
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/views/hub_package_list.h"
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
@@ -465,7 +468,8 @@ std::vector<double> measureTurns(AccountWindow& w, const std::function<void()>& 
     return turns;
 }
 
-// The longest turn and those over 100 ms; with `lastApart`, the last turn is shown on its own.
+// The longest turn and those over 100 ms; with `lastApart`, the last turn is shown on its own
+// as the one that built the field screen.
 void printTurns(const std::string& what, double wallMs, std::vector<double> turns, bool lastApart) {
     const double last = turns.back();
     if (lastApart) {
@@ -549,8 +553,10 @@ bool openFromSettings(AccountWindow& w, const char* row, const std::function<boo
     return w.turnsUntil(ready);
 }
 
-// `way` asks, Yes restores: both measured, the second until the field screen is built.
-int askThenRestore(AccountWindow& w, const char* name, const std::function<void()>& way) {
+// `way` asks, Yes restores: both measured, the second until the field screen is built (or, for
+// a way that stays at the hub, its message shows).
+int askThenRestore(AccountWindow& w, const char* name, const std::function<void()>& way,
+                   bool opensField = true) {
     double wallMs = 0;
     const std::vector<double> asked = measureTurns(
         w, way, [&] { return questionShown(w); }, &wallMs);
@@ -564,7 +570,11 @@ int askThenRestore(AccountWindow& w, const char* name, const std::function<void(
     const std::vector<double> restored = measureTurns(
         w, [&] { yes->click(); },
         [&] { return w.window->screens().count() > 1 || !w.last.empty(); }, &wallMs);
-    printTurns(std::string(name) + ": download and restore", wallMs, restored, true);
+    printTurns(std::string(name) + ": download and restore", wallMs, restored, opensField);
+    if (!opensField) {
+        std::printf("  \"%s\"\n", w.last.c_str());
+        return w.last.empty() ? 1 : 0;
+    }
     if (w.window->screens().count() < 2) {
         std::printf("no field screen; \"%s\"\n", w.last.c_str());
         return 1;
@@ -602,6 +612,27 @@ int sessionLogContinue(const std::string& file) {
     return askThenRestore(w, "session log", [&] { w.any("continueButton")->click(); });
 }
 
+int exchangeContinue(const std::string& file) {
+    AccountWindow w(readFileBytes(file).value());
+    if (!restoreAtHub(w, file)) {
+        return 1;
+    }
+    w.any("exchangeButton")->click();
+    HubPackageModel* listed = nullptr;
+    w.turnsUntil([&] {
+        listed = w.window->findChild<HubPackageModel*>();
+        return listed != nullptr && listed->rowCount() > 0;
+    });
+    auto* delegate = w.window->findChild<HubPackageDelegate*>();
+    if (listed == nullptr || listed->rowCount() == 0 || delegate == nullptr) {
+        std::printf("no package listed\n");
+        return 1;
+    }
+    w.last.clear();
+    return askThenRestore(
+        w, "exchange", [&] { Q_EMIT delegate->continueClicked(0); }, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -611,8 +642,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";
     if (file.empty()) {
-        std::fprintf(stderr,
-                     "usage: package_stall make-over|make-max|hub|open|ask|inbox|log FILE\n");
+        std::fprintf(
+            stderr,
+            "usage: package_stall make-over|make-max|hub|open|ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -632,6 +664,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "log") {
         return sessionLogContinue(file);
+    }
+    if (mode == "exchange") {
+        return exchangeContinue(file);
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
