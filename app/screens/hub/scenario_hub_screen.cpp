@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -143,6 +144,8 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
         busyCover_->setAttribute(Qt::WA_NoSystemBackground);
         busyCover_->setCursor(Qt::BusyCursor);
         busyCover_->setFocusPolicy(Qt::StrongFocus);
+        // It follows the window's size while it shows.
+        covered->installEventFilter(this);
     }
     busyCover_->setGeometry(covered->rect());
     busyCover_->raise();
@@ -197,6 +200,10 @@ bool ScenarioHubScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == middle_ && event->type() == QEvent::Paint && middle_->isBuilt()) {
         StartupTiming::process().hubPainted();
         middle_->removeEventFilter(this);
+    }
+    if (busyCover_ != nullptr && watched == busyCover_->parentWidget() &&
+        event->type() == QEvent::Resize) {
+        busyCover_->setGeometry(QRect(QPoint(0, 0), static_cast<QResizeEvent*>(event)->size()));
     }
     return Screen::eventFilter(watched, event);
 }

@@ -190,6 +190,14 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
         QWidget* cover = find(QStringLiteral("hubBusyCover"));
         ASSERT_NE(cover, nullptr) << "no busy cover while work runs aside";
         EXPECT_EQ(cover->geometry(), cover->parentWidget()->rect());
+        // A window made larger meanwhile is covered whole.
+        const QSize size = window().size();
+        window().resize(size + QSize(40, 30));
+        ui_test::settle();
+        EXPECT_EQ(cover->geometry(), cover->parentWidget()->rect());
+        EXPECT_EQ(cover->parentWidget()->size(), size + QSize(40, 30));
+        window().resize(size);
+        ui_test::settle();
         EXPECT_EQ(question(), nullptr);
         const int overlays = openOverlays();
         QWidget* under = find(retap.isEmpty() ? QStringLiteral("hubSettingsButton") : retap);
