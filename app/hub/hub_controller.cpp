@@ -168,17 +168,38 @@ void HubController::whenMayReplaceSession(std::function<void()> then) {
         then();
         return;
     }
+    // The question names the saved session, which may hold tens of megabytes of track: it is
+    // read and described aside, and only the few lines of the question come back. The texts and
+    // the catalogue are held for the read, and the language is the one of the asking.
+    auto question = std::make_shared<ReplaceSessionQuestion>();
+    std::shared_ptr<const ScenarioRegistry> registry = registry_;
+    std::shared_ptr<const ScenarioCopy> copy = copy_;
+    const HelpLang lang = lang_;
+    const Folders& folders = services_.folders;
     const LocalZone& zone = services_.clock.localZone();
-    std::optional<KvtSnapshot> saved = LocalSessionStore(services_.folders, zone).loadSession();
-    ReplaceSessionQuestion question = replaceSessionQuestion(
-        saved, registry_.get(), copy_ ? *copy_ : ScenarioCopy(), lang_, zone);
     std::weak_ptr<bool> alive = alive_;
-    ports_.confirmReplaceSession(std::move(question),
-                                 [this, alive, then = std::move(then)](bool replace) {
-                                     if (replace && shownAndAlive(alive)) {
-                                         then();
-                                     }
-                                 });
+    ports_.runAside(
+        [question, registry, copy, lang, &folders, &zone] {
+            std::optional<KvtSnapshot> saved;
+            try {
+                saved = LocalSessionStore(folders, zone).loadSession();
+            } catch (const std::exception&) {
+                // Unreadable: the question names only what it knows.
+            }
+            *question = replaceSessionQuestion(saved, registry.get(), copy ? *copy : ScenarioCopy(),
+                                               lang, zone);
+        },
+        [this, alive, question, then = std::move(then)]() mutable {
+            if (!shownAndAlive(alive)) {
+                return;
+            }
+            ports_.confirmReplaceSession(std::move(*question),
+                                         [this, alive, then = std::move(then)](bool replace) {
+                                             if (replace && shownAndAlive(alive)) {
+                                                 then();
+                                             }
+                                         });
+        });
 }
 
 void HubController::afterField(HubLaunch launch) {
@@ -235,46 +256,48 @@ void HubController::importKvtFromHub() {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    pickImportFile(services_.fileDialogs, services_.preferences, services_.folders,
-                   [this, alive](FilePick pick) {
-                       if (!shownAndAlive(alive)) {
-                           return;
-                       }
-                       if (pick.status == FilePick::Status::cancelled) {
-                           ports_.toast("Import cancelled");
-                           return;
-                       }
-                       if (!pick.ok()) {
-                           ports_.toast("Import: " + pick.message);
-                           return;
-                       }
-                       PickedFile file = std::move(pick.file);
-                       if (isPackageName(file.name)) {
-                           auto bytes = std::make_shared<std::string>(std::move(file.bytes));
-                           whenMayReplaceSession([this, bytes] { restorePackage(*bytes, false); });
-                           return;
-                       }
-                       // An activity file opens the field screen on a fresh session: the
-                       // saved map and course would go with the first save.
-                       auto picked = std::make_shared<PickedFile>(std::move(file));
-                       whenMayReplaceSession([this, picked] {
-                           afterField(launchForImportedFile(progress_, std::move(picked->bytes),
-                                                            std::move(picked->name), *registry_));
-                       });
-                   });
+    pickImportFile(
+        services_.fileDialogs, services_.preferences, services_.folders,
+        [this, alive](FilePick pick) {
+            if (!shownAndAlive(alive)) {
+                return;
+            }
+            if (pick.status == FilePick::Status::cancelled) {
+                ports_.toast("Import cancelled");
+                return;
+            }
+            if (!pick.ok()) {
+                ports_.toast("Import: " + pick.message);
+                return;
+            }
+            PickedFile file = std::move(pick.file);
+            if (isPackageName(file.name)) {
+                auto bytes = std::make_shared<std::string>(std::move(file.bytes));
+                whenMayReplaceSession([this, bytes] { restorePackage(std::move(*bytes), false); });
+                return;
+            }
+            // An activity file opens the field screen on a fresh session: the
+            // saved map and course would go with the first save.
+            auto picked = std::make_shared<PickedFile>(std::move(file));
+            whenMayReplaceSession([this, picked] {
+                afterField(launchForImportedFile(progress_, std::move(picked->bytes),
+                                                 std::move(picked->name), *registry_));
+            });
+        });
 }
 
-void HubController::restorePackage(const std::string& bytes, bool reportAsExchange) {
+void HubController::restorePackageAside(std::string bytes,
+                                        std::function<void(Result<KvtHubImportResult>)> done) {
     // A big package takes seconds to read and write: that happens aside, and the hub answers
     // meanwhile. The progress is saved back here, after the files, as the preferences belong to
     // this thread.
     struct Restore {
         std::string bytes;
-        KvtHubImportResult result;
-        std::optional<std::string> error;
+        std::optional<KvtHubImportResult> result;
+        std::exception_ptr error;
     };
     auto restore = std::make_shared<Restore>();
-    restore->bytes = bytes;
+    restore->bytes = std::move(bytes);
     const Folders& folders = services_.folders;
     const ImageDecoder& images = services_.images;
     const LocalZone& zone = services_.clock.localZone();
@@ -283,25 +306,47 @@ void HubController::restorePackage(const std::string& bytes, bool reportAsExchan
         [restore, &folders, &images, &zone] {
             try {
                 restore->result = restoreKvtFilesAtHub(restore->bytes, folders, images, zone);
-            } catch (const std::exception& e) {
-                restore->error = e.what();
+            } catch (...) {
+                restore->error = std::current_exception();
             }
             restore->bytes = std::string();
         },
-        [this, alive, restore, reportAsExchange] {
+        [this, alive, restore, done = std::move(done)] {
             if (alive.expired()) {
                 return;
             }
-            if (restore->error) {
-                ports_.toast(reportAsExchange ? *restore->error : "Import: " + *restore->error);
-                // A failed restore writes nothing, but the flag may still have changed under us.
+            if (!restore->result) {
+                // A failed restore has written nothing.
+                if (done) {
+                    done(Result<KvtHubImportResult>::failure(restore->error));
+                }
+                return;
+            }
+            ScenarioPrefs(services_.preferences).saveProgress(restore->result->progress);
+            // The hub shows the restored session also when whoever asked has gone meanwhile.
+            if (ports_.isShown()) {
+                refreshLocalSessionFlag();
+                applyProgress(restore->result->progress, hasLocalSession_);
+            }
+            if (done) {
+                done(Result<KvtHubImportResult>::success(std::move(*restore->result)));
+            }
+        });
+}
+
+void HubController::restorePackage(std::string bytes, bool reportAsExchange) {
+    restorePackageAside(
+        std::move(bytes), [this, reportAsExchange](Result<KvtHubImportResult> restored) {
+            if (!restored.ok()) {
+                const std::string error = restored.errorText();
+                ports_.toast(reportAsExchange ? error : "Import: " + error);
+                // Nothing was written, but the flag may still have changed under us.
                 reloadHubState();
                 return;
             }
-            const KvtHubImportResult& restored = restore->result;
-            ScenarioPrefs(services_.preferences).saveProgress(restored.progress);
-            ports_.toast(reportAsExchange ? text("hub.bag.continue") + ": " + restored.scenarioId
-                                          : "Imported .kvt \u00B7 " + restored.scenarioId);
+            const std::string& scenarioId = restored.value().scenarioId;
+            ports_.toast(reportAsExchange ? text("hub.bag.continue") + ": " + scenarioId
+                                          : "Imported .kvt \u00B7 " + scenarioId);
             reloadHubState();
         });
 }
@@ -487,7 +532,7 @@ void HubController::continuePackage(const LkKvtItem& item) {
                     ports_.toast(bytes.errorText());
                     return;
                 }
-                restorePackage(bytes.value(), true);
+                restorePackage(std::move(bytes).value(), true);
             });
     });
 }

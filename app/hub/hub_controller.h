@@ -124,6 +124,11 @@ class HubController {
     // the question names the saved session, in the hub's language. Every way that restores or
     // starts over the saved session asks through here, the sheets over the hub included.
     void whenMayReplaceSession(std::function<void()> then);
+    // Restores a package over the saved session away from the window's thread, saves its
+    // progress and notes the new session, then hands `done` the result or the failure. The
+    // sheets over the hub restore through here; `done` is dropped when the hub has gone.
+    void restorePackageAside(std::string bytes,
+                             std::function<void(Result<KvtHubImportResult>)> done);
 
   private:
     std::string text(std::string_view key) const;
@@ -133,7 +138,7 @@ class HubController {
     void applyProgress(std::optional<ScenarioProgress> progress, bool hasSession);
     void refreshLocalSessionFlag();
     void loadAnalyticsUi();
-    void restorePackage(const std::string& bytes, bool reportAsExchange);
+    void restorePackage(std::string bytes, bool reportAsExchange);
 
     AppServices services_;
     HubPorts& ports_;

@@ -82,4 +82,22 @@ KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStor
     return restored;
 }
 
+RestoreKvtAtHub restoreKvtAtHubInOneStep(PreferencesStore& preferences, const Folders& folders,
+                                         const ImageDecoder& images, const LocalZone& zone) {
+    return [&preferences, &folders, &images, &zone](
+               std::string packageBytes, std::function<void(Result<KvtHubImportResult>)> done) {
+        std::optional<Result<KvtHubImportResult>> outcome;
+        try {
+            outcome = Result<KvtHubImportResult>::success(
+                importKvtAtHub(packageBytes, preferences, folders, images, zone));
+        } catch (...) {
+            outcome = Result<KvtHubImportResult>::failure(std::current_exception());
+        }
+        packageBytes = std::string();
+        if (done) {
+            done(std::move(*outcome));
+        }
+    };
+}
+
 }  // namespace korvalt

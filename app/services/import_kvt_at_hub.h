@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/local_zone.h"
+#include "base/result.h"
 #include "base/seams/folders.h"
 #include "base/seams/image_decoder.h"
 #include "base/seams/preferences_store.h"
@@ -37,6 +39,16 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
                                   const Folders& folders, const ImageDecoder& images,
                                   const LocalZone& zone = systemLocalZone());
+
+// Restores a package as importKvtAtHub does and hands `done` what it continues, or the failure,
+// on the window's thread. The hub reads and writes the files away from that thread, so a big
+// package never holds the window; a sheet shown without the hub restores in one step.
+using RestoreKvtAtHub = std::function<void(std::string packageBytes,
+                                           std::function<void(Result<KvtHubImportResult>)> done)>;
+
+// importKvtAtHub in one step: `done` runs before the call returns.
+RestoreKvtAtHub restoreKvtAtHubInOneStep(PreferencesStore& preferences, const Folders& folders,
+                                         const ImageDecoder& images, const LocalZone& zone);
 
 // The error of a package's map image that cannot be decoded: the image named, then the reason.
 ImageDecodeError packageImageError(const ImageDecodeError& error);

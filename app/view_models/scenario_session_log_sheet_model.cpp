@@ -194,7 +194,8 @@ bool ScenarioSessionLogSheetModel::continueNeedsConfirmation() const {
 }
 
 void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
-                                                   std::function<void(KvtHubImportResult)> done) {
+                                                   std::function<void(KvtHubImportResult)> done,
+                                                   RestoreKvtAtHub restore) {
     if (index >= packages_.size() || loading_) {
         return;
     }
@@ -203,10 +204,15 @@ void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
     if (changed_) {
         changed_();
     }
+    if (!restore) {
+        restore = restoreKvtAtHubInOneStep(services_.preferences, services_.folders,
+                                           services_.images, services_.clock.localZone());
+    }
     std::weak_ptr<bool> alive = alive_;
     ApiClient(http_, services_.preferences, services_.secrets, services_.random)
         .downloadKvt(packages_[index].id,
-                     [this, alive, done = std::move(done)](Result<std::string> downloaded) {
+                     [this, alive, done = std::move(done),
+                      restore = std::move(restore)](Result<std::string> downloaded) {
                          if (alive.expired()) {
                              return;
                          }
@@ -214,19 +220,20 @@ void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
                              fail(downloaded.errorText());
                              return;
                          }
-                         std::optional<KvtHubImportResult> imported;
-                         try {
-                             imported = importKvtAtHub(downloaded.value(), services_.preferences,
-                                                       services_.folders, services_.images,
-                                                       services_.clock.localZone());
-                         } catch (const std::exception& e) {
-                             fail(e.what());
-                             return;
-                         }
-                         loading_ = false;
-                         if (done) {
-                             done(std::move(*imported));
-                         }
+                         restore(std::move(downloaded).value(),
+                                 [this, alive, done](Result<KvtHubImportResult> imported) {
+                                     if (alive.expired()) {
+                                         return;
+                                     }
+                                     if (!imported.ok()) {
+                                         fail(imported.errorText());
+                                         return;
+                                     }
+                                     loading_ = false;
+                                     if (done) {
+                                         done(std::move(imported).value());
+                                     }
+                                 });
                      });
 }
 

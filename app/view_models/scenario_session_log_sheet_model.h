@@ -64,9 +64,11 @@ class ScenarioSessionLogSheetModel {
 
     // Continuing a package replaces the saved session: ask first when one with a map exists.
     bool continueNeedsConfirmation() const;
-    // Downloads and restores the package; `done` runs once, only on success. A failure shows
-    // its text as the error and leaves the sheet as it was.
-    void continuePackage(std::size_t index, std::function<void(KvtHubImportResult)> done);
+    // Downloads and restores the package, through `restore` when one is given (else in one
+    // step); `done` runs once, only on success. A failure shows its text as the error and leaves
+    // the sheet as it was.
+    void continuePackage(std::size_t index, std::function<void(KvtHubImportResult)> done,
+                         RestoreKvtAtHub restore = {});
 
   private:
     std::string localDateTime(Instant at) const;

@@ -51,11 +51,15 @@ class AssignmentInboxContent : public QWidget {
   public:
     AssignmentInboxContent(AppServices& services, ScenarioCopy copy,
                            std::function<void(KvtHubImportResult)> onImported,
-                           AskReplaceSession askReplace, SheetCloser<bool> closer)
+                           AskReplaceSession askReplace, RestoreKvtAtHub restore,
+                           SheetCloser<bool> closer)
         : services_(services),
           copy_(std::move(copy)),
           onImported_(std::move(onImported)),
           askReplace_(std::move(askReplace)),
+          restore_(restore ? std::move(restore)
+                           : restoreKvtAtHubInOneStep(services.preferences, services.folders,
+                                                      services.images, services.clock.localZone())),
           closer_(std::move(closer)),
           http_(services.makeHttpTransport()),
           api_(*http_, services.preferences, services.secrets, services.random) {
@@ -210,19 +214,21 @@ class AssignmentInboxContent : public QWidget {
                 if (!bytes.ok()) {
                     return self->failed(bytes.errorText());
                 }
-                KvtHubImportResult imported;
-                try {
-                    imported = importKvtAtHub(bytes.value(), self->services_.preferences,
-                                              self->services_.folders, self->services_.images,
-                                              self->services_.clock.localZone());
-                } catch (const std::exception& e) {
-                    return self->failed(e.what());
-                }
-                const auto onImported = self->onImported_;
-                self->closer_.dismiss();
-                if (onImported) {
-                    onImported(imported);
-                }
+                // A copy: a restore in one step closes the sheet before it returns.
+                const RestoreKvtAtHub restore = self->restore_;
+                restore(std::move(bytes).value(), [self](Result<KvtHubImportResult> done) {
+                    if (!self || !self->alive()) {
+                        return;
+                    }
+                    if (!done.ok()) {
+                        return self->failed(done.errorText());
+                    }
+                    const auto onImported = self->onImported_;
+                    self->closer_.dismiss();
+                    if (onImported) {
+                        onImported(done.value());
+                    }
+                });
             });
         });
     }
@@ -400,6 +406,7 @@ class AssignmentInboxContent : public QWidget {
     ScenarioCopy copy_;
     std::function<void(KvtHubImportResult)> onImported_;
     AskReplaceSession askReplace_;
+    RestoreKvtAtHub restore_;
     SheetCloser<bool> closer_;
     std::unique_ptr<HttpTransport> http_;
     ApiClient api_;
@@ -420,7 +427,8 @@ class AssignmentInboxContent : public QWidget {
 
 void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
                               std::function<void(KvtHubImportResult)> onImported,
-                              AskReplaceSession askReplace, std::function<void()> done) {
+                              AskReplaceSession askReplace, RestoreKvtAtHub restore,
+                              std::function<void()> done) {
     if (!screen.isMounted()) {
         return;
     }
@@ -430,8 +438,9 @@ void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCop
     overlay.scrollable = true;
     std::function<QWidget*(const SheetCloser<bool>&)> content =
         [&services, copy = std::move(copy), onImported = std::move(onImported),
-         askReplace = std::move(askReplace)](const SheetCloser<bool>& closer) -> QWidget* {
-        return new AssignmentInboxContent(services, copy, onImported, askReplace, closer);
+         askReplace = std::move(askReplace),
+         restore = std::move(restore)](const SheetCloser<bool>& closer) -> QWidget* {
+        return new AssignmentInboxContent(services, copy, onImported, askReplace, restore, closer);
     };
     OverlayRoute* route =
         openOverlay<bool>(screen, std::move(overlay), content, [done = std::move(done)](auto) {

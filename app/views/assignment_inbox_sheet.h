@@ -13,11 +13,13 @@ namespace korvalt {
 // for the ticked tasks, and a task's material copied into the account and restored as the local
 // session. After a restore the sheet closes and `onImported` continues it. Before a copy would
 // replace the saved session, `askReplace` asks the user and runs its argument only on a yes;
-// without it the copy goes ahead. `done` runs once when the sheet closes; nothing opens when the
-// screen is not shown.
+// without it the copy goes ahead. `restore` restores the downloaded copy (the hub's, aside);
+// without it the sheet restores in one step. `done` runs once when the sheet closes; nothing
+// opens when the screen is not shown.
 using AskReplaceSession = std::function<void(std::function<void()> then)>;
 void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
                               std::function<void(KvtHubImportResult)> onImported,
-                              AskReplaceSession askReplace = {}, std::function<void()> done = {});
+                              AskReplaceSession askReplace = {}, RestoreKvtAtHub restore = {},
+                              std::function<void()> done = {});
 
 }  // namespace korvalt

@@ -106,6 +106,7 @@ class SessionLogSheetContent : public QWidget {
           http_(services.makeHttpTransport()),
           onContinue_(std::move(options.onContinueFromImport)),
           askReplace_(std::move(options.askReplace)),
+          restore_(std::move(options.restore)),
           closer_(std::move(closer)) {
         setObjectName(QStringLiteral("sessionLogSheet"));
         model_ = std::make_unique<ScenarioSessionLogSheetModel>(
@@ -307,22 +308,26 @@ class SessionLogSheetContent : public QWidget {
 
     void startContinue(std::size_t index) {
         QPointer<SessionLogSheetContent> self(this);
-        model_->continuePackage(index, [self](KvtHubImportResult result) {
-            if (!self) {
-                return;
-            }
-            auto onContinue = self->onContinue_;
-            self->closer_.close(true);
-            if (onContinue) {
-                onContinue(std::move(result));
-            }
-        });
+        model_->continuePackage(
+            index,
+            [self](KvtHubImportResult result) {
+                if (!self) {
+                    return;
+                }
+                auto onContinue = self->onContinue_;
+                self->closer_.close(true);
+                if (onContinue) {
+                    onContinue(std::move(result));
+                }
+            },
+            restore_);
     }
 
     AppServices& services_;
     std::unique_ptr<HttpTransport> http_;
     std::function<void(KvtHubImportResult)> onContinue_;
     std::function<void(std::function<void()>)> askReplace_;
+    RestoreKvtAtHub restore_;
     SheetCloser<bool> closer_;
     std::unique_ptr<ScenarioSessionLogSheetModel> model_;
     QVBoxLayout* column_ = nullptr;

@@ -19,6 +19,9 @@ struct SessionLogSheetOptions {
     // Asks before a Continue replaces the saved session, naming it, and runs its argument only
     // on a yes. Without it the sheet asks its own plainer question when a session is saved.
     std::function<void(std::function<void()> then)> askReplace;
+    // Restores a package Continue downloaded (the hub's, aside); without it the sheet restores
+    // in one step.
+    RestoreKvtAtHub restore;
     // Under the field screen's top bar instead of a bottom sheet.
     bool anchorUnderToolbar = false;
 };

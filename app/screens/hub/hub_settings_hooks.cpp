@@ -15,6 +15,13 @@ std::function<void(std::function<void()>)> ScenarioHubScreen::askReplaceSession(
     });
 }
 
+// They restore through the hub too, aside under its busy cover.
+RestoreKvtAtHub ScenarioHubScreen::restorePackageAside() {
+    return guarded([this](std::string bytes, std::function<void(Result<KvtHubImportResult>)> done) {
+        controller_->restorePackageAside(std::move(bytes), std::move(done));
+    });
+}
+
 void ScenarioHubScreen::openSettingsSheet() {
     HubController& c = *controller_;
     HubSettingsValues values;
@@ -45,6 +52,7 @@ void ScenarioHubScreen::openSettingsSheet() {
         options.onContinueFromImport = guarded(
             [this](KvtHubImportResult imported) { controller_->continueFromImported(imported); });
         options.askReplace = askReplaceSession();
+        options.restore = restorePackageAside();
         showScenarioSessionLogSheet(*this, services_, *controller_->copy(), std::move(options));
     };
     callbacks.onOpenAssignments = [this] {
@@ -53,7 +61,7 @@ void ScenarioHubScreen::openSettingsSheet() {
                                      guarded([this](KvtHubImportResult imported) {
                                          controller_->continueFromImported(imported);
                                      }),
-                                     askReplaceSession());
+                                     askReplaceSession(), restorePackageAside());
         }
     };
     callbacks.onOpenSprintHomework = [this] {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,33 +126,46 @@ ScenarioHubScreen::~ScenarioHubScreen() {
     for (std::future<void>& work : aside_) {
         work.wait();
     }
+    delete busyCover_;
 }
 
 void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void()> done) {
     std::erase_if(aside_, [](const std::future<void>& w) {
         return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    // Over the sheets too: one asking for the work would otherwise take a second tap meanwhile.
+    QWidget* covered = stack() != nullptr ? static_cast<QWidget*>(stack()) : this;
+    if (busyCover_ != nullptr && busyCover_->parentWidget() != covered) {
+        delete busyCover_;
+    }
     if (busyCover_ == nullptr) {
-        busyCover_ = new QWidget(this);
+        busyCover_ = new QWidget(covered);
         busyCover_->setObjectName(QStringLiteral("hubBusyCover"));
         busyCover_->setAttribute(Qt::WA_NoSystemBackground);
         busyCover_->setCursor(Qt::BusyCursor);
         busyCover_->setFocusPolicy(Qt::StrongFocus);
+        // It follows the window's size while it shows.
+        covered->installEventFilter(this);
     }
-    busyCover_->setGeometry(rect());
+    busyCover_->setGeometry(covered->rect());
     busyCover_->raise();
     busyCover_->show();
     busyCover_->setFocus();
     auto finish = std::make_shared<std::function<void()>>(std::move(done));
     aside_.push_back(std::async(runAsideInline_ ? std::launch::deferred : std::launch::async,
-                                [this, work = std::move(work), finish] {
+                                [this, gate = asideGate_, work = std::move(work), finish] {
+                                    if (gate) {
+                                        gate();
+                                    }
                                     work();
                                     // Queued to this screen: dropped unheard when the screen has
                                     // gone meanwhile.
                                     QMetaObject::invokeMethod(
                                         this,
                                         [this, finish] {
-                                            busyCover_->hide();
+                                            if (busyCover_ != nullptr) {
+                                                busyCover_->hide();
+                                            }
                                             (*finish)();
                                         },
                                         Qt::QueuedConnection);
@@ -186,6 +200,10 @@ bool ScenarioHubScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == middle_ && event->type() == QEvent::Paint && middle_->isBuilt()) {
         StartupTiming::process().hubPainted();
         middle_->removeEventFilter(this);
+    }
+    if (busyCover_ != nullptr && watched == busyCover_->parentWidget() &&
+        event->type() == QEvent::Resize) {
+        busyCover_->setGeometry(QRect(QPoint(0, 0), static_cast<QResizeEvent*>(event)->size()));
     }
     return Screen::eventFilter(watched, event);
 }

@@ -65,6 +65,9 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // Work aside runs on the calling thread, its answer still queued, while this is set: for a
     // forked child, which has one thread and must not wait on locks the others held.
     static void setRunAsideInline(bool inline_) { runAsideInline_ = inline_; }
+    // Runs first in each work aside, on its thread: a test holds the work there while it looks
+    // at the window meanwhile. Set and cleared while no work runs.
+    static void setAsideGate(std::function<void()> gate) { asideGate_ = std::move(gate); }
     // Work runs aside and the hub takes no input.
     bool busy() const {
         return !aside_.empty() && busyCover_ != nullptr && busyCover_->isVisible();
@@ -80,6 +83,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // The settings button's own action: the settings sheet over the hub's current values.
     void openSettingsSheet();
     std::function<void(std::function<void()>)> askReplaceSession();
+    RestoreKvtAtHub restorePackageAside();
 
     AppServices services_;
     FieldScreenFactory makeFieldScreen_;
@@ -97,9 +101,11 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // Work running aside; the screen waits for it before it goes, as the work uses its services.
     std::vector<std::future<void>> aside_;
     static inline bool runAsideInline_ = false;
-    // Lies over the hub while work runs aside, taking the pointer and the keys: disabling every
-    // widget of the hub instead restyled and repainted all of them in one long frame.
-    QWidget* busyCover_ = nullptr;
+    static inline std::function<void()> asideGate_;
+    // Lies over the hub and the sheets open over it while work runs aside, taking the pointer
+    // and the keys: disabling every widget of the hub instead restyled and repainted all of them
+    // in one long frame. It belongs to the window's stack, above the sheets' layer.
+    QPointer<QWidget> busyCover_;
 };
 
 }  // namespace korvalt

@@ -7,8 +7,16 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "app/field/field_session.h"
+#include "app/screens/field/field_screen.h"
+#include "app/screens/hub/scenario_hub_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
+#include "app/views/overlay_host.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
@@ -29,6 +37,54 @@ struct ReplaceCase {
 void PrintTo(const ReplaceCase& c, std::ostream* os) {
     *os << c.name;
 }
+
+// Holds each work the hub runs aside at its start until the test lets it go, so that the test
+// sees the window while the work runs. Whatever is still held goes on when the gate goes.
+class AsideGate {
+  public:
+    AsideGate() {
+        ScenarioHubScreen::setAsideGate([state = state_] {
+            std::unique_lock lock(state->mutex);
+            ++state->arrived;
+            state->changed.wait(lock, [&] { return state->open || state->permits > 0; });
+            if (!state->open) {
+                --state->permits;
+            }
+        });
+    }
+    ~AsideGate() {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->changed.notify_all();
+        ScenarioHubScreen::setAsideGate({});
+    }
+    AsideGate(const AsideGate&) = delete;
+    AsideGate& operator=(const AsideGate&) = delete;
+
+    int arrived() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->arrived;
+    }
+    void letOneGo() {
+        {
+            std::lock_guard lock(state_->mutex);
+            ++state_->permits;
+        }
+        state_->changed.notify_all();
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int arrived = 0;
+        int permits = 0;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // A saved session with a map and a course, then each way that would replace it: the hub asks
 // in its own language, No leaves every saved file as it was, Yes goes on.
@@ -116,11 +172,63 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
         EXPECT_NE(message.find(GetParam().savedLine), std::string::npos) << message;
     }
 
-    // Asks by `way`, answers No and then, asking again, Yes.
+    int openOverlays() const {
+        int n = 0;
+        for (OverlayRoute* route : window().findChildren<OverlayRoute*>()) {
+            n += route->isVisible() ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The `n`th work aside is held: the window shows its busy cover over the hub and every
+    // sheet and keeps painting, and a tap on what started the work (`retap`, else the hub's
+    // settings button) lands on the cover: it starts nothing more.
+    void expectBusyWhileHeld(AsideGate& gate, int n, const QString& shotName,
+                             const QString& retap = {}) {
+        ASSERT_TRUE(waitFor([&] { return gate.arrived() >= n; }))
+            << "nothing ran aside: the window did the work in one step";
+        QWidget* cover = find(QStringLiteral("hubBusyCover"));
+        ASSERT_NE(cover, nullptr) << "no busy cover while work runs aside";
+        EXPECT_EQ(cover->geometry(), cover->parentWidget()->rect());
+        // A window made larger meanwhile is covered whole.
+        const QSize size = window().size();
+        window().resize(size + QSize(40, 30));
+        ui_test::settle();
+        EXPECT_EQ(cover->geometry(), cover->parentWidget()->rect());
+        EXPECT_EQ(cover->parentWidget()->size(), size + QSize(40, 30));
+        window().resize(size);
+        ui_test::settle();
+        EXPECT_EQ(question(), nullptr);
+        const int overlays = openOverlays();
+        QWidget* under = find(retap.isEmpty() ? QStringLiteral("hubSettingsButton") : retap);
+        ASSERT_NE(under, nullptr);
+        // The widget a real tap there reaches.
+        const QPoint at = under->mapTo(&window(), under->rect().center());
+        QWidget* hit = window().childAt(at);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), at));
+        ui_test::settle();
+        EXPECT_EQ(gate.arrived(), n) << "a tap under the busy cover started more work";
+        EXPECT_EQ(openOverlays(), overlays);
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_EQ(fieldScreen(), nullptr);
+        EXPECT_FALSE(window().grab().isNull());
+        shot(shotName);
+        gate.letOneGo();
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("hubBusyCover")) == nullptr; }));
+    }
+
+    // Asks by `way`, answers No and then, asking again, Yes. The saved session is read aside
+    // before each question; a way that `restores` a package restores it aside after the Yes and
+    // ends in the field screen on `restored`.
     void noThenYes(const std::function<void()>& way, const QString& shotName,
-                   const char* savedScenario = "S04", bool thenExit = true) {
+                   const char* savedScenario = "S04", bool thenExit = true,
+                   const char* restored = nullptr, const QString& retap = {}) {
         const auto before = saved();
+        AsideGate gate;
         way();
+        ASSERT_NO_FATAL_FAILURE(
+            expectBusyWhileHeld(gate, 1, shotName + QStringLiteral("_busy"), retap));
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << shown();
         EXPECT_EQ(questionText("dialogTitle"), GetParam().title);
         const std::string message = questionText("dialogMessage");
@@ -134,9 +242,21 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
         EXPECT_EQ(saved(), before);
 
         way();
+        ASSERT_NO_FATAL_FAILURE(
+            expectBusyWhileHeld(gate, 2, shotName + QStringLiteral("_busy"), retap));
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; }));
         click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
-        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }));
+        if (restored != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(
+                expectBusyWhileHeld(gate, 3, shotName + QStringLiteral("_restoring")));
+        }
+        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
+        if (restored != nullptr) {
+            ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
+            const FieldSession& s = fieldScreen()->controller().session();
+            EXPECT_EQ(s.scenario.scenario ? s.scenario.scenario->id : "", restored);
+            EXPECT_TRUE(fs::exists(localMapFolder() / "session.json"));
+        }
         if (thenExit) {
             click(find(QStringLiteral("exitCell")));
             ASSERT_TRUE(waitFor([&] { return hubShown(); }));
@@ -177,7 +297,8 @@ TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
         ASSERT_TRUE(waitFor([&] { return (task = find(QStringLiteral("task0"))) != nullptr; }));
         click(ui_test::findByName<QPushButton>(task, QStringLiteral("copyContinue")));
     };
-    ASSERT_NO_FATAL_FAILURE(noThenYes(copyTask, QStringLiteral("replace_inbox_") + lang));
+    ASSERT_NO_FATAL_FAILURE(noThenYes(copyTask, QStringLiteral("replace_inbox_") + lang, "S04",
+                                      true, "S02", QStringLiteral("copyContinue")));
     // Asked first, before the server makes a copy: the No made none.
     EXPECT_EQ(requests("POST", "/me/assignments/as-1/tasks/t-1/copy-to-lk"), 1u);
 
@@ -199,8 +320,9 @@ TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
         ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("continueButton")) != nullptr; }));
         click(find(QStringLiteral("continueButton")));
     };
-    ASSERT_NO_FATAL_FAILURE(
-        noThenYes(continuePackage, QStringLiteral("replace_session_log_") + lang, "S02", false));
+    ASSERT_NO_FATAL_FAILURE(noThenYes(continuePackage,
+                                      QStringLiteral("replace_session_log_") + lang, "S02", false,
+                                      "S02", QStringLiteral("continueButton")));
     ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
 
     // Still in the field screen on that session: the server sheet's download asks too.

@@ -13,6 +13,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
 #include "base/local_zone.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 namespace {
@@ -242,14 +243,61 @@ TEST_F(HubControllerTest, TheReplaceQuestionNamesTheSavedSessionInTheHubsLanguag
           "Заменить", "Отмена"}},
     };
     HubController& c = started();
+    // The saved session is read and described away from the window's thread: nothing is asked
+    // until that work is done.
+    f_.ports.holdAside = true;
     for (const Case& k : cases) {
         ASSERT_EQ(c.setLang(k.lang), std::nullopt);
         f_.ports.replaceAnswer = false;
+        f_.ports.lastQuestion.reset();
         c.startCube(*c.registry()->cube("CQ01"));
+        ASSERT_EQ(f_.ports.aside.size(), 1u);
+        EXPECT_FALSE(f_.ports.lastQuestion);
+        f_.ports.runHeldAside();
         ASSERT_TRUE(f_.ports.lastQuestion);
         EXPECT_EQ(*f_.ports.lastQuestion, k.want);
     }
     EXPECT_TRUE(f_.ports.opened.empty());
+}
+
+// The sheets over the hub restore a package through the hub: the files aside, the progress
+// after them on the window's thread, and the hub shows the new session even when the sheet that
+// asked has gone. A package that cannot be restored changes nothing and says why.
+TEST_F(HubControllerTest, ARestoreAsideSavesTheProgressAfterTheFilesAndReportsFailures) {
+    saveProgress(withCube("S01", "CP01"));
+    HubController& c = started();
+    ASSERT_FALSE(c.hasLocalSession());
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value_or("null"));
+    json["scenario"]["id"] = "S04";
+    const std::string package =
+        KvtExchange::pack(std::string("IMAGE"), KvtSnapshot::fromJson(json));
+    const LocalSessionStore store(f_.fake.folders);
+
+    f_.ports.holdAside = true;
+    std::vector<Result<KvtHubImportResult>> results;
+    auto record = [&](Result<KvtHubImportResult> r) { results.push_back(std::move(r)); };
+    c.restorePackageAside(package, record);
+    ASSERT_EQ(f_.ports.aside.size(), 1u);
+    EXPECT_FALSE(store.hasPersistedSession());
+    f_.ports.runHeldAside();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].ok()) << results[0].errorText();
+    EXPECT_EQ(results[0].value().scenarioId, "S04");
+    EXPECT_TRUE(store.hasPersistedSession());
+    EXPECT_EQ(storedProgress()->scenarioId, "S04");
+    EXPECT_TRUE(c.hasLocalSession());
+    EXPECT_EQ(c.progress()->scenarioId, "S04");
+
+    const auto sessionBefore = readFileBytes(store.sessionFile());
+    c.restorePackageAside("not a package", record);
+    f_.ports.runHeldAside();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[1].ok());
+    EXPECT_NE(results[1].errorText(), "");
+    EXPECT_EQ(readFileBytes(store.sessionFile()), sessionBefore);
+    EXPECT_EQ(storedProgress()->scenarioId, "S04");
 }
 
 TEST_F(HubControllerTest, ContinueOfACompletedRunNeedsTheSavedSession) {

@@ -50,9 +50,27 @@ class RecordingHubPorts final : public HubPorts {
     }
     void debugLine(const std::string& line) override { debug.push_back(line); }
     void closeApp() override { ++closeRequests; }
+    // With `holdAside`, work meant for another thread waits until `runHeldAside`.
+    void runAside(std::function<void()> work, std::function<void()> done) override {
+        if (!holdAside) {
+            work();
+            done();
+            return;
+        }
+        aside.push_back({std::move(work), std::move(done)});
+    }
+    // The work held first, then its continuation, as the window's thread would hear it.
+    void runHeldAside() {
+        auto [work, done] = std::move(aside.front());
+        aside.erase(aside.begin());
+        work();
+        done();
+    }
 
     bool shown = true;
     bool replaceAnswer = true;
+    bool holdAside = false;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> aside;
     int changes = 0;
     int questions = 0;
     std::optional<ReplaceSessionQuestion> lastQuestion;

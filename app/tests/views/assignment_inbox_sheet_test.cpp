@@ -13,6 +13,7 @@
 #include "app/tests/support/fake_lk_server.h"
 #include "app/tests/views/stack_fixture.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
@@ -84,9 +85,12 @@ class AssignmentInboxTest : public StackFixture {
         return ok;
     }
     void open() {
-        showAssignmentInboxSheet(*home_, services_, copy_, [this](KvtHubImportResult r) {
-            imported_.push_back({r.scenarioId, sheet() != nullptr});
-        });
+        showAssignmentInboxSheet(
+            *home_, services_, copy_,
+            [this](KvtHubImportResult r) {
+                imported_.push_back({r.scenarioId, sheet() != nullptr});
+            },
+            {}, restore_);
         ASSERT_TRUE(idle());
     }
     void click(QAbstractButton* b) {
@@ -141,6 +145,7 @@ class AssignmentInboxTest : public StackFixture {
                                                         {"assign.submitPackage", "Package"},
                                                         {"assign.pickPackage", "Pick a package"}}};
     std::vector<std::pair<std::string, bool>> imported_;
+    RestoreKvtAtHub restore_;
 };
 
 TEST_F(AssignmentInboxTest, WithoutALoginAsksForOneAndSendsNothing) {
@@ -235,6 +240,39 @@ TEST_F(AssignmentInboxTest, AFailedDownloadKeepsTheSheetAndNamesTheCopyInTheCont
     EXPECT_TRUE(imported_.empty());
     EXPECT_EQ(fake_.assignmentContext.assignmentId(), std::optional<std::string>("as-9"));
     EXPECT_EQ(fake_.assignmentContext.taskIds(), std::vector<std::string>{"B"});
+}
+
+// The hub hands in its own restore, which answers later: the inbox waits for it, and its
+// failure stays in the inbox as the error; its success closes the inbox and continues.
+TEST_F(AssignmentInboxTest, AHandedInRestoreIsAwaitedAndItsFailureShown) {
+    signIn();
+    std::vector<std::function<void(Result<KvtHubImportResult>)>> held;
+    restore_ = [&](std::string bytes, std::function<void(Result<KvtHubImportResult>)> done) {
+        EXPECT_TRUE(bytes.starts_with("PK")) << "not the downloaded package";
+        held.push_back(std::move(done));
+    };
+    openDetail();
+    click(find("copyContinue"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 1; }, 5000));
+    ui_test::settle();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_NE(find<QWidget>("inboxLoading"), nullptr);
+    EXPECT_TRUE(imported_.empty());
+
+    held[0](Result<KvtHubImportResult>::failure(FormatError("session.json: not a session")));
+    ui_test::settle();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(error(), QStringLiteral("session.json: not a session"));
+    EXPECT_TRUE(imported_.empty());
+
+    // The task is still shown, one tap away again.
+    click(find("copyContinue"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }, 5000));
+    held[1](Result<KvtHubImportResult>::success({"S02", ScenarioProgress::fresh("S02")}));
+    ui_test::settle();
+    ASSERT_EQ(imported_.size(), 1u);
+    EXPECT_EQ(imported_[0].first, "S02");
+    EXPECT_FALSE(imported_[0].second) << "continued with the inbox still open";
 }
 
 }  // namespace

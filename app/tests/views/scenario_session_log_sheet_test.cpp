@@ -10,6 +10,7 @@
 #include "app/services/local_session_store.h"
 #include "app/tests/views/stack_fixture.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "base/iso8601.h"
 #include "core/kvt/kvt_exchange.h"
 
@@ -165,6 +166,7 @@ class SessionLogContinueTest : public ScenarioSessionLogSheetTest {
     void openOnPackage() {
         SessionLogSheetOptions options;
         options.onContinueFromImport = [this](KvtHubImportResult r) { continued_.push_back(r); };
+        options.restore = restore_;
         showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
                                     [this] { ++closed_; });
         ui_test::settle();
@@ -206,6 +208,7 @@ class SessionLogContinueTest : public ScenarioSessionLogSheetTest {
     std::string package_;
     FakeHttpTransport* http_ = nullptr;
     std::vector<KvtHubImportResult> continued_;
+    RestoreKvtAtHub restore_;
 };
 
 TEST_F(SessionLogContinueTest, NoDownloadsNothingAndYesRestoresThePackage) {
@@ -266,6 +269,50 @@ TEST_F(SessionLogContinueTest, AFailedDownloadKeepsTheSheetOpenWithTheError) {
     EXPECT_EQ(error->text(), QStringLiteral("ApiException(500): storage offline"));
     EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "SAVED-IMAGE");
     ui_test::screenshot(&stack_, "scenario_session_log_continue_failed");
+}
+
+// The hub hands in its own restore, which answers later: the sheet waits for it, shows its
+// failure as the error and stays open; its success closes the sheet and continues. The sheet
+// itself writes nothing.
+TEST_F(SessionLogContinueTest, AHandedInRestoreIsAwaitedAndItsFailureShown) {
+    std::vector<std::function<void(Result<KvtHubImportResult>)>> held;
+    restore_ = [&](std::string bytes, std::function<void(Result<KvtHubImportResult>)> done) {
+        EXPECT_EQ(bytes, package_);
+        held.push_back(std::move(done));
+    };
+    openOnPackage();
+    auto continueOnce = [&] {
+        clickContinue();
+        http_->enqueue(HttpResponse{200, "OK", {}, package_});
+        answer(true);
+        http_->deliverAll();
+        ui_test::settle();
+    };
+    continueOnce();
+    ASSERT_EQ(held.size(), 1u);
+    ASSERT_NE(sheet(), nullptr);
+    auto* go = ui_test::findByName<QPushButton>(sheet(), QStringLiteral("continueButton"));
+    EXPECT_TRUE(go == nullptr || !go->isEnabled()) << "Continue offered while restoring";
+    EXPECT_TRUE(continued_.empty());
+
+    held[0](Result<KvtHubImportResult>::failure(FormatError("session.json: not a session")));
+    ui_test::settle();
+    ASSERT_NE(sheet(), nullptr);
+    auto* error = ui_test::findByName<QLabel>(sheet(), QStringLiteral("logError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("session.json: not a session"));
+    EXPECT_TRUE(continued_.empty());
+    EXPECT_EQ(closed_, 0);
+
+    continueOnce();
+    ASSERT_EQ(held.size(), 2u);
+    held[1](Result<KvtHubImportResult>::success({"S04", ScenarioProgress::fresh("S04")}));
+    ui_test::settle();
+    ASSERT_EQ(continued_.size(), 1u);
+    EXPECT_EQ(continued_[0].scenarioId, "S04");
+    EXPECT_EQ(closed_, 1);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "SAVED-IMAGE");
 }
 
 }  // namespace
