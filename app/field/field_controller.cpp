@@ -91,12 +91,49 @@ void FieldController::persistLocalSession(std::function<void()> then, bool block
         finish();
         return;
     }
+    if (blockInput) {
+        // Behind the cover the input changes nothing: the fixes, the longest part of the
+        // session, are copied a slice a turn, and the rest is taken in the last.
+        auto fixes = std::make_shared<std::vector<TrackPoint>>();
+        fixes->reserve(s_.tracks.rawGps.size());
+        copyFixesInSteps(fixes, [this, fixes, then = std::move(then)] {
+            queueSessionSave(fixes.get(), then, true);
+        });
+        return;
+    }
+    queueSessionSave(nullptr, std::move(then), false);
+}
+
+void FieldController::copyFixesInSteps(std::shared_ptr<std::vector<TrackPoint>> fixes,
+                                       std::function<void()> then) {
+    const std::vector<TrackPoint>& from = s_.tracks.rawGps;
+    if (fixes->size() > from.size()) {
+        fixes->clear();  // changed meanwhile: the capture copies them whole
+        then();
+        return;
+    }
+    const std::size_t end = std::min(from.size(), fixes->size() + kFixesPerStep);
+    fixes->insert(fixes->end(), from.begin() + std::ptrdiff_t(fixes->size()),
+                  from.begin() + std::ptrdiff_t(end));
+    if (end == from.size()) {
+        then();
+        return;
+    }
+    ports_.runAside(
+        [] {}, guarded([this, fixes, then = std::move(then)] { copyFixesInSteps(fixes, then); }));
+}
+
+void FieldController::queueSessionSave(std::vector<TrackPoint>* fixes, std::function<void()> then,
+                                       bool blockInput) {
     std::shared_ptr<const KvtSnapshot> snapshot;
     try {
-        snapshot = std::make_shared<const KvtSnapshot>(captureKvtSnapshot());
+        const bool same = fixes != nullptr && fixesLookSame(*fixes, s_.tracks.rawGps);
+        snapshot = std::make_shared<const KvtSnapshot>(captureKvtSnapshot(same ? fixes : nullptr));
     } catch (const std::exception& e) {
         std::cerr << "Session save failed: " << e.what() << '\n';
-        finish();
+        if (then) {
+            then();
+        }
         return;
     }
     auto save = std::make_shared<QueuedSave>();

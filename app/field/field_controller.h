@@ -71,6 +71,9 @@ struct FieldSessionApply {
     std::optional<std::vector<TrackPoint>> fixesToSave{};
 };
 
+// The same number of fixes with the same ends: a copy taken earlier still stands for them.
+bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b);
+
 // Moves the fixes and the pixel tracks out of `snapshot` into `apply`, leaving none behind.
 void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply);
 
@@ -139,6 +142,15 @@ class FieldController : public MapPointerHost {
     // the busy cover when `blockInput`), after the saves already under way. `then` runs once
     // it is written or has failed, while the controller lives.
     void persistLocalSession(std::function<void()> then = {}, bool blockInput = false);
+    // Takes the session (with `fixes` for its fixes when they still look the same) and queues
+    // its save.
+    void queueSessionSave(std::vector<TrackPoint>* fixes, std::function<void()> then,
+                          bool blockInput);
+    // Appends the session's fixes to `fixes` a slice a turn, then runs `then`; leaves `fixes`
+    // empty when they changed meanwhile.
+    void copyFixesInSteps(std::shared_ptr<std::vector<TrackPoint>> fixes,
+                          std::function<void()> then);
+    static constexpr std::size_t kFixesPerStep = 100'000;
     // Saves here and now, whatever the session's length (the screen is going).
     void persistLocalSessionNow();
     // Adds the session as it is now to `saved` and switches the saved set. Throws what the

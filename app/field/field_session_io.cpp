@@ -44,20 +44,19 @@ DecodedImage stageAndDecodePackageMap(LocalSessionSwitch& saved, const ImageDeco
     return image;
 }
 
-// Cheap: the same length and the same ends.
-bool sameFixes(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b) {
+bool packageShowsMap(const KvtUnpackResult& result) {
+    return result.imageBytes && !result.imageBytes->empty() && !result.snapshot.isGpsOnlyBag();
+}
+
+}  // namespace
+
+bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b) {
     const auto same = [](const TrackPoint& x, const TrackPoint& y) {
         return x.lat == y.lat && x.lon == y.lon && x.t == y.t;
     };
     return a.size() == b.size() &&
            (a.empty() || (same(a.front(), b.front()) && same(a.back(), b.back())));
 }
-
-bool packageShowsMap(const KvtUnpackResult& result) {
-    return result.imageBytes && !result.imageBytes->empty() && !result.snapshot.isGpsOnlyBag();
-}
-
-}  // namespace
 
 void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply) {
     apply.fixesToSave = snapshot.session.rawGpsPoints;
@@ -302,7 +301,7 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
                         // The copy made aside stands for the fixes while they are still the
                         // ones applied.
                         std::vector<TrackPoint>* copy = nullptr;
-                        if (*fixes && sameFixes(**fixes, s_.tracks.rawGps)) {
+                        if (*fixes && fixesLookSame(**fixes, s_.tracks.rawGps)) {
                             copy = &**fixes;
                         }
                         try {

@@ -93,6 +93,24 @@ TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAC
     }
 }
 
+// Behind Exit's cover a long track is copied a slice a turn; one changed meanwhile is taken
+// whole as it is at the end, never from the stale slices.
+TEST_F(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwhileWhole) {
+    FieldController& c = openLong(150'000);
+    ports.holdAside = true;
+    bool finished = false;
+    c.onExitField(false, [&] { finished = true; });
+    ASSERT_EQ(ports.held.size(), 1u) << "the second slice waits for a turn of its own";
+    EXPECT_TRUE(ports.held.front().covered);
+    // A fix of the slice already copied.
+    c.session().tracks.rawGps.front().lat = 10.0;
+    ports.runHeld();
+    EXPECT_TRUE(finished);
+    const Json saved = Json::parse(sessionText().value_or("{}"));
+    ASSERT_EQ(saved["rawGpsPoints"].size(), 150'000u);
+    EXPECT_EQ(saved["rawGpsPoints"].front()["lat"].get<double>(), 10.0);
+}
+
 // The screen waits for what runs aside before the controller goes and drops the answers: the
 // saves still waiting are written as it ends.
 TEST_F(FieldSavesAsideTest, TheEndWritesTheSavesStillWaiting) {
