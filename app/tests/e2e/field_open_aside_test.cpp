@@ -116,6 +116,10 @@ TEST_F(FieldOpenAsideTest, ContinueRestoresTheSessionBehindABusyCover) {
     EXPECT_TRUE(field->controller().mapLoaded());
     EXPECT_EQ(find(QStringLiteral("fieldBusyCover")), nullptr);
     EXPECT_TRUE(waitForMessage(QStringLiteral("Session restored"), before)) << shown();
+    // The keys come back to the screen with the cover gone: the zoom keys work at once.
+    QWidget* focus = window().focusWidget();
+    EXPECT_TRUE(focus == field || field->isAncestorOf(focus))
+        << "the keyboard went to " << (focus ? focus->objectName().toStdString() : "nobody");
     shot(QStringLiteral("field_open_restored"));
 
     // Now Exit is taken.
