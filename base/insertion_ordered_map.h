@@ -42,6 +42,11 @@ class InsertionOrderedMap {
         return it == entries_.end() ? nullptr : &it->second;
     }
     template <class KK>
+    V* find(const KK& key) {
+        const auto it = findIt(key);
+        return it == entries_.end() ? nullptr : &it->second;
+    }
+    template <class KK>
     bool contains(const KK& key) const {
         return find(key) != nullptr;
     }

@@ -38,34 +38,200 @@ void FieldController::stopSessionPersistTimer() {
     s_.timers.sessionPersist = 0;
 }
 
-void FieldController::persistLocalSession() {
-    if (!mapLoaded()) {
+namespace {
+
+// Sessions with more points than this are written aside: serialising them takes the window
+// longer than a frame.
+constexpr std::size_t kSaveAsidePoints = 20'000;
+
+std::size_t sessionPoints(const FieldSession& s) {
+    std::size_t points = s.tracks.rawGps.size();
+    for (const auto& [mode, track] : s.tracks.modeTracks.nonEmpty()) {
+        points += track.points.size();
+    }
+    return points;
+}
+
+}  // namespace
+
+void FieldController::persistLocalSession(std::function<void()> then, bool blockInput) {
+    auto finish = [&then] {
+        if (then) {
+            then();
+        }
+    };
+    // Exit has just saved the session as it is: a save asked for later without a change (the
+    // screen hidden as it goes, one folded in while Exit's was written) has nothing to add.
+    if (!mapLoaded() || (savedOnExit_ && !then)) {
+        finish();
         return;
     }
-    // Saves run to their end on the UI thread; one asked for while another is writing (from a
-    // nested event) is folded into a single further save.
-    if (saving_) {
+    // A save asked for while another is writing (from a nested event, or while one runs aside)
+    // is folded into a single further save.
+    if (saving_ && !then) {
         saveAgain_ = true;
         return;
     }
+    if (!saving_ && sessionPoints(s_) <= kSaveAsidePoints) {
+        saving_ = true;
+        do {
+            saveAgain_ = false;
+            try {
+                localSessionStore_.saveSession(captureKvtSnapshot());
+                ++sessionSaves_;
+            } catch (const std::exception& e) {
+                // The atomic writer leaves the previous file whole; the next save tries again.
+                std::cerr << "Session save failed: " << e.what() << '\n';
+            }
+        } while (saveAgain_);
+        saving_ = false;
+        if (!queuedSaves_.empty()) {
+            runNextSave();
+        }
+        finish();
+        return;
+    }
+    if (blockInput) {
+        // Behind the cover the input changes nothing: the fixes, the longest part of the
+        // session, are copied a slice a turn, and the rest is taken in the last.
+        auto fixes = std::make_shared<std::vector<TrackPoint>>();
+        fixes->reserve(s_.tracks.rawGps.size());
+        copyFixesInSteps(fixes, [this, fixes, then = std::move(then)] {
+            queueSessionSave(fixes.get(), then, true);
+        });
+        return;
+    }
+    queueSessionSave(nullptr, std::move(then), false);
+}
+
+void FieldController::copyFixesInSteps(std::shared_ptr<std::vector<TrackPoint>> fixes,
+                                       std::function<void()> then) {
+    const std::vector<TrackPoint>& from = s_.tracks.rawGps;
+    if (fixes->size() > from.size()) {
+        fixes->clear();  // changed meanwhile: the capture copies them whole
+        then();
+        return;
+    }
+    const std::size_t end = std::min(from.size(), fixes->size() + kFixesPerStep);
+    fixes->insert(fixes->end(), from.begin() + std::ptrdiff_t(fixes->size()),
+                  from.begin() + std::ptrdiff_t(end));
+    if (end == from.size()) {
+        then();
+        return;
+    }
+    ports_.runAside(
+        [] {}, guarded([this, fixes, then = std::move(then)] { copyFixesInSteps(fixes, then); }));
+}
+
+void FieldController::queueSessionSave(std::vector<TrackPoint>* fixes, std::function<void()> then,
+                                       bool blockInput) {
+    std::shared_ptr<const KvtSnapshot> snapshot;
+    try {
+        const bool same = fixes != nullptr && fixesLookSame(*fixes, s_.tracks.rawGps);
+        snapshot = std::make_shared<const KvtSnapshot>(captureKvtSnapshot(same ? fixes : nullptr));
+    } catch (const std::exception& e) {
+        std::cerr << "Session save failed: " << e.what() << '\n';
+        if (then) {
+            then();
+        }
+        return;
+    }
+    auto save = std::make_shared<QueuedSave>();
+    save->write = [save = save.get(), snapshot, &store = localSessionStore_] {
+        store.saveSession(*snapshot);
+        save->written = true;
+    };
+    save->then = std::move(then);
+    save->blockInput = blockInput;
+    enqueueSave(std::move(save));
+}
+
+void FieldController::persistLocalSessionNow() {
+    if (!mapLoaded()) {
+        return;
+    }
+    try {
+        localSessionStore_.saveSession(captureKvtSnapshot());
+        ++sessionSaves_;
+    } catch (const std::exception& e) {
+        std::cerr << "Session save failed: " << e.what() << '\n';
+    }
+}
+
+void FieldController::writeSavedSetAside(KvtSnapshot snapshot,
+                                         std::shared_ptr<LocalSessionSwitch> saved,
+                                         std::function<void()> then) {
+    auto save = std::make_shared<QueuedSave>();
+    // The set holds its folder's lock while it lives: it goes once written, or once it failed.
+    auto staged = std::make_shared<std::shared_ptr<LocalSessionSwitch>>(std::move(saved));
+    save->write = [save = save.get(), staged,
+                   snapshot = std::make_shared<const KvtSnapshot>(std::move(snapshot))] {
+        const std::shared_ptr<LocalSessionSwitch> set = std::move(*staged);
+        set->replaceTrack(snapshot->session.rawGpsPoints);
+        set->saveSession(*snapshot);
+        set->commit();
+        save->written = true;
+    };
+    save->then = std::move(then);
+    save->blockInput = true;
+    enqueueSave(std::move(save));
+}
+
+void FieldController::enqueueSave(std::shared_ptr<QueuedSave> save) {
+    queuedSaves_.push_back(std::move(save));
+    if (!saving_) {
+        runNextSave();
+    }
+}
+
+void FieldController::runNextSave() {
+    if (queuedSaves_.empty()) {
+        saving_ = false;
+        if (saveAgain_) {
+            saveAgain_ = false;
+            persistLocalSession();
+        }
+        return;
+    }
     saving_ = true;
-    do {
-        saveAgain_ = false;
+    std::shared_ptr<QueuedSave> save = std::move(queuedSaves_.front());
+    queuedSaves_.pop_front();
+    // The writers catch what fails here: the atomic writes leave the previous files whole and
+    // the next save tries again.
+    auto work = [save] {
         try {
-            localSessionStore_.saveSession(captureKvtSnapshot());
-            ++sessionSaves_;
+            save->write();
         } catch (const std::exception& e) {
-            // The atomic writer leaves the previous file whole; the next save tries again.
             std::cerr << "Session save failed: " << e.what() << '\n';
         }
-    } while (saveAgain_);
-    saving_ = false;
+    };
+    auto done = guarded([this, save] {
+        save->write = nullptr;
+        if (save->written) {
+            ++sessionSaves_;
+        }
+        if (std::function<void()> then = std::move(save->then)) {
+            save->then = nullptr;
+            then();
+        }
+        runNextSave();
+    });
+    if (save->blockInput) {
+        ports_.runAside(std::move(work), std::move(done));
+    } else {
+        ports_.runInBackground(std::move(work), std::move(done));
+    }
 }
 
 void FieldController::commitLocalSession(LocalSessionSwitch& saved) {
     saved.saveSession(captureKvtSnapshot());
     saved.commit();
     ++sessionSaves_;
+    // A save taken earlier and still being written aside lands after this one: the session is
+    // saved once more after it.
+    if (saving_) {
+        saveAgain_ = true;
+    }
 }
 
 void FieldController::persistTrackWithSession() {
@@ -123,7 +289,21 @@ void FieldController::dispose() {
     // find the controller dead.
     disposed_ = true;
     *alive_ = false;
-    persistLocalSession();
+    // The screen waits for what runs aside before the controller goes, and drops the answers:
+    // the saves still waiting are written here, then the session once more unless Exit saved it
+    // last.
+    for (const std::shared_ptr<QueuedSave>& save : queuedSaves_) {
+        try {
+            save->write();
+        } catch (const std::exception& e) {
+            std::cerr << "Session save failed: " << e.what() << '\n';
+        }
+    }
+    queuedSaves_.clear();
+    saving_ = false;
+    if (!savedOnExit_) {
+        persistLocalSessionNow();
+    }
     const bool completed = s_.scenario.progress && s_.scenario.progress->completed;
     if (logCloseInFlight_) {
         // Exit was still waiting for its upload, which goes on without the screen and marks the
@@ -145,21 +325,29 @@ void FieldController::onExitField(bool leave, std::function<void()> done) {
         }
         return;
     }
-    // Saved first, so a failure while the log closes can never cost the session.
-    persistLocalSession();
-    // The log's close waits for the autosave's upload (bounded by the client's time-out); the
-    // rest follows once it has ended, while the controller lives.
-    endScenarioSessionLog(s_.scenario.progress && s_.scenario.progress->completed,
-                          guarded([this, leave, done] {
-                              saveProgress();
-                              headingService_.stop();
-                              if (leave && shown()) {
-                                  ports_.popScreen();
-                              }
-                              if (done) {
-                                  done();
-                              }
-                          }));
+    // Saved first, so a failure while the log closes can never cost the session; a long session
+    // is written aside behind the busy cover and the rest waits for it. Unless the session
+    // changes meanwhile, the screen's end need not save it again.
+    const int savesBefore = sessionSaves_;
+    persistLocalSession(guarded([this, leave, done, savesBefore] {
+                            savedOnExit_ = sessionSaves_ > savesBefore;
+                            // The log's close waits for the autosave's upload (bounded by the
+                            // client's time-out); the rest follows once it has ended, while the
+                            // controller lives.
+                            endScenarioSessionLog(
+                                s_.scenario.progress && s_.scenario.progress->completed,
+                                guarded([this, leave, done] {
+                                    saveProgress();
+                                    headingService_.stop();
+                                    if (leave && shown()) {
+                                        ports_.popScreen();
+                                    }
+                                    if (done) {
+                                        done();
+                                    }
+                                }));
+                        }),
+                        /*blockInput=*/true);
 }
 
 void FieldController::toast(const std::string& message) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,6 +55,37 @@ struct GpsSegmentOptions {
     bool speedColor = false;
 };
 
+// How a session is applied to the field screen.
+struct FieldSessionApply {
+    // The saved set the session and its track are switched in with, holding what was staged
+    // beforehand (an import's map); none: a set of its own.
+    std::shared_ptr<LocalSessionSwitch> saved{};
+    // `saved` holds the session's fixes as its track already (staged aside).
+    bool trackStaged = false;
+    // The session's fixes and pixel tracks, taken out of the snapshot beforehand (which then
+    // holds none): moved in, as copying a long track costs the window a long frame.
+    std::optional<std::vector<TrackPoint>> rawGps{};
+    std::optional<ModeTrackBag> modeTracks{};
+    // A copy of the fixes made aside for the save that follows the apply, so that taking the
+    // session for it need not copy them on the window's thread.
+    std::optional<std::vector<TrackPoint>> fixesToSave{};
+};
+
+// The same number of fixes with the same ends: a copy taken earlier still stands for them.
+bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b);
+
+// Moves the fixes and the pixel tracks out of `snapshot` into `apply`, leaving none behind.
+void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply);
+
+// A package read and its map decoded and staged, ready to be applied.
+struct PreparedKvtImport {
+    // The package's map; none keeps the map that is loaded (a package without one).
+    std::optional<DecodedImage> map{};
+    FieldSessionApply apply{};
+    // A package without its map: the current track file holds its fixes already.
+    bool trackWritten = false;
+};
+
 // The field screen without its widgets: the session, its start-up, saves and end, the scenario
 // it hosts, the values of its frame and every command. It runs on the UI thread; what it waits
 // for (frames, timers, sheets, dialogs) comes back through the timer seam and the ports, and
@@ -94,17 +127,40 @@ class FieldController : public MapPointerHost {
     void init();
     std::optional<WorkMode> resolveInitialWorkMode() const;
     bool resetFieldForFreshScenario();
-    bool restoreLocalSession();
+    // The rest of `init` once the saved session is restored or the field is reset.
+    void initAfterRestore(bool restored, bool importing);
+    // Reads and decodes the saved session aside, then applies it; `done` gets whether a map
+    // came back, while the controller lives.
+    void restoreLocalSession(std::function<void(bool restored)> done);
     void beginScenarioSessionLog();
 
     // ---- Saves, lifecycle and end (field_controller.cpp) ---------------------------------------
     void startSessionPersistTimer();
     void stopSessionPersistTimer();
-    // Saves when a map is loaded; failures are swallowed and the next save tries again.
-    void persistLocalSession();
+    // Saves when a map is loaded; failures are swallowed and the next save tries again. The
+    // session is taken at once; a long one is written aside while the window goes on (behind
+    // the busy cover when `blockInput`), after the saves already under way. `then` runs once
+    // it is written or has failed, while the controller lives.
+    void persistLocalSession(std::function<void()> then = {}, bool blockInput = false);
+    // Takes the session (with `fixes` for its fixes when they still look the same) and queues
+    // its save.
+    void queueSessionSave(std::vector<TrackPoint>* fixes, std::function<void()> then,
+                          bool blockInput);
+    // Appends the session's fixes to `fixes` a slice a turn, then runs `then`; leaves `fixes`
+    // empty when they changed meanwhile.
+    void copyFixesInSteps(std::shared_ptr<std::vector<TrackPoint>> fixes,
+                          std::function<void()> then);
+    static constexpr std::size_t kFixesPerStep = 100'000;
+    // Saves here and now, whatever the session's length (the screen is going).
+    void persistLocalSessionNow();
     // Adds the session as it is now to `saved` and switches the saved set. Throws what the
     // switch throws.
     void commitLocalSession(LocalSessionSwitch& saved);
+    // Adds `snapshot` with its fixes as the track to `saved` and switches the saved set aside,
+    // after the saves already running; `then` runs once it has switched or failed, while the
+    // controller lives.
+    void writeSavedSetAside(KvtSnapshot snapshot, std::shared_ptr<LocalSessionSwitch> saved,
+                            std::function<void()> then);
     // Saves the current track and, with a map loaded, the session with it as one saved set.
     void persistTrackWithSession();
     void onLifecycle(FieldLifecycle state);
@@ -240,18 +296,29 @@ class FieldController : public MapPointerHost {
                                   std::optional<WorkMode> mode) const;
 
     // ---- Session in and out (field_session_io.cpp) ---------------------------------------------
-    KvtSnapshot captureKvtSnapshot() const;
-    // Saves the session with its track, as one saved set with what `saved` holds already (the
-    // package's map of an import) when given.
+    // `fixesCopy`, when given, is a copy of the session's fixes made beforehand: moved in
+    // rather than copying them here.
+    KvtSnapshot captureKvtSnapshot(std::vector<TrackPoint>* fixesCopy = nullptr) const;
+    // Saves the session with its track, as one saved set with what `how.saved` holds already
+    // (the package's map of an import). The save's writing runs aside; `then` runs once the set
+    // has switched (or failed to), while the controller lives.
     void applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
-                                  const std::filesystem::path& file,
-                                  LocalSessionSwitch* saved = nullptr);
+                                  const std::filesystem::path& file, FieldSessionApply how = {},
+                                  std::function<void()> then = {});
     // Makes the image file the session's map; throws what reading or decoding throws.
     void setBackgroundFile(const std::filesystem::path& file);
     // `then` runs once the import has ended, whatever its outcome, while the controller lives.
     void importFromBytes(std::string bytes, const std::string& fileName,
                          std::function<void()> then = {});
+    // Decodes the map (writing it as the session's) and applies the package at once.
     void applyKvtImport(const KvtUnpackResult& result);
+    // Unpacks the package, decodes its map and writes its files aside, then applies it; `done`
+    // gets what failed, if anything, while the controller lives.
+    void importKvtAside(std::string bytes, std::function<void(std::exception_ptr failure)> done);
+    // `then` runs once the package's files are saved, while the controller lives; not when
+    // this throws.
+    void applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
+                        std::function<void()> then = {});
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
@@ -751,6 +818,7 @@ class FieldController : public MapPointerHost {
     static MapEntity movedMark(const std::optional<MapEntity>& previous, const Pixel& at);
     bool shown() const override { return !disposed_ && ports_.isShown(); }
     void changed() override {
+        savedOnExit_ = false;
         invalidateMapOverlays();
         if (!disposed_) {
             ports_.changed();
@@ -825,9 +893,23 @@ class FieldController : public MapPointerHost {
               : nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool disposed_ = false;
+    // A save is being written, here or aside.
     bool saving_ = false;
     bool saveAgain_ = false;
     int sessionSaves_ = 0;
+    // Saves waiting for the one being written aside, oldest first.
+    struct QueuedSave {
+        std::function<void()> write;
+        std::function<void()> then;
+        bool blockInput = false;
+        bool written = false;
+    };
+    std::deque<std::shared_ptr<QueuedSave>> queuedSaves_;
+    // Exit has saved the session last, and nothing has changed since (every change of the
+    // session is shown, through `changed`).
+    bool savedOnExit_ = false;
+    void enqueueSave(std::shared_ptr<QueuedSave> save);
+    void runNextSave();
     // The cube browser's entry waits for both the baseline pace and the catalogue.
     bool browserEntryPending_ = false;
     bool paceLoaded_ = false;

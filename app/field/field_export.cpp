@@ -282,14 +282,18 @@ void FieldController::onServer() {
     }
     request.uploadCurrent = tapTo("uploadKvtToLk", &FieldController::uploadKvtToLk);
     request.onDownloaded = guarded([this](const std::string& bytes) {
-        try {
-            applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
-        } catch (const std::exception& e) {
-            toastFailure(std::string("LK download: ") + e.what());
-            return;
-        }
-        scheduleScenarioRefresh();
-        toast("Downloaded .kvt from LK");
+        importKvtAside(bytes, [this](std::exception_ptr failure) {
+            try {
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+            } catch (const std::exception& e) {
+                toastFailure(std::string("LK download: ") + e.what());
+                return;
+            }
+            scheduleScenarioRefresh();
+            toast("Downloaded .kvt from LK");
+        });
     });
     ports_.showServerSheet(std::move(request), [] {});
 }

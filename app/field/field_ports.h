@@ -279,6 +279,20 @@ class FieldPorts {
                             std::function<void(std::optional<std::size_t>)> done) = 0;
     virtual void showGpsFitSheet(GpsFitSheet sheet,
                                  std::function<void(std::optional<GpsFitChoice>)> done) = 0;
+    // Runs `work` away from the window's thread, so that the window keeps answering while it
+    // runs, then `done` on the window's thread; the screen shows that it is busy and takes no
+    // input in between. `work` must not throw and must touch nothing that the window's thread
+    // changes meanwhile. Where no other thread is to be had, both run at once, in order.
+    virtual void runAside(std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    }
+    // As runAside, but the screen goes on taking input meanwhile (a save of what was taken
+    // before).
+    virtual void runInBackground(std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    }
 };
 
 }  // namespace korvalt

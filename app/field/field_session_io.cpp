@@ -17,7 +17,63 @@
 
 namespace korvalt {
 
-KvtSnapshot FieldController::captureKvtSnapshot() const {
+namespace {
+
+// Stages a package's map image as the saved set's new map while it is decoded; it is switched
+// in with the session and its track. A large map takes as long to reach the disk as to decode,
+// so its bytes are written and synced beside the decode. Throws what the decode throws (an
+// image the package cannot show as the package's error) and IoError.
+DecodedImage stageAndDecodePackageMap(LocalSessionSwitch& saved, const ImageDecoder& images,
+                                      const std::string& bytes) {
+    AtomicFileWriter& mapWriter = saved.mapImageWriter();
+    std::future<void> written = std::async(std::launch::async, [&mapWriter, &bytes] {
+        mapWriter.write(bytes);
+        mapWriter.sync();
+    });
+    DecodedImage image;
+    try {
+        image = decodeMapImage(images, bytes);
+    } catch (const ImageDecodeError& e) {
+        written.wait();  // the writer removes its temporary file when it goes
+        throw packageImageError(e);
+    } catch (...) {
+        written.wait();
+        throw;
+    }
+    written.get();
+    return image;
+}
+
+bool packageShowsMap(const KvtUnpackResult& result) {
+    return result.imageBytes && !result.imageBytes->empty() && !result.snapshot.isGpsOnlyBag();
+}
+
+}  // namespace
+
+bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b) {
+    const auto same = [](const TrackPoint& x, const TrackPoint& y) {
+        return x.lat == y.lat && x.lon == y.lon && x.t == y.t;
+    };
+    return a.size() == b.size() &&
+           (a.empty() || (same(a.front(), b.front()) && same(a.back(), b.back())));
+}
+
+void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply) {
+    apply.fixesToSave = snapshot.session.rawGpsPoints;
+    apply.rawGps = std::move(snapshot.session.rawGpsPoints);
+    snapshot.session.rawGpsPoints.clear();
+    ModeTrackBag modeTracks;
+    for (const WorkMode mode : kWorkModes) {
+        if (KvtModeData* data = snapshot.modes.find(mode);
+            data != nullptr && !data->track.points.empty()) {
+            modeTracks[mode] = PixelTrack{data->track.source, std::move(data->track.points)};
+            data->track.points.clear();
+        }
+    }
+    apply.modeTracks = std::move(modeTracks);
+}
+
+KvtSnapshot FieldController::captureKvtSnapshot(std::vector<TrackPoint>* fixesCopy) const {
     const auto& sc = s_.scenario;
     const auto& assignment = services_.assignmentContext;
     SessionKind kind = SessionKind::solo;
@@ -33,14 +89,14 @@ KvtSnapshot FieldController::captureKvtSnapshot() const {
     if (launch_.cubeBrowser && browsed && sc.selectedCube) {
         browsed->selectedCubeId = sc.selectedCube->id;
     }
-    const KvtSessionValues values{
+    KvtSessionValues values{
         .imageWidthPx = s_.map.imageWidthPx,
         .imageHeightPx = s_.map.imageHeightPx,
         .workMode = sc.workMode,
         .distanceKm = s_.course.distanceKm,
         .playDuration = s_.course.playDuration,
         .gpsTrackFrozen = s_.tracks.gpsTrackFrozen,
-        .rawGpsPoints = s_.tracks.rawGps,
+        .rawGpsPoints = fixesCopy != nullptr ? std::move(*fixesCopy) : s_.tracks.rawGps,
         .compassDeviation = CompassDeviationLog{s_.tracks.compassDeviationThresholdDeg,
                                                 s_.tracks.compassDeviationEvents},
         .fieldStage = sc.stage,
@@ -67,7 +123,7 @@ KvtSnapshot FieldController::captureKvtSnapshot() const {
         .sessionKind = kind,
     };
     return KvtSnapshot::capture(s_.course.course, s_.course.analysisCourse, s_.course.modeParams,
-                                s_.tracks.modeTracks, values, services_.clock);
+                                s_.tracks.modeTracks, std::move(values), services_.clock);
 }
 
 void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
@@ -104,11 +160,18 @@ void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
 
 void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
                                                const std::filesystem::path& file,
-                                               LocalSessionSwitch* saved) {
+                                               FieldSessionApply how, std::function<void()> then) {
     const KvtSessionValues& v = snapshot.session;
     snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
                      s_.tracks.modeTracks);
-    s_.tracks.rawGps = v.rawGpsPoints;
+    if (how.modeTracks) {
+        s_.tracks.modeTracks = std::move(*how.modeTracks);
+    }
+    if (how.rawGps) {
+        s_.tracks.rawGps = std::move(*how.rawGps);
+    } else {
+        s_.tracks.rawGps = v.rawGpsPoints;
+    }
     s_.tracks.metricSeries = v.metricSeries;
     s_.tracks.compassDeviationEvents =
         v.compassDeviation ? v.compassDeviation->events : std::vector<CompassDeviationEvent>{};
@@ -222,18 +285,41 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     recomputeMetrics();
     syncDesktopCompassFromAnchors();
     startSessionPersistTimer();
-    // The track and the session, with an import's map, are switched as one saved set.
-    try {
-        std::optional<LocalSessionSwitch> own;
-        LocalSessionSwitch& set = saved ? *saved : own.emplace(localSessionStore_);
-        set.replaceTrack(s_.tracks.rawGps);
-        commitLocalSession(set);
-    } catch (const std::exception& e) {
-        std::cerr << "Session save failed: " << e.what() << '\n';
-    }
     saveProgress();
     ensureCompletedPlaySurface();
     scheduleScenarioRefresh();
+    // The track and the session, with an import's map, are switched as one saved set. Taking
+    // a long session for it costs the window about as long as the apply, so that happens in a
+    // turn of its own, and the writing aside.
+    auto fixes =
+        std::make_shared<std::optional<std::vector<TrackPoint>>>(std::move(how.fixesToSave));
+    // The set holds its folder's lock while it lives: only the save below keeps it.
+    auto staged = std::make_shared<std::shared_ptr<LocalSessionSwitch>>(std::move(how.saved));
+    ports_.runAside([] {}, guarded([this, staged, fixes, then = std::move(then)] {
+                        std::optional<KvtSnapshot> captured;
+                        std::shared_ptr<LocalSessionSwitch> set = std::move(*staged);
+                        // The copy made aside stands for the fixes while they are still the
+                        // ones applied.
+                        std::vector<TrackPoint>* copy = nullptr;
+                        if (*fixes && fixesLookSame(**fixes, s_.tracks.rawGps)) {
+                            copy = &**fixes;
+                        }
+                        try {
+                            if (!set) {
+                                set = std::make_shared<LocalSessionSwitch>(localSessionStore_);
+                            }
+                            captured = captureKvtSnapshot(copy);
+                        } catch (const std::exception& e) {
+                            std::cerr << "Session save failed: " << e.what() << '\n';
+                        }
+                        if (!captured) {
+                            if (then) {
+                                then();
+                            }
+                            return;
+                        }
+                        writeSavedSetAside(std::move(*captured), std::move(set), then);
+                    }));
 }
 
 void FieldController::clearCourses() {
@@ -367,8 +453,20 @@ void FieldController::importFromBytes(std::string bytes, const std::string& file
                 }));
             return;
         }
-        applyKvtImport(KvtExchange::unpack(bytes, services_.clock.localZone()));
-        scheduleScenarioRefresh();
+        importKvtAside(std::move(bytes), [this, fileName, finish](std::exception_ptr failure) {
+            try {
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+                scheduleScenarioRefresh();
+            } catch (const ImageDecodeError& e) {
+                toastFailure("Import: " + fileName + ": " + e.what());
+            } catch (const std::exception& e) {
+                toastFailure(std::string("Import: ") + e.what());
+            }
+            finish();
+        });
+        return;
     } catch (const ActivityImportException& e) {
         toastFailure(e.displayText());
     } catch (const ImageDecodeError& e) {
@@ -380,44 +478,104 @@ void FieldController::importFromBytes(std::string bytes, const std::string& file
 }
 
 void FieldController::applyKvtImport(const KvtUnpackResult& result) {
+    // The image is decoded before the session or its files change; a package whose map cannot
+    // be shown is refused whole.
+    PreparedKvtImport prepared;
+    if (packageShowsMap(result)) {
+        prepared.apply.saved = std::make_shared<LocalSessionSwitch>(localSessionStore_);
+        prepared.map =
+            stageAndDecodePackageMap(*prepared.apply.saved, services_.images, *result.imageBytes);
+    }
+    applyKvtImport(result, std::move(prepared));
+}
+
+void FieldController::importKvtAside(std::string bytes,
+                                     std::function<void(std::exception_ptr failure)> done) {
+    // Reading a big package, decoding its map and staging its files take seconds: that happens
+    // aside, and only the apply runs here. The periodic save waits meanwhile, as it would save
+    // the session this package replaces.
+    struct Import {
+        std::string bytes;
+        std::optional<KvtUnpackResult> result;
+        PreparedKvtImport prepared;
+        std::exception_ptr failure;
+    };
+    auto job = std::make_shared<Import>();
+    job->bytes = std::move(bytes);
+    const bool persisting = s_.timers.sessionPersist != 0;
+    stopSessionPersistTimer();
+    ports_.runAside(
+        [job, &store = localSessionStore_, &tracks = trackStore_, &images = services_.images,
+         &zone = services_.clock.localZone()] {
+            try {
+                KvtUnpackResult result = KvtExchange::unpack(job->bytes, zone);
+                job->bytes = std::string();
+                PreparedKvtImport& prepared = job->prepared;
+                if (packageShowsMap(result)) {
+                    prepared.apply.saved = std::make_shared<LocalSessionSwitch>(store);
+                    prepared.map =
+                        stageAndDecodePackageMap(*prepared.apply.saved, images, *result.imageBytes);
+                    takeTracksOut(result.snapshot, prepared.apply);
+                } else {
+                    // A package without its map changes only the current track.
+                    try {
+                        tracks.replaceCurrent(result.snapshot.session.rawGpsPoints);
+                        prepared.trackWritten = true;
+                    } catch (const std::exception& e) {
+                        std::cerr << "Field screen: current track not rewritten: " << e.what()
+                                  << '\n';
+                    }
+                }
+                result.imageBytes.reset();
+                job->result = std::move(result);
+            } catch (...) {
+                job->prepared = {};
+                job->failure = std::current_exception();
+            }
+        },
+        guarded([this, job, persisting, done = std::move(done)] {
+            auto finish = [this, job, persisting, done] {
+                job->result.reset();
+                if (persisting && s_.timers.sessionPersist == 0) {
+                    startSessionPersistTimer();
+                }
+                done(job->failure);
+            };
+            if (job->failure) {
+                finish();
+                return;
+            }
+            try {
+                applyKvtImport(*job->result, std::move(job->prepared), guarded(finish));
+            } catch (...) {
+                job->failure = std::current_exception();
+                finish();
+            }
+        }));
+}
+
+void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
+                                     std::function<void()> then) {
     services_.timers.cancel(s_.show.playTimer);
     s_.show.playTimer = 0;
     const KvtSnapshot& snapshot = result.snapshot;
-    if (result.imageBytes && !result.imageBytes->empty() && !snapshot.isGpsOnlyBag()) {
-        // The image is decoded before the session or its files change; a package whose map
-        // cannot be shown is refused whole. A large map takes as long to reach the disk as to
-        // decode, so its bytes are written and synced beside the decode and made visible only
-        // once the decode has succeeded.
-        const std::string& bytes = *result.imageBytes;
-        // The map is staged here and switched in with the session and its track.
-        LocalSessionSwitch saved(localSessionStore_);
-        AtomicFileWriter& mapWriter = saved.mapImageWriter();
-        std::future<void> written = std::async(std::launch::async, [&mapWriter, &bytes] {
-            mapWriter.write(bytes);
-            mapWriter.sync();
-        });
-        DecodedImage image;
-        try {
-            image = decodeMapImage(services_.images, bytes);
-        } catch (const ImageDecodeError& e) {
-            written.wait();  // the writer removes its temporary file when it goes
-            throw packageImageError(e);
-        } catch (...) {
-            written.wait();
-            throw;
-        }
-        written.get();
-        applySessionFromSnapshot(snapshot, std::move(image), localSessionStore_.mapImageFile(),
-                                 &saved);
+    if (prepared.map) {
         std::optional<std::string> id;
-        if (s_.scenario.scenario) {
-            id = s_.scenario.scenario->id;
-        } else if (snapshot.session.scenario) {
+        if (snapshot.session.scenario) {
             id = snapshot.session.scenario->id;
         } else {
             id = snapshot.scenarioId;
         }
-        toast(id ? "Imported .kvt \u00B7 " + *id : std::string("Imported .kvt"));
+        applySessionFromSnapshot(
+            snapshot, std::move(*prepared.map), localSessionStore_.mapImageFile(),
+            std::move(prepared.apply), guarded([this, id, then = std::move(then)] {
+                const std::optional<std::string> shownId =
+                    s_.scenario.scenario ? std::optional(s_.scenario.scenario->id) : id;
+                toast(shownId ? "Imported .kvt \u00B7 " + *shownId : std::string("Imported .kvt"));
+                if (then) {
+                    then();
+                }
+            }));
         return;
     }
     // A package without its map keeps the map that is loaded but none of the pixels.
@@ -437,10 +595,12 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
     s_.course.analysisCourse.controls.clear();
     s_.tracks.modeTracks.clearAll();
     s_.tracks.rawGps = snapshot.session.rawGpsPoints;
-    try {
-        trackStore_.replaceCurrent(s_.tracks.rawGps);
-    } catch (const std::exception& e) {
-        std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+    if (!prepared.trackWritten) {
+        try {
+            trackStore_.replaceCurrent(s_.tracks.rawGps);
+        } catch (const std::exception& e) {
+            std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+        }
     }
     s_.tracks.metricSeries = snapshot.session.metricSeries;
     s_.tracks.gpsT0 = snapshot.session.gpsT0;
@@ -450,6 +610,9 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
         s_.scenario.stage = FieldStage::track;
         changed();
         toast("Imported gps-only .kvt (no pixel until georef)");
+    }
+    if (then) {
+        then();
     }
 }
 

@@ -147,10 +147,15 @@ void FieldController::init() {
     s_.georef.huntOrder = huntOrderFor(prefs, sc.scenario);
 
     const bool importing = importBytes_.has_value();
-    bool restored = false;
-    if (!importing) {
-        restored = launch_.resume ? restoreLocalSession() : resetFieldForFreshScenario();
+    if (!importing && launch_.resume) {
+        restoreLocalSession(guarded([this](bool restored) { initAfterRestore(restored, false); }));
+        return;
     }
+    initAfterRestore(!importing && resetFieldForFreshScenario(), importing);
+}
+
+void FieldController::initAfterRestore(bool restored, bool importing) {
+    auto& sc = s_.scenario;
     if (!sc.workMode) {
         sc.workMode = resolveInitialWorkMode();
     }
@@ -261,28 +266,56 @@ bool FieldController::resetFieldForFreshScenario() {
     return false;
 }
 
-bool FieldController::restoreLocalSession() {
-    try {
-        if (!localSessionStore_.hasPersistedSession()) {
-            return false;
-        }
-        std::optional<KvtSnapshot> snapshot = localSessionStore_.loadSession();
-        if (!snapshot) {
-            return false;
-        }
-        const std::filesystem::path file = localSessionStore_.mapImageFile();
-        const std::optional<std::string> bytes = readFileBytes(file);
-        if (!bytes || bytes->empty()) {
-            return false;
-        }
-        DecodedImage image = services_.images.decode(*bytes);
-        applySessionFromSnapshot(*snapshot, std::move(image), file);
-        startSessionPersistTimer();
-        return mapLoaded();
-    } catch (const std::exception& e) {
-        std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
-        return false;
-    }
+void FieldController::restoreLocalSession(std::function<void(bool restored)> done) {
+    // The saved session of a big package takes seconds to read and decode: that happens aside,
+    // and only the apply runs here. The session is saved again with its track as one set, and
+    // the continuation waits for that.
+    struct Restore {
+        std::optional<KvtSnapshot> snapshot;
+        std::optional<DecodedImage> image;
+        std::filesystem::path file;
+        FieldSessionApply apply;
+    };
+    auto restore = std::make_shared<Restore>();
+    ports_.runAside(
+        [restore, &store = localSessionStore_, &images = services_.images] {
+            try {
+                if (!store.hasPersistedSession()) {
+                    return;
+                }
+                std::optional<KvtSnapshot> snapshot = store.loadSession();
+                if (!snapshot) {
+                    return;
+                }
+                const std::filesystem::path file = store.mapImageFile();
+                const std::optional<std::string> bytes = readFileBytes(file);
+                if (!bytes || bytes->empty()) {
+                    return;
+                }
+                restore->image = images.decode(*bytes);
+                restore->file = file;
+                takeTracksOut(*snapshot, restore->apply);
+                restore->snapshot = std::move(snapshot);
+            } catch (const std::exception& e) {
+                std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
+                restore->snapshot.reset();
+            }
+        },
+        guarded([this, restore, done = std::move(done)] {
+            if (!restore->snapshot || !restore->image) {
+                done(false);
+                return;
+            }
+            try {
+                applySessionFromSnapshot(*restore->snapshot, std::move(*restore->image),
+                                         restore->file, std::move(restore->apply),
+                                         guarded([this, done] { done(mapLoaded()); }));
+            } catch (const std::exception& e) {
+                std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
+                done(false);
+            }
+            restore->snapshot.reset();
+        }));
 }
 
 void FieldController::beginScenarioSessionLog() {

@@ -10,7 +10,11 @@
 //                                  message shows, the longest turn, and the peak memory over
 //                                  the shown hub
 //   package_stall open FILE        the same, then Continue into the field screen: the same
-//                                  figures for the open
+//                                  figures for the open, up to the message that the session
+//                                  is restored and 20 turns after it
+//   package_stall field FILE       the same, then FILE imported again in the open field screen
+//                                  (as the personal account's download hands it over), up to
+//                                  its message, then Exit, up to the hub (its saves included)
 //   package_stall ask FILE         restores FILE at the hub, then picks it again: the same
 //                                  figures for reading the saved session and asking whether to
 //                                  replace it, until the question shows
@@ -34,10 +38,13 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -45,6 +52,7 @@
 
 #include "app/main/korvalt_app.h"
 #include "app/main/main_window.h"
+#include "app/screens/field/field_screen.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_decoder.h"
@@ -71,6 +79,12 @@ long statusKiB(const char* field) {
         }
     }
     return 0;
+}
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 void resetPeak() {
@@ -207,9 +221,15 @@ struct Window {
         clock.start();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
+        const double events = double(clock.nsecsElapsed()) / 1e6;
         fake.timers.runFrame();
+        const double frame = double(clock.nsecsElapsed()) / 1e6;
         fake.timers.advance(std::chrono::milliseconds(16));
-        return double(clock.nsecsElapsed()) / 1e6;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        lastSplit = "events " + std::to_string(int(events)) + ", frame tasks " +
+                    std::to_string(int(frame - events)) + ", timers " +
+                    std::to_string(int(ms - frame));
+        return ms;
     }
 
     QAbstractButton* button(const char* name) const {
@@ -220,6 +240,8 @@ struct Window {
     QtImageDecoder decoder;
     std::unique_ptr<MainWindow> window;
     std::string last;
+    // Where the last turn's time went: posted events and input, after-frame tasks, timers.
+    std::string lastSplit;
 };
 
 struct Step {
@@ -231,7 +253,8 @@ struct Step {
     std::string slowTurns;
 };
 
-// Runs `start` as one turn, then turns until `done` holds (or 10 minutes pass).
+// Runs `start` as one turn, then turns until `done` holds (or 10 minutes pass), then 20 turns
+// more, so that the first frames of what the step built are counted too.
 template <class Start, class Done>
 Step measure(Window& w, Start start, Done done) {
     const long before = statusKiB("VmRSS:");
@@ -242,18 +265,31 @@ Step measure(Window& w, Start start, Done done) {
     {
         QElapsedTimer clock;
         clock.start();
+        const double from = monotonicSeconds();
         start();
         step.longestTurnMs = double(clock.nsecsElapsed()) / 1e6;
+        // For `perf record -k CLOCK_MONOTONIC ...; perf report --time FROM,TO`.
+        if (std::getenv("PACKAGE_STALL_MARKS") != nullptr) {
+            std::printf("first turn: %.6f,%.6f\n", from, monotonicSeconds());
+        }
     }
     if (step.longestTurnMs > 100.0) {
         step.slowTurns += " #0 " + std::to_string(int(step.longestTurnMs)) + " ms";
     }
-    while (!done() && wall.elapsed() < 600'000) {
+    int after = 0;
+    // PACKAGE_STALL_AFTER=N counts N turns after the step instead.
+    const char* afterText = std::getenv("PACKAGE_STALL_AFTER");
+    const int afterTurns = afterText != nullptr ? std::atoi(afterText) : 20;
+    while ((!done() || after++ < afterTurns) && wall.elapsed() < 600'000) {
+        const double from = monotonicSeconds();
         const double ms = w.turn();
         ++step.turns;
+        if (ms > 100.0 && std::getenv("PACKAGE_STALL_MARKS") != nullptr) {
+            std::printf("slow turn: %.6f,%.6f\n", from, monotonicSeconds());
+        }
         if (ms > 100.0) {
-            step.slowTurns +=
-                " #" + std::to_string(step.turns) + " " + std::to_string(int(ms)) + " ms";
+            step.slowTurns += " #" + std::to_string(step.turns) + " " + std::to_string(int(ms)) +
+                              " ms (" + w.lastSplit + ")";
         }
         step.longestTurnMs = std::max(step.longestTurnMs, ms);
     }
@@ -269,7 +305,7 @@ void print(const char* what, const Step& step, const std::string& message) {
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
 }
 
-int importAndOpen(const std::string& file, bool open) {
+int importAndOpen(const std::string& file, bool open, bool inField) {
     Window w;
     w.button("exchangeButton")->click();
     w.turn();
@@ -299,6 +335,42 @@ int importAndOpen(const std::string& file, bool open) {
     const Step field = measure(
         w, [&] { card->click(); }, [&] { return !w.last.empty(); });
     print("field open", field, w.last);
+    if (!inField) {
+        return 0;
+    }
+    auto* screen = qobject_cast<FieldScreen*>(w.window->currentScreen());
+    if (screen == nullptr) {
+        std::printf("no field screen\n");
+        return 1;
+    }
+    std::string bytes = readFileBytes(file).value();
+    w.last.clear();
+    const Step imported = measure(
+        w,
+        [&] {
+            screen->controller().importFromBytes(std::move(bytes),
+                                                 std::filesystem::path(file).filename().string());
+        },
+        [&] { return !w.last.empty() && !screen->busy(); });
+    print("field import", imported, w.last);
+    QWidget* exit = w.window->findChild<QWidget*>(QStringLiteral("exitCell"));
+    if (exit == nullptr) {
+        std::printf("no Exit\n");
+        return 1;
+    }
+    const Step left = measure(
+        w,
+        [&] {
+            const QPointF at = QRectF(exit->rect()).center();
+            const QPointF global = exit->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              {});
+            QApplication::sendEvent(exit, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
+            QApplication::sendEvent(exit, &release);
+        },
+        [&] { return w.window->screenCount() == 1; });
+    print("field exit", left, w.last);
     return 0;
 }
 
@@ -644,7 +716,7 @@ int main(int argc, char** argv) {
     if (file.empty()) {
         std::fprintf(
             stderr,
-            "usage: package_stall make-over|make-max|hub|open|ask|inbox|log|exchange FILE\n");
+            "usage: package_stall make-over|make-max|hub|open|field|ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -654,7 +726,10 @@ int main(int argc, char** argv) {
         return makeMax(file);
     }
     if (mode == "hub" || mode == "open") {
-        return importAndOpen(file, mode == "open");
+        return importAndOpen(file, mode != "hub", false);
+    }
+    if (mode == "field") {
+        return importAndOpen(file, true, true);
     }
     if (mode == "ask") {
         return askOverSaved(file);

@@ -105,6 +105,8 @@ std::vector<ShowKpGeorefSample> buildKpGeorefMeterSamples(
         return out;
     }
     const std::size_t n = orderedPixels.size();
+    // Looked up once a marker: a long track in time order is searched, not walked each time.
+    const bool inOrder = trackInTimeOrder(track);
     for (const ShowKpMarker& m : markers) {
         if (!(m.tSec > 0) || n < 2) {
             continue;
@@ -120,8 +122,10 @@ std::vector<ShowKpGeorefSample> buildKpGeorefMeterSamples(
             continue;
         }
         const Instant at = addSaturating(chartZero, *offset);
-        const std::optional<TrackPoint> nearest = nearestTrackPoint(track, at);
-        const std::optional<GpsPoint> position = interpolateGpsTrackAt(track, at);
+        const std::optional<TrackPoint> nearest =
+            inOrder ? nearestTrackPointInOrder(track, at) : nearestTrackPoint(track, at);
+        const std::optional<GpsPoint> position =
+            inOrder ? interpolateGpsTrackAtInOrder(track, at) : interpolateGpsTrackAt(track, at);
         if (!nearest || !position) {
             continue;
         }

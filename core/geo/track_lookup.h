@@ -22,4 +22,12 @@ std::optional<GpsPoint> interpolateGpsTrackAtTSec(Instant t0, std::span<const Tr
 // on a tie. None for an empty track.
 std::optional<TrackPoint> nearestTrackPoint(std::span<const TrackPoint> track, Instant at);
 
+// The fixes follow each other in time (equal times allowed). A recorded or imported track
+// does; the lookups below then search it instead of walking it.
+bool trackInTimeOrder(std::span<const TrackPoint> track);
+// As interpolateGpsTrackAt and nearestTrackPoint, for a track in time order only: they search
+// in logarithmic time, which matters to a caller that looks up many times in a long track.
+std::optional<GpsPoint> interpolateGpsTrackAtInOrder(std::span<const TrackPoint> track, Instant at);
+std::optional<TrackPoint> nearestTrackPointInOrder(std::span<const TrackPoint> track, Instant at);
+
 }  // namespace korvalt

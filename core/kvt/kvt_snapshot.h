@@ -74,7 +74,7 @@ struct KvtSnapshot {
     // from the working objects, `session` as it is, the layers inferred, made at the clock's now.
     static KvtSnapshot capture(const CourseState& course, const AnalysisCourse& analysisCourse,
                                const ModeParamsBag& modeParams, const ModeTrackBag& modeTracks,
-                               const KvtSessionValues& session, const Clock& clock);
+                               KvtSessionValues session, const Clock& clock);
     // Writes the course, its timing per work mode and the pixel tracks back into the working
     // objects; a mode the snapshot does not hold is left as it is.
     void applyTo(AnalysisCourse& analysisCourse, CourseState& course, ModeParamsBag& modeParams,

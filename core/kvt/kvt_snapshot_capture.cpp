@@ -76,7 +76,7 @@ WorkMode modeOrMapPlan(const std::optional<WorkMode>& mode) {
 
 KvtSnapshot KvtSnapshot::capture(const CourseState& course, const AnalysisCourse& analysisCourse,
                                  const ModeParamsBag& modeParams, const ModeTrackBag& modeTracks,
-                                 const KvtSessionValues& session, const Clock& clock) {
+                                 KvtSessionValues session, const Clock& clock) {
     const AnalysisControl* analysisFinish = analysisCourse.finish();
     std::optional<KvtEntity> start = captureMark(course.start, analysisCourse.start);
     std::optional<KvtEntity> finish = captureMark(
@@ -107,7 +107,7 @@ KvtSnapshot KvtSnapshot::capture(const CourseState& course, const AnalysisCourse
                               hasTrackPoints(modeTracks[WorkMode::gpsFact]);
 
     return KvtSnapshot{
-        .session = session,
+        .session = std::move(session),
         .gpsRecording = false,
         .start = std::move(start),
         .finish = std::move(finish),

@@ -125,5 +125,45 @@ TEST(TrackLookupTest, ReadsGpsTracksByTime) {
     EXPECT_FALSE(nearestTrackPoint({}, kLookupT0).has_value());
 }
 
+// The searching lookups of a track in time order give what the walking ones give, on ties of
+// whole milliseconds, on fixes that share a time and at both ends; a track out of order is
+// still walked.
+TEST(TrackLookupTest, SearchingInTimeOrderAgreesWithTheWalk) {
+    using std::chrono::microseconds;
+    const long offsetsUs[] = {0, 1200, 1900, 1900, 4000, 4000, 4700, 9000, 9300, 20000};
+    std::vector<TrackPoint> track;
+    for (std::size_t i = 0; i < std::size(offsetsUs); ++i) {
+        track.push_back({double(i), double(i) * 2, kLookupT0 + microseconds{offsetsUs[i]},
+                         std::nullopt, std::nullopt});
+    }
+    ASSERT_TRUE(trackInTimeOrder(track));
+    const auto walkedNearest = [&](Instant at) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < track.size(); ++i) {
+            const auto diff = [&](std::size_t k) {
+                return std::abs(std::chrono::duration_cast<milliseconds>(track[k].t - at).count());
+            };
+            if (diff(i) < diff(best)) {
+                best = i;
+            }
+        }
+        return track[best].lat;
+    };
+    for (long us = -3000; us <= 24000; us += 100) {
+        const Instant at = kLookupT0 + microseconds{us};
+        SCOPED_TRACE(us);
+        EXPECT_EQ(nearestTrackPointInOrder(track, at)->lat, walkedNearest(at));
+        EXPECT_EQ(nearestTrackPoint(track, at)->lat, walkedNearest(at));
+        EXPECT_EQ(interpolateGpsTrackAtInOrder(track, at), interpolateGpsTrackAt(track, at));
+    }
+    EXPECT_FALSE(nearestTrackPointInOrder({}, kLookupT0).has_value());
+    EXPECT_FALSE(interpolateGpsTrackAtInOrder({}, kLookupT0).has_value());
+
+    // Out of order: the walk finds the nearest wherever it lies.
+    std::swap(track[1], track[8]);
+    EXPECT_FALSE(trackInTimeOrder(track));
+    EXPECT_EQ(nearestTrackPoint(track, kLookupT0 + microseconds{9100})->lat, 8.0);
+}
+
 }  // namespace
 }  // namespace korvalt

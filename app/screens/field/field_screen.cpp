@@ -87,8 +87,63 @@ FieldScreen::FieldScreen(AppServices services, FieldLaunch launch, QWidget* pare
 FieldScreen::~FieldScreen() {
     // The cognitive stage draws the controller's test objects: it stops before they go.
     cognitive_->retire();
+    // The work aside uses the controller's stores: it ends first, and its answer, queued to
+    // this screen, is dropped with it.
+    for (std::future<void>& work : aside_) {
+        work.wait();
+    }
     // Disposing saves and ends the log; the widgets are still there while it runs.
     controller_.reset();
+}
+
+void FieldScreen::runAside(std::function<void()> work, std::function<void()> done) {
+    if (busyCover_ == nullptr) {
+        busyCover_ = new QWidget(this);
+        busyCover_->setObjectName(QStringLiteral("fieldBusyCover"));
+        busyCover_->setAttribute(Qt::WA_NoSystemBackground);
+        busyCover_->setCursor(Qt::BusyCursor);
+        busyCover_->setFocusPolicy(Qt::StrongFocus);
+    }
+    busyCover_->setGeometry(rect());
+    busyCover_->raise();
+    busyCover_->show();
+    busyCover_->setFocus();
+    ++coveredStarted_;
+    startAside(std::move(work), std::move(done), true);
+}
+
+void FieldScreen::runInBackground(std::function<void()> work, std::function<void()> done) {
+    startAside(std::move(work), std::move(done), false);
+}
+
+void FieldScreen::startAside(std::function<void()> work, std::function<void()> done, bool covered) {
+    std::erase_if(aside_, [](const std::future<void>& w) {
+        return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    auto finish = std::make_shared<std::function<void()>>(std::move(done));
+    // What the work and its answer hold (a saved set's folder lock, a session's copy) goes as
+    // soon as each has run, not when its finished task is swept.
+    aside_.push_back(
+        std::async(std::launch::async, [this, work = std::move(work), finish, covered]() mutable {
+            work();
+            work = nullptr;
+            // Queued to this screen: dropped unheard when the screen has gone meanwhile.
+            QMetaObject::invokeMethod(
+                this,
+                [this, finish, covered] {
+                    if (covered) {
+                        ++coveredDone_;
+                    }
+                    std::function<void()> answer = std::move(*finish);
+                    *finish = nullptr;
+                    answer();
+                    // Work started from inside `done` keeps the cover up.
+                    if (busyCover_ != nullptr && coveredDone_ == coveredStarted_) {
+                        busyCover_->hide();
+                    }
+                },
+                Qt::QueuedConnection);
+        }));
 }
 
 void FieldScreen::started() {

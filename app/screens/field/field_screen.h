@@ -1,6 +1,8 @@
 #pragma once
 
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "app/field/field_controller.h"
 #include "app/field/field_launch.h"
@@ -37,6 +39,8 @@ class FieldScreen : public Screen, public FieldPorts {
     ~FieldScreen() override;
 
     FieldController& controller() { return *controller_; }
+    // Work runs aside and the screen takes no input.
+    bool busy() const { return coveredDone_ != coveredStarted_; }
     // Saves and ends the log as Exit does, without leaving: the window is going anyway.
     void finishBeforeClose(std::function<void()> done) override;
 
@@ -119,6 +123,10 @@ class FieldScreen : public Screen, public FieldPorts {
                     std::function<void(std::optional<std::size_t>)> done) override;
     void showGpsFitSheet(GpsFitSheet sheet,
                          std::function<void(std::optional<GpsFitChoice>)> done) override;
+    // On a thread of its own; the screen takes no input until `done` has run.
+    void runAside(std::function<void()> work, std::function<void()> done) override;
+    // On a thread of its own, taking input meanwhile.
+    void runInBackground(std::function<void()> work, std::function<void()> done) override;
 
   private:
     void rebuild();
@@ -141,6 +149,14 @@ class FieldScreen : public Screen, public FieldPorts {
     ShowChartBody* showBody_;
     bool rebuildQueued_ = false;
     std::unique_ptr<TrainingModeOverlays> modeOverlays_;
+    // Work running aside; the screen waits for it before the controller goes, as the work uses
+    // the controller's stores and the services.
+    std::vector<std::future<void>> aside_;
+    // Lies over the screen while work runs aside, taking the pointer and the keys.
+    QWidget* busyCover_ = nullptr;
+    int coveredStarted_ = 0;
+    int coveredDone_ = 0;
+    void startAside(std::function<void()> work, std::function<void()> done, bool covered);
 };
 
 }  // namespace korvalt

@@ -207,6 +207,39 @@ class FakeFieldPorts final : public FieldPorts {
 
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back(); }
 
+    // Work handed aside (runAside covered, runInBackground not) waits in `held` while this is
+    // set, until runHeld runs it; otherwise it runs at once.
+    void runAside(std::function<void()> work, std::function<void()> done) override {
+        hand({std::move(work), std::move(done), true});
+    }
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        hand({std::move(work), std::move(done), false});
+    }
+    struct HeldWork {
+        std::function<void()> work;
+        std::function<void()> done;
+        bool covered = false;
+    };
+    void hand(HeldWork w) {
+        if (holdAside) {
+            held.push_back(std::move(w));
+            return;
+        }
+        w.work();
+        w.done();
+    }
+    // Runs the held work in order, with what it hands aside in turn.
+    void runHeld() {
+        while (!held.empty()) {
+            HeldWork w = std::move(held.front());
+            held.pop_front();
+            w.work();
+            w.done();
+        }
+    }
+    bool holdAside = false;
+    std::deque<HeldWork> held;
+
     bool shown = true;
     bool keepOfferedChannels = true;
     int changes = 0;

@@ -1,0 +1,130 @@
+#include <filesystem>
+
+#include "app/services/local_session_store.h"
+#include "app/tests/field/field_fixture.h"
+#include "base/json.h"
+
+// A long session takes the window longer than a frame to serialise: its saves are taken on the
+// window's thread and written aside, one at a time, and Exit leaves only once its save is
+// written.
+
+namespace korvalt::field_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FieldSavesAsideTest : public FieldFixture {
+  protected:
+    FieldSavesAsideTest() { putStandardCatalogue(); }
+
+    // A map and more fixes than a save writes on the window's thread.
+    FieldController& openLong(std::size_t fixes = 30'000) {
+        FieldController& c = open({.scenarioId = "S01"});
+        c.setBackgroundFile(writeImageFile());
+        runFrames();
+        std::vector<TrackPoint>& track = c.session().tracks.rawGps;
+        for (std::size_t i = 0; i < fixes; ++i) {
+            TrackPoint fix;
+            fix.lat = 59.9 + 1e-6 * double(i);
+            fix.lon = 30.3;
+            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+            track.push_back(fix);
+        }
+        return c;
+    }
+
+    std::size_t savedFixes() const {
+        const std::optional<std::string> text = sessionText();
+        if (!text) {
+            return 0;
+        }
+        return Json::parse(*text)["rawGpsPoints"].size();
+    }
+};
+
+TEST_F(FieldSavesAsideTest, ALongSessionIsWrittenAsideAndSavesAskedMeanwhileFoldIntoOne) {
+    FieldController& c = openLong();
+    std::filesystem::remove(sessionFile());
+    const int before = c.sessionSaves();
+    ports.holdAside = true;
+
+    advance(15s);
+    ASSERT_EQ(ports.held.size(), 1u);
+    EXPECT_FALSE(ports.held.front().covered) << "a periodic save must not stop the input";
+    EXPECT_FALSE(std::filesystem::exists(sessionFile())) << "written on the window's thread";
+
+    // Asked while the first is written: folded into one further save, after it.
+    advance(15s);
+    c.onLifecycle(FieldLifecycle::paused);
+    EXPECT_EQ(ports.held.size(), 1u);
+
+    // A fix added after the first save was taken reaches the file with the folded one.
+    c.session().tracks.rawGps.push_back(c.session().tracks.rawGps.back());
+    ports.runHeld();
+    EXPECT_EQ(c.sessionSaves() - before, 2);
+    EXPECT_EQ(savedFixes(), 30'001u);
+}
+
+TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
+    for (const bool changedAfterExit : {false, true}) {
+        SCOPED_TRACE(changedAfterExit ? "changed after Exit's save" : "unchanged");
+        ports = FakeFieldPorts{};
+        FieldController& c = openLong();
+        ports.holdAside = true;
+        // As the window's close finishes the screen: it stays shown until the window goes.
+        bool finished = false;
+        c.onExitField(false, [&] { finished = true; });
+        ASSERT_EQ(ports.held.size(), 1u);
+        EXPECT_TRUE(ports.held.front().covered) << "Exit's save must hold the input";
+        EXPECT_FALSE(finished) << "finished before the session was written";
+        ports.runHeld();
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(savedFixes(), 30'000u);
+
+        std::filesystem::remove(sessionFile());
+        if (changedAfterExit) {
+            // As a gesture on the map changes the session: every change is shown.
+            c.session().tracks.rawGps.pop_back();
+            static_cast<MapPointerHost&>(c).changed();
+        }
+        controller.reset();
+        EXPECT_TRUE(ports.held.empty());
+        EXPECT_EQ(savedFixes(), changedAfterExit ? 29'999u : 0u);
+    }
+}
+
+// Behind Exit's cover a long track is copied a slice a turn; one changed meanwhile is taken
+// whole as it is at the end, never from the stale slices.
+TEST_F(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwhileWhole) {
+    FieldController& c = openLong(150'000);
+    ports.holdAside = true;
+    bool finished = false;
+    c.onExitField(false, [&] { finished = true; });
+    ASSERT_EQ(ports.held.size(), 1u) << "the second slice waits for a turn of its own";
+    EXPECT_TRUE(ports.held.front().covered);
+    // A fix of the slice already copied.
+    c.session().tracks.rawGps.front().lat = 10.0;
+    ports.runHeld();
+    EXPECT_TRUE(finished);
+    const Json saved = Json::parse(sessionText().value_or("{}"));
+    ASSERT_EQ(saved["rawGpsPoints"].size(), 150'000u);
+    EXPECT_EQ(saved["rawGpsPoints"].front()["lat"].get<double>(), 10.0);
+}
+
+// The screen waits for what runs aside before the controller goes and drops the answers: the
+// saves still waiting are written as it ends.
+TEST_F(FieldSavesAsideTest, TheEndWritesTheSavesStillWaiting) {
+    FieldController& c = openLong();
+    ports.holdAside = true;
+    advance(15s);
+    ASSERT_EQ(ports.held.size(), 1u);
+    ports.held.front().work();  // written aside; its answer never comes
+    ports.held.clear();
+    std::filesystem::remove(sessionFile());
+    c.session().tracks.rawGps.pop_back();
+    controller.reset();
+    EXPECT_EQ(savedFixes(), 29'999u);
+}
+
+}  // namespace
+}  // namespace korvalt::field_test
