@@ -1,5 +1,6 @@
 // A package imported at the hub and opened in the field screen, driven through the main window
-// on the offscreen platform, with the longest time the window went without an event-loop turn.
+// on the offscreen platform, with the longest time the window went without an event-loop turn and
+// how many turns took over 50 ms.
 //
 //   package_stall make-over FILE   writes the reported package: 1,000,000 controls
 //   package_stall make-max FILE    writes the largest package the session limits let through:
@@ -249,6 +250,8 @@ struct Step {
     double longestTurnMs = 0;
     double peakOverMiB = 0;
     int turns = 0;
+    // Turns over 50 ms, the step's first one included.
+    int over50 = 0;
     // Turns over 100 ms: their place among the turns (0 is the one that started the step).
     std::string slowTurns;
 };
@@ -273,6 +276,7 @@ Step measure(Window& w, Start start, Done done) {
             std::printf("first turn: %.6f,%.6f\n", from, monotonicSeconds());
         }
     }
+    step.over50 += step.longestTurnMs > 50.0 ? 1 : 0;
     if (step.longestTurnMs > 100.0) {
         step.slowTurns += " #0 " + std::to_string(int(step.longestTurnMs)) + " ms";
     }
@@ -284,6 +288,7 @@ Step measure(Window& w, Start start, Done done) {
         const double from = monotonicSeconds();
         const double ms = w.turn();
         ++step.turns;
+        step.over50 += ms > 50.0 ? 1 : 0;
         if (ms > 100.0 && std::getenv("PACKAGE_STALL_MARKS") != nullptr) {
             std::printf("slow turn: %.6f,%.6f\n", from, monotonicSeconds());
         }
@@ -301,7 +306,7 @@ Step measure(Window& w, Start start, Done done) {
 void print(const char* what, const Step& step, const std::string& message) {
     std::printf("%s: %.0f ms, longest turn %.1f ms, peak +%.1f MiB; \"%s\"\n", what, step.wallMs,
                 step.longestTurnMs, step.peakOverMiB, message.c_str());
-    std::printf("  %d turns; over 100 ms:%s\n", step.turns,
+    std::printf("  %d turns, %d over 50 ms; over 100 ms:%s\n", step.turns, step.over50,
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
 }
 
