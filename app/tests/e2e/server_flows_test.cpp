@@ -469,11 +469,13 @@ TEST_F(ServerFlowsTest, SessionLogSheetContinuesTheAutosavedPackage) {
     ASSERT_NE(go, nullptr);
     shot(QStringLiteral("server_session_log_lk"));
     click(go);
-    // A saved local session is there: the sheet asks before it replaces it.
-    if (QWidget* ask = find(QStringLiteral("dialog"))) {
-        shot(QStringLiteral("server_session_log_replace"));
-        click(ui_test::findByName<QPushButton>(ask, QStringLiteral("okButton")));
-    }
+    // A saved local session is there: the sheet asks before it replaces it, once the saved
+    // session has been read aside.
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("dialog")) != nullptr; }))
+        << "no replace question; " << sfShown();
+    shot(QStringLiteral("server_session_log_replace"));
+    click(ui_test::findByName<QPushButton>(find(QStringLiteral("dialog")),
+                                           QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }))
         << sfLabel(sheet, QStringLiteral("logError")).toStdString() << " | " << sfShown();
     ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << sfShown();
