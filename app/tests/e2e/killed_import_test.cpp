@@ -138,8 +138,22 @@ class KilledImportTest : public E2eWindow {
                 Qt::LeftButton);
             ::_exit(0);
         }
+        // A forked child of a process with other threads can stop on a lock one of them held at
+        // the fork; one that has not finished in a minute is killed where it stands, which is
+        // one more kill at an unknown step.
         int status = 0;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        pid_t waited = 0;
+        for (int i = 0; i < 600 && waited == 0; ++i) {
+            waited = ::waitpid(child, &status, WNOHANG);
+            if (waited == 0) {
+                ::usleep(100'000);
+            }
+        }
+        if (waited == 0) {
+            ::kill(child, SIGKILL);
+            waited = ::waitpid(child, &status, 0);
+        }
+        EXPECT_EQ(waited, child);
         click(ui_test::findByName<QPushButton>(question(), QStringLiteral("cancelButton")));
         waitFor([&] { return question() == nullptr; });
         if (WIFSIGNALED(status)) {
