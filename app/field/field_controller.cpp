@@ -68,8 +68,14 @@ void FieldController::persistLocalSession(std::function<void()> then, bool block
     }
     // A save asked for while another is writing (from a nested event, or while one runs aside)
     // is folded into a single further save.
-    if (saving_ && !then) {
+    if ((saving_ || capturing_) && !then) {
         saveAgain_ = true;
+        return;
+    }
+    // One that must finish (Exit's) comes after the one being taken, so the newer is written
+    // last.
+    if (capturing_) {
+        afterCapture_.emplace_back(std::move(then), blockInput);
         return;
     }
     if (!saving_ && sessionPoints(s_) <= kSaveAsidePoints) {
@@ -91,44 +97,94 @@ void FieldController::persistLocalSession(std::function<void()> then, bool block
         finish();
         return;
     }
-    if (blockInput) {
-        // Behind the cover the input changes nothing: the fixes, the longest part of the
-        // session, are copied a slice a turn, and the rest is taken in the last.
-        auto fixes = std::make_shared<std::vector<TrackPoint>>();
-        fixes->reserve(s_.tracks.rawGps.size());
-        copyFixesInSteps(fixes, [this, fixes, then = std::move(then)] {
-            queueSessionSave(fixes.get(), then, true);
-        });
-        return;
-    }
-    queueSessionSave(nullptr, std::move(then), false);
+    // The long lists are copied a slice a turn, and the rest is taken in the last; behind the
+    // cover the input changes nothing meanwhile, and without it a change shows in the end.
+    auto lists = std::make_shared<SessionListsCopy>();
+    capturing_ = true;
+    copyListsInSteps(lists, blockInput, [this, lists, then = std::move(then), blockInput] {
+        capturing_ = false;
+        queueSessionSave(lists, then, blockInput);
+        for (auto& [next, block] : std::exchange(afterCapture_, {})) {
+            persistLocalSession(std::move(next), block);
+        }
+    });
 }
 
-void FieldController::copyFixesInSteps(std::shared_ptr<std::vector<TrackPoint>> fixes,
+void FieldController::copyListsInSteps(std::shared_ptr<SessionListsCopy> lists, bool blockInput,
                                        std::function<void()> then) {
-    const std::vector<TrackPoint>& from = s_.tracks.rawGps;
-    if (fixes->size() > from.size()) {
-        fixes->clear();  // changed meanwhile: the capture copies them whole
-        then();
-        return;
+    // Each slice in a turn of its own, the first too: the turn that asked has its own work.
+    auto next = guarded([this, lists, blockInput, then = std::move(then)] {
+        copyListsSlice(lists, blockInput, then);
+    });
+    if (blockInput) {
+        ports_.runAside([] {}, std::move(next));
+    } else {
+        ports_.runInBackground([] {}, std::move(next));
     }
-    const std::size_t end = std::min(from.size(), fixes->size() + kFixesPerStep);
-    fixes->insert(fixes->end(), from.begin() + std::ptrdiff_t(fixes->size()),
-                  from.begin() + std::ptrdiff_t(end));
-    if (end == from.size()) {
-        then();
-        return;
-    }
-    ports_.runAside(
-        [] {}, guarded([this, fixes, then = std::move(then)] { copyFixesInSteps(fixes, then); }));
 }
 
-void FieldController::queueSessionSave(std::vector<TrackPoint>* fixes, std::function<void()> then,
-                                       bool blockInput) {
+void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bool blockInput,
+                                     std::function<void()> then) {
+    const auto& tracks = s_.tracks;
+    if (!lists->started) {
+        lists->started = true;
+        lists->revision = s_.revision;
+        lists->fixes.reserve(tracks.rawGps.size());
+    }
+    // A change meanwhile ends the copy: the capture then takes the session whole.
+    if (lists->revision != s_.revision || lists->fixes.size() > tracks.rawGps.size()) {
+        then();
+        return;
+    }
+    std::size_t budget = kFixesPerStep;
+    const auto append = [&budget](auto& into, const auto& from) {
+        if (into.size() > from.size()) {
+            return;
+        }
+        const std::size_t end = std::min(from.size(), into.size() + budget);
+        budget -= end - into.size();
+        into.insert(into.end(), from.begin() + std::ptrdiff_t(into.size()),
+                    from.begin() + std::ptrdiff_t(end));
+    };
+    append(lists->fixes, tracks.rawGps);
+    bool tracksTaken = true;
+    for (const WorkMode mode : kWorkModes) {
+        const std::optional<PixelTrack>& track = tracks.modeTracks[mode];
+        if (!track) {
+            continue;
+        }
+        std::optional<PixelTrack>& into = lists->modeTracks[mode];
+        if (!into) {
+            into = PixelTrack{track->source, {}};
+            into->points.reserve(track->points.size());
+        }
+        append(into->points, track->points);
+        tracksTaken = tracksTaken && into->points.size() == track->points.size();
+    }
+    if (budget > 0 && tracksTaken && lists->fixes.size() == tracks.rawGps.size()) {
+        // In a slice of its own: it is about as long as the fixes.
+        if (budget == kFixesPerStep || !tracks.metricSeries) {
+            lists->metricSeries = tracks.metricSeries;
+            lists->complete = true;
+            then();
+            return;
+        }
+    }
+    copyListsInSteps(std::move(lists), blockInput, std::move(then));
+}
+
+bool FieldController::listsStillCurrent(const SessionListsCopy& lists) const {
+    // Every change is shown, and so bumps the revision; fixes copied before the first slice (as
+    // an apply copies them aside) must also still look like the session's.
+    return lists.started && lists.revision == s_.revision &&
+           fixesLookSame(lists.fixes, s_.tracks.rawGps);
+}
+
+void FieldController::queueSessionSave(std::shared_ptr<SessionListsCopy> lists,
+                                       std::function<void()> then, bool blockInput) {
     std::shared_ptr<const KvtSnapshot> snapshot;
     try {
-        const bool same = fixes != nullptr && fixesLookSame(*fixes, s_.tracks.rawGps);
-        snapshot = std::make_shared<const KvtSnapshot>(captureKvtSnapshot(same ? fixes : nullptr));
+        snapshot = std::make_shared<const KvtSnapshot>(captureKvtSnapshot(lists.get()));
     } catch (const std::exception& e) {
         std::cerr << "Session save failed: " << e.what() << '\n';
         if (then) {

@@ -142,14 +142,32 @@ class FieldController : public MapPointerHost {
     // the busy cover when `blockInput`), after the saves already under way. `then` runs once
     // it is written or has failed, while the controller lives.
     void persistLocalSession(std::function<void()> then = {}, bool blockInput = false);
-    // Takes the session (with `fixes` for its fixes when they still look the same) and queues
+    // The session's long lists taken for a save a slice a turn, so that no turn copies them
+    // whole: the fixes, then the tracks, then the metric series.
+    struct SessionListsCopy {
+        // The session's revision when the copy began.
+        std::uint64_t revision = 0;
+        std::vector<TrackPoint> fixes;
+        ModeTrackBag modeTracks;
+        std::optional<MetricSeriesBundle> metricSeries;
+        // Everything is taken, not only the fixes.
+        bool complete = false;
+        bool started = false;
+    };
+    // Takes the session (with what `lists` holds, while it is still the session's) and queues
     // its save.
-    void queueSessionSave(std::vector<TrackPoint>* fixes, std::function<void()> then,
+    void queueSessionSave(std::shared_ptr<SessionListsCopy> lists, std::function<void()> then,
                           bool blockInput);
-    // Appends the session's fixes to `fixes` a slice a turn, then runs `then`; leaves `fixes`
-    // empty when they changed meanwhile.
-    void copyFixesInSteps(std::shared_ptr<std::vector<TrackPoint>> fixes,
+    // Copies the session's lists into `lists` a slice a turn, then runs `then`. Behind the busy
+    // cover with `blockInput`; otherwise the input goes on, and the session may change between
+    // slices (`listsStillCurrent` tells).
+    void copyListsInSteps(std::shared_ptr<SessionListsCopy> lists, bool blockInput,
                           std::function<void()> then);
+    void copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bool blockInput,
+                        std::function<void()> then);
+    // Whether `lists` holds the session's fixes, and when complete its tracks and series, as
+    // they are now: nothing changed since its first slice.
+    bool listsStillCurrent(const SessionListsCopy& lists) const;
     static constexpr std::size_t kFixesPerStep = 100'000;
     // Saves here and now, whatever the session's length (the screen is going).
     void persistLocalSessionNow();
@@ -296,9 +314,9 @@ class FieldController : public MapPointerHost {
                                   std::optional<WorkMode> mode) const;
 
     // ---- Session in and out (field_session_io.cpp) ---------------------------------------------
-    // `fixesCopy`, when given, is a copy of the session's fixes made beforehand: moved in
-    // rather than copying them here.
-    KvtSnapshot captureKvtSnapshot(std::vector<TrackPoint>* fixesCopy = nullptr) const;
+    // `lists`, when given and still the session's, holds copies of its long lists made
+    // beforehand: moved in rather than copying them here.
+    KvtSnapshot captureKvtSnapshot(SessionListsCopy* lists = nullptr) const;
     // Saves the session with its track, as one saved set with what `how.saved` holds already
     // (the package's map of an import). The save's writing runs aside; `then` runs once the set
     // has switched (or failed to), while the controller lives.
@@ -896,6 +914,10 @@ class FieldController : public MapPointerHost {
     // A save is being written, here or aside.
     bool saving_ = false;
     bool saveAgain_ = false;
+    // The session's lists are being copied a slice a turn for a save; saves asked for meanwhile
+    // wait for it, in order.
+    bool capturing_ = false;
+    std::vector<std::pair<std::function<void()>, bool>> afterCapture_;
     int sessionSaves_ = 0;
     // Saves waiting for the one being written aside, oldest first.
     struct QueuedSave {

@@ -73,7 +73,9 @@ void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply) {
     apply.modeTracks = std::move(modeTracks);
 }
 
-KvtSnapshot FieldController::captureKvtSnapshot(std::vector<TrackPoint>* fixesCopy) const {
+KvtSnapshot FieldController::captureKvtSnapshot(SessionListsCopy* lists) const {
+    const bool taken = lists != nullptr && listsStillCurrent(*lists);
+    const bool takenWhole = taken && lists->complete;
     const auto& sc = s_.scenario;
     const auto& assignment = services_.assignmentContext;
     SessionKind kind = SessionKind::solo;
@@ -96,12 +98,12 @@ KvtSnapshot FieldController::captureKvtSnapshot(std::vector<TrackPoint>* fixesCo
         .distanceKm = s_.course.distanceKm,
         .playDuration = s_.course.playDuration,
         .gpsTrackFrozen = s_.tracks.gpsTrackFrozen,
-        .rawGpsPoints = fixesCopy != nullptr ? std::move(*fixesCopy) : s_.tracks.rawGps,
+        .rawGpsPoints = taken ? std::move(lists->fixes) : s_.tracks.rawGps,
         .compassDeviation = CompassDeviationLog{s_.tracks.compassDeviationThresholdDeg,
                                                 s_.tracks.compassDeviationEvents},
         .fieldStage = sc.stage,
         .gpsT0 = s_.tracks.gpsT0,
-        .metricSeries = s_.tracks.metricSeries,
+        .metricSeries = takenWhole ? std::move(lists->metricSeries) : s_.tracks.metricSeries,
         .gpsShow = s_.show.gpsShow,
         .showTrackLine = s_.show.showTrackLine,
         .playTSec = s_.show.playTSec,
@@ -123,7 +125,8 @@ KvtSnapshot FieldController::captureKvtSnapshot(std::vector<TrackPoint>* fixesCo
         .sessionKind = kind,
     };
     return KvtSnapshot::capture(s_.course.course, s_.course.analysisCourse, s_.course.modeParams,
-                                s_.tracks.modeTracks, std::move(values), services_.clock);
+                                takenWhole ? std::move(lists->modeTracks) : s_.tracks.modeTracks,
+                                std::move(values), services_.clock);
 }
 
 void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
@@ -291,35 +294,32 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     // The track and the session, with an import's map, are switched as one saved set. Taking
     // a long session for it costs the window about as long as the apply, so that happens in a
     // turn of its own, and the writing aside.
-    auto fixes =
-        std::make_shared<std::optional<std::vector<TrackPoint>>>(std::move(how.fixesToSave));
+    auto lists = std::make_shared<SessionListsCopy>();
+    if (how.fixesToSave) {
+        // The copy made aside stands for the fixes while they are still the ones applied.
+        lists->fixes = std::move(*how.fixesToSave);
+    }
     // The set holds its folder's lock while it lives: only the save below keeps it.
     auto staged = std::make_shared<std::shared_ptr<LocalSessionSwitch>>(std::move(how.saved));
-    ports_.runAside([] {}, guarded([this, staged, fixes, then = std::move(then)] {
-                        std::optional<KvtSnapshot> captured;
-                        std::shared_ptr<LocalSessionSwitch> set = std::move(*staged);
-                        // The copy made aside stands for the fixes while they are still the
-                        // ones applied.
-                        std::vector<TrackPoint>* copy = nullptr;
-                        if (*fixes && fixesLookSame(**fixes, s_.tracks.rawGps)) {
-                            copy = &**fixes;
-                        }
-                        try {
-                            if (!set) {
-                                set = std::make_shared<LocalSessionSwitch>(localSessionStore_);
-                            }
-                            captured = captureKvtSnapshot(copy);
-                        } catch (const std::exception& e) {
-                            std::cerr << "Session save failed: " << e.what() << '\n';
-                        }
-                        if (!captured) {
-                            if (then) {
-                                then();
-                            }
-                            return;
-                        }
-                        writeSavedSetAside(std::move(*captured), std::move(set), then);
-                    }));
+    copyListsInSteps(lists, true, [this, staged, lists, then = std::move(then)] {
+        std::optional<KvtSnapshot> captured;
+        std::shared_ptr<LocalSessionSwitch> set = std::move(*staged);
+        try {
+            if (!set) {
+                set = std::make_shared<LocalSessionSwitch>(localSessionStore_);
+            }
+            captured = captureKvtSnapshot(lists.get());
+        } catch (const std::exception& e) {
+            std::cerr << "Session save failed: " << e.what() << '\n';
+        }
+        if (!captured) {
+            if (then) {
+                then();
+            }
+            return;
+        }
+        writeSavedSetAside(std::move(*captured), std::move(set), then);
+    });
 }
 
 void FieldController::clearCourses() {

@@ -9,11 +9,15 @@ namespace korvalt {
 // A closed polygon in image pixels.
 struct ClearPolygon {
     std::vector<Pixel> points;
+
+    bool operator==(const ClearPolygon&) const = default;
 };
 
 struct ClearCircle {
     Pixel center;
     double radius = 0.0;
+
+    bool operator==(const ClearCircle&) const = default;
 };
 
 // The part of the map left readable by the corridor and map-window modes, in image pixels: the
@@ -27,6 +31,8 @@ struct ClearArea {
     bool empty() const { return polygons.empty() && circles.empty(); }
     // Inside or on the edge of some shape.
     bool contains(const Pixel& p) const;
+
+    bool operator==(const ClearArea&) const = default;
 };
 
 }  // namespace korvalt

@@ -29,6 +29,8 @@ struct ColoredPixelSegment {
     Pixel a;
     Pixel b;
     std::uint32_t color = 0xFF000000;
+
+    bool operator==(const ColoredPixelSegment&) const = default;
 };
 
 // One square marker: a memory-recall or marking square, or a landmark on the canvas.
@@ -41,6 +43,8 @@ struct LandmarkSquareOverlay {
     std::optional<std::string> label;
     // Where the canvas puts the label; the analysis painter does not use it.
     std::optional<double> labelAngleRad;
+
+    bool operator==(const LandmarkSquareOverlay&) const = default;
 };
 
 // One support-feature cross; the pending cross has no ISOM code yet.
@@ -48,6 +52,8 @@ struct SupportFeatureCrossOverlay {
     Pixel point;
     bool isCurrentTarget = false;
     std::optional<std::string> isomCode;
+
+    bool operator==(const SupportFeatureCrossOverlay&) const = default;
 };
 
 // One track as the analysis painter draws it.
@@ -70,6 +76,8 @@ struct PaintedModeTrack {
     bool dimmed = false;
     // The runner is a disk rather than an arrow.
     bool runnerDisk = false;
+
+    bool operator==(const PaintedModeTrack&) const = default;
 };
 
 // The half-disc in front of the home-run runner that the fog leaves open.
@@ -77,6 +85,8 @@ struct HomeRunFog {
     double directionRad = 0.0;
     Pixel me;
     double radiusPx = 0.0;
+
+    bool operator==(const HomeRunFog&) const = default;
 };
 
 // A georeference fit-lock handle on one course point.
@@ -84,6 +94,8 @@ struct FitLockHandle {
     int index = 0;
     bool locked = false;
     Pixel pixel;
+
+    bool operator==(const FitLockHandle&) const = default;
 };
 
 // The map stage in the mapPlan mode: course analysis, replay and the training-mode overlays.
@@ -129,6 +141,8 @@ struct AnalysisMapPainterInput {
     std::optional<std::pair<Pixel, Pixel>> highlightedLeg;
     std::optional<std::string> highlightedLegLabel;
     std::vector<FitLockHandle> fitLockHandles;
+
+    bool operator==(const AnalysisMapPainterInput&) const = default;
 };
 
 // The map stage in the gpsFact mode, and before a work mode is chosen: the course as placed, the
@@ -162,6 +176,8 @@ struct MapCanvasPainterInput {
     std::uint32_t meColor = 0xFF000000;
     // GPS accuracy as a radius in image pixels.
     std::optional<double> accuracyRadiusPx;
+
+    bool operator==(const MapCanvasPainterInput&) const = default;
 };
 
 }  // namespace korvalt

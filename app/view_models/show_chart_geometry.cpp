@@ -97,6 +97,66 @@ std::vector<ChartPoint> thinToPixelColumns(const std::vector<ChartPoint>& points
     return out;
 }
 
+std::vector<ChartPoint> seriesPoints(std::size_t count,
+                                     const std::function<ChartPoint(std::size_t)>& at) {
+    bool stepped = true;
+    ChartPoint previous{};
+    for (std::size_t i = 0; i < count && stepped; ++i) {
+        const ChartPoint p = at(i);
+        stepped = i == 0 || p.x == previous.x || p.y == previous.y;
+        previous = p;
+    }
+    std::vector<ChartPoint> out;
+    if (stepped) {
+        out.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            out.push_back(at(i));
+        }
+        return out;
+    }
+    // One pixel column at a time, as `thinToPixelColumns` goes: its first point, its highest and
+    // lowest (the first of equals), and its last, in their order.
+    out.reserve(std::min<std::size_t>(count, 4096));
+    struct Kept {
+        std::size_t index;
+        ChartPoint point;
+    };
+    const auto flush = [&out](Kept first, Kept top, Kept bottom, Kept last) {
+        Kept keep[] = {first, top, bottom, last};
+        std::sort(std::begin(keep), std::end(keep),
+                  [](const Kept& a, const Kept& b) { return a.index < b.index; });
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (k == 0 || keep[k].index != keep[k - 1].index) {
+                out.push_back(keep[k].point);
+            }
+        }
+    };
+    Kept first{0, at(0)};
+    Kept top = first;
+    Kept bottom = first;
+    Kept last = first;
+    // The column's left edge; a point is in it while its x is below the next edge.
+    double column = std::floor(first.point.x);
+    for (std::size_t i = 1; i < count; ++i) {
+        const Kept p{i, at(i)};
+        if (!(p.point.x >= column && p.point.x < column + 1) && std::floor(p.point.x) != column) {
+            flush(first, top, bottom, last);
+            first = top = bottom = last = p;
+            column = std::floor(p.point.x);
+            continue;
+        }
+        if (p.point.y < top.point.y) {
+            top = p;
+        }
+        if (p.point.y > bottom.point.y) {
+            bottom = p;
+        }
+        last = p;
+    }
+    flush(first, top, bottom, last);
+    return out;
+}
+
 double chartTimeSpan(double tFinishSec) {
     return std::isfinite(tFinishSec) ? std::max(tFinishSec, 1.0) : 1.0;
 }

@@ -111,6 +111,12 @@ std::vector<ChartLine> dashSegments(const ChartLine& line);
 // The stroke looks the same, while a long series costs a painter a few points per column.
 std::vector<ChartPoint> thinToPixelColumns(const std::vector<ChartPoint>& points);
 
+// The `count` points of a series, `at(i)` the i-th, as a painter draws them: thinned as
+// `thinToPixelColumns` thins them, unless every piece is level or upright (a step series, drawn
+// whole). Without a list of every point first, which for a long run is most of the chart's cost.
+std::vector<ChartPoint> seriesPoints(std::size_t count,
+                                     const std::function<ChartPoint(std::size_t)>& at);
+
 // Text widths for a layout that wraps text, from the view's fonts or a test's rule.
 struct ChartTextMeasure {
     // Width of one line of text at the legend's size.

@@ -136,9 +136,22 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
 
     const ShowChartStyle style = styleOf(input.selection);
     const std::optional<MetricChannelId> channel = channelOf(input.selection);
-    const std::vector<ShowChartSample> samples = finiteSamples(input.samples);
-    const std::vector<ShowChartSample> display =
-        channel == MetricChannelId::speed ? showSamplesAsPace(samples) : samples;
+    // Copied only when something is left out or converted: a long run has hundreds of
+    // thousands of samples.
+    std::vector<ShowChartSample> finite;
+    std::span<const ShowChartSample> samples = input.samples;
+    if (!std::all_of(samples.begin(), samples.end(), [](const ShowChartSample& s) {
+            return std::isfinite(s.t) && std::isfinite(s.y);
+        })) {
+        finite = finiteSamples(samples);
+        samples = finite;
+    }
+    std::vector<ShowChartSample> paced;
+    std::span<const ShowChartSample> display = samples;
+    if (channel == MetricChannelId::speed) {
+        paced = showSamplesAsPace(samples);
+        display = paced;
+    }
     const double span = chartTimeSpan(input.tFinishSec);
     const auto xOf = [&](double t) { return chartTimeX(plot, span, t); };
     const auto yOf = [&](double y) { return chartValueY(plot, out.yMin, out.yMax, y); };
@@ -256,12 +269,12 @@ std::optional<ShowTimePlotLayout> layoutShowTimePlot(const ShowTimeChartInput& i
         }
     } else {
         if (display.size() >= 2) {
-            ChartPolyline line{{}, kSeriesColor, 2.0};
-            line.points.reserve(display.size());
-            for (const ShowChartSample& s : display) {
-                line.points.push_back({xOf(s.t), yOf(s.y)});
-            }
-            out.series = std::move(line);
+            out.series = ChartPolyline{
+                seriesPoints(display.size(),
+                             [&](std::size_t i) {
+                                 return ChartPoint{xOf(display[i].t), yOf(display[i].y)};
+                             }),
+                kSeriesColor, 2.0};
         }
         if (!display.empty()) {
             kpDots(display, kWhite);

@@ -212,8 +212,14 @@ MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& 
     return content;
 }
 
-void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input,
-                const QImage* tracksLayer, MapPaintOps* recording) {
+// Which of a frame's calls to draw: all of them, all but its last ones (the kept still picture),
+// or only its last ones (over that picture). The last ones are those that change at every blink
+// of the placement colour, and nothing is drawn over them.
+enum class FramePart { whole, still, last };
+
+// Everything under the blinking marks.
+void drawStill(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input,
+               const QImage* tracksLayer, MapPaintOps* recording) {
     const double z = canvas.zoom();
     if (tracksLayer != nullptr) {
         drawMapLayerImage(canvas.painter(), *tracksLayer, recording);
@@ -241,6 +247,11 @@ void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input,
     if (input.extraPolyline && input.extraPolyline->size() >= 2) {
         canvas.strokePolyline(*input.extraPolyline, {kExtraPolylineArgb, 3.0 / z});
     }
+}
+
+// The north axis and the placement arrow in the placement colour, with the home-run fog between
+// them.
+void drawLast(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input) {
     if (input.showNorthAxis && input.rotationPivot) {
         drawNorthAxis(canvas, input);
     }
@@ -248,33 +259,79 @@ void drawLayers(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input,
         drawHomeRun(canvas, input);
     }
     if (input.placementPixel) {
-        canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / z, std::nullopt,
-                         input.placementColor);
+        canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / canvas.zoom(),
+                         std::nullopt, input.placementColor);
     }
 }
 
+// What `drawStill` reads, as the kept still picture is compared: the input without the map image
+// and the tracks' lines, which lie in the picture under it, and without what only `drawLast`
+// reads.
+AnalysisMapPainterInput stillPart(const AnalysisMapPainterInput& input) {
+    AnalysisMapPainterInput still;
+    still.course = input.course;
+    still.circleDiameterPx = input.circleDiameterPx;
+    still.arrowSizeScreenPx = input.arrowSizeScreenPx;
+    still.zoom = input.zoom;
+    still.modeTracks.reserve(input.modeTracks.size());
+    for (const PaintedModeTrack& track : input.modeTracks) {
+        PaintedModeTrack runner;
+        runner.color = track.color;
+        runner.runnerPixel = track.runnerPixel;
+        runner.headingRad = track.headingRad;
+        runner.label = track.label;
+        runner.runnerDisk = track.runnerDisk;
+        still.modeTracks.push_back(std::move(runner));
+    }
+    still.selectedControlIndex = input.selectedControlIndex;
+    still.selectedNeedsTime = input.selectedNeedsTime;
+    still.startGpsBound = input.startGpsBound;
+    still.finishGpsBound = input.finishGpsBound;
+    still.offMapHint = input.offMapHint;
+    still.referenceSizeScreenPx = input.referenceSizeScreenPx;
+    still.landmarkSquares = input.landmarkSquares;
+    still.supportCrosses = input.supportCrosses;
+    still.imageWidthPx = input.imageWidthPx;
+    still.imageHeightPx = input.imageHeightPx;
+    still.corridorClearPath = input.corridorClearPath;
+    still.extraPolyline = input.extraPolyline;
+    still.markingSquares = input.markingSquares;
+    still.highlightedLeg = input.highlightedLeg;
+    still.highlightedLegLabel = input.highlightedLegLabel;
+    still.fitLockHandles = input.fitLockHandles;
+    return still;
+}
+
 void paintFrame(QPainter& painter, const AnalysisMapPainterInput& input, const QSizeF& size,
-                MapPaintOps* recording, const QImage* tracksLayer = nullptr) {
+                MapPaintOps* recording, const QImage* tracksLayer = nullptr,
+                FramePart part = FramePart::whole) {
     const double z = input.zoom;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    // Only the image turns: the overlays come already in the turned frame.
-    painter.save();
-    const double turn = input.rotationDeg;
-    if (input.rotationPivot && finite(*input.rotationPivot) && std::isfinite(turn) &&
-        std::abs(turn) > 1e-12 && zoomDrawsOverlays(z)) {
-        const QPointF pivot(input.rotationPivot->x * z, input.rotationPivot->y * z);
-        painter.translate(pivot);
-        painter.rotate(turn);
-        painter.translate(-pivot);
+    if (part != FramePart::last) {
+        // Only the image turns: the overlays come already in the turned frame.
+        painter.save();
+        const double turn = input.rotationDeg;
+        if (input.rotationPivot && finite(*input.rotationPivot) && std::isfinite(turn) &&
+            std::abs(turn) > 1e-12 && zoomDrawsOverlays(z)) {
+            const QPointF pivot(input.rotationPivot->x * z, input.rotationPivot->y * z);
+            painter.translate(pivot);
+            painter.rotate(turn);
+            painter.translate(-pivot);
+        }
+        drawMapImage(painter, input.image, size, recording);
+        painter.restore();
     }
-    drawMapImage(painter, input.image, size, recording);
-    painter.restore();
 
     if (zoomDrawsOverlays(z)) {
         MapLayerCanvas canvas(painter, z, recording);
-        drawLayers(canvas, input, tracksLayer, recording);
+        if (part != FramePart::last) {
+            drawStill(canvas, input, tracksLayer, recording);
+        }
+        if (part != FramePart::still) {
+            drawLast(canvas, input);
+        }
     }
     painter.restore();
 }
@@ -323,10 +380,23 @@ void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTr
         const QImage& under = cache.layerOverBase(0, base);
         if (!under.isNull()) {
             static const QImage inBase;
-            MapFrameBands::paintRecorded(target, &under, view,
-                                         [&](QPainter& recorder, MapPaintOps& ops) {
-                                             paintFrame(recorder, input, size, &ops, &inBase);
-                                         });
+            const auto paintPart = [&](QImage& into, const QImage& over, FramePart part) {
+                MapFrameBands::paintRecorded(
+                    into, &over, view, [&](QPainter& recorder, MapPaintOps& ops) {
+                        paintFrame(recorder, input, size, &ops, &inBase, part);
+                    });
+            };
+            // A blink repaints the few marks in the placement colour over the rest of the frame
+            // as the last frame left it: a course of a thousand controls and as many squares
+            // costs its full paint only when it changes.
+            const QImage* still = cache.stillFrame(
+                under, target, view, stillPart(input),
+                [&](QImage& picture) { paintPart(picture, under, FramePart::still); });
+            if (still != nullptr) {
+                paintPart(target, *still, FramePart::last);
+            } else {
+                paintPart(target, under, FramePart::whole);
+            }
             return;
         }
     }

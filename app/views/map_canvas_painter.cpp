@@ -1,6 +1,7 @@
 #include "app/views/map_canvas_painter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "app/services/qt/qt_image_pixels.h"
@@ -113,8 +114,14 @@ struct CachedLayers {
     const QImage* trail = nullptr;
 };
 
-void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input,
-                const CachedLayers& cached, MapPaintOps* recording) {
+// Which of a frame's calls to draw: all of them, all but its last ones (the kept still picture),
+// or only its last ones (over that picture). The last ones are the placement arrow, which
+// changes colour at every blink, and the own position drawn over it.
+enum class FramePart { whole, still, last };
+
+// Everything under the placement arrow.
+void drawStill(MapLayerCanvas& canvas, const MapCanvasPainterInput& input,
+               const CachedLayers& cached, MapPaintOps* recording) {
     const double d = input.circleDiameterPx;
     const double z = canvas.zoom();
     if (cached.track != nullptr) {
@@ -138,23 +145,58 @@ void drawLayers(MapLayerCanvas& canvas, const MapCanvasPainterInput& input,
         drawTrail(canvas, input);
     }
     drawLandmarks(canvas, input);
+}
+
+void drawLast(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     if (input.placementPixel) {
-        canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / z, std::nullopt,
-                         input.placementColor);
+        canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / canvas.zoom(),
+                         std::nullopt, input.placementColor);
     }
     if (input.mePixel) {
         drawOwnPosition(canvas, input);
     }
 }
 
+// What `drawStill` reads, as the kept still picture is compared: the input without the map image
+// and the track's lines and pieces, which lie in the cached layers (compared by their versions),
+// and without what only `drawLast` reads.
+struct StillPart {
+    MapCanvasPainterInput input;
+    std::uint64_t trailVersion = 0;
+    bool operator==(const StillPart&) const = default;
+};
+
+StillPart stillPart(const MapCanvasPainterInput& input, std::uint64_t trailVersion) {
+    StillPart still;
+    still.input.course = input.course;
+    still.input.circleDiameterPx = input.circleDiameterPx;
+    still.input.runnerPixel = input.runnerPixel;
+    still.input.showRunnerRing = input.showRunnerRing;
+    still.input.offMapHint = input.offMapHint;
+    still.input.runnerRingSizeScreenPx = input.runnerRingSizeScreenPx;
+    still.input.referenceSizeScreenPx = input.referenceSizeScreenPx;
+    still.input.zoom = input.zoom;
+    still.input.landmarkSquares = input.landmarkSquares;
+    still.trailVersion = trailVersion;
+    return still;
+}
+
 void paintFrame(QPainter& painter, const MapCanvasPainterInput& input, const QSizeF& size,
-                MapPaintOps* recording, const CachedLayers& cached = {}) {
+                MapPaintOps* recording, const CachedLayers& cached = {},
+                FramePart part = FramePart::whole) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    drawMapImage(painter, input.image, size, recording);
+    if (part != FramePart::last) {
+        drawMapImage(painter, input.image, size, recording);
+    }
     if (zoomDrawsOverlays(input.zoom)) {
         MapLayerCanvas canvas(painter, input.zoom, recording);
-        drawLayers(canvas, input, cached, recording);
+        if (part != FramePart::last) {
+            drawStill(canvas, input, cached, recording);
+        }
+        if (part != FramePart::still) {
+            drawLast(canvas, input);
+        }
     }
     painter.restore();
 }
@@ -206,17 +248,32 @@ void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTran
                      });
     // Nothing is drawn between the map and the track when the map image is already in the base:
     // the frame then starts from the base with the track laid over it, kept from the last frame.
-    const QImage* start = &base;
     static const QImage inBase;
     if (qtImage(input.image).isNull() && base.size() == target.size() &&
         base.format() == target.format()) {
         const QImage& under = cache.layerOverBase(0, base);
         if (!under.isNull()) {
-            start = &under;
             cached.track = &inBase;
+            const auto paintPart = [&](QImage& into, const QImage& over, FramePart part) {
+                MapFrameBands::paintRecorded(
+                    into, &over, view, [&](QPainter& recorder, MapPaintOps& ops) {
+                        paintFrame(recorder, input, size, &ops, cached, part);
+                    });
+            };
+            // A blink repaints the placement arrow over the rest of the frame as the last frame
+            // left it.
+            const QImage* still = cache.stillFrame(
+                under, target, view, stillPart(input, cache.version(1)),
+                [&](QImage& picture) { paintPart(picture, under, FramePart::still); });
+            if (still != nullptr) {
+                paintPart(target, *still, FramePart::last);
+            } else {
+                paintPart(target, under, FramePart::whole);
+            }
+            return;
         }
     }
-    MapFrameBands::paintRecorded(target, start, view, [&](QPainter& recorder, MapPaintOps& ops) {
+    MapFrameBands::paintRecorded(target, &base, view, [&](QPainter& recorder, MapPaintOps& ops) {
         paintFrame(recorder, input, size, &ops, cached);
     });
 }

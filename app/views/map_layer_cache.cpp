@@ -290,6 +290,35 @@ const QImage& MapLayerCache::layerOverBase(std::size_t slot, const QImage& base)
     return over_.image;
 }
 
+const QImage* MapLayerCache::stillFrame(bool sameKey, const QImage& under, const QImage& like,
+                                        const QTransform& view, const PaintStill& paint) {
+    const bool sameGround = still_.under == under.cacheKey() && still_.view == view &&
+                            still_.size == like.size() && still_.format == like.format() &&
+                            still_.ratio == like.devicePixelRatio();
+    if (!sameKey || !sameGround || under.isNull() || like.isNull()) {
+        still_.under = under.cacheKey();
+        still_.view = view;
+        still_.size = like.size();
+        still_.format = like.format();
+        still_.ratio = like.devicePixelRatio();
+        still_.painted = false;
+        lastStillUse_ = StillUse::none;
+        return nullptr;
+    }
+    if (still_.painted) {
+        lastStillUse_ = StillUse::reused;
+        return &still_.image;
+    }
+    if (still_.image.size() != like.size() || still_.image.format() != like.format()) {
+        still_.image = QImage(like.size(), like.format());
+    }
+    still_.image.setDevicePixelRatio(like.devicePixelRatio());
+    paint(still_.image);
+    still_.painted = true;
+    lastStillUse_ = StillUse::painted;
+    return &still_.image;
+}
+
 void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* recording) {
     if (layer.isNull()) {
         return;

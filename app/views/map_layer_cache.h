@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QTransform>
 
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,15 +74,43 @@ class MapLayerCache {
     // makes it.
     const QImage& layerOverBase(std::size_t slot, const QImage& base);
 
+    // The layer `slot`'s version, which changes with its picture; 0 before it has one.
+    std::uint64_t version(std::size_t slot) const {
+        return slot < slots_.size() && slots_[slot].valid ? slots_[slot].version : 0;
+    }
+
+    // A frame without its last calls, the ones that change as the placement arrow blinks: the
+    // frame's other calls painted over `under` into a picture like `like` (its size, format and
+    // ratio) through `view`, kept while `key` (what those calls draw) and `under` (by its cache
+    // key) stay the same. None when the frame differs from the last one's: a frame of a replay
+    // or a pan drag changes each time, and is painted in one pass where this picture would take
+    // a second. The first frame that repeats the last one's `key` paints the picture; each
+    // further one only copies it and draws its last calls over it.
+    using PaintStill = std::function<void(QImage&)>;
+    template <class Key>
+    const QImage* stillFrame(const QImage& under, const QImage& like, const QTransform& view,
+                             Key key, const PaintStill& paint) {
+        const Key* kept = std::any_cast<Key>(&still_.key);
+        const bool same = kept != nullptr && *kept == key;
+        if (!same) {
+            still_.key = std::move(key);
+        }
+        return stillFrame(same, under, like, view, paint);
+    }
+
     // Lets go of every layer's picture.
     void clear() {
         slots_.clear();
         over_ = {};
+        still_ = {};
     }
 
     // How the last call to `layer` brought its layer up to date; for tests and benchmarks.
     enum class Update { reused, extended, shifted, repainted };
     Update lastUpdate() const { return lastUpdate_; }
+    // What the last call to `stillFrame` did; for tests and benchmarks.
+    enum class StillUse { none, painted, reused };
+    StillUse lastStillUse() const { return lastStillUse_; }
 
   private:
     struct Slot {
@@ -107,12 +136,27 @@ class MapLayerCache {
         std::uint64_t version = 0;
         bool valid = false;
     };
+    struct Still {
+        std::any key;
+        qint64 under = 0;
+        QTransform view;
+        QSize size;
+        QImage::Format format = QImage::Format_Invalid;
+        qreal ratio = 1.0;
+        QImage image;
+        bool painted = false;
+    };
+    const QImage* stillFrame(bool sameKey, const QImage& under, const QImage& like,
+                             const QTransform& view, const PaintStill& paint);
+
     // A deque, so a layer handed out stays in place while later slots are added.
     std::deque<Slot> slots_;
     Over over_;
+    Still still_;
     // Versions are never reused, even across slots let go by `clear`.
     std::uint64_t nextVersion_ = 0;
     Update lastUpdate_ = Update::repainted;
+    StillUse lastStillUse_ = StillUse::none;
 };
 
 // Lays `layer`, in the device's own pixels, over what is drawn so far with source-over, or keeps

@@ -20,6 +20,8 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::shared_ptr<const ImagePixels> pixels;
+
+    bool operator==(const DecodedImage&) const = default;
 };
 
 // Bytes that are no JPEG or PNG image, are broken, or describe an image too large to decode.

@@ -35,6 +35,20 @@ ShowTimeChartInput longDistanceRun() {
     return in;
 }
 
+// The longest run a session holds: 500,000 samples of a wavering metric, one every 20 ms.
+ShowTimeChartInput longestRun() {
+    ShowTimeChartInput in;
+    in.selection = GpsShowDistance{};
+    in.tFinishSec = 10000;
+    in.tPlaySec = 10000;
+    double distance = 0;
+    for (int i = 0; i < 500'000; ++i) {
+        distance += 0.05 + 0.04 * std::sin(i / 37.0);
+        in.samples.push_back({i * 0.02, distance});
+    }
+    return in;
+}
+
 // Five series of 2,000 points: three step series and two point series.
 ShowStepChartInput manySteps() {
     ShowStepChartInput in;
@@ -73,6 +87,11 @@ void BM_ShowTimeChart10kSamplesFullHd(benchmark::State& state) {
     paintFrames(state, longDistanceRun(), paintShowTimeChart);
 }
 BENCHMARK(BM_ShowTimeChart10kSamplesFullHd)->Apply(bench::medianOfRuns);
+
+void BM_ShowTimeChart500kSamplesFullHd(benchmark::State& state) {
+    paintFrames(state, longestRun(), paintShowTimeChart);
+}
+BENCHMARK(BM_ShowTimeChart500kSamplesFullHd)->Apply(bench::medianOfRuns);
 
 void BM_ShowStepChart5x2000FullHd(benchmark::State& state) {
     paintFrames(state, manySteps(), paintShowStepChart);

@@ -17,6 +17,8 @@ struct OffMapEdgeHint {
     Pixel tip;
     // Metres on the ground between the runner and the place shown by `edge`.
     double distanceM = 0.0;
+
+    bool operator==(const OffMapEdgeHint&) const = default;
 };
 
 // Where to show the runner: a marker at `pixel`, or the off-map hint. Exactly one is set.

@@ -72,8 +72,9 @@ struct KvtSnapshot {
 
     // The whole session (kvt/kvt_snapshot_capture.h): the course, its timing and pixel tracks
     // from the working objects, `session` as it is, the layers inferred, made at the clock's now.
+    // The tracks' points are moved out of `modeTracks`.
     static KvtSnapshot capture(const CourseState& course, const AnalysisCourse& analysisCourse,
-                               const ModeParamsBag& modeParams, const ModeTrackBag& modeTracks,
+                               const ModeParamsBag& modeParams, ModeTrackBag modeTracks,
                                KvtSessionValues session, const Clock& clock);
     // Writes the course, its timing per work mode and the pixel tracks back into the working
     // objects; a mode the snapshot does not hold is left as it is.

@@ -75,7 +75,7 @@ WorkMode modeOrMapPlan(const std::optional<WorkMode>& mode) {
 }  // namespace
 
 KvtSnapshot KvtSnapshot::capture(const CourseState& course, const AnalysisCourse& analysisCourse,
-                                 const ModeParamsBag& modeParams, const ModeTrackBag& modeTracks,
+                                 const ModeParamsBag& modeParams, ModeTrackBag modeTracks,
                                  KvtSessionValues session, const Clock& clock) {
     const AnalysisControl* analysisFinish = analysisCourse.finish();
     std::optional<KvtEntity> start = captureMark(course.start, analysisCourse.start);
@@ -84,16 +84,6 @@ KvtSnapshot KvtSnapshot::capture(const CourseState& course, const AnalysisCourse
         analysisFinish != nullptr ? std::optional<Pixel>(analysisFinish->pixel) : std::nullopt);
     std::vector<KvtControl> controls = captureControls(course, analysisCourse);
     KvtDualCourse dualCourse = KvtDualCourse::fromFlatV1(controls, finish, start);
-
-    KvtModes modes;
-    for (const WorkMode mode : kWorkModes) {
-        const std::optional<PixelTrack>& track = modeTracks[mode];
-        KvtModeData data;
-        data.params = KvtParams::fromState(modeParams[mode]);
-        data.track =
-            hasTrackPoints(track) ? KvtTrack{track->source, track->points} : KvtTrack::empty();
-        modes.set(mode, std::move(data));
-    }
 
     LayerPayload payload;
     payload.cognitiveTestCount = 0;
@@ -105,6 +95,16 @@ KvtSnapshot KvtSnapshot::capture(const CourseState& course, const AnalysisCourse
     payload.hasPixelContent = sideHasPixelContent(dualCourse.pixel) ||
                               hasTrackPoints(modeTracks[WorkMode::mapPlan]) ||
                               hasTrackPoints(modeTracks[WorkMode::gpsFact]);
+
+    KvtModes modes;
+    for (const WorkMode mode : kWorkModes) {
+        std::optional<PixelTrack>& track = modeTracks[mode];
+        KvtModeData data;
+        data.params = KvtParams::fromState(modeParams[mode]);
+        data.track = hasTrackPoints(track) ? KvtTrack{track->source, std::move(track->points)}
+                                           : KvtTrack::empty();
+        modes.set(mode, std::move(data));
+    }
 
     return KvtSnapshot{
         .session = std::move(session),

@@ -18,6 +18,8 @@ struct AnalysisControl {
     bool isFinish = false;
     // The number shown for the control.
     std::optional<int> label;
+
+    bool operator==(const AnalysisControl&) const = default;
 };
 
 // The course as analysed on the map; changed in place.
@@ -34,6 +36,8 @@ class AnalysisCourse {
     const AnalysisControl* finish() const;
     // A start pixel and some finish entry.
     bool hasStartAndFinish() const;
+
+    bool operator==(const AnalysisCourse&) const = default;
 };
 
 // Writes the labels, route stretches and leg times of `params` into `course`. Leg times come

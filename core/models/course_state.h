@@ -20,6 +20,8 @@ struct MapEntity {
     bool gpsFixedFromGpsMode = false;
     std::optional<GpsTrustLevel> gpsTrustLevel;
     std::optional<double> accuracyM;
+
+    bool operator==(const MapEntity&) const = default;
 };
 
 // One control of the course. A control is always placed on the map, so it is made with a pixel.
@@ -33,6 +35,8 @@ struct ControlEntity : MapEntity {
     std::optional<Instant> punchAt;
     // Direction in which the number label is drawn.
     std::optional<double> labelAngleRad;
+
+    bool operator==(const ControlEntity&) const = default;
 };
 
 // The course as placed; changed in place by the field screen.
@@ -48,6 +52,8 @@ class CourseState {
     // can serve as georeference anchors.
     bool gpsAnchorsFromGpsMode() const;
     void clearStart() { start.reset(); }
+
+    bool operator==(const CourseState&) const = default;
 };
 
 }  // namespace korvalt

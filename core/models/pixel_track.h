@@ -11,6 +11,8 @@ struct PixelTrackPoint {
     double x = 0.0;
     double y = 0.0;
     double tSec = 0.0;
+
+    bool operator==(const PixelTrackPoint&) const = default;
 };
 
 // A timed run drawn on the map; points in time order, the first normally at 0 s.

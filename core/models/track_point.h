@@ -22,6 +22,8 @@ struct TrackPoint {
 
     GpsPoint gps() const { return {lat, lon}; }
 
+    bool operator==(const TrackPoint&) const = default;
+
     // {"lat", "lon", "t", "trustLevel"?, "accuracyM"?}; "t" is UTC text with "Z".
     Json toJson() const;
     // TypeError for a missing or mistyped "lat", "lon", "t" or "accuracyM"; FormatError for an

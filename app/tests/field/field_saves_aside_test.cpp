@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <string_view>
 
 #include "app/services/local_session_store.h"
 #include "app/tests/field/field_fixture.h"
@@ -31,6 +32,15 @@ class FieldSavesAsideTest : public FieldFixture {
             track.push_back(fix);
         }
         return c;
+    }
+
+    // One turn's work handed aside, with its answer.
+    void runOneHeld() {
+        ASSERT_FALSE(ports.held.empty());
+        FakeFieldPorts::HeldWork w = std::move(ports.held.front());
+        ports.held.pop_front();
+        w.work();
+        w.done();
     }
 
     std::size_t savedFixes() const {
@@ -100,6 +110,7 @@ TEST_F(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwh
     ports.holdAside = true;
     bool finished = false;
     c.onExitField(false, [&] { finished = true; });
+    runOneHeld();
     ASSERT_EQ(ports.held.size(), 1u) << "the second slice waits for a turn of its own";
     EXPECT_TRUE(ports.held.front().covered);
     // A fix of the slice already copied.
@@ -109,6 +120,44 @@ TEST_F(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwh
     const Json saved = Json::parse(sessionText().value_or("{}"));
     ASSERT_EQ(saved["rawGpsPoints"].size(), 150'000u);
     EXPECT_EQ(saved["rawGpsPoints"].front()["lat"].get<double>(), 10.0);
+}
+
+// A periodic save of a long session copies it a slice a turn with the input live: the fixes,
+// then the track. A change made between the slices (every change is shown) is saved whole,
+// never mixed with the slices taken before it, even when the fixes were all taken already and
+// their ends still match.
+TEST_F(FieldSavesAsideTest, APeriodicSaveCopiesALongSessionInSlicesAndKeepsAChangeMadeBetween) {
+    for (const bool changedBetween : {false, true}) {
+        SCOPED_TRACE(changedBetween ? "changed between the slices" : "unchanged");
+        ports = FakeFieldPorts{};
+        FieldController& c = openLong(150'000);
+        PixelTrack track{PixelTrackSource::gps, {}};
+        for (int i = 0; i < 100'000; ++i) {
+            track.points.push_back({double(i % 640), double(i % 480), double(i)});
+        }
+        c.session().tracks.modeTracks[WorkMode::gpsFact] = std::move(track);
+        ports.holdAside = true;
+        advance(15s);
+        for (const char* slice : {"first", "second", "third"}) {
+            ASSERT_EQ(ports.held.size(), 1u) << "the " << slice << " slice waits for its turn";
+            EXPECT_FALSE(ports.held.front().covered) << "a periodic save must not stop the input";
+            if (std::string_view(slice) == "third") {
+                break;
+            }
+            runOneHeld();
+        }
+        // The fixes are all taken; the track is half taken.
+        if (changedBetween) {
+            c.session().tracks.rawGps[10].lat = 10.0;
+            static_cast<MapPointerHost&>(c).changed();
+        }
+        ports.runHeld();
+        const Json saved = Json::parse(sessionText().value_or("{}"));
+        ASSERT_EQ(saved["rawGpsPoints"].size(), 150'000u);
+        EXPECT_EQ(saved["rawGpsPoints"][10]["lat"].get<double>(),
+                  changedBetween ? 10.0 : 59.9 + 1e-6 * 10);
+        EXPECT_EQ(saved["rawGpsPoints"].back()["lat"].get<double>(), 59.9 + 1e-6 * 149'999);
+    }
 }
 
 // The screen waits for what runs aside before the controller goes and drops the answers: the

@@ -306,5 +306,31 @@ TEST(ThinToPixelColumns, KeepsEachColumnsEndsAndExtremesInOrder) {
     EXPECT_TRUE(thinToPixelColumns({}).empty());
 }
 
+// A series is laid out as the painter draws it: thinned to pixel columns unless it is a step
+// series, which the painter draws whole.
+TEST(SeriesPoints, AreThePointsThePainterDraws) {
+    std::vector<ChartPoint> wavy;
+    for (int i = 0; i < 5000; ++i) {
+        wavy.push_back({48 + i * 0.07, 100 + 40 * std::sin(i / 9.0)});
+    }
+    const std::vector<ChartPoint> steps = {{48, 100},  {48.2, 100}, {48.2, 50},
+                                           {48.6, 50}, {48.6, 70},  {90, 70}};
+    const std::vector<ChartPoint> ties = {{10.1, 5}, {10.2, 5}, {10.3, 9},
+                                          {10.4, 9}, {10.5, 5}, {11.5, 2}};
+    struct Case {
+        const char* name;
+        std::vector<ChartPoint> points;
+        std::vector<ChartPoint> drawn;
+    };
+    for (const Case& c : {Case{"wavy", wavy, thinToPixelColumns(wavy)}, Case{"steps", steps, steps},
+                          Case{"ties keep the first of equals", ties, thinToPixelColumns(ties)},
+                          Case{"one point", {{3, 4}}, {{3, 4}}}}) {
+        EXPECT_EQ(seriesPoints(c.points.size(), [&](std::size_t i) { return c.points[i]; }),
+                  c.drawn)
+            << c.name;
+    }
+    EXPECT_LT(thinToPixelColumns(wavy).size(), wavy.size() / 4) << "the case must thin";
+}
+
 }  // namespace
 }  // namespace korvalt

@@ -284,5 +284,53 @@ TEST(MapLayerCacheTest, CanvasFramesThroughTheCacheDrawTheUncachedFrames) {
     }
 }
 
+// The blink repaints the marks in the placement colour over the rest of the frame as the last
+// frame left it, once a frame repeats the last one's other calls; each such frame is the one a
+// fresh stage paints in one pass, and any change under the marks paints the frame whole again.
+// As the map stage paints them: the map image already in the base.
+template <class Painter, class Input, class Change>
+void checkBlinkFrames(const std::string& scene, Input input, const Change& changeUnderMarks) {
+    input.image = DecodedImage{};
+    input.zoom = 333.0 / map_scenes::kMapSide;
+    Stage stage(333, 2.0);
+    const Pixel origin{0, 0};
+    using Still = MapLayerCache::StillUse;
+    const auto check = [&](const std::string& step, Still expected) {
+        const QImage frame = stage.cached<Painter>(input, origin).copy();
+        EXPECT_EQ(stage.cache.lastStillUse(), expected) << scene << ": " << step;
+        Stage fresh(333, 2.0);
+        EXPECT_EQ(largestChannelDifference(frame, fresh.cached<Painter>(input, origin)), 0)
+            << scene << ": " << step;
+        return frame;
+    };
+    input.placementColor = 0xFFFF0000;
+    const QImage red = check("first frame", Still::none);
+    input.placementColor = 0xFFFF6D00;
+    const QImage orange = check("first blink", Still::painted);
+    // The marks did change colour: a frame that kept them would be caught.
+    EXPECT_GT(largestChannelDifference(red, orange), 64) << scene;
+    input.placementColor = 0xFFFF0000;
+    check("second blink", Still::reused);
+    changeUnderMarks(input);
+    check("changed under the marks", Still::none);
+    check("unchanged again", Still::painted);
+    input.zoom *= 1.25;
+    check("zoom", Still::none);
+}
+
+TEST(MapLayerCacheTest, BlinkFramesDrawOnlyTheBlinkingMarksOverTheKeptFrame) {
+    checkBlinkFrames<AnalysisMapPainter>(
+        "analysis overlays", map_scenes::analysisOverlays().input,
+        [](AnalysisMapPainterInput& input) { input.landmarkSquares.front().pixel.x += 9; });
+    AnalysisMapPainterInput course = map_scenes::analysisOverprint(1.0).input;
+    course.placementPixel = course.course.controls.front().pixel;
+    checkBlinkFrames<AnalysisMapPainter>(
+        "analysis course", course,
+        [](AnalysisMapPainterInput& input) { input.course.controls.front().pixel.y += 9; });
+    checkBlinkFrames<MapCanvasPainter>(
+        "canvas", map_scenes::canvasPlain().input,
+        [](MapCanvasPainterInput& input) { input.course.controls.front().pixel->x += 9; });
+}
+
 }  // namespace
 }  // namespace korvalt
