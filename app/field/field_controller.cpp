@@ -174,10 +174,32 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
 }
 
 bool FieldController::listsStillCurrent(const SessionListsCopy& lists) const {
-    // Every change is shown, and so bumps the revision; fixes copied before the first slice (as
-    // an apply copies them aside) must also still look like the session's.
-    return lists.started && lists.revision == s_.revision &&
-           fixesLookSame(lists.fixes, s_.tracks.rawGps);
+    // Every change is shown, and so bumps the revision. The lengths and ends are compared as
+    // well: fixes copied before the first slice (as an apply copies them aside) must still be
+    // the session's, and a list appended to or cut without a bump is not taken.
+    const auto& tracks = s_.tracks;
+    if (!lists.started || lists.revision != s_.revision ||
+        !fixesLookSame(lists.fixes, tracks.rawGps)) {
+        return false;
+    }
+    if (!lists.complete) {
+        return true;
+    }
+    for (const WorkMode mode : kWorkModes) {
+        const std::optional<PixelTrack>& now = tracks.modeTracks[mode];
+        const std::optional<PixelTrack>& taken = lists.modeTracks[mode];
+        if (now.has_value() != taken.has_value() ||
+            (now && (now->points.size() != taken->points.size() ||
+                     (!now->points.empty() && (now->points.front() != taken->points.front() ||
+                                               now->points.back() != taken->points.back()))))) {
+            return false;
+        }
+    }
+    const auto samples = [](const std::optional<MetricSeriesBundle>& series) {
+        return series ? series->tSec().size() : std::size_t(0);
+    };
+    return lists.metricSeries.has_value() == tracks.metricSeries.has_value() &&
+           samples(lists.metricSeries) == samples(tracks.metricSeries);
 }
 
 void FieldController::queueSessionSave(std::shared_ptr<SessionListsCopy> lists,
