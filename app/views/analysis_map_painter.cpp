@@ -212,11 +212,6 @@ MapLayerContent trackContent(const AnalysisMapPainterInput& input, const QSize& 
     return content;
 }
 
-// Which of a frame's calls to draw: all of them, all but its last ones (the kept still picture),
-// or only its last ones (over that picture). The last ones are those that change at every blink
-// of the placement colour, and nothing is drawn over them.
-enum class FramePart { whole, still, last };
-
 // Everything under the blinking marks.
 void drawStill(MapLayerCanvas& canvas, const AnalysisMapPainterInput& input,
                const QImage* tracksLayer, MapPaintOps* recording) {
@@ -304,12 +299,12 @@ AnalysisMapPainterInput stillPart(const AnalysisMapPainterInput& input) {
 
 void paintFrame(QPainter& painter, const AnalysisMapPainterInput& input, const QSizeF& size,
                 MapPaintOps* recording, const QImage* tracksLayer = nullptr,
-                FramePart part = FramePart::whole) {
+                MapFramePart part = MapFramePart::whole) {
     const double z = input.zoom;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    if (part != FramePart::last) {
+    if (part != MapFramePart::last) {
         // Only the image turns: the overlays come already in the turned frame.
         painter.save();
         const double turn = input.rotationDeg;
@@ -326,10 +321,10 @@ void paintFrame(QPainter& painter, const AnalysisMapPainterInput& input, const Q
 
     if (zoomDrawsOverlays(z)) {
         MapLayerCanvas canvas(painter, z, recording);
-        if (part != FramePart::last) {
+        if (part != MapFramePart::last) {
             drawStill(canvas, input, tracksLayer, recording);
         }
-        if (part != FramePart::still) {
+        if (part != MapFramePart::still) {
             drawLast(canvas, input);
         }
     }
@@ -380,23 +375,17 @@ void AnalysisMapPainter::paintInto(QImage& target, const QImage& base, const QTr
         const QImage& under = cache.layerOverBase(0, base);
         if (!under.isNull()) {
             static const QImage inBase;
-            const auto paintPart = [&](QImage& into, const QImage& over, FramePart part) {
-                MapFrameBands::paintRecorded(
-                    into, &over, view, [&](QPainter& recorder, MapPaintOps& ops) {
-                        paintFrame(recorder, input, size, &ops, &inBase, part);
-                    });
-            };
             // A blink repaints the few marks in the placement colour over the rest of the frame
             // as the last frame left it: a course of a thousand controls and as many squares
             // costs its full paint only when it changes.
-            const QImage* still = cache.stillFrame(
-                under, target, view, stillPart(input),
-                [&](QImage& picture) { paintPart(picture, under, FramePart::still); });
-            if (still != nullptr) {
-                paintPart(target, *still, FramePart::last);
-            } else {
-                paintPart(target, under, FramePart::whole);
-            }
+            cache.paintOverStillFrame(
+                target, under, view, stillPart(input),
+                [&](QImage& into, const QImage& over, MapFramePart part) {
+                    MapFrameBands::paintRecorded(
+                        into, &over, view, [&](QPainter& recorder, MapPaintOps& ops) {
+                            paintFrame(recorder, input, size, &ops, &inBase, part);
+                        });
+                });
             return;
         }
     }

@@ -114,11 +114,6 @@ struct CachedLayers {
     const QImage* trail = nullptr;
 };
 
-// Which of a frame's calls to draw: all of them, all but its last ones (the kept still picture),
-// or only its last ones (over that picture). The last ones are the placement arrow, which
-// changes colour at every blink, and the own position drawn over it.
-enum class FramePart { whole, still, last };
-
 // Everything under the placement arrow.
 void drawStill(MapLayerCanvas& canvas, const MapCanvasPainterInput& input,
                const CachedLayers& cached, MapPaintOps* recording) {
@@ -147,6 +142,7 @@ void drawStill(MapLayerCanvas& canvas, const MapCanvasPainterInput& input,
     drawLandmarks(canvas, input);
 }
 
+// The placement arrow, which changes colour at every blink, and the own position drawn over it.
 void drawLast(MapLayerCanvas& canvas, const MapCanvasPainterInput& input) {
     if (input.placementPixel) {
         canvas.drawArrow(*input.placementPixel, input.arrowSizeScreenPx / canvas.zoom(),
@@ -183,18 +179,18 @@ StillPart stillPart(const MapCanvasPainterInput& input, std::uint64_t trailVersi
 
 void paintFrame(QPainter& painter, const MapCanvasPainterInput& input, const QSizeF& size,
                 MapPaintOps* recording, const CachedLayers& cached = {},
-                FramePart part = FramePart::whole) {
+                MapFramePart part = MapFramePart::whole) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (part != FramePart::last) {
+    if (part != MapFramePart::last) {
         drawMapImage(painter, input.image, size, recording);
     }
     if (zoomDrawsOverlays(input.zoom)) {
         MapLayerCanvas canvas(painter, input.zoom, recording);
-        if (part != FramePart::last) {
+        if (part != MapFramePart::last) {
             drawStill(canvas, input, cached, recording);
         }
-        if (part != FramePart::still) {
+        if (part != MapFramePart::still) {
             drawLast(canvas, input);
         }
     }
@@ -254,22 +250,16 @@ void MapCanvasPainter::paintInto(QImage& target, const QImage& base, const QTran
         const QImage& under = cache.layerOverBase(0, base);
         if (!under.isNull()) {
             cached.track = &inBase;
-            const auto paintPart = [&](QImage& into, const QImage& over, FramePart part) {
-                MapFrameBands::paintRecorded(
-                    into, &over, view, [&](QPainter& recorder, MapPaintOps& ops) {
-                        paintFrame(recorder, input, size, &ops, cached, part);
-                    });
-            };
             // A blink repaints the placement arrow over the rest of the frame as the last frame
             // left it.
-            const QImage* still = cache.stillFrame(
-                under, target, view, stillPart(input, cache.version(1)),
-                [&](QImage& picture) { paintPart(picture, under, FramePart::still); });
-            if (still != nullptr) {
-                paintPart(target, *still, FramePart::last);
-            } else {
-                paintPart(target, under, FramePart::whole);
-            }
+            cache.paintOverStillFrame(
+                target, under, view, stillPart(input, cache.version(1)),
+                [&](QImage& into, const QImage& over, MapFramePart part) {
+                    MapFrameBands::paintRecorded(
+                        into, &over, view, [&](QPainter& recorder, MapPaintOps& ops) {
+                            paintFrame(recorder, input, size, &ops, cached, part);
+                        });
+                });
             return;
         }
     }

@@ -42,6 +42,10 @@ struct MapLayerContent {
     double reach = 0.0;
 };
 
+// Which of a frame's calls a painter draws: all of them, all but its last ones (those that
+// change as the placement arrow blinks, drawn over everything else), or only those.
+enum class MapFramePart { whole, still, last };
+
 // Layers that cost many strokes but rarely change (the tracks), kept from frame to frame as
 // transparent pictures in device pixels and laid over the frame in their place. A layer whose
 // style and lists are the same is reused as it is. When only some items changed, as a replay's
@@ -96,6 +100,23 @@ class MapLayerCache {
             still_.key = std::move(key);
         }
         return stillFrame(same, under, like, view, paint);
+    }
+
+    // A frame painted into `target` over `under`: its last calls over the still picture kept for
+    // `key` when there is one, else the whole frame in one pass. `paintPart` paints a part of
+    // the frame into an image over a picture of its size.
+    using PaintPart = std::function<void(QImage& into, const QImage& over, MapFramePart part)>;
+    template <class Key>
+    void paintOverStillFrame(QImage& target, const QImage& under, const QTransform& view, Key key,
+                             const PaintPart& paintPart) {
+        const QImage* still = stillFrame(under, target, view, std::move(key), [&](QImage& picture) {
+            paintPart(picture, under, MapFramePart::still);
+        });
+        if (still != nullptr) {
+            paintPart(target, *still, MapFramePart::last);
+        } else {
+            paintPart(target, under, MapFramePart::whole);
+        }
     }
 
     // Lets go of every layer's picture.
