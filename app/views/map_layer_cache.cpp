@@ -290,33 +290,34 @@ const QImage& MapLayerCache::layerOverBase(std::size_t slot, const QImage& base)
     return over_.image;
 }
 
-const QImage* MapLayerCache::stillFrame(bool sameKey, const QImage& under, const QImage& like,
-                                        const QTransform& view, const PaintStill& paint) {
+void MapLayerCache::paintOverStillFrame(bool sameKey, QImage& target, const QImage& under,
+                                        const QTransform& view, const PaintPart& paintPart) {
     const bool sameGround = still_.under == under.cacheKey() && still_.view == view &&
-                            still_.size == like.size() && still_.format == like.format() &&
-                            still_.ratio == like.devicePixelRatio();
-    if (!sameKey || !sameGround || under.isNull() || like.isNull()) {
+                            still_.size == target.size() && still_.format == target.format() &&
+                            still_.ratio == target.devicePixelRatio();
+    if (!sameKey || !sameGround || under.isNull() || target.isNull()) {
         still_.under = under.cacheKey();
         still_.view = view;
-        still_.size = like.size();
-        still_.format = like.format();
-        still_.ratio = like.devicePixelRatio();
+        still_.size = target.size();
+        still_.format = target.format();
+        still_.ratio = target.devicePixelRatio();
         still_.painted = false;
         lastStillUse_ = StillUse::none;
-        return nullptr;
+        paintPart(target, under, MapFramePart::whole);
+        return;
     }
     if (still_.painted) {
         lastStillUse_ = StillUse::reused;
-        return &still_.image;
+    } else {
+        if (still_.image.size() != target.size() || still_.image.format() != target.format()) {
+            still_.image = QImage(target.size(), target.format());
+        }
+        still_.image.setDevicePixelRatio(target.devicePixelRatio());
+        paintPart(still_.image, under, MapFramePart::still);
+        still_.painted = true;
+        lastStillUse_ = StillUse::painted;
     }
-    if (still_.image.size() != like.size() || still_.image.format() != like.format()) {
-        still_.image = QImage(like.size(), like.format());
-    }
-    still_.image.setDevicePixelRatio(like.devicePixelRatio());
-    paint(still_.image);
-    still_.painted = true;
-    lastStillUse_ = StillUse::painted;
-    return &still_.image;
+    paintPart(target, still_.image, MapFramePart::last);
 }
 
 void drawMapLayerImage(QPainter& painter, const QImage& layer, MapPaintOps* recording) {

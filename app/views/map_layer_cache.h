@@ -83,40 +83,24 @@ class MapLayerCache {
         return slot < slots_.size() && slots_[slot].valid ? slots_[slot].version : 0;
     }
 
-    // A frame without its last calls, the ones that change as the placement arrow blinks: the
-    // frame's other calls painted over `under` into a picture like `like` (its size, format and
-    // ratio) through `view`, kept while `key` (what those calls draw) and `under` (by its cache
-    // key) stay the same. None when the frame differs from the last one's: a frame of a replay
-    // or a pan drag changes each time, and is painted in one pass where this picture would take
-    // a second. The first frame that repeats the last one's `key` paints the picture; each
-    // further one only copies it and draws its last calls over it.
-    using PaintStill = std::function<void(QImage&)>;
+    // A frame painted into `target` over `under`, through `view`. The frame's calls other than
+    // its last ones (those that change as the placement arrow blinks) are kept as a still
+    // picture while `key` (what those calls draw) and `under` (by its cache key) stay the same:
+    // the first frame that repeats the last one's `key` paints that picture, and each further one
+    // only draws its last calls over a copy of it. A frame that differs from the last one's, as
+    // a replay's or a pan drag's does each time, is painted whole in one pass, where the picture
+    // would take a second. `paintPart` paints a part of the frame into an image over a picture
+    // of its size.
+    using PaintPart = std::function<void(QImage& into, const QImage& over, MapFramePart part)>;
     template <class Key>
-    const QImage* stillFrame(const QImage& under, const QImage& like, const QTransform& view,
-                             Key key, const PaintStill& paint) {
+    void paintOverStillFrame(QImage& target, const QImage& under, const QTransform& view, Key key,
+                             const PaintPart& paintPart) {
         const Key* kept = std::any_cast<Key>(&still_.key);
         const bool same = kept != nullptr && *kept == key;
         if (!same) {
             still_.key = std::move(key);
         }
-        return stillFrame(same, under, like, view, paint);
-    }
-
-    // A frame painted into `target` over `under`: its last calls over the still picture kept for
-    // `key` when there is one, else the whole frame in one pass. `paintPart` paints a part of
-    // the frame into an image over a picture of its size.
-    using PaintPart = std::function<void(QImage& into, const QImage& over, MapFramePart part)>;
-    template <class Key>
-    void paintOverStillFrame(QImage& target, const QImage& under, const QTransform& view, Key key,
-                             const PaintPart& paintPart) {
-        const QImage* still = stillFrame(under, target, view, std::move(key), [&](QImage& picture) {
-            paintPart(picture, under, MapFramePart::still);
-        });
-        if (still != nullptr) {
-            paintPart(target, *still, MapFramePart::last);
-        } else {
-            paintPart(target, under, MapFramePart::whole);
-        }
+        paintOverStillFrame(same, target, under, view, paintPart);
     }
 
     // Lets go of every layer's picture.
@@ -129,7 +113,8 @@ class MapLayerCache {
     // How the last call to `layer` brought its layer up to date; for tests and benchmarks.
     enum class Update { reused, extended, shifted, repainted };
     Update lastUpdate() const { return lastUpdate_; }
-    // What the last call to `stillFrame` did; for tests and benchmarks.
+    // What the last call to `paintOverStillFrame` did with the still picture; for tests and
+    // benchmarks.
     enum class StillUse { none, painted, reused };
     StillUse lastStillUse() const { return lastStillUse_; }
 
@@ -167,8 +152,8 @@ class MapLayerCache {
         QImage image;
         bool painted = false;
     };
-    const QImage* stillFrame(bool sameKey, const QImage& under, const QImage& like,
-                             const QTransform& view, const PaintStill& paint);
+    void paintOverStillFrame(bool sameKey, QImage& target, const QImage& under,
+                             const QTransform& view, const PaintPart& paintPart);
 
     // A deque, so a layer handed out stays in place while later slots are added.
     std::deque<Slot> slots_;
