@@ -81,6 +81,9 @@ MapStageWidget::MapStageWidget(FieldController& controller, QWidget* parent)
     footer_->setObjectName(QStringLiteral("mapStageFooterBar"));
     footer_->hide();
 
+    frames_ = new MapStageFrames(this);
+    connect(frames_, &MapStageFrames::ready, this, [this] { update(); });
+
     zoomSettle_ = new QTimer(this);
     zoomSettle_->setSingleShot(true);
     zoomSettle_->setInterval(kZoomSettleMs);
@@ -110,6 +113,10 @@ void MapStageWidget::zoomStep(bool zoomIn) {
     zoomWith([&] { c_.onZoomKey(zoomIn); });
 }
 
+bool MapStageWidget::framePaintedAside() const {
+    return frames_->paintingAside();
+}
+
 bool MapStageWidget::zoomSettling() const {
     return zoomSettle_->isActive();
 }
@@ -134,9 +141,10 @@ bool MapStageWidget::paintZoomPreview(QPainter& painter) {
     const auto& map = c_.session().map;
     const QImage image = map.image ? qtImage(*map.image) : QImage();
     const qreal ratio = devicePixelRatioF();
-    if (!frameKey_ || image.isNull() || frameKey_->image != image.cacheKey() ||
-        frameKey_->size != size() || frameKey_->ratio != ratio || frame_.size() != size() * ratio ||
-        !(frameKey_->scale > 0.0)) {
+    const QImage& frame = frames_->frame();
+    const std::optional<MapStageView>& shown = frames_->frameView();
+    if (!shown || image.isNull() || shown->image != image.cacheKey() || shown->size != size() ||
+        shown->ratio != ratio || frame.size() != size() * ratio || !(shown->scale > 0.0)) {
         return false;
     }
     const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
@@ -147,22 +155,22 @@ bool MapStageWidget::paintZoomPreview(QPainter& painter) {
     // Device pixels of the last full frame to those of the current view: its map, tracks and
     // marks scale about the image's corner as the map does (a turn about a pivot in the image
     // commutes with the scale).
-    const double k = s / frameKey_->scale;
+    const double k = s / shown->scale;
     const QTransform fromFrame =
-        QTransform::fromTranslate(-frameKey_->left * ratio, -frameKey_->top * ratio) *
+        QTransform::fromTranslate(-shown->left * ratio, -shown->top * ratio) *
         QTransform::fromScale(k, k) * QTransform::fromTranslate(l.left * ratio, l.top * ratio);
-    const QRect whole(QPoint(0, 0), frame_.size());
+    const QRect whole(QPoint(0, 0), frame.size());
     const QRectF reached = fromFrame.mapRect(QRectF(whole));
     const QRect inner(
         QPoint(int(std::ceil(reached.left())), int(std::ceil(reached.top()))),
         QPoint(int(std::floor(reached.right())) - 1, int(std::floor(reached.bottom())) - 1));
     const QRegion uncovered = QRegion(whole).subtracted(QRegion(inner));
-    if (preview_.size() != frame_.size() || preview_.format() != frame_.format()) {
-        preview_ = QImage(frame_.size(), frame_.format());
+    if (preview_.size() != frame.size() || preview_.format() != frame.format()) {
+        preview_ = QImage(frame.size(), frame.format());
     }
-    const QImage last(frame_.constBits(), frame_.width(), frame_.height(), frame_.bytesPerLine(),
-                      frame_.format());
-    const BackgroundKey key = *frameKey_;
+    const QImage last(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                      frame.format());
+    const MapStageView key = *shown;
     MapFrameBands::paint(preview_, [&](QPainter& p, const QRect& band) {
         const QTransform place = p.transform();
         // Where the last frame does not reach, as after a zoom out: the map, scaled roughly.
@@ -252,14 +260,14 @@ void MapStageWidget::updateBackground(double rotationDeg,
     const MapLayout l = korvalt::layout(map, {double(width()), double(height())});
     const double s = l.scale();
     const bool turn = turnsImage(rotationDeg, pivotImagePx);
-    const BackgroundKey key{image.cacheKey(),
-                            size(),
-                            l.left,
-                            l.top,
-                            s,
-                            turn ? rotationDeg : 0.0,
-                            turn ? *pivotImagePx : QPointF(),
-                            devicePixelRatioF()};
+    const MapStageView key{image.cacheKey(),
+                           size(),
+                           l.left,
+                           l.top,
+                           s,
+                           turn ? rotationDeg : 0.0,
+                           turn ? *pivotImagePx : QPointF(),
+                           devicePixelRatioF()};
     if (backgroundKey_ && *backgroundKey_ == key) {
         return;
     }
@@ -304,11 +312,11 @@ void MapStageWidget::updateBackground(double rotationDeg,
     backgroundKey_ = key;
 }
 
-std::optional<QPoint> MapStageWidget::backgroundShift(const BackgroundKey& key) const {
+std::optional<QPoint> MapStageWidget::backgroundShift(const MapStageView& key) const {
     if (!backgroundKey_ || background_.isNull()) {
         return std::nullopt;
     }
-    BackgroundKey moved = key;
+    MapStageView moved = key;
     moved.left = backgroundKey_->left;
     moved.top = backgroundKey_->top;
     if (!(moved == *backgroundKey_)) {
@@ -318,15 +326,6 @@ std::optional<QPoint> MapStageWidget::backgroundShift(const BackgroundKey& key) 
                                                         backgroundKey_->top * key.ratio);
     const QTransform now = QTransform::fromTranslate(key.left * key.ratio, key.top * key.ratio);
     return wholePixelShift(before, now, background_.size());
-}
-
-QImage& MapStageWidget::frameImage() {
-    if (frame_.size() != background_.size() ||
-        frame_.devicePixelRatio() != background_.devicePixelRatio()) {
-        frame_ = QImage(background_.size(), background_.format());
-        frame_.setDevicePixelRatio(background_.devicePixelRatio());
-    }
-    return frame_;
 }
 
 void MapStageWidget::paintEvent(QPaintEvent*) {
@@ -351,20 +350,21 @@ void MapStageWidget::paintEvent(QPaintEvent*) {
         updateBackground(analysis->rotationDeg, pivot);
         // The image is already in the background, scaled once for this view.
         analysis->image = DecodedImage{};
-        canvasLayers_.clear();
-        AnalysisMapPainter::paintInto(frameImage(), background_, pan, *analysis, drawn,
-                                      analysisLayers_);
     } else {
-        auto& canvas = std::get<MapCanvasPainterInput>(paint);
         updateBackground(0.0, std::nullopt);
-        canvas.image = DecodedImage{};
-        analysisLayers_.clear();
-        MapCanvasPainter::paintInto(frameImage(), background_, pan, canvas, drawn, canvasLayers_);
+        std::get<MapCanvasPainterInput>(paint).image = DecodedImage{};
     }
-    frameKey_ = backgroundKey_;
     // Opaque from edge to edge: a plain copy, with no blending against what was there.
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), frame_);
+    if (frames_->paint(std::move(paint), background_, *backgroundKey_, pan, drawn)) {
+        p.drawImage(QPointF(0, 0), frames_->frame());
+        return;
+    }
+    // While the frame is painted aside: the last one moved and scaled to this view, or the map
+    // alone until there is one.
+    if (!paintZoomPreview(p)) {
+        p.drawImage(QPointF(0, 0), background_);
+    }
 }
 
 void MapStageWidget::mousePressEvent(QMouseEvent* event) {

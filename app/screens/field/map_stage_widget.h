@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/field/field_frame_values.h"
-#include "app/views/map_layer_cache.h"
+#include "app/screens/field/map_stage_frames.h"
 
 class QKeyEvent;
 class QNativeGestureEvent;
@@ -43,6 +43,11 @@ struct MapStageChrome {
 // threads into a frame image that starts as a copy of that picture (copied band by band on the
 // same threads), and goes onto the stage in one opaque copy.
 //
+// A frame of a session far beyond any real one (hundreds of thousands of track points, a thousand
+// controls and as many landmarks) is painted aside on a thread of its own, so no turn of the
+// window waits for it: meanwhile the stage shows the last frame moved and scaled to the view as a
+// zoom step does, or the map alone before there is one.
+//
 // A zoom step by wheel, keys or pinch first shows the last full frame rescaled to the new view
 // (the map scaled roughly where that frame did not reach), which costs a few milliseconds, and
 // paints the frame at full quality once no zoom step came for `kZoomSettleMs`: a burst of wheel
@@ -69,6 +74,9 @@ class MapStageWidget : public QWidget {
     // Ends the zoom's rescaled frames now and paints at full quality; the settle timer's work.
     void settleZoom();
 
+    // Whether a frame is being painted aside, as a session far beyond any real one has them.
+    bool framePaintedAside() const;
+
     // Ctrl with "=", "+" or keypad plus zooms in, with "-" or keypad minus out; none for any
     // other key.
     static std::optional<bool> zoomKeyStep(const QKeyEvent& event);
@@ -85,27 +93,13 @@ class MapStageWidget : public QWidget {
     void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
-    struct BackgroundKey {
-        qint64 image = 0;
-        QSize size;
-        double left = 0.0;
-        double top = 0.0;
-        double scale = 0.0;
-        double rotationDeg = 0.0;
-        QPointF pivot;
-        qreal ratio = 1.0;
-        bool operator==(const BackgroundKey&) const = default;
-    };
-
     void placeChrome();
     // Makes the stage-sized picture under the overlays anew when the view changed: the stage's
     // background with the map image scaled (and turned) into it, in device pixels.
     void updateBackground(double rotationDeg, const std::optional<QPointF>& pivotImagePx);
     // How far the kept picture moves to become the one of `key`, when only the pan changed and by
     // whole device pixels.
-    std::optional<QPoint> backgroundShift(const BackgroundKey& key) const;
-    // The frame image, the background's size and ratio, kept from frame to frame.
-    QImage& frameImage();
+    std::optional<QPoint> backgroundShift(const MapStageView& key) const;
     // Runs a zoom input and, when it changed the zoom, shows rescaled frames until it settles.
     template <class Zoom>
     void zoomWith(Zoom&& zoom);
@@ -125,15 +119,10 @@ class MapStageWidget : public QWidget {
     QImage background_;
     // The background's other buffer, which a pan moves its pixels into.
     QImage backgroundSpare_;
-    std::optional<BackgroundKey> backgroundKey_;
-    QImage frame_;
-    // The tracks of the last frame, kept while the stage repaints for the blink and the replay;
-    // one cache per painter, the other one's let go.
-    MapLayerCache analysisLayers_;
-    MapLayerCache canvasLayers_;
-    // The view `frame_` was painted for at full quality, which zoom steps rescale until they
-    // settle.
-    std::optional<BackgroundKey> frameKey_;
+    std::optional<MapStageView> backgroundKey_;
+    // The frames over the background; the last one, painted at full quality for its view, is
+    // what zoom steps rescale until they settle.
+    MapStageFrames* frames_;
     QImage preview_;
     QTimer* zoomSettle_;
 

@@ -425,6 +425,58 @@ TEST_F(CourseStageTest, FramesAfterAWholePixelPanMatchAStageThatKeptNothing) {
     }
 }
 
+// A session far beyond any real one (a quarter of a million track points) has its frames painted
+// aside: the turn that asked for one shows the last frame, and the new one comes when done.
+// The stage may go while a frame is being painted.
+TEST_F(CourseStageTest, AFrameBeyondAnyRealSessionIsPaintedAsideAndShownWhenDone) {
+    loadMap(640, 480);
+    placeCourse();
+    PixelTrack longRun{PixelTrackSource::manualB, {}};
+    constexpr int kPoints = 250'000;
+    for (int i = 0; i < kPoints; ++i) {
+        const double a = i * 1e-3;
+        longRun.points.push_back({320 + 250 * std::sin(a), 240 + 200 * std::cos(a * 0.7), a});
+    }
+    // What the stage shows without the long run.
+    showStage(400, 300);
+    const QImage plain = stage->grab().toImage();
+    c->session().tracks.modeTracks[WorkMode::mapPlan] = longRun;
+    ASSERT_TRUE(MapStageFrames::paintsAside(c->paintMapStage()));
+    // The frame a stage shows once it has painted what it was asked for.
+    const auto shown = [](MapStageWidget& stage) {
+        stage.grab();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !stage.framePaintedAside(); }, 60'000));
+        return stage.grab().toImage();
+    };
+
+    stage->update();
+    const QImage first = shown(*stage);
+    EXPECT_GT(largestChannelDifference(plain, first), 64);
+    // Nothing changed: the frame is shown again, not painted again.
+    EXPECT_EQ(stage->grab().toImage(), first);
+    EXPECT_FALSE(stage->framePaintedAside());
+
+    // The tip moves: the turn shows the last frame while the new one is painted aside.
+    QTest::mouseClick(stage.get(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
+    const QImage meanwhile = stage->grab().toImage();
+    EXPECT_TRUE(stage->framePaintedAside());
+    EXPECT_EQ(meanwhile, first);
+    const QImage moved = shown(*stage);
+    EXPECT_GT(largestChannelDifference(moved, first), 64);
+    MapStageWidget fresh(*c);
+    fresh.resize(stage->size());
+    fresh.show();
+    EXPECT_LE(largestChannelDifference(moved, shown(fresh)), 4);
+
+    // Gone while a frame is being painted: the frame is finished and dropped.
+    QTest::mouseClick(stage.get(), Qt::LeftButton, Qt::NoModifier, QPoint(260, 200));
+    stage->grab();
+    EXPECT_TRUE(stage->framePaintedAside());
+    ports.stage = nullptr;
+    stage.reset();
+    ui_test::settle();
+}
+
 TEST_F(CourseStageTest, ScreenshotsInMapPlanAndGpsFact) {
     loadMap(640, 480);
     showStage(800, 560);
