@@ -17,8 +17,6 @@
 #include "app/field/map_view.h"
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/services/qt/qt_image_pixels.h"
-#include "app/views/analysis_map_painter.h"
-#include "app/views/map_canvas_painter.h"
 #include "app/views/map_frame_bands.h"
 
 namespace korvalt {
