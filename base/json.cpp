@@ -51,7 +51,64 @@ void checkFinite(const Json& value, std::string& path) {
     }
 }
 
+// The path from `node` to `target` appended to `path` ("controls[3].gps"), true when found.
+// Follows the steps the scan of a package names its places with.
+bool appendPathTo(const Json& node, const Json* target, std::string& path) {
+    if (&node == target) {
+        return true;
+    }
+    const std::size_t mark = path.size();
+    if (node.is_object()) {
+        for (const auto& [key, child] : node.items()) {
+            if (!child.is_structured()) {
+                continue;
+            }
+            if (!path.empty()) {
+                path += '.';
+            }
+            path += key;
+            if (appendPathTo(child, target, path)) {
+                return true;
+            }
+            path.resize(mark);
+        }
+    } else if (node.is_array()) {
+        std::size_t i = 0;
+        for (const Json& child : node) {
+            if (child.is_structured()) {
+                path += "[" + std::to_string(i) + "]";
+                if (appendPathTo(child, target, path)) {
+                    return true;
+                }
+                path.resize(mark);
+            }
+            ++i;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+JsonTypeError::JsonTypeError(std::string before, std::string key, std::string after,
+                             const Json* holder)
+    : TypeError(before + key + after),
+      before_(std::move(before)),
+      key_(std::move(key)),
+      after_(std::move(after)),
+      holder_(holder) {}
+
+JsonTypeError JsonTypeError::placedIn(const Json& root) const {
+    std::string path;
+    if (holder_ == nullptr || !appendPathTo(root, holder_, path)) {
+        return *this;
+    }
+    if (!path.empty()) {
+        path += '.';
+    }
+    path += key_;
+    return JsonTypeError(before_, std::move(path), after_, nullptr);
+}
 
 void ensureFinite(const Json& value) {
     if (allFinite(value)) {
@@ -125,8 +182,14 @@ Json parseJson(std::string_view text) {
 
 namespace json {
 
+void throwTypeError(const Json& holder, std::string_view key, std::string_view expected) {
+    throw JsonTypeError("Expected " + std::string(expected) + " at \"", std::string(key), "\"",
+                        &holder);
+}
+
 void throwTypeError(std::string_view key, std::string_view expected) {
-    throw TypeError("Expected " + std::string(expected) + " at \"" + std::string(key) + "\"");
+    throw JsonTypeError("Expected " + std::string(expected) + " at \"", std::string(key), "\"",
+                        nullptr);
 }
 
 void requireObject(const Json& value, std::string_view what) {
@@ -149,7 +212,7 @@ const Json* find(const Json& object, std::string_view key) {
 const Json& require(const Json& object, std::string_view key) {
     const Json* v = find(object, key);
     if (v == nullptr) {
-        throw TypeError("Missing required key \"" + std::string(key) + "\"");
+        throw JsonTypeError("Missing required key \"", std::string(key), "\"", &object);
     }
     return *v;
 }
@@ -160,7 +223,7 @@ std::optional<double> optionalDouble(const Json& object, std::string_view key) {
         return std::nullopt;
     }
     if (!v->is_number()) {
-        throwTypeError(key, "a number");
+        throwTypeError(object, key, "a number");
     }
     return v->get<double>();
 }
@@ -168,7 +231,7 @@ std::optional<double> optionalDouble(const Json& object, std::string_view key) {
 double requireDouble(const Json& object, std::string_view key) {
     const Json& v = require(object, key);
     if (!v.is_number()) {
-        throwTypeError(key, "a number");
+        throwTypeError(object, key, "a number");
     }
     return v.get<double>();
 }
@@ -179,7 +242,7 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
         return std::nullopt;
     }
     if (!v->is_string()) {
-        throwTypeError(key, "text");
+        throwTypeError(object, key, "text");
     }
     return v->get<std::string>();
 }
@@ -187,7 +250,7 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
 std::string requireString(const Json& object, std::string_view key) {
     const Json& v = require(object, key);
     if (!v.is_string()) {
-        throwTypeError(key, "text");
+        throwTypeError(object, key, "text");
     }
     return v.get<std::string>();
 }
@@ -198,7 +261,7 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key) {
         return std::nullopt;
     }
     if (!v->is_boolean()) {
-        throwTypeError(key, "a boolean");
+        throwTypeError(object, key, "a boolean");
     }
     return v->get<bool>();
 }
@@ -206,7 +269,7 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key) {
 bool requireBool(const Json& object, std::string_view key) {
     const Json& v = require(object, key);
     if (!v.is_boolean()) {
-        throwTypeError(key, "a boolean");
+        throwTypeError(object, key, "a boolean");
     }
     return v.get<bool>();
 }
@@ -214,7 +277,7 @@ bool requireBool(const Json& object, std::string_view key) {
 const Json* optionalArray(const Json& object, std::string_view key) {
     const Json* v = find(object, key);
     if (v != nullptr && !v->is_array()) {
-        throwTypeError(key, "a list");
+        throwTypeError(object, key, "a list");
     }
     return v;
 }
@@ -222,7 +285,7 @@ const Json* optionalArray(const Json& object, std::string_view key) {
 const Json* optionalObject(const Json& object, std::string_view key) {
     const Json* v = find(object, key);
     if (v != nullptr && !v->is_object()) {
-        throwTypeError(key, "an object");
+        throwTypeError(object, key, "an object");
     }
     return v;
 }
@@ -237,7 +300,7 @@ std::optional<std::vector<std::string>> optionalStringList(const Json& object,
     out.reserve(v->size());
     for (const Json& item : *v) {
         if (!item.is_string()) {
-            throwTypeError(key, "a list of text");
+            throwTypeError(object, key, "a list of text");
         }
         out.push_back(item.get<std::string>());
     }
@@ -269,7 +332,7 @@ std::optional<Duration> optionalSeconds(const Json& object, std::string_view key
     }
     auto d = durationFromSeconds(*seconds);
     if (!d) {
-        throwTypeError(key, "seconds in range");
+        throwTypeError(object, key, "seconds in range");
     }
     return d;
 }

@@ -47,6 +47,27 @@ void ensureJsonNestingWithinLimit(std::string_view text);
 Json parseJson(std::string_view text);
 std::optional<Json> tryParseJson(std::string_view text);
 
+// What the strict accessors below throw for a key of the wrong type or a required key that is
+// missing: a TypeError whose message names the key ("Expected a number at \"lat\""). It keeps the
+// object that held the key, so the reader of a whole document can name the key by its path in it
+// instead (`placedIn`): a package's reader then says "Expected a number at \"start.gps.lat\"".
+// The object is only compared, never read, so the error may outlive the document.
+class JsonTypeError : public TypeError {
+  public:
+    // The message is `before`, the key and `after`.
+    JsonTypeError(std::string before, std::string key, std::string after, const Json* holder);
+
+    // This error with its key named by its path from `root` ("controls[3].gps.lat") when the
+    // object that held it lies in `root`, else as it is.
+    JsonTypeError placedIn(const Json& root) const;
+
+  private:
+    std::string before_;
+    std::string key_;
+    std::string after_;
+    const Json* holder_;
+};
+
 // Readers of stored records. "Strict" accessors fail with TypeError when a key holds a value of
 // the wrong JSON type or a required key is missing (null counts as missing); "optional" ones give
 // none for a missing or null key. "lenient" accessors never fail: a missing or mistyped key gives
@@ -117,7 +138,22 @@ std::int64_t lenientInt(const Json& object, std::string_view key, std::int64_t f
 std::optional<std::int64_t> lenientOptionalInt(const Json& object, std::string_view key);
 std::vector<std::string> lenientStringList(const Json& object, std::string_view key);
 
+// Throws JsonTypeError "Expected <expected> at \"<key>\"" for the key of `holder`; without one,
+// the error names the key alone wherever the document is read.
+[[noreturn]] void throwTypeError(const Json& holder, std::string_view key,
+                                 std::string_view expected);
 [[noreturn]] void throwTypeError(std::string_view key, std::string_view expected);
+
+// Runs `read` over `document`; a JsonTypeError raised on the way names its key by the path from
+// the document's top. Free while nothing fails: the path is looked for only then.
+template <class Read>
+decltype(auto) readDocument(const Json& document, Read&& read) {
+    try {
+        return read();
+    } catch (const JsonTypeError& e) {
+        throw e.placedIn(document);
+    }
+}
 
 // ---- templates ----
 
@@ -175,7 +211,7 @@ std::optional<T> optionalInteger(const Json& object, std::string_view key) {
     }
     auto out = integerValue<T>(*v);
     if (!out) {
-        throwTypeError(key, "an integer in range");
+        throwTypeError(object, key, "an integer in range");
     }
     return out;
 }
@@ -184,7 +220,7 @@ template <class T>
 T requireInteger(const Json& object, std::string_view key) {
     auto out = optionalInteger<T>(object, key);
     if (!out) {
-        throwTypeError(key, "an integer");
+        throwTypeError(object, key, "an integer");
     }
     return *out;
 }
@@ -197,7 +233,7 @@ std::optional<T> optionalTruncated(const Json& object, std::string_view key) {
     }
     auto out = truncatedValue<T>(*v);
     if (!out) {
-        throwTypeError(key, "a number in range");
+        throwTypeError(object, key, "a number in range");
     }
     return out;
 }
@@ -206,7 +242,7 @@ template <class T>
 T requireTruncated(const Json& object, std::string_view key) {
     auto out = optionalTruncated<T>(object, key);
     if (!out) {
-        throwTypeError(key, "a number");
+        throwTypeError(object, key, "a number");
     }
     return *out;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace korvalt {
@@ -26,6 +27,38 @@ TEST(JsonTest, StrictAccessorsFailOnWrongTypesAndMissingRequiredKeys) {
     EXPECT_THROW(json::requireString(j, "missing"), TypeError);
     EXPECT_THROW(json::optionalArray(j, "s"), TypeError);
     EXPECT_THROW(json::requireDouble(Json::array(), "n"), TypeError);
+}
+
+// An accessor's error names the key alone; read as a document, it names the key's path from the
+// document's top, through lists by index. A document that does not hold the object keeps the key.
+TEST(JsonTest, ADocumentsReaderNamesTheKeyByItsPath) {
+    const Json doc = parseJson(R"({"a": {"b": [{"c": 1}, {"c": {"d": "x"}}]}, "top": "y"})");
+    const Json& deep = doc["a"]["b"][1]["c"];
+    const auto messageOf = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const TypeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(messageOf([&] { json::requireDouble(deep, "d"); }), R"(Expected a number at "d")");
+    const struct {
+        std::function<void()> read;
+        const char* message;
+    } cases[] = {
+        {[&] { json::requireDouble(deep, "d"); }, R"(Expected a number at "a.b[1].c.d")"},
+        {[&] { json::requireInteger<int>(deep, "d"); },
+         R"(Expected an integer in range at "a.b[1].c.d")"},
+        {[&] { json::requireDouble(doc["a"]["b"][0], "e"); }, R"(Missing required key "a.b[0].e")"},
+        {[&] { json::requireBool(doc, "top"); }, R"(Expected a boolean at "top")"},
+        {[&] { json::requireDouble(parseJson(R"({"d": "x"})"), "d"); },
+         R"(Expected a number at "d")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(messageOf([&] { json::readDocument(doc, [&] { c.read(); }); }), c.message);
+    }
 }
 
 TEST(JsonTest, StringListsMustHoldTextOnly) {

@@ -5,7 +5,7 @@ namespace korvalt::kvtjson {
 const Json& requireObjectAt(const Json& object, std::string_view key) {
     const Json& value = json::require(object, key);
     if (!value.is_object()) {
-        json::throwTypeError(key, "an object");
+        json::throwTypeError(object, key, "an object");
     }
     return value;
 }
@@ -17,7 +17,7 @@ const Json* optionalObjectList(const Json& object, std::string_view key) {
     }
     for (const Json& item : *list) {
         if (!item.is_object()) {
-            json::throwTypeError(key, "a list of objects");
+            json::throwTypeError(object, key, "a list of objects");
         }
     }
     return list;

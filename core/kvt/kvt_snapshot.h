@@ -66,8 +66,9 @@ struct KvtSnapshot {
     // would leave a file that no longer reads.
     Json toJson() const;
     // Reads current and first-format files. A zone-less instant is wall-clock time in `zone`.
-    // Throws TypeError for a missing "exportedAt" or a mistyped key that is read strictly, and
-    // FormatError for an unreadable instant; never returns a partly read snapshot.
+    // Throws TypeError for a missing "exportedAt" or a mistyped key that is read strictly (named
+    // by its path in the session, "start.gps.lat"), and FormatError for an unreadable instant;
+    // never returns a partly read snapshot.
     static KvtSnapshot fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
 
     // The whole session (kvt/kvt_snapshot_capture.h): the course, its timing and pixel tracks

@@ -88,7 +88,7 @@ std::vector<Instant> readInstantList(const Json& json, std::string_view key,
         out.reserve(list->size());
         for (const Json& item : *list) {
             if (!item.is_string()) {
-                json::throwTypeError(key, "a list of date-time texts");
+                json::throwTypeError(json, key, "a list of date-time texts");
             }
             out.push_back(parseIsoInstant(item.get_ref<const std::string&>(), zone));
         }
@@ -108,9 +108,19 @@ std::map<int, std::string> readLegComments(const Json& json) {
     return out;
 }
 
+KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone);
+
 }  // namespace
 
+// A key of the wrong type is named by its path in the session ("start.gps.lat"): a package's
+// user finds the fault by it.
 KvtSnapshot KvtSnapshot::fromJson(const Json& json, const LocalZone& zone) {
+    return json::readDocument(json, [&] { return readKvtSnapshot(json, zone); });
+}
+
+namespace {
+
+KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone) {
     json::requireObject(json, "a session snapshot");
 
     const int version = json::optionalInteger<int>(json, "kvtVersion").value_or(1);
@@ -289,4 +299,5 @@ KvtSnapshot KvtSnapshot::fromJson(const Json& json, const LocalZone& zone) {
     };
 }
 
+}  // namespace
 }  // namespace korvalt

@@ -543,6 +543,50 @@ TEST(KvtSnapshotTest, StrictKeysFailAndLenientKeysFallBack) {
     EXPECT_EQ(lenient(R"({"playDurationSec": 12.3456})").session.playDuration, 12346ms);
 }
 
+// A key of the wrong type deep in a session is named by its whole path, so the one who made a
+// package can find it; the path follows the steps the package scan names places with.
+TEST(KvtSnapshotTest, AMistypedKeyIsNamedByItsPathInTheSession) {
+    struct Case {
+        const char* pointer;
+        Json value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/start/gps/lat", "59.9", R"(Expected a number at "start.gps.lat")"},
+        {"/controls/1/gps/lon", true, R"(Expected a number at "controls[1].gps.lon")"},
+        {"/course/gps/controls/0/pixel/y", "y",
+         R"(Expected a number at "course.gps.controls[0].pixel.y")"},
+        {"/rawGpsPoints/1/accuracyM", Json::array(),
+         R"(Expected a number at "rawGpsPoints[1].accuracyM")"},
+        {"/controls/0/seq", 1.5, R"(Expected an integer in range at "controls[0].seq")"},
+        {"/distanceKm", "4", R"(Expected a number at "distanceKm")"},
+        {"/map/imageWidthPx", 1e20, R"(Expected an integer in range at "map.imageWidthPx")"},
+        {"/gpsRecording", 1, R"(Expected a boolean at "gpsRecording")"},
+        {"/finish/gps", 5, R"(Expected an object at "finish.gps")"},
+    };
+    const Json golden = Json::parse(readFileBytes(goldenPath()).value());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        Json json = golden;
+        json[Json::json_pointer(c.pointer)] = c.value;
+        try {
+            KvtSnapshot::fromJson(json, kSnapshotUtc);
+            ADD_FAILURE() << "read without an error";
+        } catch (const TypeError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // A required key that is missing is named the same way.
+    Json json = golden;
+    json["start"]["gps"].erase("lon");
+    try {
+        KvtSnapshot::fromJson(json, kSnapshotUtc);
+        ADD_FAILURE() << "read without an error";
+    } catch (const TypeError& e) {
+        EXPECT_EQ(std::string(e.what()), R"(Missing required key "start.gps.lon")");
+    }
+}
+
 TEST(KvtSnapshotTest, NonFiniteNumbersAreRefusedNotWrittenAsNull) {
     KvtSnapshot s = bareSnapshot();
     s.session.distanceKm = std::numeric_limits<double>::quiet_NaN();

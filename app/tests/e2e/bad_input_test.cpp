@@ -153,8 +153,9 @@ TEST_F(BadInputTest, AFileThatIsNoActivityOpensTheFieldScreenWithTheReadersError
     }
 }
 
-// Packages beyond what a real session holds, or that cannot be read one way only, are refused at
-// the hub and in the field screen with a message that says what is wrong, and nothing changes.
+// Packages beyond what a real session holds, that cannot be read one way only, or that hold a
+// value of the wrong type, are refused at the hub and in the field screen with a message that
+// says what is wrong and where, and nothing changes.
 TEST_F(BadInputTest, PackagesBeyondTheSessionLimitsAreRefusedAtTheHubAndInTheFieldScreen) {
     struct Case {
         const char* name;
@@ -184,6 +185,9 @@ TEST_F(BadInputTest, PackagesBeyondTheSessionLimitsAreRefusedAtTheHubAndInTheFie
          "session.json in .kvt: latitude 123.0 at \"rawGpsPoints[1].lat\" is outside ±90"},
         {"two_sessions", twoSessions,
          ".kvt holds two session.json entries: \"a/session.json\" and \"b/session.json\""},
+        // A number written as text deep in the session: the message says where it is.
+        {"text_for_a_number", packageWith([](Json& j) { j["start"]["gps"]["lat"] = "59.93"; }),
+         "Expected a number at \"start.gps.lat\""},
     };
     const std::string session = savedSessionBytes("session.json");
     const std::string image = savedSessionBytes("map_image.jpg");
