@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <vector>
 
 #include "app/services/account/lk_autosave_prefs.h"
 #include "app/services/account/lk_autosave_queue.h"
@@ -20,7 +19,6 @@
 #include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
 #include "app/views/sheet_style.h"
-#include "base/seams/url_launcher.h"
 
 namespace korvalt {
 
@@ -219,20 +217,12 @@ class HubSettingsContent : public QWidget {
         addClosingRow("sprint.hubAction", IconId::runner, "rowSprint",
                       callbacks_.onOpenSprintHomework);
 
-        // A page without an address in the texts gets no row: a row that can only answer
-        // "no link" is a dead end.
-        std::vector<const LinkRow*> links;
+        // Every page has its row, with an address in the texts or not: the hub answers a row
+        // without a usable one with "hub.link.missing", so the user learns the page is not there
+        // yet rather than never seeing it.
+        column_->addWidget(divider(this));
+        column_->addWidget(section("hub.settings.links"));
         for (const LinkRow& link : kLinks) {
-            if (launchableUrl(text(link.address))) {
-                links.push_back(&link);
-            }
-        }
-        if (!links.empty()) {
-            column_->addWidget(divider(this));
-            column_->addWidget(section("hub.settings.links"));
-        }
-        for (const LinkRow* linkRow : links) {
-            const LinkRow& link = *linkRow;
             QPushButton* row = settingsActionRow(
                 qs(text(link.label)), link.icon,
                 QStringLiteral("link_%1").arg(QLatin1String(link.label)), true, this);

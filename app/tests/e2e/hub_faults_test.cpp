@@ -483,27 +483,50 @@ TEST_F(HubFaultsTest, ACheckedBoxShowsATick) {
     shot(QStringLiteral("hub_checked_box"));
 }
 
-// The settings sheet offers only the pages it has an address for, and opens them through the
-// system browser.
-TEST_F(HubFaultsTest, SettingsLinksHaveAnAddressOrAreNotShown) {
+// The settings sheet lists all nine pages. One with an address opens in the system browser;
+// one the texts give no address says so, and the sheet stays open either way.
+TEST_F(HubFaultsTest, EverySettingsLinkHasItsRowAndOneWithoutAnAddressSaysSo) {
     ui_test::OpenedUrls opened({QStringLiteral("http"), QStringLiteral("https")});
     openWindow();
     click(find(QStringLiteral("hubSettingsButton")));
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sheet = find(QStringLiteral("hubSettingsSheet"))); }));
     QStringList rows;
+    QStringList labels;
     for (QAbstractButton* row : sheet->findChildren<QAbstractButton*>()) {
-        if (row->objectName().startsWith(QStringLiteral("link_"))) {
+        if (row->objectName().startsWith(QStringLiteral("link_")) && row->isVisible()) {
             rows << row->objectName();
+            labels << row->text();
         }
     }
-    EXPECT_EQ(rows, QStringList{QStringLiteral("link_hub.link.lk")});
-    const qsizetype from = messages().size();
+    EXPECT_EQ(
+        rows,
+        (QStringList{QStringLiteral("link_hub.link.lk"), QStringLiteral("link_hub.link.market"),
+                     QStringLiteral("link_hub.link.board"), QStringLiteral("link_hub.link.help"),
+                     QStringLiteral("link_hub.link.faq"), QStringLiteral("link_hub.footer.site"),
+                     QStringLiteral("link_hub.link.offer"), QStringLiteral("link_hub.link.terms"),
+                     QStringLiteral("link_hub.link.privacy")}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Personal account"), QStringLiteral("Shop"),
+                                   QStringLiteral("News"), QStringLiteral("Help"),
+                                   QStringLiteral("Questions and answers"),
+                                   QStringLiteral("Website"), QStringLiteral("Offer"),
+                                   QStringLiteral("Terms of use"), QStringLiteral("Privacy")}));
+
+    qsizetype from = messages().size();
     click(find(QStringLiteral("link_hub.link.lk")));
     ASSERT_EQ(opened.urls().size(), 1);
     EXPECT_EQ(opened.urls().front().scheme(), QStringLiteral("http"));
     EXPECT_FALSE(opened.urls().front().host().isEmpty());
     EXPECT_EQ(messages().size(), from) << shown();
+
+    // The shop has no address in the shipped texts.
+    from = messages().size();
+    QWidget* shop = find(QStringLiteral("link_hub.link.market"));
+    ASSERT_NE(shop, nullptr);
+    click(shop);
+    EXPECT_TRUE(waitForMessage(QStringLiteral("This page is not available yet"), from)) << shown();
+    EXPECT_EQ(opened.urls().size(), 1);
+    EXPECT_NE(find(QStringLiteral("hubSettingsSheet")), nullptr);
     shot(QStringLiteral("hub_settings_links"));
 }
 

@@ -228,13 +228,32 @@ TEST_F(HubSettingsSheetTest, FilterBarReportsEachChangeAndShowsIt) {
 
 TEST_F(HubSettingsSheetTest, LinkRowsStayOpenTheOtherRowsCloseFirst) {
     open();
-    // The shipped texts give only the personal account an address; the pages without one
-    // get no row.
-    EXPECT_EQ(find("link_hub.link.faq"), nullptr);
-    click("link_hub.link.lk");
-    ASSERT_EQ(calls_.size(), 1u);
-    EXPECT_EQ(calls_[0], std::make_pair(std::string("link hub.link.lk.url"), true));
+    // All nine pages have their row, in order, whether the texts give them an address or not
+    // (the shipped ones give only the personal account one): the hub answers the others.
+    const std::pair<const char*, const char*> links[] = {
+        {"hub.link.lk", "hub.link.lk.url"},           {"hub.link.market", "hub.link.market.url"},
+        {"hub.link.board", "hub.link.board.url"},     {"hub.link.help", "hub.link.help.url"},
+        {"hub.link.faq", "hub.link.faq.url"},         {"hub.footer.site", "hub.link.site.url"},
+        {"hub.link.offer", "hub.link.offer.url"},     {"hub.link.terms", "hub.link.terms.url"},
+        {"hub.link.privacy", "hub.link.privacy.url"},
+    };
+    int lastTop = -1;
+    for (const auto& [label, address] : links) {
+        SCOPED_TRACE(label);
+        const QString name = QStringLiteral("link_") + QLatin1String(label);
+        QPushButton* row = find(name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->text().toStdString(), (*values_.copy)[label]);
+        EXPECT_GT(row->y(), lastTop);
+        lastTop = row->y();
+        calls_.clear();
+        click(name);
+        ASSERT_EQ(calls_.size(), 1u);
+        EXPECT_EQ(calls_[0], std::make_pair("link " + std::string(address), true));
+    }
     EXPECT_EQ(closed_, 0);
+    ui_test::screenshot(&stack_, "hub_settings_sheet_links");
     for (const char* row : {"rowSessionLog", "rowAssignments", "rowSprint", "rowQuit"}) {
         calls_.clear();
         if (sheet() == nullptr) {
