@@ -98,7 +98,9 @@ void FieldController::onSkarbo() {
     // One client per screen: its transport drops the calls still pending when the screen goes.
     if (!skarboClient_) {
         skarboTransport_ = services_.makeHttpTransport();
-        skarboClient_ = std::make_unique<SkarboClient>(*skarboTransport_);
+        skarboClient_ = std::make_unique<SkarboClient>(
+            *skarboTransport_,
+            services_.mapCatalogOrigin.value_or(std::string(skarboDefaultOrigin())));
     }
     skarboClient_->probeAccess(guarded([this, ru](bool reachable) {
         if (!shown() || !skarboClient_) {

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/scenario/scenario_copy.h"
 #include "app/scenario/scenario_registry.h"
@@ -53,6 +55,9 @@ struct AppServices {
     // The one store of the session-log files: the field screens' loggers and the upload queue
     // write through it, so its file locks keep their writes apart.
     ScenarioSessionLogStore& sessionLogStore;
+    // Where the field screen finds the outside map catalogue; none for the catalogue this build
+    // names (`skarboDefaultOrigin`). A test points it at a site of its own on this machine.
+    std::optional<std::string> mapCatalogOrigin = std::nullopt;
 };
 
 }  // namespace korvalt

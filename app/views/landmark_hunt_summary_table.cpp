@@ -35,6 +35,7 @@ QTableWidget* buildTable(const HuntSummaryCells& cells, QWidget* parent) {
     table->setStyleSheet(QStringLiteral(
         "QTableWidget { background-color: #121212; color: #FFFFFF; gridline-color: #2C2C2C;"
         " border: none; }"
+        "QHeaderView { background-color: #1A1A1A; border: none; }"
         "QHeaderView::section { background-color: #1A1A1A; color: #FFFFFF; border: none;"
         " border-bottom: 1px solid #3A3A3A; padding: 6px 12px; font-weight: 700; }"
         "QTableWidget::item { padding: 0 12px; }"

@@ -61,7 +61,8 @@ AppServices QtServices::services() {
         []() -> std::unique_ptr<HttpTransport> { return std::make_unique<QtHttpTransport>(); },
         scenarioRegistryCache_,
         scenarioCopyCache_,
-        sessionLogStore_};
+        sessionLogStore_,
+        root_.mapCatalogOrigin};
 }
 
 void QtServices::setDialogParent(QWidget* window) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/services/app_services.h"
 #include "app/services/assignment_work_context.h"
@@ -29,6 +31,8 @@ struct RunRoot {
     SecretStore& secrets;
     const Folders& folders;
     const AssetSource& assets;
+    // The outside map catalogue's origin; none for the one this build names.
+    std::optional<std::string> mapCatalogOrigin = std::nullopt;
 };
 
 // The platform services of one program run and the run-wide state, owned by the application

@@ -123,7 +123,8 @@ void E2eWindow::signIn() {
 void E2eWindow::openWindow() {
     // What main does, on this root.
     KorvaltApp::applyTo(*qApp);
-    services_ = std::make_unique<QtServices>(RunRoot{preferences_, secrets_, folders_, assets_});
+    services_ = std::make_unique<QtServices>(
+        RunRoot{preferences_, secrets_, folders_, assets_, mapCatalogOrigin_});
     window_ = KorvaltApp::createMainWindow(services_->services());
     services_->setDialogParent(window_.get());
     QObject::connect(&window_->screens().messages(), &MessageBar::messageShown, window_.get(),

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class E2eWindow : public ::testing::Test {
     // A stored login that the stand-in server accepts, as a finished e-mail login leaves it;
     // before openWindow, so that what the hub loads at its start sees it.
     void signIn();
+    // The outside map catalogue the window's field screens talk to, from the next openWindow
+    // on: a site the test runs on this machine.
+    void setMapCatalogOrigin(std::string origin) { mapCatalogOrigin_ = std::move(origin); }
     // Builds and shows the window and waits for the hub's catalogue.
     void openWindow();
     // Closes the window as the window manager would and waits until it has gone; `atHide` runs
@@ -142,6 +146,7 @@ class E2eWindow : public ::testing::Test {
     FolderAssetSource assets_;
     FakeLkServer server_;
     WarningCapture warnings_;
+    std::optional<std::string> mapCatalogOrigin_;
     std::unique_ptr<QtServices> services_;
     std::unique_ptr<MainWindow> window_;
     QStringList messages_;
