@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 
 #include "app/scenario/corridor_session.h"
 #include "app/services/qt/qt_image_pixels.h"
@@ -347,6 +348,73 @@ void BM_MapCanvasStageFrameUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_MapCanvasStageFrameUnchanged)
     ->ArgName("cached")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The two shares of the map stage's cost of a frame (MapStageFrames::paintsAside) at its bound:
+// a track of 200,000 points alone (argument 0), and a thousand controls with as many labelled
+// landmark squares alone (argument 1), a session at the bounds of what a package may hold. Each
+// frame is painted as the stage paints one whose input changed: in bands over the scaled map,
+// nothing kept from the frame before. Their ratio is what MapStageFrames counts a mark as.
+template <class Input>
+Input asideCostShare(bool marks) {
+    Input input;
+    input.image = mapImage();
+    input.circleDiameterPx = kDiameter;
+    input.zoom = kZoom;
+    if (!marks) {
+        const std::vector<PixelTrackPoint> run = runAlong(coursePixels(), 200'000, 0);
+        if constexpr (std::is_same_v<Input, StageCanvasInput>) {
+            for (const PixelTrackPoint& p : run) {
+                input.trackPixels.push_back({p.x, p.y});
+            }
+            input.showTrack = true;
+        } else {
+            PaintedModeTrack track;
+            track.points = run;
+            track.color = 0xFFEF6C00;
+            input.modeTracks.push_back(std::move(track));
+        }
+        return input;
+    }
+    // Spread over the part of the map in view, 32 image pixels apart.
+    for (int i = 0; i < 1000; ++i) {
+        const Pixel at{1380.0 + 32 * (i % 40), 1150.0 + 32 * (i / 40)};
+        if constexpr (std::is_same_v<Input, StageCanvasInput>) {
+            ControlEntity control(i + 1, at);
+            control.kpNumber = 31 + i;
+            input.course.controls.push_back(control);
+        } else {
+            AnalysisControl control;
+            control.pixel = at;
+            control.label = i + 1;
+            input.course.controls.push_back(control);
+        }
+        input.landmarkSquares.push_back(
+            {{at.x + 16, at.y + 16}, 0xFF6D4C41, 1.0, "L" + std::to_string(i + 1), std::nullopt});
+    }
+    return input;
+}
+
+void BM_MapCanvasStageFrameAtTheAsideCost(benchmark::State& state) {
+    paintStageFrames(state, asideCostShare<StageCanvasInput>(state.range(0) != 0), false,
+                     [](StageCanvasInput&) {});
+}
+BENCHMARK(BM_MapCanvasStageFrameAtTheAsideCost)
+    ->ArgName("marks")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_AnalysisMapStageFrameAtTheAsideCost(benchmark::State& state) {
+    StageAnalysisInput input = asideCostShare<StageAnalysisInput>(state.range(0) != 0);
+    input.imageWidthPx = kMapWidth;
+    input.imageHeightPx = kMapHeight;
+    paintStageFrames(state, std::move(input), false, [](StageAnalysisInput&) {});
+}
+BENCHMARK(BM_AnalysisMapStageFrameAtTheAsideCost)
+    ->ArgName("marks")
     ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -13,12 +13,15 @@ namespace korvalt {
 namespace {
 
 // What a frame costs, counted in track points: a mark (a control with its number, a landmark
-// square with its label, a handle) costs about as much as a hundred points of a track, as its
-// shapes and text are worked out and rasterised one by one. Past this a frame takes some tens of
+// square with its label, a handle) costs about as much as 160 points of a track, as its shapes
+// and text are worked out and rasterised one by one (bench/ui/map_painters_bench.cpp,
+// *StageFrameAtTheAsideCost: a thousand controls with as many landmarks take 1.6 to 1.8 times as
+// long as 200,000 points in both painters), so marks alone at the bounds of a package send a
+// frame aside as a track beyond any real one does. Past this a frame takes some tens of
 // milliseconds even on a quiet machine, and a busy one may double that; the longest real session
 // (a day's run at a fix a second, a course of a hundred controls) stays far below it.
 constexpr std::size_t kAsideCost = 200'000;
-constexpr std::size_t kMarkCost = 100;
+constexpr std::size_t kMarkCost = 160;
 
 std::size_t costOf(const AnalysisMapPainterInput& in) {
     std::size_t points = in.extraPolyline ? in.extraPolyline->size() : 0;
