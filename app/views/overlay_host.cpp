@@ -146,43 +146,47 @@ void OverlayRoute::relayout() {
     const int w = width();
     const int h = height();
     const int handle = options_.dragRange ? kDragHandleHeight : 0;
+    // The panel's own edges (a frame, padding) lie around the content: the content gets the
+    // panel's size less them.
+    const QRect inner = panel_->contentsRect();
+    const int across = panel_->width() - inner.width();
+    const int down = panel_->height() - inner.height();
     PanelRect r;
     switch (options_.placement) {
         case OverlayPlacement::underTopBar:
-            r = fieldSheetPanel(w, h, options_.heightFraction, contentHeight(w));
+            r = fieldSheetPanel(w, h, options_.heightFraction, contentHeight(w - across) + down);
             break;
         case OverlayPlacement::bottom:
-            r = bottomSheetPanel(w, h, share_, contentHeight(w) + handle);
+            r = bottomSheetPanel(w, h, share_, contentHeight(w - across) + handle + down);
             break;
         case OverlayPlacement::centred: {
-            // The panel's own edges come on top of the content's width: a frame cut to the
-            // content's hint alone would clip a content whose least width is wider than that.
-            const int edges = panel_->width() - panel_->contentsRect().width();
-            const int wanted = content_ != nullptr ? content_->sizeHint().width() + edges : 0;
+            // The edges come on top of the content's size: a panel cut to the content's hint
+            // alone would clip a content whose least width is wider than that, or scroll it.
+            const int wanted = content_ != nullptr ? content_->sizeHint().width() + across : 0;
             const int least = content_ != nullptr ? std::max(content_->minimumSizeHint().width(),
                                                              content_->minimumWidth()) +
-                                                        edges
+                                                        across
                                                   : 0;
             const int panelWidth = centredDialogPanel(w, h, wanted, 0, least).width;
-            r = centredDialogPanel(w, h, wanted, contentHeight(panelWidth - edges), least);
+            r = centredDialogPanel(w, h, wanted, contentHeight(panelWidth - across) + down, least);
             break;
         }
     }
     panelRect_ = QRect(r.x, r.y, r.width, r.height);
-    updateScrollBar(r.height - handle);
+    updateScrollBar(r.width - across, r.height - handle - down);
     setProgress(progress_);
 }
 
-void OverlayRoute::updateScrollBar(int room) {
+void OverlayRoute::updateScrollBar(int width, int room) {
     if (scroll_ == nullptr) {
         return;
     }
     // The panel decides, not the scroll area: left to itself, it judges wrapped text at the
     // width it has now, so a bar shown once while the panel was still settling narrows the
     // content by its own width, the text wraps to one more line, and the bar never goes again.
-    // Whether the content fits is known here, at the panel's whole width.
+    // Whether the content fits is known here, at the whole width inside the panel.
     const bool overflows =
-        (options_.scrollable ? contentHeight(panelRect_.width()) : leastContentHeight()) > room;
+        (options_.scrollable ? contentHeight(width) : leastContentHeight()) > room;
     const Qt::ScrollBarPolicy policy = overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (scroll_->verticalScrollBarPolicy() != policy) {
         scroll_->setVerticalScrollBarPolicy(policy);

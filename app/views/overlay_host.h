@@ -91,7 +91,8 @@ class OverlayRoute : public QWidget {
     int contentHeight(int width) const;
     // The least height the content can be laid out in.
     int leastContentHeight() const;
-    void updateScrollBar(int room);
+    // Shows the vertical scroll bar when the content, `width` wide, is taller than `room`.
+    void updateScrollBar(int width, int room);
     // A content that does not scroll by itself: as large as the panel's view, or as tall as
     // its least height when that is more.
     void fitContent();
