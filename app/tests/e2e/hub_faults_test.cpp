@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -523,6 +524,14 @@ TEST_F(HubFaultsTest, EverySettingsLinkHasItsRowAndOneWithoutAnAddressSaysSo) {
     from = messages().size();
     QWidget* shop = find(QStringLiteral("link_hub.link.market"));
     ASSERT_NE(shop, nullptr);
+    // The rows lie below the fold: the sheet is scrolled to them, as a user scrolls.
+    for (QWidget* w = shop->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(shop);
+            break;
+        }
+    }
+    ui_test::settle();
     click(shop);
     EXPECT_TRUE(waitForMessage(QStringLiteral("This page is not available yet"), from)) << shown();
     EXPECT_EQ(opened.urls().size(), 1);
