@@ -70,26 +70,26 @@ TEST_F(FieldSideViewsTest, TheMapCatalogueLoadsAPickedMapIntoTheFirstCube) {
 
     tapToolFor(QStringLiteral("skarbo"), QString::fromUtf8("skarbo: checking access\u2026"));
     QListView* list = nullptr;
+    // The titles of the list's rows, joined so that a failure prints them.
     const auto rows = [&] {
         QStringList titles;
         for (int i = 0; list != nullptr && i < list->model()->rowCount(); ++i) {
             titles << list->model()->index(i, 0).data().toString();
         }
-        return titles;
+        return titles.join(QStringLiteral(" | ")).toStdString();
     };
+    const auto rowCount = [&] { return list != nullptr ? list->model()->rowCount() : 0; };
     ASSERT_TRUE(waitFor([&] {
         list = find<QListView>(QStringLiteral("skarboList"));
-        return rows().size() == 3;
+        return rowCount() == 3;
     })) << shown();
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Sosnovka (2019)"), QStringLiteral("Udelny PARK"),
-                                   QStringLiteral("Forest lake")}));
+    EXPECT_EQ(rows(), "Sosnovka (2019) | Udelny PARK | Forest lake");
     shot(QStringLiteral("skarbo_parks"));
 
     auto* search = find<QLineEdit>(QStringLiteral("skarboSearch"));
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("park"));
-    EXPECT_EQ(rows(),
-              (QStringList{QStringLiteral("Sosnovka (2019)"), QStringLiteral("Udelny PARK")}));
+    EXPECT_EQ(rows(), "Sosnovka (2019) | Udelny PARK");
 
     click(find(QStringLiteral("region_city")));
     QLabel* error = nullptr;
@@ -104,7 +104,7 @@ TEST_F(FieldSideViewsTest, TheMapCatalogueLoadsAPickedMapIntoTheFirstCube) {
     search->clear();
     ASSERT_TRUE(waitFor([&] {
         list = find<QListView>(QStringLiteral("skarboList"));
-        return rows().size() == 3;
+        return rowCount() == 3;
     }));
     const qsizetype from = messages().size();
     const QRect first = list->visualRect(list->model()->index(0, 0));
@@ -125,8 +125,8 @@ TEST_F(FieldSideViewsTest, TheMapCatalogueLoadsAPickedMapIntoTheFirstCube) {
     }
     EXPECT_TRUE(asked.contains(QStringLiteral("GET /"))) << asked.join(", ").toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("GET /js/maps-city.js")));
-    EXPECT_EQ(asked.filter(QStringLiteral("/img/")),
-              QStringList{QStringLiteral("GET /img/s_hq.jpg")});
+    EXPECT_EQ(asked.filter(QStringLiteral("/img/")).join(QStringLiteral(", ")).toStdString(),
+              "GET /img/s_hq.jpg");
 }
 
 // A saved GPS run whose hunt went through two planned landmarks, continued at the hub: at the close
@@ -221,26 +221,18 @@ TEST_F(FieldSideViewsTest, TheHuntTableOfASavedRunListsEachPlannedLandmark) {
     for (int c = 0; c < table->columnCount(); ++c) {
         headings << table->horizontalHeaderItem(c)->text();
     }
-    EXPECT_EQ(headings, (QStringList{QStringLiteral("LM"), QStringLiteral("Status"),
-                                     QStringLiteral("Att."), QStringLiteral("Miss"),
-                                     QStringLiteral("Order"), QStringLiteral("Found, s"),
-                                     QStringLiteral("Hit, m"), QStringLiteral("Excess, m")}));
+    EXPECT_EQ(headings.join(QStringLiteral(" | ")).toStdString(),
+              "LM | Status | Att. | Miss | Order | Found, s | Hit, m | Excess, m");
     const auto rowOf = [&](int r) {
         QStringList cells;
         for (int c = 0; c < table->columnCount(); ++c) {
             cells << table->item(r, c)->text();
         }
-        return cells;
+        return cells.join(QStringLiteral(" | ")).toStdString();
     };
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(rowOf(0),
-              (QStringList{QStringLiteral("L1"), QStringLiteral("found"), QStringLiteral("2"),
-                           QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("55.0"),
-                           QStringLiteral("2.5"), QStringLiteral("4.5")}));
-    EXPECT_EQ(rowOf(1),
-              (QStringList{QStringLiteral("L2"), QStringLiteral("pending"), QStringLiteral("1"),
-                           QStringLiteral("1"), QStringLiteral("1"), QString::fromUtf8("\u2014"),
-                           QString::fromUtf8("\u2014"), QStringLiteral("12")}));
+    EXPECT_EQ(rowOf(0), "L1 | found | 2 | 1 | 0 | 55.0 | 2.5 | 4.5");
+    EXPECT_EQ(rowOf(1), "L2 | pending | 1 | 1 | 1 | \u2014 | \u2014 | 12");
     // Found in red, pending in amber.
     EXPECT_EQ(table->item(0, 1)->foreground().color().rgb(), QColor(0xEF5350).rgb());
     EXPECT_EQ(table->item(1, 1)->foreground().color().rgb(), QColor(0xFFB300).rgb());

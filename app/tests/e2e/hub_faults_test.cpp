@@ -500,18 +500,14 @@ TEST_F(HubFaultsTest, EverySettingsLinkHasItsRowAndOneWithoutAnAddressSaysSo) {
             labels << row->text();
         }
     }
-    EXPECT_EQ(
-        rows,
-        (QStringList{QStringLiteral("link_hub.link.lk"), QStringLiteral("link_hub.link.market"),
-                     QStringLiteral("link_hub.link.board"), QStringLiteral("link_hub.link.help"),
-                     QStringLiteral("link_hub.link.faq"), QStringLiteral("link_hub.footer.site"),
-                     QStringLiteral("link_hub.link.offer"), QStringLiteral("link_hub.link.terms"),
-                     QStringLiteral("link_hub.link.privacy")}));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Personal account"), QStringLiteral("Shop"),
-                                   QStringLiteral("News"), QStringLiteral("Help"),
-                                   QStringLiteral("Questions and answers"),
-                                   QStringLiteral("Website"), QStringLiteral("Offer"),
-                                   QStringLiteral("Terms of use"), QStringLiteral("Privacy")}));
+    // Joined, so a failure prints the names.
+    EXPECT_EQ(rows.join(QStringLiteral(", ")).toStdString(),
+              "link_hub.link.lk, link_hub.link.market, link_hub.link.board, link_hub.link.help, "
+              "link_hub.link.faq, link_hub.footer.site, link_hub.link.offer, link_hub.link.terms, "
+              "link_hub.link.privacy");
+    EXPECT_EQ(labels.join(QStringLiteral(", ")).toStdString(),
+              "Personal account, Shop, News, Help, Questions and answers, Website, Offer, "
+              "Terms of use, Privacy");
 
     qsizetype from = messages().size();
     click(find(QStringLiteral("link_hub.link.lk")));
