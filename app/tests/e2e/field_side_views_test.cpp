@@ -25,7 +25,7 @@ namespace korvalt {
 namespace {
 
 namespace fs = std::filesystem;
-using Reply = FakeLkServer::Reply;
+using CatalogueReply = FakeLkServer::Reply;
 
 class FieldSideViewsTest : public e2e::CpCubeWindow {
   protected:
@@ -46,22 +46,22 @@ TEST_F(FieldSideViewsTest, TheMapCatalogueLoadsAPickedMapIntoTheFirstCube) {
     drawMapJpeg(picture);
     const std::string image = readFileBytes(picture).value_or("");
     catalogue.addRoute("GET", "/", [](const auto&, const auto&) {
-        return Reply::text(200, "<html><body>maps</body></html>", "text/html");
+        return CatalogueReply::text(200, "<html><body>maps</body></html>", "text/html");
     });
     catalogue.addRoute("GET", "/js/{file}", [](const auto&, const auto& params) {
         if (params.at("file") != "maps-parks.js") {
-            return Reply::text(404, "no such script");
+            return CatalogueReply::text(404, "no such script");
         }
-        return Reply::text(200, R"(var maps = [
+        return CatalogueReply::text(200, R"(var maps = [
   {name: "Sosnovka", year: 2019, url: 'img/s.jpg', link: 'img/s_hq.jpg', type: ["sprint", "park"]},
   {name: "Udelny PARK", url: 'img/u.jpg'},
   {name: "Forest lake", url: 'img/f.jpg', type: ["forest"]}
 ];)",
-                           "application/javascript");
+                                    "application/javascript");
     });
     catalogue.addRoute("GET", "/img/{file}", [image](const auto&, const auto& params) {
-        return params.at("file") == "s_hq.jpg" ? Reply::text(200, image, "image/jpeg")
-                                               : Reply::text(404, "no such map");
+        return params.at("file") == "s_hq.jpg" ? CatalogueReply::text(200, image, "image/jpeg")
+                                               : CatalogueReply::text(404, "no such map");
     });
     setMapCatalogOrigin(catalogue.baseUrl());
     openWindow();
