@@ -313,7 +313,11 @@ void FieldController::askLeaveUnsaved(const std::string& error,
                       : "Leave without saving? Changes since the last save will be lost.");
     dialog.cancelLabel = ru ? "Остаться" : "Stay";
     dialog.confirmLabel = ru ? "Выйти без сохранения" : "Leave without saving";
-    ports_.confirm(std::move(dialog), std::move(answer));
+    askingLeaveUnsaved_ = true;
+    ports_.confirm(std::move(dialog), guarded([this, answer = std::move(answer)](bool leave) {
+                       askingLeaveUnsaved_ = false;
+                       answer(leave);
+                   }));
 }
 
 void FieldController::toast(const std::string& message) {

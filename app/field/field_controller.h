@@ -121,6 +121,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     int sessionSaves() const { return writer_.saves(); }
     // The one writer of the saved set: every save, map load, import and restore goes through it.
     SessionSaveWriter& saveWriter() { return writer_; }
+    // A save is under way or waiting, or Exit asks what to do about one that failed: leaving
+    // now would cut it short.
+    bool closeHeld() const { return !writer_.idle() || askingLeaveUnsaved_; }
 
     // ---- Start-up (field_startup.cpp) ----------------------------------------------------------
     // The construction step: the baseline pace and the cube browser's opening, then `init`.
@@ -926,6 +929,7 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void saveFailed(const std::string& error) override;
     // Exit's save failed: asks whether to leave without it.
     void askLeaveUnsaved(const std::string& error, std::function<void(bool leave)> answer);
+    bool askingLeaveUnsaved_ = false;
     // The writer of the saved set; after the stores it writes through.
     SessionSaveWriter writer_{*this, localSessionStore_, trackStore_};
     // The cube browser's entry waits for both the baseline pace and the catalogue.
