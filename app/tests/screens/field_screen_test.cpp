@@ -256,8 +256,8 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
     EXPECT_TRUE(window_->isVisible()) << "the window went before the package's set was written";
     EXPECT_TRUE(window_->isClosing());
     EXPECT_TRUE(screen->busy());
-    EXPECT_EQ(readFileBytes(store.mapImageFile()), mapA);
-    EXPECT_EQ(readFileBytes(store.sessionFile()), sessionA)
+    EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapA) << "the map changed before its set";
+    EXPECT_TRUE(readFileBytes(store.sessionFile()) == sessionA)
         << "a session was written over the old map before the package's set";
     ui_test::screenshot(window_.get(), QStringLiteral("field_close_during_import"));
 
@@ -268,10 +268,11 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
     });
     setAtomicWriteStepHook(nullptr);
     ASSERT_TRUE(closed) << "the window did not close once the saves were written";
-    EXPECT_EQ(readFileBytes(store.mapImageFile()), mapB);
+    EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapB) << "the package's map is not saved";
     const Json saved = Json::parse(readFileBytes(store.sessionFile()).value_or("{}"));
-    EXPECT_EQ(saved["map"]["imageWidthPx"], 800);
-    EXPECT_EQ(saved["start"]["pixel"]["y"], 840.0);
+    EXPECT_EQ(saved.value("map", Json::object()).value("imageWidthPx", 0), 800);
+    EXPECT_EQ(saved.value("start", Json::object()).value("pixel", Json::object()).value("y", 0.0),
+              840.0);
     const std::string track = readFileBytes(store.savedSetFiles().back()).value_or("");
     EXPECT_EQ(std::count(track.begin(), track.end(), '\n'), 2);
     EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
