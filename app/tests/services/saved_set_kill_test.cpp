@@ -168,21 +168,24 @@ TEST_F(SavedSetKillTest, AKilledHubImportLeavesTheOldSetOrTheNewWholly) {
     }
 }
 
-// The journal decides only over the files of the set: one naming another file moves or removes
-// nothing there.
+// The journal decides only over the files of the set: one naming other files, existing ones,
+// for replacing and for removal moves or removes nothing there.
 TEST_F(SavedSetKillTest, AJournalNamingOtherFilesTouchesNone) {
     import(package("S02", 'A', true));
     const SavedSet before = saved();
     const fs::path folder = folders.documents() / "korvalt" / "local_map";
     const fs::path outside = folders.documents() / "notes.txt";
+    const fs::path beside = folder / "tracks_show.html";
     writeFileAtomically(outside, "the user's");
+    writeFileAtomically(beside, "the replay page");
     writeFileAtomically(stagedFilePath(outside), "not ours");
-    writeFileAtomically(folder / ".session_switch",
-                        R"({"replace": [")" + outside.string() + R"("], "remove": [")" +
-                            (folder / "session.json").string() + "x" + R"("]})");
+    writeFileAtomically(folder / ".session_switch", R"({"replace": [")" + outside.string() +
+                                                        R"("], "remove": [")" + outside.string() +
+                                                        R"(", ")" + beside.string() + R"("]})");
     LocalSessionStore{folders, kSavedSetUtc};
     EXPECT_EQ(saved(), before);
     EXPECT_EQ(readFileBytes(outside), "the user's");
+    EXPECT_EQ(readFileBytes(beside), "the replay page");
     EXPECT_EQ(readFileBytes(stagedFilePath(outside)), "not ours");
     EXPECT_FALSE(fs::exists(folder / ".session_switch"));
 }
