@@ -20,6 +20,7 @@
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
+#include "app/field/field_session_apply.h"
 #include "app/field/map_overlay_lists.h"
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
@@ -54,37 +55,6 @@ namespace korvalt {
 struct GpsSegmentOptions {
     std::optional<double> endSec{};
     bool speedColor = false;
-};
-
-// How a session is applied to the field screen.
-struct FieldSessionApply {
-    // The saved set the session and its track are switched in with, holding what was staged
-    // beforehand (an import's map); none: a set of its own.
-    std::shared_ptr<LocalSessionSwitch> saved{};
-    // The writer's turn the apply runs in; none: it waits for a turn of its own.
-    SaveTurn turn{};
-    // The session's fixes and pixel tracks, taken out of the snapshot beforehand (which then
-    // holds none): moved in, as copying a long track costs the window a long frame.
-    std::optional<std::vector<TrackPoint>> rawGps{};
-    std::optional<ModeTrackBag> modeTracks{};
-    // A copy of the fixes made aside for the save that follows the apply, so that taking the
-    // session for it need not copy them on the window's thread.
-    std::optional<std::vector<TrackPoint>> fixesToSave{};
-};
-
-// The same number of fixes with the same ends: a copy taken earlier still stands for them.
-bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b);
-
-// Moves the fixes and the pixel tracks out of `snapshot` into `apply`, leaving none behind.
-void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply);
-
-// A package read and its map decoded and staged, ready to be applied.
-struct PreparedKvtImport {
-    // The package's map; none keeps the map that is loaded (a package without one).
-    std::optional<DecodedImage> map{};
-    FieldSessionApply apply{};
-    // A package without its map: the current track file holds its fixes already.
-    bool trackWritten = false;
 };
 
 // The field screen without its widgets: the session, its start-up, saves and end, the scenario
@@ -140,25 +110,14 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void restoreLocalSession(std::function<void(bool restored)> done);
     void beginScenarioSessionLog();
 
-    // ---- Saves, lifecycle and end (field_controller.cpp) ---------------------------------------
+    // ---- Saves, lifecycle and end (field_controller.cpp, field_session_saves.cpp) --------------
     void startSessionPersistTimer();
     void stopSessionPersistTimer();
     // Saves when a map is loaded, after every save asked before it (see SessionSaveWriter): a
     // long session is written aside while the window goes on. A failure is told once and the
     // next save tries again.
     void persistLocalSession();
-    // The session's long lists taken for a save a slice a turn, so that no turn copies them
-    // whole: the fixes, then the tracks, then the metric series.
-    struct SessionListsCopy {
-        // The session's revision when the copy began.
-        std::uint64_t revision = 0;
-        std::vector<TrackPoint> fixes;
-        ModeTrackBag modeTracks;
-        std::optional<MetricSeriesBundle> metricSeries;
-        // Everything is taken, not only the fixes.
-        bool complete = false;
-        bool started = false;
-    };
+    using SessionListsCopy = FieldSessionListsCopy;
     // Copies the session's lists into `lists` a slice a turn, then runs `then`. Behind the busy
     // cover with `blockInput`; otherwise the input goes on, and the session may change between
     // slices (`listsStillCurrent` tells).
