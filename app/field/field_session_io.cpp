@@ -623,7 +623,11 @@ std::string FieldController::packKvtBytes() const {
     }
     const KvtSnapshot snapshot = captureKvtSnapshot();
     std::optional<std::string> imageBytes;
-    if (mapLoaded()) {
+    if (const std::shared_ptr<const std::string>& unsaved = writer_.mapNotSaved();
+        mapLoaded() && unsaved) {
+        // The session's map could not be switched in yet: the file still holds the one before.
+        imageBytes = *unsaved;
+    } else if (mapLoaded()) {
         imageBytes = readFileBytes(*s_.map.file);
         if (!imageBytes) {
             throw IoError("Cannot read " + s_.map.file->string());

@@ -158,6 +158,9 @@ class SessionSaveWriter {
     bool idle() const { return !active_ && line_.empty(); }
     // Sessions written to "session.json".
     int saves() const { return saves_; }
+    // The map of a set that failed to switch in, kept for the next save; none otherwise. The
+    // map file still holds the one before it meanwhile.
+    const std::shared_ptr<const std::string>& mapNotSaved() const { return pendingMap_; }
     // A set that failed is to be written again with the next save.
     bool setBehind() const { return pendingMap_ != nullptr || mapLost_ || pendingTrack_; }
 

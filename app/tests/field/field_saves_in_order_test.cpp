@@ -263,6 +263,8 @@ TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
     advance(15s);
     EXPECT_EQ(savedSet(true), "A");
     EXPECT_EQ(ports.toasts.size(), told);
+    // Meanwhile the session goes out with its own map, not the one still in the file.
+    EXPECT_EQ(KvtExchange::unpack(c.packKvtBytes()).imageBytes, kMapB);
 
     fs::remove_all(trap.parent_path());
     advance(15s);
