@@ -278,5 +278,48 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
     EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
 }
 
+// A save that fails at the window's close is told, and the window stays open while the user
+// stays; the next close, with room again, saves and goes.
+TEST_F(FieldScreenTest, AFailedSaveAtTheCloseIsToldAndTheWindowStaysOpen) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    screen->controller().setBackgroundFile(mapPicture());
+    frames();
+    const LocalSessionStore store(fake_.folders);
+    std::filesystem::remove(store.sessionFile());
+    std::filesystem::create_directories(store.sessionFile() / "in the way");
+
+    window_->close();
+    frames();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(messages().message().startsWith(QStringLiteral("Session not saved: ")))
+        << messages().message().toStdString();
+    auto* dialog = ui_test::findByName<QWidget>(window_.get(), QStringLiteral("confirmDialog"));
+    ASSERT_NE(dialog, nullptr) << "the failure asked nothing";
+    auto* title = ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogTitle"));
+    auto* text = ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogMessage"));
+    ASSERT_TRUE(title && text);
+    EXPECT_EQ(title->text(), QStringLiteral("Session not saved"));
+    EXPECT_TRUE(text->text().contains(QStringLiteral("session.json")))
+        << text->text().toStdString();
+    ui_test::screenshot(window_.get(), QStringLiteral("field_close_save_failed"));
+    // The time limit does not close the window over the question.
+    fake_.timers.advance(std::chrono::seconds(30));
+    frames();
+    EXPECT_TRUE(window_->isVisible());
+
+    QTest::mouseClick(ui_test::findByName<QPushButton>(dialog, QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    frames();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->isClosing());
+    EXPECT_EQ(window_->currentScreen(), screen);
+
+    std::filesystem::remove_all(store.sessionFile());
+    window_->close();
+    frames();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(std::filesystem::is_regular_file(store.sessionFile()));
+}
+
 }  // namespace
 }  // namespace korvalt
