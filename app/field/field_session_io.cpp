@@ -292,6 +292,10 @@ void FieldController::clearCourses() {
 }
 
 void FieldController::setBackgroundFile(const std::filesystem::path& file) {
+    // Out of turn, the set below would wait for (or land before) the writes under way.
+    if (!writer_.mayWriteHere()) {
+        throw StateError("The saved set is being written");
+    }
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxPickedFileBytes) {

@@ -381,7 +381,7 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
 }
 
 void SessionSaveWriter::commitSetHere(LocalSessionSwitch& saved) {
-    if (!idle() && !inStep_) {
+    if (!mayWriteHere()) {
         throw StateError("The saved set is being written");
     }
     const KvtSnapshot snapshot = host_.takeSessionNow();

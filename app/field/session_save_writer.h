@@ -156,6 +156,8 @@ class SessionSaveWriter {
 
     // Nothing is under way or waiting.
     bool idle() const { return !active_ && line_.empty(); }
+    // A set may be staged and switched here: the line is empty, or a step is running here.
+    bool mayWriteHere() const { return idle() || inStep_; }
     // Sessions written to "session.json".
     int saves() const { return saves_; }
     // The map of a set that failed to switch in, kept for the next save; none otherwise. The
