@@ -197,11 +197,9 @@ void SessionSaveWriter::endTurn(const std::shared_ptr<SaveTurn::Place>& place) {
 }
 
 std::shared_ptr<SessionSaveWriter::AsideWrite> SessionSaveWriter::newWrite(
-    const KvtSnapshot* snapshot, bool track) {
+    std::shared_ptr<const KvtSnapshot> snapshot, bool track) {
     auto w = std::make_shared<AsideWrite>();
-    if (snapshot != nullptr) {
-        w->snapshot = std::make_shared<const KvtSnapshot>(*snapshot);
-    }
+    w->snapshot = std::move(snapshot);
     w->track = track || pendingTrack_;
     w->map = pendingMap_;
     w->set = w->track || w->map != nullptr;
@@ -278,8 +276,8 @@ SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
     }
     std::shared_ptr<AsideWrite> w;
     try {
-        const KvtSnapshot snapshot = host_.takeSessionNow();
-        w = newWrite(&snapshot, place.request.track);
+        w = newWrite(std::make_shared<const KvtSnapshot>(host_.takeSessionNow()),
+                     place.request.track);
     } catch (const std::exception& e) {
         return {e.what()};
     }
@@ -312,12 +310,11 @@ void SessionSaveWriter::runSave(const SaveTurn& turn) {
             turn.end();
             return;
         }
-        auto w = newWrite(nullptr, track);
-        w->snapshot = std::move(taken.snapshot);
-        startAside(turn, std::move(w), p.request.covered, [this, turn](SaveOutcome outcome) {
-            complete(*turn.place_, outcome);
-            turn.end();
-        });
+        startAside(turn, newWrite(std::move(taken.snapshot), track), p.request.covered,
+                   [this, turn](SaveOutcome outcome) {
+                       complete(*turn.place_, outcome);
+                       turn.end();
+                   });
     });
 }
 

@@ -180,7 +180,8 @@ class SessionSaveWriter {
     SaveOutcome writeHere(const SaveTurn::Place& place);
     void startAside(const SaveTurn& turn, std::shared_ptr<AsideWrite> write, bool covered,
                     std::function<void(SaveOutcome)> then);
-    std::shared_ptr<AsideWrite> newWrite(const KvtSnapshot* snapshot, bool track);
+    // A write of `snapshot`, with the track when asked and what a failed set left behind.
+    std::shared_ptr<AsideWrite> newWrite(std::shared_ptr<const KvtSnapshot> snapshot, bool track);
     void settle(AsideWrite& write);
     void complete(SaveTurn::Place& place, const SaveOutcome& outcome);
     void noteOutcome(const SaveOutcome& outcome);
