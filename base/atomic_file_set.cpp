@@ -242,6 +242,15 @@ void AtomicFileSet::remove(const fs::path& target) {
     removed_.push_back(target);
 }
 
+std::optional<std::string> AtomicFileSet::stagedBytes(const fs::path& target) const {
+    const auto it = staged_.find(target);
+    if (it == staged_.end() || !it->second) {
+        return std::nullopt;
+    }
+    const AtomicFileWriter& writer = *it->second;
+    return readFileBytes(writer.committed() ? stagedFilePath(target) : writer.temporaryPath());
+}
+
 void AtomicFileSet::commit() {
     if (committed_) {
         throw IoError("The set was switched already: " + journal_.string());

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +42,9 @@ class AtomicFileSet {
     void stageBytes(const std::filesystem::path& target, std::string_view bytes);
     // `target` goes at the switch (when it exists). Throws IoError.
     void remove(const std::filesystem::path& target);
+    // What is staged for `target` so far, read back (from its temporary file, or from its staged
+    // file once that is written); none when nothing is staged for it or it cannot be read.
+    std::optional<std::string> stagedBytes(const std::filesystem::path& target) const;
 
     // Writes the staged files, switches to them and removes what is to be removed. Throws IoError;
     // before the journal is written the old files stay, after it the new ones are in place (a

@@ -46,6 +46,8 @@ class AtomicFileWriter {
     void commit();
 
     const std::filesystem::path& temporaryPath() const { return tempPath_; }
+    // The bytes are at the target.
+    bool committed() const { return committed_; }
 
   private:
     void discard() noexcept;

@@ -1,11 +1,17 @@
 // Kills (kill -9) a process that replaces the saved session over and over, at random moments,
-// and starts again after each kill, counting what the start finds. Two writers:
-//   hub:  restores two packages at the hub in turn (map, session and track of each);
-//   file: File → map in the field screen with two pictures in turn (map and session).
-// After each kill the session store opens, as at the program's start, and the SHA-256 of each
-// file of the saved set (map image, session, current track; a missing file counts as such) is
-// compared with the two whole sets. Files in the set's folders that are not its own are counted
-// before the start and after it.
+// and starts again after each kill, counting what the start finds. Four writers:
+//   hub:   restores two packages at the hub in turn (map, session and track of each);
+//   file:  File → map in the field screen with two pictures in turn (map and session);
+//   saves: a periodic save of a long session (25,000 fixes), written aside on a thread of its
+//          own, with File → map asked while it is under way, the two pictures in turn;
+//   close: the field screen opened on a package handed in from the hub (two in turn), the
+//          window's close button pressed once the package is applied and before its set is
+//          written, the screen closed once Exit's save is written.
+// The work the field screen runs aside runs on threads of its own here, its answers on the
+// writer's main thread, as the window does. After each kill the session store opens, as at the
+// program's start, and the SHA-256 of each file of the saved set (map image, session, current
+// track; a missing file counts as such) is compared with the two whole sets. Files in the set's
+// folders that are not its own are counted before the start and after it.
 //   saved_set_kills [KILLS [SEED]]        (300 kills of each writer by default)
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,13 +20,17 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -33,6 +43,7 @@
 #include "app/services/local_session_store.h"
 #include "app/services/track_store.h"
 #include "app/tests/support/quiet_field_ports.h"
+#include "app/tests/support/saved_set_kills.h"
 #include "base/atomic_file_writer.h"
 #include "base/seams/file_dialogs.h"
 #include "core/kvt/kvt_exchange.h"
@@ -45,14 +56,9 @@ namespace fs = std::filesystem;
 // The hash of every file of the saved set; "-" for a missing one.
 using SetHashes = std::vector<std::string>;
 
-std::vector<fs::path> setFiles(const Folders& folders) {
-    const fs::path map = folders.documents() / "korvalt" / "local_map";
-    return {map / "map_image.jpg", map / "session.json", *folders.downloads() / "current.jsonl"};
-}
-
 SetHashes hashes(const Folders& folders) {
     SetHashes out;
-    for (const fs::path& f : setFiles(folders)) {
+    for (const fs::path& f : saved_set_kills::setFiles(folders)) {
         const auto bytes = readFileBytes(f);
         out.push_back(bytes ? QCryptographicHash::hash(QByteArray::fromStdString(*bytes),
                                                        QCryptographicHash::Sha256)
@@ -64,16 +70,7 @@ SetHashes hashes(const Folders& folders) {
 }
 
 int strangers(const Folders& folders) {
-    int out = 0;
-    for (const fs::path& folder :
-         {folders.documents() / "korvalt" / "local_map", *folders.downloads()}) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            out += name != "map_image.jpg" && name != "session.json" && name != "current.jsonl";
-        }
-    }
-    return out;
+    return static_cast<int>(saved_set_kills::leftovers(folders).size());
 }
 
 struct Tally {
@@ -88,9 +85,12 @@ struct Tally {
 
 // Runs `writeForever` (which alternates the two sets, the first write making `second`) in a child
 // killed after a random pause, `kills` times; `putBackFirst` restores the first set before each.
-Tally killLoop(const Folders& folders, const SetHashes& first, const SetHashes& second, int kills,
-               std::mt19937& random, const std::function<void()>& putBackFirst,
-               const std::function<void()>& writeForever, int maxPauseUs) {
+// A whole set may lie on disk in more than one form (a session saved again after a change that
+// keeps its map and track): each form counts as that set.
+Tally killLoop(const Folders& folders, const std::vector<SetHashes>& first,
+               const std::vector<SetHashes>& second, int kills, std::mt19937& random,
+               const std::function<void()>& putBackFirst, const std::function<void()>& writeForever,
+               int maxPauseUs) {
     Tally t;
     std::uniform_int_distribution<int> pause(0, maxPauseUs);
     for (int i = 0; i < kills; ++i) {
@@ -123,9 +123,9 @@ Tally killLoop(const Folders& folders, const SetHashes& first, const SetHashes& 
         TrackStore{folders};
         const SetHashes now = hashes(folders);
         t.hashesCompared += static_cast<int>(now.size());
-        if (now == first) {
+        if (std::find(first.begin(), first.end(), now) != first.end()) {
             ++t.wholeOld;
-        } else if (now == second) {
+        } else if (std::find(second.begin(), second.end(), now) != second.end()) {
             ++t.wholeNew;
         } else {
             ++t.mixed;
@@ -174,7 +174,7 @@ Tally hubLoop(int kills, std::mt19937& random) {
                            std::chrono::steady_clock::now() - start)
                            .count();
     return killLoop(
-        folders, setA, setB, kills, random, [&] { import(a); },
+        folders, {setA}, {setB}, kills, random, [&] { import(a); },
         [&] {
             for (int i = 0;; ++i) {
                 import(i % 2 == 0 ? b : a);
@@ -223,29 +223,193 @@ Tally fileLoop(int kills, std::mt19937& random) {
     const SetHashes setB = hashes(fake.folders);
     pick(pictureA);
     const SetHashes setA = hashes(fake.folders);
-    std::map<fs::path, std::optional<std::string>> filesA;
-    for (const fs::path& f : setFiles(fake.folders)) {
-        filesA[f] = readFileBytes(f);
-    }
+    const saved_set_kills::SavedFiles filesA = saved_set_kills::savedFiles(fake.folders);
     const auto start = std::chrono::steady_clock::now();
     pick(pictureA);
     const auto oneUs = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
     return killLoop(
-        fake.folders, setA, setB, kills, random,
-        [&] {
-            for (const auto& [file, bytes] : filesA) {
-                if (bytes) {
-                    writeFileAtomically(file, *bytes);
-                } else {
-                    fs::remove(file);
-                }
-            }
-        },
+        fake.folders, {setA}, {setB}, kills, random, [&] { saved_set_kills::putBack(filesA); },
         [&] {
             for (int i = 0;; ++i) {
                 pick(i % 2 == 0 ? pictureB : pictureA);
+            }
+        },
+        static_cast<int>(3 * oneUs + 200));
+}
+
+// The field screen's window as far as its saves see it: the work aside runs on a thread of its
+// own and its answer comes back on the main thread, when that asks for it.
+class ThreadedFieldPorts : public QuietFieldPorts {
+  public:
+    void runAside(std::function<void()> work, std::function<void()> done) override {
+        start(std::move(work), std::move(done));
+    }
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        start(std::move(work), std::move(done));
+    }
+    // Runs the answer of the next work to finish, waiting for it; false when none is out.
+    bool answerOne() {
+        std::unique_lock lock(mutex_);
+        if (outstanding_ == 0) {
+            return false;
+        }
+        finished_.wait(lock, [this] { return !answers_.empty(); });
+        std::function<void()> answer = std::move(answers_.front());
+        answers_.pop_front();
+        --outstanding_;
+        lock.unlock();
+        answer();
+        return true;
+    }
+    void answerAll() {
+        while (answerOne()) {
+        }
+    }
+
+  private:
+    void start(std::function<void()> work, std::function<void()> done) {
+        {
+            std::lock_guard lock(mutex_);
+            ++outstanding_;
+        }
+        std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            std::lock_guard lock(mutex_);
+            answers_.push_back(std::move(done));
+            finished_.notify_all();
+        }).detach();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::deque<std::function<void()>> answers_;
+    int outstanding_ = 0;
+};
+
+// Periodic saves of a long session written aside, with File → map asked while each is under
+// way: the two pictures in turn.
+Tally savesLoop(int kills, std::mt19937& random) {
+    FakeAppServices fake;
+    putShippedAssets(fake.assets);
+    ThreadedFieldPorts ports;
+    const fs::path pictureA = fake.folders.root() / "pictures" / "a.png";
+    const fs::path pictureB = fake.folders.root() / "pictures" / "b.png";
+    writeFileAtomically(pictureA, std::string(400 * 1024 + 1, 'a'));
+    writeFileAtomically(pictureB, std::string(300 * 1024 + 7, 'b'));
+    FieldLaunch launch;
+    launch.scenarioId = "S01";
+    FieldController c(fake.services(), ports, std::move(launch));
+    c.start("en");
+    ports.answerAll();
+    for (int i = 0; i < 25'000; ++i) {
+        TrackPoint fix;
+        fix.lat = 59.9 + 1e-6 * i;
+        fix.lon = 30.3;
+        fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+        c.session().tracks.rawGps.push_back(fix);
+    }
+    const auto pick = [&](const fs::path& picture) {
+        fake.images.setSize(picture == pictureA ? 640 : 800, picture == pictureA ? 480 : 600);
+        c.onFile();
+        fake.fileDialogs.answerPick(readPickedFile(picture));
+    };
+    // A periodic save; the map is picked once its session is taken and while it is written.
+    const auto saveThenPick = [&](const fs::path& picture) {
+        c.persistLocalSession();
+        ports.answerOne();
+        pick(picture);
+        ports.answerAll();
+        if (!c.saveWriter().idle()) {
+            std::fprintf(stderr, "the writer is still busy\n");
+            std::exit(1);
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        saveThenPick(pictureB);
+        saveThenPick(pictureA);
+    }
+    saveThenPick(pictureB);
+    const SetHashes setB = hashes(fake.folders);
+    saveThenPick(pictureA);
+    const SetHashes setA = hashes(fake.folders);
+    const saved_set_kills::SavedFiles filesA = saved_set_kills::savedFiles(fake.folders);
+    const auto start = std::chrono::steady_clock::now();
+    saveThenPick(pictureA);
+    const auto oneUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    return killLoop(
+        fake.folders, {setA}, {setB}, kills, random, [&] { saved_set_kills::putBack(filesA); },
+        [&] {
+            for (int i = 0;; ++i) {
+                saveThenPick(i % 2 == 0 ? pictureB : pictureA);
+            }
+        },
+        static_cast<int>(3 * oneUs + 200));
+}
+
+// The field screen opened on a package handed in from the hub, and the window's close button
+// pressed once the package is applied, before its set is written: two packages in turn.
+Tally closeLoop(int kills, std::mt19937& random) {
+    FakeAppServices fake;
+    putShippedAssets(fake.assets);
+    ThreadedFieldPorts ports;
+    const std::string a = packageOf("S02", 'A', true);
+    const std::string b = packageOf("S04", 'B', false);
+    // With `forms`, the close waits for the package's set, and the set is noted as it lies
+    // after it and after Exit's save (the scenario's refresh after the import changes the
+    // session's work mode and stage, not its map or track).
+    const auto openAndClose = [&](const std::string& package, int width,
+                                  std::vector<SetHashes>* forms = nullptr) {
+        fake.images.setSize(width, 480);
+        FieldLaunch launch;
+        launch.scenarioId = "S01";
+        launch.importBytes = package;
+        launch.importFileName = "handed.kvt";
+        FieldController c(fake.services(), ports, std::move(launch));
+        c.start("en");
+        while (c.session().map.imageWidthPx != width && ports.answerOne()) {
+        }
+        if (forms != nullptr) {
+            while (!c.saveWriter().idle() && ports.answerOne()) {
+            }
+            forms->push_back(hashes(fake.folders));
+        }
+        bool closing = false;
+        c.onExitField(false, {}, [&closing](bool leaving) { closing = leaving; });
+        while (!closing && ports.answerOne()) {
+        }
+        if (!closing) {
+            std::fprintf(stderr, "the close did not go through\n");
+            std::exit(1);
+        }
+        c.dispose();
+        ports.answerAll();
+        if (forms != nullptr) {
+            forms->push_back(hashes(fake.folders));
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        openAndClose(b, 800);
+        openAndClose(a, 640);
+    }
+    std::vector<SetHashes> setB;
+    openAndClose(b, 800, &setB);
+    std::vector<SetHashes> setA;
+    openAndClose(a, 640, &setA);
+    const saved_set_kills::SavedFiles filesA = saved_set_kills::savedFiles(fake.folders);
+    const auto start = std::chrono::steady_clock::now();
+    openAndClose(a, 640);
+    const auto oneUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    return killLoop(
+        fake.folders, {setA}, {setB}, kills, random, [&] { saved_set_kills::putBack(filesA); },
+        [&] {
+            for (int i = 0;; ++i) {
+                openAndClose(i % 2 == 0 ? b : a, i % 2 == 0 ? 800 : 640);
             }
         },
         static_cast<int>(3 * oneUs + 200));
@@ -261,6 +425,8 @@ int main(int argc, char** argv) {
     try {
         print("hub", hubLoop(kills, random));
         print("file", fileLoop(kills, random));
+        print("saves", savesLoop(kills, random));
+        print("close", closeLoop(kills, random));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -20,10 +20,12 @@
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/field/field_session.h"
+#include "app/field/field_session_apply.h"
 #include "app/field/map_overlay_lists.h"
 #include "app/field/map_paint_assembly.h"
 #include "app/field/map_pointer_router.h"
 #include "app/field/pace_segments_memo.h"
+#include "app/field/session_save_writer.h"
 #include "app/field/show_chart_view.h"
 #include "app/field/tool_command_model.h"
 #include "app/scenario/clear_area.h"
@@ -55,37 +57,6 @@ struct GpsSegmentOptions {
     bool speedColor = false;
 };
 
-// How a session is applied to the field screen.
-struct FieldSessionApply {
-    // The saved set the session and its track are switched in with, holding what was staged
-    // beforehand (an import's map); none: a set of its own.
-    std::shared_ptr<LocalSessionSwitch> saved{};
-    // `saved` holds the session's fixes as its track already (staged aside).
-    bool trackStaged = false;
-    // The session's fixes and pixel tracks, taken out of the snapshot beforehand (which then
-    // holds none): moved in, as copying a long track costs the window a long frame.
-    std::optional<std::vector<TrackPoint>> rawGps{};
-    std::optional<ModeTrackBag> modeTracks{};
-    // A copy of the fixes made aside for the save that follows the apply, so that taking the
-    // session for it need not copy them on the window's thread.
-    std::optional<std::vector<TrackPoint>> fixesToSave{};
-};
-
-// The same number of fixes with the same ends: a copy taken earlier still stands for them.
-bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b);
-
-// Moves the fixes and the pixel tracks out of `snapshot` into `apply`, leaving none behind.
-void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply);
-
-// A package read and its map decoded and staged, ready to be applied.
-struct PreparedKvtImport {
-    // The package's map; none keeps the map that is loaded (a package without one).
-    std::optional<DecodedImage> map{};
-    FieldSessionApply apply{};
-    // A package without its map: the current track file holds its fixes already.
-    bool trackWritten = false;
-};
-
 // The field screen without its widgets: the session, its start-up, saves and end, the scenario
 // it hosts, the values of its frame and every command. It runs on the UI thread; what it waits
 // for (frames, timers, sheets, dialogs) comes back through the timer seam and the ports, and
@@ -98,7 +69,7 @@ struct PreparedKvtImport {
 //
 // It hosts the map stage's pointer router: every press the router routes lands on one of the
 // commands below (`MapPointerHost`).
-class FieldController : public MapPointerHost {
+class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
   public:
     // How often the session is saved while a map is loaded.
     static constexpr std::chrono::seconds kPersistInterval{15};
@@ -117,7 +88,12 @@ class FieldController : public MapPointerHost {
     UiCopy copy() const { return UiCopy::of(s_.scenario.lang); }
     bool disposed() const { return disposed_; }
     // Sessions written to "session.json" by this controller.
-    int sessionSaves() const { return sessionSaves_; }
+    int sessionSaves() const { return writer_.saves(); }
+    // The one writer of the saved set: every save, map load, import and restore goes through it.
+    SessionSaveWriter& saveWriter() { return writer_; }
+    // A save is under way or waiting, or Exit asks what to do about one that failed: leaving
+    // now would cut it short.
+    bool closeHeld() const { return !writer_.idle() || askingLeaveUnsaved_; }
 
     // ---- Start-up (field_startup.cpp) ----------------------------------------------------------
     // The construction step: the baseline pace and the cube browser's opening, then `init`.
@@ -134,30 +110,14 @@ class FieldController : public MapPointerHost {
     void restoreLocalSession(std::function<void(bool restored)> done);
     void beginScenarioSessionLog();
 
-    // ---- Saves, lifecycle and end (field_controller.cpp) ---------------------------------------
+    // ---- Saves, lifecycle and end (field_controller.cpp, field_session_saves.cpp) --------------
     void startSessionPersistTimer();
     void stopSessionPersistTimer();
-    // Saves when a map is loaded; failures are swallowed and the next save tries again. The
-    // session is taken at once; a long one is written aside while the window goes on (behind
-    // the busy cover when `blockInput`), after the saves already under way. `then` runs once
-    // it is written or has failed, while the controller lives.
-    void persistLocalSession(std::function<void()> then = {}, bool blockInput = false);
-    // The session's long lists taken for a save a slice a turn, so that no turn copies them
-    // whole: the fixes, then the tracks, then the metric series.
-    struct SessionListsCopy {
-        // The session's revision when the copy began.
-        std::uint64_t revision = 0;
-        std::vector<TrackPoint> fixes;
-        ModeTrackBag modeTracks;
-        std::optional<MetricSeriesBundle> metricSeries;
-        // Everything is taken, not only the fixes.
-        bool complete = false;
-        bool started = false;
-    };
-    // Takes the session (with what `lists` holds, while it is still the session's) and queues
-    // its save.
-    void queueSessionSave(std::shared_ptr<SessionListsCopy> lists, std::function<void()> then,
-                          bool blockInput);
+    // Saves when a map is loaded, after every save asked before it (see SessionSaveWriter): a
+    // long session is written aside while the window goes on. A failure is told once and the
+    // next save tries again.
+    void persistLocalSession();
+    using SessionListsCopy = FieldSessionListsCopy;
     // Copies the session's lists into `lists` a slice a turn, then runs `then`. Behind the busy
     // cover with `blockInput`; otherwise the input goes on, and the session may change between
     // slices (`listsStillCurrent` tells).
@@ -169,24 +129,23 @@ class FieldController : public MapPointerHost {
     // they are now: nothing changed since its first slice.
     bool listsStillCurrent(const SessionListsCopy& lists) const;
     static constexpr std::size_t kFixesPerStep = 100'000;
-    // Saves here and now, whatever the session's length (the screen is going).
-    void persistLocalSessionNow();
-    // Adds the session as it is now to `saved` and switches the saved set. Throws what the
-    // switch throws.
-    void commitLocalSession(LocalSessionSwitch& saved);
-    // Adds `snapshot` with its fixes as the track to `saved` and switches the saved set aside,
-    // after the saves already running; `then` runs once it has switched or failed, while the
-    // controller lives.
-    void writeSavedSetAside(KvtSnapshot snapshot, std::shared_ptr<LocalSessionSwitch> saved,
-                            std::function<void()> then);
+    // Sessions with more points than this are taken a slice a turn and written aside: serialising
+    // them takes the window longer than a frame.
+    static constexpr std::size_t kSaveAsidePoints = 20'000;
     // Saves the current track and, with a map loaded, the session with it as one saved set.
     void persistTrackWithSession();
     void onLifecycle(FieldLifecycle state);
-    // Cancels every timer, saves once more and ends the log (once per controller).
+    // Cancels every timer, finishes the saves under way and waiting, saves once more unless
+    // Exit's save holds the session, and ends the log (once per controller).
     void dispose();
-    // The Exit command: saves, ends the log, stores the progress, then leaves the screen when
-    // `leave` and still shown. `done` runs once at the end, unless the screen goes first.
-    void onExitField(bool leave = true, std::function<void()> done = {});
+    // The Exit command: saves, after every save asked before it; then ends the log, stores the
+    // progress and leaves the screen when `leave` and still shown. A failed save is told in the
+    // screen's language and asks whether to leave without it: the screen never leaves silently
+    // with the work unsaved. `settled` hears once whether the screen goes on leaving (saved, or
+    // left unsaved on the user's word) or stays; `done` runs once at the end, unless the screen
+    // goes first or stays.
+    void onExitField(bool leave = true, std::function<void()> done = {},
+                     std::function<void(bool leaving)> settled = {});
     void toast(const std::string& message) override;
     // A failed import or map load: stays readable under the messages of the steps after it.
     void toastFailure(const std::string& message);
@@ -323,8 +282,14 @@ class FieldController : public MapPointerHost {
     void applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
                                   const std::filesystem::path& file, FieldSessionApply how = {},
                                   std::function<void()> then = {});
-    // Makes the image file the session's map; throws what reading or decoding throws.
+    // Makes the image file the session's map and switches it in with the session at once;
+    // throws what reading, decoding or the switch throws, and the session is then as it was.
+    // Only while the writer is idle or from within its turn: `loadMapFile` waits for the turn.
     void setBackgroundFile(const std::filesystem::path& file);
+    // `setBackgroundFile` at the writer's turn; `done` gets what failed, if anything, while the
+    // controller lives.
+    void loadMapFile(const std::filesystem::path& file,
+                     std::function<void(std::exception_ptr failure)> done);
     // `then` runs once the import has ended, whatever its outcome, while the controller lives.
     void importFromBytes(std::string bytes, const std::string& fileName,
                          std::function<void()> then = {});
@@ -836,7 +801,7 @@ class FieldController : public MapPointerHost {
     static MapEntity movedMark(const std::optional<MapEntity>& previous, const Pixel& at);
     bool shown() const override { return !disposed_ && ports_.isShown(); }
     void changed() override {
-        savedOnExit_ = false;
+        writer_.noteChanged();
         invalidateMapOverlays();
         if (!disposed_) {
             ports_.changed();
@@ -911,27 +876,21 @@ class FieldController : public MapPointerHost {
               : nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool disposed_ = false;
-    // A save is being written, here or aside.
-    bool saving_ = false;
-    bool saveAgain_ = false;
-    // The session's lists are being copied a slice a turn for a save; saves asked for meanwhile
-    // wait for it, in order.
-    bool capturing_ = false;
-    std::vector<std::pair<std::function<void()>, bool>> afterCapture_;
-    int sessionSaves_ = 0;
-    // Saves waiting for the one being written aside, oldest first.
-    struct QueuedSave {
-        std::function<void()> write;
-        std::function<void()> then;
-        bool blockInput = false;
-        bool written = false;
-    };
-    std::deque<std::shared_ptr<QueuedSave>> queuedSaves_;
-    // Exit has saved the session last, and nothing has changed since (every change of the
-    // session is shown, through `changed`).
-    bool savedOnExit_ = false;
-    void enqueueSave(std::shared_ptr<QueuedSave> save);
-    void runNextSave();
+    // What the writer asks of its owner (SessionSaveWriter::Host).
+    bool sessionHasMap() const override { return mapLoaded(); }
+    bool sessionIsLong() const override;
+    void takeSession(bool covered, std::optional<std::vector<TrackPoint>> fixesTaken,
+                     std::function<void(SessionSaveWriter::Taken)> taken) override;
+    KvtSnapshot takeSessionNow() override { return captureKvtSnapshot(); }
+    std::vector<TrackPoint> sessionFixes() const override { return s_.tracks.rawGps; }
+    void runSaveAside(std::function<void()> work, std::function<void()> done,
+                      bool covered) override;
+    void saveFailed(const std::string& error) override;
+    // Exit's save failed: asks whether to leave without it.
+    void askLeaveUnsaved(const std::string& error, std::function<void(bool leave)> answer);
+    bool askingLeaveUnsaved_ = false;
+    // The writer of the saved set; after the stores it writes through.
+    SessionSaveWriter writer_{*this, localSessionStore_, trackStore_};
     // The cube browser's entry waits for both the baseline pace and the catalogue.
     bool browserEntryPending_ = false;
     bool paceLoaded_ = false;

@@ -65,6 +65,23 @@ DecodedImage decodeMapImageFile(const ImageDecoder& decoder, const std::filesyst
     return decodeMap([&] { return decodeImageFile(decoder, file); });
 }
 
+void FieldController::loadMapFile(const std::filesystem::path& file,
+                                  std::function<void(std::exception_ptr failure)> done) {
+    // After every save asked before: a save of the old session never lands after the new map.
+    writer_.inTurn([this, file, done = std::move(done)](SaveTurn turn) {
+        std::exception_ptr failure;
+        try {
+            setBackgroundFile(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        turn.end();
+        if (!disposed_) {
+            done(failure);
+        }
+    });
+}
+
 void FieldController::onFile() {
     services_.fileDialogs.pickImage(
         ImageSource::gallery, guarded([this](FilePick pick) {
@@ -75,20 +92,24 @@ void FieldController::onFile() {
                 toast(pick.message);
                 return;
             }
-            try {
-                setBackgroundFile(pick.file.path);
-            } catch (const std::exception& e) {
-                // The map, its saved file and the course are untouched; the user learns which
-                // file was refused and why.
-                const std::string name =
-                    pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
-                toastFailure((s_.scenario.lang == HelpLang::ru ? "Карта не загружена: "
-                                                               : "Map not loaded: ") +
-                             name + ": " + e.what());
-                return;
-            }
-            toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
-                                                   : "Map loaded from file");
+            const std::string name =
+                pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
+            loadMapFile(pick.file.path, [this, name](std::exception_ptr failure) {
+                try {
+                    if (failure) {
+                        std::rethrow_exception(failure);
+                    }
+                } catch (const std::exception& e) {
+                    // The map, its saved file and the course are untouched; the user learns
+                    // which file was refused and why.
+                    toastFailure((s_.scenario.lang == HelpLang::ru ? "Карта не загружена: "
+                                                                   : "Map not loaded: ") +
+                                 name + ": " + e.what());
+                    return;
+                }
+                toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
+                                                       : "Map loaded from file");
+            });
         }));
 }
 
@@ -116,23 +137,36 @@ void FieldController::onSkarbo() {
                 if (!download || !shown()) {
                     return;
                 }
+                const std::string name =
+                    download->fileName.empty() ? std::string("skarbo_map.jpg") : download->fileName;
+                const auto failed = [this, name](const std::exception& e) {
+                    toastFailure("skarbo: " + name + ": " + e.what());
+                };
+                std::filesystem::path file;
                 try {
                     // Checked before anything is written: a broken or oversized download
                     // leaves the temporary folder and the session as they were.
                     decodeMapImage(services_.images, download->bytes);
                     const auto folder = services_.folders.temporary();
                     std::filesystem::create_directories(folder);
-                    const auto file = folder / skarboTempFileName(download->fileName);
+                    file = folder / skarboTempFileName(download->fileName);
                     writeFileAtomically(file, download->bytes);
-                    setBackgroundFile(file);
-                    toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") +
-                          download->entry.label());
                 } catch (const std::exception& e) {
-                    const std::string name = download->fileName.empty()
-                                                 ? std::string("skarbo_map.jpg")
-                                                 : download->fileName;
-                    toastFailure("skarbo: " + name + ": " + e.what());
+                    failed(e);
+                    return;
                 }
+                loadMapFile(file, [this, ru, failed,
+                                   label = download->entry.label()](std::exception_ptr failure) {
+                    try {
+                        if (failure) {
+                            std::rethrow_exception(failure);
+                        }
+                    } catch (const std::exception& e) {
+                        failed(e);
+                        return;
+                    }
+                    toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") + label);
+                });
             }));
     }));
 }

@@ -50,85 +50,6 @@ bool packageShowsMap(const KvtUnpackResult& result) {
 
 }  // namespace
 
-bool fixesLookSame(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b) {
-    const auto same = [](const TrackPoint& x, const TrackPoint& y) {
-        return x.lat == y.lat && x.lon == y.lon && x.t == y.t;
-    };
-    return a.size() == b.size() &&
-           (a.empty() || (same(a.front(), b.front()) && same(a.back(), b.back())));
-}
-
-void takeTracksOut(KvtSnapshot& snapshot, FieldSessionApply& apply) {
-    apply.fixesToSave = snapshot.session.rawGpsPoints;
-    apply.rawGps = std::move(snapshot.session.rawGpsPoints);
-    snapshot.session.rawGpsPoints.clear();
-    ModeTrackBag modeTracks;
-    for (const WorkMode mode : kWorkModes) {
-        if (KvtModeData* data = snapshot.modes.find(mode);
-            data != nullptr && !data->track.points.empty()) {
-            modeTracks[mode] = PixelTrack{data->track.source, std::move(data->track.points)};
-            data->track.points.clear();
-        }
-    }
-    apply.modeTracks = std::move(modeTracks);
-}
-
-KvtSnapshot FieldController::captureKvtSnapshot(SessionListsCopy* lists) const {
-    const bool taken = lists != nullptr && listsStillCurrent(*lists);
-    const bool takenWhole = taken && lists->complete;
-    const auto& sc = s_.scenario;
-    const auto& assignment = services_.assignmentContext;
-    SessionKind kind = SessionKind::solo;
-    if (assignment.assignmentId()) {
-        kind = SessionKind::coachTask;
-    } else if (sc.scenario &&
-               (sc.scenario->id == "S30" || sc.scenario->id == "S31" || sc.scenario->id == "S32")) {
-        kind = SessionKind::raceReview;
-    }
-    // A cube of the cube browser runs inside a host scenario: the saved session names the cube,
-    // so that whoever is asked to replace it later recognises what they ran.
-    std::optional<ScenarioProgress> browsed = sc.progress;
-    if (launch_.cubeBrowser && browsed && sc.selectedCube) {
-        browsed->selectedCubeId = sc.selectedCube->id;
-    }
-    KvtSessionValues values{
-        .imageWidthPx = s_.map.imageWidthPx,
-        .imageHeightPx = s_.map.imageHeightPx,
-        .workMode = sc.workMode,
-        .distanceKm = s_.course.distanceKm,
-        .playDuration = s_.course.playDuration,
-        .gpsTrackFrozen = s_.tracks.gpsTrackFrozen,
-        .rawGpsPoints = taken ? std::move(lists->fixes) : s_.tracks.rawGps,
-        .compassDeviation = CompassDeviationLog{s_.tracks.compassDeviationThresholdDeg,
-                                                s_.tracks.compassDeviationEvents},
-        .fieldStage = sc.stage,
-        .gpsT0 = s_.tracks.gpsT0,
-        .metricSeries = takenWhole ? std::move(lists->metricSeries) : s_.tracks.metricSeries,
-        .gpsShow = s_.show.gpsShow,
-        .showTrackLine = s_.show.showTrackLine,
-        .playTSec = s_.show.playTSec,
-        .scattering = s_.course.scattering,
-        .magneticNorthDeltaDeg = s_.tracks.magneticNorthDeltaDeg,
-        .sfSwitchTimesUtc = s_.georef.sfSwitchTimesUtc,
-        .landmarks = s_.georef.landmarks,
-        .landmarkFindAttempts = s_.georef.landmarkFindAttempts,
-        .landmarkHuntOrder = s_.georef.huntOrder,
-        .scenario = buildKvtScenarioBlock(sc.scenario ? &*sc.scenario : nullptr, browsed),
-        .assignment = assignment.toProvenance(),
-        .competitionId = s_.course.competitionId,
-        .georeferenceActiveSet = s_.georef.activeSet,
-        .georefEvents = s_.georef.events,
-        .mapRotationDeg = s_.modes.mapRotationDeg,
-        .mapRotationPivot = s_.modes.mapRotationPivot,
-        .gpsFitOverlay = s_.show.gpsFitOverlay,
-        .legComments = s_.course.legComments,
-        .sessionKind = kind,
-    };
-    return KvtSnapshot::capture(s_.course.course, s_.course.analysisCourse, s_.course.modeParams,
-                                takenWhole ? std::move(lists->modeTracks) : s_.tracks.modeTracks,
-                                std::move(values), services_.clock);
-}
-
 void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
     auto& sc = s_.scenario;
     const auto& block = snapshot.session.scenario;
@@ -164,6 +85,39 @@ void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
 void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, DecodedImage image,
                                                const std::filesystem::path& file,
                                                FieldSessionApply how, std::function<void()> then) {
+    if (!how.turn) {
+        // Asked outside the writer's line: the apply waits for a turn of its own (at once while
+        // nothing is written), so that no save asked before it takes the session it replaces.
+        auto ended = [then = std::move(then)](const SaveTurn& turn) {
+            return [then, turn] {
+                turn.end();
+                if (then) {
+                    then();
+                }
+            };
+        };
+        if (writer_.idle()) {
+            writer_.inTurn([&](SaveTurn turn) {
+                how.turn = turn;
+                applySessionFromSnapshot(snapshot, std::move(image), file, std::move(how),
+                                         ended(turn));
+            });
+            return;
+        }
+        struct Held {
+            KvtSnapshot snapshot;
+            DecodedImage image;
+            std::filesystem::path file;
+            FieldSessionApply how;
+        };
+        auto held = std::make_shared<Held>(Held{snapshot, std::move(image), file, std::move(how)});
+        writer_.inTurn([this, held, ended](SaveTurn turn) {
+            held->how.turn = turn;
+            applySessionFromSnapshot(held->snapshot, std::move(held->image), held->file,
+                                     std::move(held->how), ended(turn));
+        });
+        return;
+    }
     const KvtSessionValues& v = snapshot.session;
     snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
                      s_.tracks.modeTracks);
@@ -291,34 +245,17 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     saveProgress();
     ensureCompletedPlaySurface();
     scheduleScenarioRefresh();
-    // The track and the session, with an import's map, are switched as one saved set. Taking
-    // a long session for it costs the window about as long as the apply, so that happens in a
-    // turn of its own, and the writing aside.
-    auto lists = std::make_shared<SessionListsCopy>();
-    if (how.fixesToSave) {
-        // The copy made aside stands for the fixes while they are still the ones applied.
-        lists->fixes = std::move(*how.fixesToSave);
-    }
-    // The set holds its folder's lock while it lives: only the save below keeps it.
-    auto staged = std::make_shared<std::shared_ptr<LocalSessionSwitch>>(std::move(how.saved));
-    copyListsInSteps(lists, true, [this, staged, lists, then = std::move(then)] {
-        std::optional<KvtSnapshot> captured;
-        std::shared_ptr<LocalSessionSwitch> set = std::move(*staged);
-        try {
-            if (!set) {
-                set = std::make_shared<LocalSessionSwitch>(localSessionStore_);
-            }
-            captured = captureKvtSnapshot(lists.get());
-        } catch (const std::exception& e) {
-            std::cerr << "Session save failed: " << e.what() << '\n';
+    // The track and the session, with an import's map, are switched as one saved set, in this
+    // apply's turn. Taking a long session for it costs the window about as long as the apply,
+    // so that happens in turns of its own, and the writing aside.
+    SessionSaveWriter::SetParts parts;
+    parts.stagedMap = how.saved != nullptr;
+    parts.staged = std::move(how.saved);
+    parts.fixesTaken = std::move(how.fixesToSave);
+    writer_.writeSet(how.turn, std::move(parts), [then = std::move(then)](SaveOutcome) {
+        if (then) {
+            then();
         }
-        if (!captured) {
-            if (then) {
-                then();
-            }
-            return;
-        }
-        writeSavedSetAside(std::move(*captured), std::move(set), then);
     });
 }
 
@@ -355,6 +292,10 @@ void FieldController::clearCourses() {
 }
 
 void FieldController::setBackgroundFile(const std::filesystem::path& file) {
+    // Out of turn, the set below would wait for (or land before) the writes under way.
+    if (!writer_.mayWriteHere()) {
+        throw StateError("The saved set is being written");
+    }
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxPickedFileBytes) {
@@ -388,7 +329,7 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     s_.map.pan = {};
     s_.scenario.stage = FieldStage::map;
     try {
-        commitLocalSession(saved);
+        writer_.commitSetHere(saved);
     } catch (...) {
         s_.map = std::move(mapBefore);
         s_.course = std::move(courseBefore);
@@ -479,21 +420,42 @@ void FieldController::importFromBytes(std::string bytes, const std::string& file
 
 void FieldController::applyKvtImport(const KvtUnpackResult& result) {
     // The image is decoded before the session or its files change; a package whose map cannot
-    // be shown is refused whole.
-    PreparedKvtImport prepared;
-    if (packageShowsMap(result)) {
-        prepared.apply.saved = std::make_shared<LocalSessionSwitch>(localSessionStore_);
-        prepared.map =
-            stageAndDecodePackageMap(*prepared.apply.saved, services_.images, *result.imageBytes);
+    // be shown is refused whole. Staged and applied in a turn of the writer's own.
+    const auto step = [this](const KvtUnpackResult& package, SaveTurn turn) {
+        PreparedKvtImport prepared;
+        prepared.apply.turn = turn;
+        try {
+            if (packageShowsMap(package)) {
+                prepared.apply.saved = std::make_shared<LocalSessionSwitch>(localSessionStore_);
+                prepared.map = stageAndDecodePackageMap(*prepared.apply.saved, services_.images,
+                                                        *package.imageBytes);
+            }
+            applyKvtImport(package, std::move(prepared), [turn] { turn.end(); });
+        } catch (...) {
+            turn.end();
+            throw;
+        }
+    };
+    if (writer_.idle()) {
+        writer_.inTurn([&](SaveTurn turn) { step(result, turn); });
+        return;
     }
-    applyKvtImport(result, std::move(prepared));
+    auto held = std::make_shared<KvtUnpackResult>(result);
+    writer_.inTurn([step, held](SaveTurn turn) {
+        try {
+            step(*held, turn);
+        } catch (const std::exception& e) {
+            std::cerr << "Field screen: package not applied: " << e.what() << '\n';
+        }
+    });
 }
 
 void FieldController::importKvtAside(std::string bytes,
                                      std::function<void(std::exception_ptr failure)> done) {
     // Reading a big package, decoding its map and staging its files take seconds: that happens
-    // aside, and only the apply runs here. The periodic save waits meanwhile, as it would save
-    // the session this package replaces.
+    // aside, and only the apply runs here. All of it in the writer's turn, after every save
+    // asked before: none of those lands over the package's files or takes its session. The
+    // periodic save waits meanwhile, as it would save the session this package replaces.
     struct Import {
         std::string bytes;
         std::optional<KvtUnpackResult> result;
@@ -502,56 +464,66 @@ void FieldController::importKvtAside(std::string bytes,
     };
     auto job = std::make_shared<Import>();
     job->bytes = std::move(bytes);
-    const bool persisting = s_.timers.sessionPersist != 0;
-    stopSessionPersistTimer();
-    ports_.runAside(
-        [job, &store = localSessionStore_, &tracks = trackStore_, &images = services_.images,
-         &zone = services_.clock.localZone()] {
-            try {
-                KvtUnpackResult result = KvtExchange::unpack(job->bytes, zone);
-                job->bytes = std::string();
-                PreparedKvtImport& prepared = job->prepared;
-                if (packageShowsMap(result)) {
-                    prepared.apply.saved = std::make_shared<LocalSessionSwitch>(store);
-                    prepared.map =
-                        stageAndDecodePackageMap(*prepared.apply.saved, images, *result.imageBytes);
-                    takeTracksOut(result.snapshot, prepared.apply);
-                } else {
-                    // A package without its map changes only the current track.
-                    try {
-                        tracks.replaceCurrent(result.snapshot.session.rawGpsPoints);
-                        prepared.trackWritten = true;
-                    } catch (const std::exception& e) {
-                        std::cerr << "Field screen: current track not rewritten: " << e.what()
-                                  << '\n';
+    writer_.inTurn([this, job, done = std::move(done)](SaveTurn turn) {
+        const bool persisting = s_.timers.sessionPersist != 0;
+        stopSessionPersistTimer();
+        // The screen gone before the apply: nothing of the session changed, and what was staged
+        // (with its folder's lock) is let go.
+        turn.atDispose([job] {
+            job->prepared = {};
+            job->result.reset();
+        });
+        ports_.runAside(
+            [job, &store = localSessionStore_, &tracks = trackStore_, &images = services_.images,
+             &zone = services_.clock.localZone()] {
+                try {
+                    KvtUnpackResult result = KvtExchange::unpack(job->bytes, zone);
+                    job->bytes = std::string();
+                    PreparedKvtImport& prepared = job->prepared;
+                    if (packageShowsMap(result)) {
+                        prepared.apply.saved = std::make_shared<LocalSessionSwitch>(store);
+                        prepared.map = stageAndDecodePackageMap(*prepared.apply.saved, images,
+                                                                *result.imageBytes);
+                        takeTracksOut(result.snapshot, prepared.apply);
+                    } else {
+                        // A package without its map changes only the current track.
+                        try {
+                            tracks.replaceCurrent(result.snapshot.session.rawGpsPoints);
+                            prepared.trackWritten = true;
+                        } catch (const std::exception& e) {
+                            std::cerr << "Field screen: current track not rewritten: " << e.what()
+                                      << '\n';
+                        }
                     }
+                    result.imageBytes.reset();
+                    job->result = std::move(result);
+                } catch (...) {
+                    job->prepared = {};
+                    job->failure = std::current_exception();
                 }
-                result.imageBytes.reset();
-                job->result = std::move(result);
-            } catch (...) {
-                job->prepared = {};
-                job->failure = std::current_exception();
-            }
-        },
-        guarded([this, job, persisting, done = std::move(done)] {
-            auto finish = [this, job, persisting, done] {
-                job->result.reset();
-                if (persisting && s_.timers.sessionPersist == 0) {
-                    startSessionPersistTimer();
+            },
+            guarded([this, job, persisting, done, turn] {
+                auto finish = [this, job, persisting, done, turn] {
+                    job->result.reset();
+                    if (persisting && s_.timers.sessionPersist == 0) {
+                        startSessionPersistTimer();
+                    }
+                    turn.end();
+                    done(job->failure);
+                };
+                if (job->failure) {
+                    finish();
+                    return;
                 }
-                done(job->failure);
-            };
-            if (job->failure) {
-                finish();
-                return;
-            }
-            try {
-                applyKvtImport(*job->result, std::move(job->prepared), guarded(finish));
-            } catch (...) {
-                job->failure = std::current_exception();
-                finish();
-            }
-        }));
+                job->prepared.apply.turn = turn;
+                try {
+                    applyKvtImport(*job->result, std::move(job->prepared), guarded(finish));
+                } catch (...) {
+                    job->failure = std::current_exception();
+                    finish();
+                }
+            }));
+    });
 }
 
 void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
@@ -624,11 +596,15 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
         return;
     }
     if (!shown()) {
-        try {
-            trackStore_.replaceCurrent(fixes);
-        } catch (const std::exception& e) {
-            std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
-        }
+        // The screen is going: the activity's fixes still become the current track, in turn.
+        writer_.inTurn([this, fixes = std::move(fixes)](SaveTurn turn) {
+            try {
+                trackStore_.replaceCurrent(fixes);
+            } catch (const std::exception& e) {
+                std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
+            }
+            turn.end();
+        });
         return;
     }
     const std::int64_t count = static_cast<std::int64_t>(fixes.size());
@@ -651,7 +627,11 @@ std::string FieldController::packKvtBytes() const {
     }
     const KvtSnapshot snapshot = captureKvtSnapshot();
     std::optional<std::string> imageBytes;
-    if (mapLoaded()) {
+    if (const std::shared_ptr<const std::string>& unsaved = writer_.mapNotSaved();
+        mapLoaded() && unsaved) {
+        // The session's map could not be switched in yet: the file still holds the one before.
+        imageBytes = *unsaved;
+    } else if (mapLoaded()) {
         imageBytes = readFileBytes(*s_.map.file);
         if (!imageBytes) {
             throw IoError("Cannot read " + s_.map.file->string());

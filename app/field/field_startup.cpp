@@ -240,15 +240,7 @@ std::optional<WorkMode> FieldController::resolveInitialWorkMode() const {
 
 bool FieldController::resetFieldForFreshScenario() {
     // The map, the session and the track go as one: a crash leaves all or none of them.
-    try {
-        LocalSessionSwitch cleared(localSessionStore_);
-        cleared.removeMapImage();
-        cleared.removeSession();
-        cleared.replaceTrack({});
-        cleared.commit();
-    } catch (const std::exception& e) {
-        std::cerr << "Field screen: saved session not cleared: " << e.what() << '\n';
-    }
+    writer_.clearSavedSet();
     auto& sc = s_.scenario;
     if (sc.registry) {
         const ScenarioDef* def = sc.registry->scenario(launch_.scenarioId);
@@ -277,45 +269,55 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
         FieldSessionApply apply;
     };
     auto restore = std::make_shared<Restore>();
-    ports_.runAside(
-        [restore, &store = localSessionStore_, &images = services_.images] {
-            try {
-                if (!store.hasPersistedSession()) {
+    // In the writer's turn: nothing is written while the saved set is read, and no save asked
+    // meanwhile lands before the session is saved back.
+    writer_.inTurn([this, restore, done = std::move(done)](SaveTurn turn) {
+        ports_.runAside(
+            [restore, &store = localSessionStore_, &images = services_.images] {
+                try {
+                    if (!store.hasPersistedSession()) {
+                        return;
+                    }
+                    std::optional<KvtSnapshot> snapshot = store.loadSession();
+                    if (!snapshot) {
+                        return;
+                    }
+                    const std::filesystem::path file = store.mapImageFile();
+                    const std::optional<std::string> bytes = readFileBytes(file);
+                    if (!bytes || bytes->empty()) {
+                        return;
+                    }
+                    restore->image = images.decode(*bytes);
+                    restore->file = file;
+                    takeTracksOut(*snapshot, restore->apply);
+                    restore->snapshot = std::move(snapshot);
+                } catch (const std::exception& e) {
+                    std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
+                    restore->snapshot.reset();
+                }
+            },
+            guarded([this, restore, done, turn] {
+                if (!restore->snapshot || !restore->image) {
+                    turn.end();
+                    done(false);
                     return;
                 }
-                std::optional<KvtSnapshot> snapshot = store.loadSession();
-                if (!snapshot) {
-                    return;
+                restore->apply.turn = turn;
+                try {
+                    applySessionFromSnapshot(*restore->snapshot, std::move(*restore->image),
+                                             restore->file, std::move(restore->apply),
+                                             guarded([this, done, turn] {
+                                                 turn.end();
+                                                 done(mapLoaded());
+                                             }));
+                } catch (const std::exception& e) {
+                    std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
+                    turn.end();
+                    done(false);
                 }
-                const std::filesystem::path file = store.mapImageFile();
-                const std::optional<std::string> bytes = readFileBytes(file);
-                if (!bytes || bytes->empty()) {
-                    return;
-                }
-                restore->image = images.decode(*bytes);
-                restore->file = file;
-                takeTracksOut(*snapshot, restore->apply);
-                restore->snapshot = std::move(snapshot);
-            } catch (const std::exception& e) {
-                std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
                 restore->snapshot.reset();
-            }
-        },
-        guarded([this, restore, done = std::move(done)] {
-            if (!restore->snapshot || !restore->image) {
-                done(false);
-                return;
-            }
-            try {
-                applySessionFromSnapshot(*restore->snapshot, std::move(*restore->image),
-                                         restore->file, std::move(restore->apply),
-                                         guarded([this, done] { done(mapLoaded()); }));
-            } catch (const std::exception& e) {
-                std::cerr << "Field screen: saved session not restored: " << e.what() << '\n';
-                done(false);
-            }
-            restore->snapshot.reset();
-        }));
+            }));
+    });
 }
 
 void FieldController::beginScenarioSessionLog() {

@@ -30,12 +30,13 @@ QSize initialWindowSize() {
 }
 
 // A function that does its work only the first time it is called.
-std::function<void()> once(std::function<void()> f) {
+template <class... Args>
+std::function<void(Args...)> once(std::function<void(Args...)> f) {
     auto called = std::make_shared<bool>(false);
-    return [called, f = std::move(f)] {
+    return [called, f = std::move(f)](Args... args) {
         if (!*called) {
             *called = true;
-            f();
+            f(args...);
         }
     };
 }
@@ -101,34 +102,53 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closing_ = true;
     QPointer<MainWindow> self(this);
-    const auto next = once([self] {
-        if (self) {
-            self->afterTopScreenFinished();
+    const auto answer = once(std::function<void(bool)>([self](bool close) {
+        if (!self) {
+            return;
         }
-    });
-    closeTimer_ = services_.timers.oneShot(kCloseWait, [next] {
-        qWarning() << "The screen did not finish within" << kCloseWait.count() << "s; closing";
-        next();
-    });
+        if (close) {
+            self->afterTopScreenFinished();
+        } else {
+            self->closeRefused();
+        }
+    }));
+    armCloseWait(answer);
     // A screen with nothing to finish, and no work running, allows the close before this
     // returns; the close asked for from inside this event would then be dropped, so this event
     // is the one accepted.
     inCloseEvent_ = true;
-    stack_->top()->finishBeforeClose(next);
+    stack_->top()->finishBeforeClose(answer);
     inCloseEvent_ = false;
     if (closeAllowed_) {
         event->accept();
     }
 }
 
+void MainWindow::armCloseWait(std::function<void(bool close)> answer) {
+    closeTimer_ = services_.timers.oneShot(kCloseWait, [this, answer] {
+        if (stack_->top()->holdsClose()) {
+            armCloseWait(answer);
+            return;
+        }
+        qWarning() << "The screen did not finish within" << kCloseWait.count() << "s; closing";
+        answer(true);
+    });
+}
+
+void MainWindow::closeRefused() {
+    services_.timers.cancel(closeTimer_);
+    closeTimer_ = 0;
+    closing_ = false;
+}
+
 void MainWindow::afterTopScreenFinished() {
     services_.timers.cancel(closeTimer_);
     QPointer<MainWindow> self(this);
-    const auto finish = once([self] {
+    const auto finish = once(std::function<void()>([self] {
         if (self) {
             self->finishClose();
         }
-    });
+    }));
     closeTimer_ = services_.timers.oneShot(kCloseWait, [this, finish] {
         for (const std::string& name : services_.backgroundWork.runningNames()) {
             qWarning() << "Closing while still running:" << name.c_str();

@@ -13,7 +13,9 @@ namespace korvalt {
 
 // The single window: a stack of screens over the home screen. Closing it, also when the program
 // is asked to quit, first lets the top screen finish (as its Exit does) and waits for the work
-// that outlives screens, each for a limited time, before the window goes.
+// that outlives screens, each for a limited time, before the window goes. A screen that cannot
+// finish (its save failed and the user stays) keeps the window open; one still saving holds the
+// time limit.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -42,7 +44,11 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
+    // Closes after `kCloseWait`, or later while the top screen holds the close.
+    void armCloseWait(std::function<void(bool close)> answer);
     void afterTopScreenFinished();
+    // The top screen could not finish and stays: the window stays open.
+    void closeRefused();
     void finishClose();
 
     AppServices services_;

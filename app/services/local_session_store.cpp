@@ -172,6 +172,10 @@ void LocalSessionSwitch::removeMapImage() {
     set_.remove(store_.mapImageFile());
 }
 
+std::optional<std::string> LocalSessionSwitch::stagedMapImage() const {
+    return set_.stagedBytes(store_.mapImageFile());
+}
+
 void LocalSessionSwitch::saveSession(const KvtSnapshot& snapshot) {
     writeSessionText(LocalSessionStore::sessionText(snapshot));
 }

@@ -75,6 +75,8 @@ class LocalSessionSwitch {
     // A copy of `source`, read a piece at a time. Throws IoError.
     void copyMapImageFrom(const std::filesystem::path& source);
     void removeMapImage();
+    // The new map image staged so far, read back; none when none is staged.
+    std::optional<std::string> stagedMapImage() const;
 
     // Throws JsonValueError.
     void saveSession(const KvtSnapshot& snapshot);

@@ -65,8 +65,13 @@ class Screen : public QWidget {
     ScreenStack* stack() const { return stack_; }
 
     // The window is about to close with this screen on top: finish what must not be lost, then
-    // call `done`. The window waits a limited time for it.
-    virtual void finishBeforeClose(std::function<void()> done) { done(); }
+    // answer through `done`: true lets the window close, false keeps it open (what had to be
+    // finished could not be, and the user chose to stay). The window waits a limited time for
+    // the answer, and as long as `holdsClose` says so.
+    virtual void finishBeforeClose(std::function<void(bool close)> done) { done(true); }
+    // What must not be cut short is still under way (a save of the user's work, or the
+    // question what to do about one that failed): the window's time limit waits for it.
+    virtual bool holdsClose() const { return false; }
 
   Q_SIGNALS:
     void lifecycleChanged(korvalt::ScreenLifecycle state);

@@ -87,5 +87,47 @@ TEST_F(AtomicFileSetTest, SettlingLeavesAFolderALiveSetHoldsAlone) {
     EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
+// A journal decides only over the files of its set: one that names other files, existing ones,
+// for replacing or for removal, settles without touching them, whether a set's constructor or
+// the store's start settles it.
+TEST_F(AtomicFileSetTest, SettlingAJournalNamingOutsideFilesLeavesThem) {
+    const fs::path outside = folders.root() / "notes.txt";
+    const fs::path beside = dir / "other.txt";
+    struct Case {
+        const char* name;
+        std::string journalText;
+        bool byConstructor;
+    };
+    const auto quoted = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+    const Case cases[] = {
+        {"removal of a file elsewhere", R"({"replace": [], "remove": [)" + quoted(outside) + "]}",
+         false},
+        {"removal of a file beside the set's",
+         R"({"replace": [], "remove": [)" + quoted(beside) + "]}", false},
+        {"replacing a file elsewhere", R"({"replace": [)" + quoted(outside) + R"(], "remove": []})",
+         false},
+        {"removal, settled by a new set",
+         R"({"replace": [], "remove": [)" + quoted(outside) + ", " + quoted(beside) + "]}", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        writeFileAtomically(outside, "the user's");
+        writeFileAtomically(beside, "someone else's");
+        writeFileAtomically(stagedFilePath(outside), "not ours");
+        writeFileAtomically(journal, k.journalText);
+        if (k.byConstructor) {
+            AtomicFileSet set(journal, members);
+        } else {
+            EXPECT_TRUE(settleFileSet(journal, members));
+        }
+        EXPECT_EQ(readFileBytes(outside), "the user's");
+        EXPECT_EQ(readFileBytes(beside), "someone else's");
+        EXPECT_EQ(readFileBytes(stagedFilePath(outside)), "not ours");
+        EXPECT_EQ(readFileBytes(a), "old a");
+        EXPECT_EQ(readFileBytes(b), "old b");
+        EXPECT_FALSE(fs::exists(journal));
+    }
+}
+
 }  // namespace
 }  // namespace korvalt

@@ -151,12 +151,24 @@ void FieldScreen::started() {
     rebuild();
 }
 
-void FieldScreen::finishBeforeClose(std::function<void()> done) {
-    controller_->onExitField(false);
-    // Answered from the event loop: the window cannot close again from inside its own close
-    // request.
-    QMetaObject::invokeMethod(
-        this, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
+void FieldScreen::finishBeforeClose(std::function<void(bool close)> done) {
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    controller_->onExitField(false, {}, [this, answer](bool leaving) {
+        // Answered from the event loop: the window cannot close again from inside its own close
+        // request.
+        QMetaObject::invokeMethod(
+            this,
+            [answer, leaving] {
+                if (std::function<void(bool)> a = std::exchange(*answer, nullptr)) {
+                    a(leaving);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool FieldScreen::holdsClose() const {
+    return controller_ && controller_->closeHeld();
 }
 
 void FieldScreen::onLifecycle(ScreenLifecycle state) {

@@ -41,8 +41,11 @@ class FieldScreen : public Screen, public FieldPorts {
     FieldController& controller() { return *controller_; }
     // Work runs aside and the screen takes no input.
     bool busy() const { return coveredDone_ != coveredStarted_; }
-    // Saves and ends the log as Exit does, without leaving: the window is going anyway.
-    void finishBeforeClose(std::function<void()> done) override;
+    // Takes the window's close as Exit: the saves asked before are written in order, then
+    // Exit's; once it is written the window may go (the log's close goes on until the screen
+    // goes). A failed save is told and asks: staying keeps the window open.
+    void finishBeforeClose(std::function<void(bool close)> done) override;
+    bool holdsClose() const override;
 
   protected:
     void started() override;

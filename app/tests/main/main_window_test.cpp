@@ -13,9 +13,14 @@ using std::chrono::seconds;
 // A screen whose Exit path takes a while: it holds `done` until the test lets it go.
 class SlowExitScreen : public Screen {
   public:
-    std::function<void()> pendingDone;
+    std::function<void(bool)> pendingDone;
     std::vector<ScreenLifecycle> heard;
-    void finishBeforeClose(std::function<void()> done) override { pendingDone = std::move(done); }
+    // Still saving: the window's time limit waits.
+    bool saving = false;
+    bool holdsClose() const override { return saving; }
+    void finishBeforeClose(std::function<void(bool)> done) override {
+        pendingDone = std::move(done);
+    }
 
   protected:
     void onLifecycle(ScreenLifecycle state) override { heard.push_back(state); }
@@ -43,7 +48,7 @@ TEST_F(MainWindowTest, ClosingWaitsForTheTopScreenToFinish) {
     EXPECT_TRUE(screen->heard.empty());
 
     window_.close();  // asking again starts nothing new
-    screen->pendingDone();
+    screen->pendingDone(true);
     ui_test::settle();
     EXPECT_FALSE(window_.isVisible());
     EXPECT_EQ(screen->heard, std::vector<ScreenLifecycle>{ScreenLifecycle::detached});
@@ -64,6 +69,44 @@ TEST_F(MainWindowTest, AScreenThatNeverFinishesHoldsTheWindowForTenSecondsAtMost
     run_.timers.advance(seconds(9));
     EXPECT_TRUE(window_.isVisible());
     run_.timers.advance(seconds(1));
+    ui_test::settle();
+    EXPECT_FALSE(window_.isVisible());
+}
+
+// A screen whose save failed and whose user stays keeps the window open; the next close asks
+// it again.
+TEST_F(MainWindowTest, AScreenThatCannotFinishKeepsTheWindowOpen) {
+    auto* screen = new SlowExitScreen;
+    window_.pushScreen(screen);
+    window_.close();
+    ASSERT_TRUE(screen->pendingDone);
+    std::exchange(screen->pendingDone, nullptr)(false);
+    ui_test::settle();
+    run_.timers.advance(seconds(30));
+    ui_test::settle();
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_FALSE(window_.isClosing());
+    EXPECT_TRUE(screen->heard.empty());
+
+    window_.close();
+    ASSERT_TRUE(screen->pendingDone) << "the second close did not ask the screen again";
+    screen->pendingDone(true);
+    ui_test::settle();
+    EXPECT_FALSE(window_.isVisible());
+}
+
+// The time limit does not cut a save short: while the screen holds the close the window waits,
+// and closes once the screen answers (or, holding no more, at the next limit).
+TEST_F(MainWindowTest, AScreenStillSavingHoldsTheWindowPastTheTimeLimit) {
+    auto* screen = new SlowExitScreen;
+    screen->saving = true;
+    window_.pushScreen(screen);
+    window_.close();
+    run_.timers.advance(seconds(35));
+    ui_test::settle();
+    EXPECT_TRUE(window_.isVisible());
+    screen->saving = false;
+    run_.timers.advance(seconds(10));
     ui_test::settle();
     EXPECT_FALSE(window_.isVisible());
 }

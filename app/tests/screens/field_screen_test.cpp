@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "app/main/main_window.h"
 #include "app/screens/field/field_frame_widgets.h"
@@ -15,12 +20,45 @@
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/message_bar.h"
 #include "app/views/overlay_host.h"
+#include "base/atomic_file_set.h"
 #include "base/atomic_file_writer.h"
+#include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Holds the session's write into a saved set made off the window's thread, at its first step,
+// until the test lets it go.
+struct CloseSetWriteGate {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool held = false;
+    static inline bool open = false;
+    static inline std::thread::id windowThread;
+
+    static void hook(AtomicWriteStep step, const std::filesystem::path& target) {
+        if (step != AtomicWriteStep::created || target.filename() != ".session.json.next" ||
+            std::this_thread::get_id() == windowThread) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [] { return open; });
+    }
+    static bool isHeld() {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+    static void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
 
 // The field screen in the real window, over the shipped catalogue and texts, fake time and
 // temporary folders; images decode through Qt so a loaded map is drawn.
@@ -171,6 +209,116 @@ TEST_F(FieldScreenTest, ClosingTheWindowWithAMapSavesAndEndsTheLogOnce) {
     window_.reset();  // the screen goes, and disposes
     EXPECT_EQ(fake_.sessionLogStore.loadRecent().size(), 1u);
     EXPECT_FALSE(fake_.sessionLogStore.loadActive());
+}
+
+// The window's close button while a package is applied, before its saved set is written: the
+// window waits for the set and then for Exit's save, the saved set never mixes the two sessions,
+// and the window goes once both are written.
+TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    FieldController& c = screen->controller();
+    c.setBackgroundFile(mapPicture());
+    frames();
+    const LocalSessionStore store(fake_.folders);
+    const std::optional<std::string> mapA = readFileBytes(store.mapImageFile());
+    const std::optional<std::string> sessionA = readFileBytes(store.sessionFile());
+    ASSERT_TRUE(mapA && sessionA);
+
+    QImage pictureB(800, 500, QImage::Format_RGB32);
+    pictureB.fill(QColor(0x30, 0x80, 0x40));
+    QByteArray bytesB;
+    QBuffer buffer(&bytesB);
+    buffer.open(QIODevice::WriteOnly);
+    pictureB.save(&buffer, "PNG");
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value());
+    json["scenario"]["id"] = "S01";
+    const std::string mapB = bytesB.toStdString();
+    std::string packageB = KvtExchange::pack(mapB, KvtSnapshot::fromJson(json));
+
+    CloseSetWriteGate::windowThread = std::this_thread::get_id();
+    setAtomicWriteStepHook(&CloseSetWriteGate::hook);
+    c.importFromBytes(std::move(packageB), "b.kvt");
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QTest::qWait(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([] { return CloseSetWriteGate::isHeld(); }))
+        << "the package's set was not written aside";
+    ASSERT_EQ(c.session().map.imageWidthPx, 800) << "the package was not applied yet";
+
+    // The window manager's close button: a real close event.
+    window_->close();
+    frames();
+    EXPECT_TRUE(window_->isVisible()) << "the window went before the package's set was written";
+    EXPECT_TRUE(window_->isClosing());
+    EXPECT_TRUE(screen->busy());
+    EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapA) << "the map changed before its set";
+    EXPECT_TRUE(readFileBytes(store.sessionFile()) == sessionA)
+        << "a session was written over the old map before the package's set";
+    ui_test::screenshot(window_.get(), QStringLiteral("field_close_during_import"));
+
+    CloseSetWriteGate::release();
+    const bool closed = waitFor([&] {
+        fake_.timers.runFrame();
+        return !window_->isVisible();
+    });
+    setAtomicWriteStepHook(nullptr);
+    ASSERT_TRUE(closed) << "the window did not close once the saves were written";
+    EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapB) << "the package's map is not saved";
+    const Json saved = Json::parse(readFileBytes(store.sessionFile()).value_or("{}"));
+    EXPECT_EQ(saved.value("map", Json::object()).value("imageWidthPx", 0), 800);
+    EXPECT_EQ(saved.value("start", Json::object()).value("pixel", Json::object()).value("y", 0.0),
+              840.0);
+    const std::string track = readFileBytes(store.savedSetFiles().back()).value_or("");
+    EXPECT_EQ(std::count(track.begin(), track.end(), '\n'), 2);
+    EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
+}
+
+// A save that fails at the window's close is told, and the window stays open while the user
+// stays; the next close, with room again, saves and goes.
+TEST_F(FieldScreenTest, AFailedSaveAtTheCloseIsToldAndTheWindowStaysOpen) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    screen->controller().setBackgroundFile(mapPicture());
+    frames();
+    const LocalSessionStore store(fake_.folders);
+    std::filesystem::remove(store.sessionFile());
+    std::filesystem::create_directories(store.sessionFile() / "in the way");
+
+    window_->close();
+    frames();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(messages().message().startsWith(QStringLiteral("Session not saved: ")))
+        << messages().message().toStdString();
+    auto* dialog = ui_test::findByName<QWidget>(window_.get(), QStringLiteral("confirmDialog"));
+    ASSERT_NE(dialog, nullptr) << "the failure asked nothing";
+    auto* title = ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogTitle"));
+    auto* text = ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogMessage"));
+    ASSERT_TRUE(title && text);
+    EXPECT_EQ(title->text(), QStringLiteral("Session not saved"));
+    EXPECT_TRUE(text->text().contains(QStringLiteral("session.json")))
+        << text->text().toStdString();
+    ui_test::screenshot(window_.get(), QStringLiteral("field_close_save_failed"));
+    // The time limit does not close the window over the question.
+    fake_.timers.advance(std::chrono::seconds(30));
+    frames();
+    EXPECT_TRUE(window_->isVisible());
+
+    QTest::mouseClick(ui_test::findByName<QPushButton>(dialog, QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    frames();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->isClosing());
+    EXPECT_EQ(window_->currentScreen(), screen);
+
+    std::filesystem::remove_all(store.sessionFile());
+    window_->close();
+    frames();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(std::filesystem::is_regular_file(store.sessionFile()));
 }
 
 }  // namespace

@@ -1,0 +1,447 @@
+#include "app/field/session_save_writer.h"
+
+#include <iostream>
+#include <utility>
+
+#include "base/errors.h"
+
+namespace korvalt {
+
+namespace {
+
+constexpr const char* kMapLostMessage = "The map image of the session could not be kept";
+
+}  // namespace
+
+struct SaveTurn::Place {
+    // A step's work; none for a save.
+    std::function<void(SaveTurn)> step;
+    // A save's flags, folded with those of the saves asked while it waited.
+    SessionSaveWriter::SaveRequest request;
+    std::vector<std::function<void(SaveOutcome)>> waiters;
+    std::function<void()> atDispose;
+    // The change count when the session was taken for it.
+    std::uint64_t takenAt = 0;
+    bool ended = false;
+};
+
+// One write of the saved set, made here or aside. Whoever claims it first writes it: the work
+// aside, or the screen's end when the work's answer never came.
+struct SessionSaveWriter::AsideWrite {
+    std::shared_ptr<const KvtSnapshot> snapshot;
+    // A set (map, session, track as one), else "session.json" alone.
+    bool set = false;
+    bool track = false;
+    // Staged beforehand in the step; made at the write when none.
+    std::shared_ptr<LocalSessionSwitch> staged;
+    bool stagedMap = false;
+    // A map that an earlier set could not switch in, written again.
+    std::shared_ptr<const std::string> map;
+    std::atomic<bool> claimed{false};
+    bool settled = false;
+    std::optional<std::string> failure;
+    // The staged map, read back when the set failed, so that the next save can write it.
+    std::shared_ptr<const std::string> keptMap;
+};
+
+void SessionSaveWriter::runWrite(AsideWrite& w, const LocalSessionStore& store,
+                                 const std::optional<std::string>& refusal) {
+    if (w.claimed.exchange(true)) {
+        return;
+    }
+    std::shared_ptr<LocalSessionSwitch> set = std::move(w.staged);
+    try {
+        if (refusal) {
+            throw StateError(*refusal);
+        }
+        if (!w.snapshot) {
+            throw StateError("The session was not taken");
+        }
+        if (!w.set) {
+            store.saveSession(*w.snapshot);
+        } else {
+            if (!set) {
+                set = std::make_shared<LocalSessionSwitch>(store);
+            }
+            if (w.map) {
+                set->writeMapImage(*w.map);
+            }
+            if (w.track) {
+                set->replaceTrack(w.snapshot->session.rawGpsPoints);
+            }
+            set->saveSession(*w.snapshot);
+            set->commit();
+        }
+    } catch (const std::exception& e) {
+        w.failure = e.what();
+        if (set && w.stagedMap) {
+            try {
+                if (auto bytes = set->stagedMapImage()) {
+                    w.keptMap = std::make_shared<const std::string>(std::move(*bytes));
+                }
+            } catch (const std::exception& kept) {
+                std::cerr << "Session save: the staged map was not kept: " << kept.what() << '\n';
+            }
+        }
+    }
+    // The set's folder lock and the session's copy go as soon as the write is done.
+    set.reset();
+    w.snapshot.reset();
+}
+
+// ---- SaveTurn ---------------------------------------------------------------------------------
+
+void SaveTurn::end() const {
+    if (writer_ != nullptr && place_) {
+        writer_->endTurn(place_);
+    }
+}
+
+void SaveTurn::atDispose(std::function<void()> finish) const {
+    if (place_ && !place_->ended) {
+        place_->atDispose = std::move(finish);
+    }
+}
+
+// ---- SessionSaveWriter ------------------------------------------------------------------------
+
+SessionSaveWriter::SessionSaveWriter(Host& host, const LocalSessionStore& store,
+                                     const TrackStore& tracks)
+    : host_(host), store_(store), tracks_(tracks) {}
+
+SessionSaveWriter::~SessionSaveWriter() = default;
+
+void SessionSaveWriter::save(SaveRequest request, std::function<void(SaveOutcome)> then) {
+    if (disposed_) {
+        return;
+    }
+    // Exit has just saved the session as it is: a later save without a change (the screen
+    // hidden as it goes) has nothing to add.
+    if (!request.exit && !request.track && exitSaveHolds() && !setBehind()) {
+        if (then) {
+            then({});
+        }
+        return;
+    }
+    // A save waiting for its turn takes the session when the turn comes: one asked meanwhile
+    // is folded into it.
+    if (!line_.empty() && !line_.back()->step) {
+        SaveTurn::Place& waiting = *line_.back();
+        waiting.request.track = waiting.request.track || request.track;
+        waiting.request.covered = waiting.request.covered || request.covered;
+        waiting.request.exit = waiting.request.exit || request.exit;
+        if (then) {
+            waiting.waiters.push_back(std::move(then));
+        }
+        return;
+    }
+    auto place = std::make_shared<SaveTurn::Place>();
+    place->request = request;
+    if (then) {
+        place->waiters.push_back(std::move(then));
+    }
+    line_.push_back(std::move(place));
+    pump();
+}
+
+void SessionSaveWriter::inTurn(std::function<void(SaveTurn)> step) {
+    if (disposed_ || !step) {
+        return;
+    }
+    auto place = std::make_shared<SaveTurn::Place>();
+    place->step = std::move(step);
+    line_.push_back(std::move(place));
+    pump();
+}
+
+void SessionSaveWriter::pump() {
+    if (pumping_) {
+        return;
+    }
+    pumping_ = true;
+    while (!disposed_ && !active_ && !line_.empty()) {
+        active_ = std::move(line_.front());
+        line_.pop_front();
+        const SaveTurn turn(this, active_);
+        const bool wasInStep = std::exchange(inStep_, true);
+        try {
+            if (active_->step) {
+                // Run once: what the step holds goes with it, its continuations keep their own.
+                std::function<void(SaveTurn)> step = std::move(active_->step);
+                step(turn);
+            } else {
+                runSave(turn);
+            }
+        } catch (...) {
+            // A step that throws where it runs ends its turn: its caller hears of it.
+            inStep_ = wasInStep;
+            pumping_ = false;
+            turn.end();
+            throw;
+        }
+        inStep_ = wasInStep;
+    }
+    pumping_ = false;
+}
+
+void SessionSaveWriter::endTurn(const std::shared_ptr<SaveTurn::Place>& place) {
+    if (place->ended) {
+        return;
+    }
+    place->ended = true;
+    place->atDispose = nullptr;
+    if (active_ == place) {
+        active_.reset();
+        pump();
+    }
+}
+
+std::shared_ptr<SessionSaveWriter::AsideWrite> SessionSaveWriter::newWrite(
+    std::shared_ptr<const KvtSnapshot> snapshot, bool track) {
+    auto w = std::make_shared<AsideWrite>();
+    w->snapshot = std::move(snapshot);
+    w->track = track || pendingTrack_;
+    w->map = pendingMap_;
+    w->set = w->track || w->map != nullptr;
+    return w;
+}
+
+void SessionSaveWriter::settle(AsideWrite& w) {
+    if (w.settled) {
+        return;
+    }
+    w.settled = true;
+    if (!w.failure) {
+        ++saves_;
+        if (w.set) {
+            if (w.map || w.stagedMap) {
+                pendingMap_.reset();
+                mapLost_ = false;
+            }
+            if (w.track) {
+                pendingTrack_ = false;
+            }
+        }
+        return;
+    }
+    if (w.set) {
+        // The files stay as they were: what this set was to switch in is written again with the
+        // next save.
+        if (w.stagedMap) {
+            pendingMap_ = w.keptMap;
+            mapLost_ = !w.keptMap;
+        }
+        pendingTrack_ = pendingTrack_ || w.track;
+    }
+}
+
+void SessionSaveWriter::noteOutcome(const SaveOutcome& outcome) {
+    if (outcome.ok()) {
+        failing_ = false;
+        return;
+    }
+    std::cerr << "Session save failed: " << *outcome.failure << '\n';
+    if (!failing_) {
+        failing_ = true;
+        host_.saveFailed(*outcome.failure);
+    }
+}
+
+void SessionSaveWriter::complete(SaveTurn::Place& place, const SaveOutcome& outcome) {
+    noteOutcome(outcome);
+    if (outcome.ok() && place.request.exit) {
+        exitSavedAt_ = place.takenAt;
+    }
+    for (auto& waiter : std::exchange(place.waiters, {})) {
+        waiter(outcome);
+    }
+}
+
+SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
+    if (!host_.sessionHasMap()) {
+        if (!place.request.track && !pendingTrack_) {
+            return {};
+        }
+        try {
+            tracks_.replaceCurrent(host_.sessionFixes());
+            pendingTrack_ = false;
+            return {};
+        } catch (const std::exception& e) {
+            pendingTrack_ = true;
+            return {e.what()};
+        }
+    }
+    if (mapLost_) {
+        return {kMapLostMessage};
+    }
+    std::shared_ptr<AsideWrite> w;
+    try {
+        w = newWrite(std::make_shared<const KvtSnapshot>(host_.takeSessionNow()),
+                     place.request.track);
+    } catch (const std::exception& e) {
+        return {e.what()};
+    }
+    runWrite(*w, store_);
+    settle(*w);
+    return {w->failure};
+}
+
+void SessionSaveWriter::runSave(const SaveTurn& turn) {
+    SaveTurn::Place& place = *turn.place_;
+    if (!host_.sessionHasMap() || !host_.sessionIsLong() || mapLost_) {
+        place.takenAt = changes_;
+        const SaveOutcome outcome = writeHere(place);
+        complete(place, outcome);
+        turn.end();
+        return;
+    }
+    // A long session: taken a slice a turn, then written aside. The screen's end meanwhile
+    // takes it whole and writes it here.
+    const bool track = place.request.track;
+    turn.atDispose([this, turn] {
+        SaveTurn::Place& p = *turn.place_;
+        noteOutcome(writeHere(p));
+    });
+    host_.takeSession(place.request.covered, std::nullopt, [this, turn, track](Taken taken) {
+        SaveTurn::Place& p = *turn.place_;
+        p.takenAt = changes_;
+        if (!taken.snapshot) {
+            complete(p, {taken.error});
+            turn.end();
+            return;
+        }
+        startAside(turn, newWrite(std::move(taken.snapshot), track), p.request.covered,
+                   [this, turn](SaveOutcome outcome) {
+                       complete(*turn.place_, outcome);
+                       turn.end();
+                   });
+    });
+}
+
+void SessionSaveWriter::startAside(const SaveTurn& turn, std::shared_ptr<AsideWrite> write,
+                                   bool covered, std::function<void(SaveOutcome)> then) {
+    turn.atDispose([this, write] {
+        runWrite(*write, store_);
+        settle(*write);
+        noteOutcome({write->failure});
+    });
+    host_.runSaveAside([write, &store = store_] { runWrite(*write, store); },
+                       [this, write, then = std::move(then)] {
+                           settle(*write);
+                           then({write->failure});
+                       },
+                       covered);
+}
+
+void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
+                                 std::function<void(SaveOutcome)> then) {
+    auto w = std::make_shared<AsideWrite>();
+    w->set = true;
+    w->staged = std::move(parts.staged);
+    w->stagedMap = parts.stagedMap;
+    w->track = parts.track || pendingTrack_;
+    // A new map staged here supersedes one that an earlier set could not switch in.
+    if (!parts.stagedMap) {
+        w->map = pendingMap_;
+    }
+    auto finish = [this, then = std::move(then)](SaveOutcome outcome) {
+        noteOutcome(outcome);
+        if (then) {
+            then(outcome);
+        }
+    };
+    // The screen's end while the session is taken: taken whole and written here.
+    turn.atDispose([this, w] {
+        if (!w->snapshot && !w->claimed) {
+            try {
+                w->snapshot = std::make_shared<const KvtSnapshot>(host_.takeSessionNow());
+            } catch (const std::exception& e) {
+                std::cerr << "Session save failed: " << e.what() << '\n';
+            }
+        }
+        runWrite(*w, store_);
+        settle(*w);
+        noteOutcome({w->failure});
+    });
+    host_.takeSession(true, std::move(parts.fixesTaken),
+                      [this, turn, w, finish = std::move(finish)](Taken taken) {
+                          if (!taken.snapshot) {
+                              // Nothing is written; what was staged is kept for the next save.
+                              runWrite(*w, store_, taken.error);
+                              settle(*w);
+                              finish({w->failure});
+                              return;
+                          }
+                          w->snapshot = std::move(taken.snapshot);
+                          startAside(turn, w, true, finish);
+                      });
+}
+
+void SessionSaveWriter::commitSetHere(LocalSessionSwitch& saved) {
+    if (!mayWriteHere()) {
+        throw StateError("The saved set is being written");
+    }
+    const KvtSnapshot snapshot = host_.takeSessionNow();
+    if (pendingTrack_) {
+        saved.replaceTrack(snapshot.session.rawGpsPoints);
+    }
+    saved.saveSession(snapshot);
+    saved.commit();
+    ++saves_;
+    // The set holds a new map: one an earlier set could not switch in is of no use now.
+    pendingMap_.reset();
+    mapLost_ = false;
+    pendingTrack_ = false;
+    failing_ = false;
+}
+
+void SessionSaveWriter::clearSavedSet() {
+    inTurn([this](SaveTurn turn) {
+        try {
+            LocalSessionSwitch cleared(store_);
+            cleared.removeMapImage();
+            cleared.removeSession();
+            cleared.replaceTrack({});
+            cleared.commit();
+            pendingMap_.reset();
+            mapLost_ = false;
+            pendingTrack_ = false;
+            exitSavedAt_.reset();
+        } catch (const std::exception& e) {
+            std::cerr << "Field screen: saved session not cleared: " << e.what() << '\n';
+        }
+        turn.end();
+    });
+}
+
+void SessionSaveWriter::finishAtDispose() {
+    if (disposed_) {
+        return;
+    }
+    disposed_ = true;
+    // The step under way first, so that nothing lands before what it staged.
+    if (std::shared_ptr<SaveTurn::Place> active = std::move(active_)) {
+        if (std::function<void()> finish = std::exchange(active->atDispose, nullptr)) {
+            finish();
+        }
+        active->ended = true;
+    }
+    bool again = !exitSaveHolds() || setBehind();
+    SaveTurn::Place last;
+    for (const auto& place : std::exchange(line_, {})) {
+        // A step not begun changed nothing yet: it is let go.
+        if (place->step) {
+            continue;
+        }
+        again = true;
+        last.request.track = last.request.track || place->request.track;
+    }
+    if (again) {
+        const SaveOutcome outcome = writeHere(last);
+        if (!outcome.ok()) {
+            std::cerr << "Session save failed: " << *outcome.failure << '\n';
+        }
+    }
+}
+
+}  // namespace korvalt

@@ -1,0 +1,169 @@
+// The field screen's writes of the saved set, killed (kill -9) at every step: File → map over a
+// session with a course, File → map while a periodic save of a long session is written aside,
+// and a package's import followed by the window's close button. Once the stores open again, the
+// saved set is wholly the old one or wholly the new one, and no file of the switch is left.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/tests/field/field_fixture.h"
+#include "app/tests/support/saved_set_kills.h"
+#include "base/seams/file_dialogs.h"
+#include "core/kvt/kvt_exchange.h"
+
+namespace korvalt::field_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kills = saved_set_kills;
+
+class FieldSavedSetKillTest : public FieldFixture {
+  protected:
+    FieldSavedSetKillTest() { putStandardCatalogue(); }
+
+    kills::SavedFiles saved() const { return kills::savedFiles(fake.folders); }
+
+    // S01 on a map of several writer pieces, so that kills land between them too, with a course
+    // and `fixes` fixes, saved.
+    FieldController& openOnOldMap(std::size_t fixes) {
+        FieldController& c = open({.scenarioId = "S01"});
+        c.setBackgroundFile(writeImageFile(std::string(150 * 1024 + 1, 'A')));
+        MapEntity start;
+        start.pixel = Pixel{120, 80};
+        c.session().course.course.start = start;
+        c.session().scenario.stage = FieldStage::track;
+        for (std::size_t i = 0; i < fixes; ++i) {
+            TrackPoint fix;
+            fix.lat = 59.9 + 1e-6 * double(i);
+            fix.lon = 30.3;
+            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+            c.session().tracks.rawGps.push_back(fix);
+        }
+        c.onLifecycle(FieldLifecycle::paused);
+        return c;
+    }
+
+    void pickNewMap() {
+        fake.images.setSize(800, 600);
+        controller->onFile();
+        fake.fileDialogs.answerPick(readPickedFile(newPicture_));
+    }
+
+    // A package of another map with its course and two fixes.
+    static std::string package() {
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value());
+        json["scenario"]["id"] = "S01";
+        return KvtExchange::pack(std::string(130 * 1024 + 9, 'P'), KvtSnapshot::fromJson(json));
+    }
+
+    fs::path newPicture_ = [this] {
+        const fs::path file = fake.folders.root() / "picked" / "other.png";
+        writeFileAtomically(file, std::string(130 * 1024 + 9, 'B'));
+        return file;
+    }();
+};
+
+TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
+    struct Case {
+        const char* name;
+        // Fixes of the saved session: above 20,000 its saves are written aside.
+        std::size_t fixes;
+        // The writes, in the child; true when they did what they should.
+        std::function<bool()> write;
+        // Every step is killed at, or every so many of a long write's (the kill loop of
+        // bench/saved_set_kills kills at random moments hundreds of times).
+        int stride = 1;
+    };
+    const Case cases[] = {
+        {"File → map", 0,
+         [this] {
+             pickNewMap();
+             return ports.lastToast() == "Map loaded from file";
+         }},
+        {"a periodic save of a long session, then File → map", 20'500,
+         [this] {
+             ports.holdAside = true;
+             controller->persistLocalSession();
+             // Taken; its write waits aside while the map is picked.
+             FakeFieldPorts::HeldWork w = std::move(ports.held.front());
+             ports.held.pop_front();
+             w.work();
+             w.done();
+             pickNewMap();
+             ports.runHeld();
+             return ports.lastToast() == "Map loaded from file";
+         },
+         8},
+        {"an import, then the close button", 0,
+         [this] {
+             FieldController& c = *controller;
+             ports.holdAside = true;
+             fake.images.setSize(800, 600);
+             c.importFromBytes(package(), "new.kvt");
+             // Applied; its set is still to be written.
+             while (c.session().map.imageWidthPx != 800 && !ports.held.empty()) {
+                 FakeFieldPorts::HeldWork w = std::move(ports.held.front());
+                 ports.held.pop_front();
+                 w.work();
+                 w.done();
+             }
+             c.onExitField(false);
+             ports.runHeld();
+             controller.reset();
+             return true;
+         },
+         2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ports = FakeFieldPorts{};
+        fake.images.setSize(640, 480);
+        openOnOldMap(k.fixes);
+        const kills::SavedFiles oldSet = saved();
+        ASSERT_NE(oldSet.begin()->second, std::nullopt);
+        ASSERT_EQ(kills::runKilledAt(1'000'000, k.write), kills::ChildEnd::finished);
+        const kills::SavedFiles newSet = saved();
+        ASSERT_NE(newSet, oldSet);
+        kills::putBack(oldSet);
+
+        int killed = 0;
+        int oldKept = 0;
+        for (int killAt = 1; killAt < 1000; killAt += k.stride) {
+            ASSERT_EQ(saved(), oldSet);
+            const kills::ChildEnd end = kills::runKilledAt(killAt, k.write);
+            ASSERT_NE(end, kills::ChildEnd::failed) << "killed at step " << killAt;
+            if (end == kills::ChildEnd::finished) {
+                break;
+            }
+            ++killed;
+            // The next start: the stores open.
+            LocalSessionStore{fake.folders};
+            const kills::SavedFiles now = saved();
+            if (now != oldSet && now != newSet) {
+                std::string which;
+                for (const auto& [file, bytes] : now) {
+                    which += " " + file.filename().string() + " of " +
+                             (bytes == newSet.at(file)   ? "new"
+                              : bytes == oldSet.at(file) ? "old"
+                                                         : "neither");
+                }
+                FAIL() << "killed at step " << killAt << ":" << which;
+            }
+            ASSERT_EQ(kills::leftovers(fake.folders), std::vector<std::string>{})
+                << "killed at step " << killAt;
+            oldKept += now == oldSet ? 1 : 0;
+            kills::putBack(oldSet);
+        }
+        // Kills landed on both sides of the switch.
+        EXPECT_GT(killed, 8);
+        EXPECT_GT(oldKept, 0);
+        EXPECT_LT(oldKept, killed);
+        controller.reset();
+    }
+}
+
+}  // namespace
+}  // namespace korvalt::field_test

@@ -1,0 +1,275 @@
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/services/local_session_store.h"
+#include "app/tests/field/field_fixture.h"
+#include "base/atomic_file_set.h"
+#include "base/atomic_file_writer.h"
+#include "base/json.h"
+#include "base/seams/file_dialogs.h"
+#include "core/kvt/kvt_exchange.h"
+
+// Every write of the saved set (map image, session, current track) goes through one writer, one
+// at a time in the order asked: with the work aside held, a save asked during an import, a map
+// picked during a long save and a failed Exit save each leave the saved set whole and the work
+// saved.
+
+namespace korvalt::field_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kMapA = "\x89PNG map A";
+const std::string kMapB(70 * 1024, 'B');
+
+class FieldSavesInOrderTest : public FieldFixture {
+  protected:
+    FieldSavesInOrderTest() { putStandardCatalogue(); }
+
+    // S01 on map A (640 x 480), saved with `fixes` fixes of the session (none in the track).
+    FieldController& openOnMapA(std::size_t fixes = 0, std::string_view language = "en") {
+        fake.images.setSize(640, 480);
+        FieldController& c = open({.scenarioId = "S01"}, language);
+        c.setBackgroundFile(writeImageFile(kMapA));
+        runFrames();
+        std::vector<TrackPoint>& track = c.session().tracks.rawGps;
+        for (std::size_t i = 0; i < fixes; ++i) {
+            TrackPoint fix;
+            fix.lat = 59.9 + 1e-6 * double(i);
+            fix.lon = 30.3;
+            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+            track.push_back(fix);
+        }
+        c.persistLocalSession();
+        return c;
+    }
+
+    // A package of map B with its course and two fixes; its map decodes to 800 x 600.
+    static std::string packageB() {
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value());
+        json["scenario"]["id"] = "S01";
+        return KvtExchange::pack(kMapB, KvtSnapshot::fromJson(json));
+    }
+
+    // Which session each file of the saved set belongs to, "A" or "B", by the map's bytes, the
+    // map size the session was taken at and, with `withTrack`, the number of fixes in the track;
+    // "A" or "B" alone when all agree.
+    std::string savedSet(bool withTrack = false) const {
+        const LocalSessionStore store(fake.folders);
+        const std::optional<std::string> map = readFileBytes(store.mapImageFile());
+        std::string sides = !map ? "-" : *map == kMapA ? "A" : *map == kMapB ? "B" : "?";
+        const Json session = Json::parse(sessionText().value_or("{}"));
+        const int width = session.value("map", Json::object()).value("imageWidthPx", 0);
+        sides += width == 640 ? "A" : width == 800 ? "B" : "?";
+        if (withTrack) {
+            const std::string track =
+                readFileBytes(store.savedSetFiles().back()).value_or(std::string());
+            const auto lines = std::count(track.begin(), track.end(), '\n');
+            sides += lines == 0 ? "A" : lines == 2 ? "B" : "?";
+        }
+        if (sides.find_first_not_of('A') == std::string::npos) {
+            return "A";
+        }
+        if (sides.find_first_not_of('B') == std::string::npos) {
+            return "B";
+        }
+        return "mixed (map, session" + std::string(withTrack ? ", track" : "") + "): " + sides;
+    }
+
+    std::size_t savedFixes() const {
+        return Json::parse(sessionText().value_or("{}"))
+            .value("rawGpsPoints", Json::array())
+            .size();
+    }
+
+    // One piece of the held work, with its answer.
+    void runOneHeld() {
+        ASSERT_FALSE(ports.held.empty());
+        FakeFieldPorts::HeldWork w = std::move(ports.held.front());
+        ports.held.pop_front();
+        w.work();
+        w.done();
+    }
+
+    // Runs the held work a piece at a time until `reached` holds; false when it never does.
+    bool runHeldUntil(const std::function<bool()>& reached) {
+        while (!reached()) {
+            if (ports.held.empty()) {
+                return false;
+            }
+            runOneHeld();
+        }
+        return true;
+    }
+};
+
+// After a package is applied and before its saved set is written (its copy slices, its write
+// aside), a minimise or the window's close button saved "session.json" alone: the package's
+// course over the old map. Now each waits for the set, and a screen that goes meanwhile
+// finishes the set before its own last save.
+TEST_F(FieldSavesInOrderTest, ASaveAskedDuringAnImportLandsAfterItsSet) {
+    struct Case {
+        const char* name;
+        std::function<void(FieldController&)> ask;
+        // The screen goes with the answers of its work aside never heard, as the window does
+        // when it closes at once.
+        bool screenGoesAtOnce = false;
+    };
+    const Case cases[] = {
+        {"minimise", [](FieldController& c) { c.onLifecycle(FieldLifecycle::hidden); }},
+        {"close button", [](FieldController& c) { c.onExitField(false); }},
+        {"close button, the screen going at once", [](FieldController& c) { c.onExitField(false); },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ports = FakeFieldPorts{};
+        FieldController& c = openOnMapA();
+        ASSERT_EQ(savedSet(true), "A");
+        ports.holdAside = true;
+        fake.images.setSize(800, 600);
+        c.importFromBytes(packageB(), "b.kvt");
+        ASSERT_TRUE(runHeldUntil([&] { return c.session().map.imageWidthPx == 800; }));
+        ASSERT_FALSE(ports.held.empty()) << "the package's set was written with its apply";
+
+        k.ask(c);
+        EXPECT_EQ(savedSet(true), "A") << "a save landed before the package's set";
+        if (k.screenGoesAtOnce) {
+            // The screen waits for what runs aside, and drops the answers.
+            for (FakeFieldPorts::HeldWork& w : ports.held) {
+                w.work();
+            }
+            ports.held.clear();
+        } else {
+            ports.runHeld();
+            EXPECT_EQ(savedSet(true), "B");
+        }
+        controller.reset();
+        EXPECT_EQ(savedSet(true), "B");
+        EXPECT_EQ(Json::parse(sessionText().value_or("{}"))["start"]["pixel"]["y"], 840.0);
+    }
+}
+
+// File → map while a periodic save of a long session is written aside: the old session landed
+// after the new map's set (the old course over the new map until the next save). Now the map
+// waits for the save asked before it; after every step the saved set is wholly one or the other.
+TEST_F(FieldSavesInOrderTest, AMapPickedWhileALongSaveIsWrittenAsideLandsAfterIt) {
+    FieldController& c = openOnMapA(30'000);
+    MapEntity start;
+    start.pixel = Pixel{100, 100};
+    c.session().course.course.start = start;
+    static_cast<MapPointerHost&>(c).changed();
+    ASSERT_EQ(savedSet(), "A");
+    ports.holdAside = true;
+    advance(15s);
+    // The session is taken a slice a turn; then its write waits aside.
+    runOneHeld();
+    ASSERT_EQ(ports.held.size(), 1u);
+    EXPECT_FALSE(ports.held.front().covered);
+
+    fake.images.setSize(800, 600);
+    c.onFile();
+    fake.fileDialogs.answerPick(readPickedFile(writeImageFile(kMapB)));
+    EXPECT_EQ(savedSet(), "A");
+    while (!ports.held.empty()) {
+        runOneHeld();
+        ASSERT_TRUE(savedSet() == "A" || savedSet() == "B") << savedSet();
+    }
+    EXPECT_EQ(ports.lastToast(), "Map loaded from file");
+    EXPECT_EQ(savedSet(), "B");
+    EXPECT_FALSE(Json::parse(sessionText().value_or("{}")).contains("start"));
+    EXPECT_EQ(savedFixes(), 30'000u);
+}
+
+// Exit counted any save that finished meanwhile: when its own write failed after a periodic save
+// had finished, the screen left and its end skipped the last save. Now Exit's own outcome counts:
+// the failure is told in the screen's language, naming what failed, and Exit asks; staying keeps
+// the screen, and either way the screen's end saves the last change.
+TEST_F(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved) {
+    struct Case {
+        const char* name;
+        const char* language;
+        bool leaveAnyway;
+        const char* told;
+        const char* title;
+        const char* stay;
+        const char* leave;
+    };
+    const Case cases[] = {
+        {"stays", "en", false, "Session not saved: ", "Session not saved", "Stay",
+         "Leave without saving"},
+        {"leaves unsaved", "en", true, "Session not saved: ", "Session not saved", "Stay",
+         "Leave without saving"},
+        {"stays, in Russian", "ru", false, "Сессия не сохранена: ", "Сессия не сохранена",
+         "Остаться", "Выйти без сохранения"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ports = FakeFieldPorts{};
+        FieldController& c = openOnMapA(30'000, k.language);
+        ports.holdAside = true;
+        advance(15s);
+        runOneHeld();  // the periodic save is taken; its write waits aside
+        // The last change, after the periodic save was taken.
+        c.session().tracks.rawGps.push_back(c.session().tracks.rawGps.back());
+        static_cast<MapPointerHost&>(c).changed();
+        bool finished = false;
+        c.onExitField(false, [&] { finished = true; });
+        runOneHeld();  // the periodic save is written
+        // Exit's own write finds no room: its file cannot be replaced.
+        fs::remove(sessionFile());
+        fs::create_directories(sessionFile() / "in the way");
+        ports.runHeld();
+
+        EXPECT_FALSE(finished) << "Exit went on after its save failed";
+        ASSERT_FALSE(ports.toasts.empty());
+        EXPECT_TRUE(ports.toasts.back().starts_with(k.told)) << ports.toasts.back();
+        EXPECT_NE(ports.toasts.back().find("session.json"), std::string::npos)
+            << "the message does not name what failed: " << ports.toasts.back();
+        ASSERT_EQ(ports.confirms.size(), 1u);
+        EXPECT_EQ(ports.confirms[0].title, k.title);
+        EXPECT_EQ(ports.confirms[0].cancelLabel, k.stay);
+        EXPECT_EQ(ports.confirms[0].confirmLabel, k.leave);
+
+        fs::remove_all(sessionFile());
+        ports.confirmAnswers[0](k.leaveAnyway);
+        EXPECT_EQ(finished, k.leaveAnyway);
+        controller.reset();
+        EXPECT_EQ(savedFixes(), 30'001u) << "the last change was lost";
+    }
+}
+
+// A package's set that cannot be switched in leaves the old set whole; the package's map is kept
+// and written, as one set with the session and the track, by the next save.
+TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
+    FieldController& c = openOnMapA();
+    const fs::path trap = stagedFilePath(sessionFile()) / "in the way";
+    fs::create_directories(trap);
+    fake.images.setSize(800, 600);
+    c.importFromBytes(packageB(), "b.kvt");
+    ASSERT_EQ(c.session().map.imageWidthPx, 800);
+    EXPECT_EQ(savedSet(true), "A");
+    EXPECT_NE(
+        std::find_if(ports.toasts.begin(), ports.toasts.end(),
+                     [](const std::string& t) { return t.starts_with("Session not saved: "); }),
+        ports.toasts.end());
+
+    // Still failing: said once, and the old set stays whole.
+    const std::size_t told = ports.toasts.size();
+    advance(15s);
+    EXPECT_EQ(savedSet(true), "A");
+    EXPECT_EQ(ports.toasts.size(), told);
+    // Meanwhile the session goes out with its own map, not the one still in the file.
+    EXPECT_EQ(KvtExchange::unpack(c.packKvtBytes()).imageBytes, kMapB);
+
+    fs::remove_all(trap.parent_path());
+    advance(15s);
+    EXPECT_EQ(savedSet(true), "B");
+}
+
+}  // namespace
+}  // namespace korvalt::field_test

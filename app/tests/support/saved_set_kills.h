@@ -1,0 +1,116 @@
+#pragma once
+
+// What the kill tests of the saved set share: the set as it lies on disk, the files a killed
+// writer may leave beside it, and a writer run in a child process that kills itself (kill -9)
+// at a chosen step of its atomic writes. Toolkit-free; the tests of the hub's restore and of the
+// field screen's writes and the saved_set_kills benchmark use it.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file_writer.h"
+#include "base/seams/folders.h"
+
+namespace korvalt::saved_set_kills {
+
+// The files of the saved set: the map image, the session, the current track.
+inline std::vector<std::filesystem::path> setFiles(const Folders& folders) {
+    const std::filesystem::path map = folders.documents() / "korvalt" / "local_map";
+    return {map / "map_image.jpg", map / "session.json", *folders.downloads() / "current.jsonl"};
+}
+
+// Each file's bytes; none for a missing one.
+using SavedFiles = std::map<std::filesystem::path, std::optional<std::string>>;
+
+inline SavedFiles savedFiles(const Folders& folders) {
+    SavedFiles out;
+    for (const std::filesystem::path& f : setFiles(folders)) {
+        out[f] = readFileBytes(f);
+    }
+    return out;
+}
+
+// Writes the set back as it was (a missing file removed); a file that is so already is left.
+inline void putBack(const SavedFiles& files) {
+    for (const auto& [file, bytes] : files) {
+        if (readFileBytes(file) == bytes) {
+            continue;
+        }
+        if (bytes) {
+            writeFileAtomically(file, *bytes);
+        } else {
+            std::filesystem::remove(file);
+        }
+    }
+}
+
+// Every file in the set's two folders that is not one of the set's.
+inline std::vector<std::string> leftovers(const Folders& folders) {
+    std::vector<std::string> out;
+    for (const std::filesystem::path& folder :
+         {folders.documents() / "korvalt" / "local_map", *folders.downloads()}) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name != "map_image.jpg" && name != "session.json" && name != "current.jsonl") {
+                out.push_back(name);
+            }
+        }
+    }
+    return out;
+}
+
+// The steps the writers of this (child) process have reached, and the one it dies at.
+inline int stepsSeen = 0;
+inline int killAtStep = 0;
+
+inline void killAtChosenStep(AtomicWriteStep, const std::filesystem::path&) {
+    if (++stepsSeen == killAtStep) {
+        ::raise(SIGKILL);
+    }
+}
+
+// How a child that was to be killed ended.
+enum class ChildEnd { killed, finished, failed };
+
+// Runs `write` in a child that kills itself at its `killAt`th write step; `write` answers
+// whether it did what it should (the child's exit status).
+inline ChildEnd runKilledAt(int killAt, const std::function<bool()>& write) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return ChildEnd::failed;
+    }
+    if (child == 0) {
+        killAtStep = killAt;
+        stepsSeen = 0;
+        setAtomicWriteStepHook(&killAtChosenStep);
+        bool ok = false;
+        try {
+            ok = write();
+        } catch (...) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) {
+        return ChildEnd::failed;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        return ChildEnd::killed;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildEnd::finished : ChildEnd::failed;
+}
+
+}  // namespace korvalt::saved_set_kills
