@@ -269,7 +269,7 @@ TEST(ActivityImportTest, SeriesBundleKeepsOnlyOfferedSampleChannels) {
 TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayItIsRead) {
     constexpr std::size_t kBound = KvtSessionLimits::kMaxTrackPoints;
     // The seconds of `count` points, the first two swapped when the times should go back.
-    const auto seconds = [](std::size_t count, bool backwards) {
+    const auto secondsOf = [](std::size_t count, bool backwards) {
         std::vector<std::uint32_t> out(count);
         for (std::size_t i = 0; i < count; ++i) {
             out[i] = static_cast<std::uint32_t>(i);
@@ -311,14 +311,14 @@ TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto refused = importFailure(c.file(seconds(kBound + 1, c.backwards)));
+        const auto refused = importFailure(c.file(secondsOf(kBound + 1, c.backwards)));
         EXPECT_EQ(refused.displayText(), "ActivityImportException: Activity has " +
                                              std::to_string(kBound + 1) +
                                              " track points, more than the " +
                                              std::to_string(kBound) + " a session holds");
     }
-    EXPECT_EQ(importGpxOrFit(gpxOf(seconds(kBound, false))).samples.size(), kBound);
-    EXPECT_EQ(importGpxOrFit(fitOf(seconds(kBound, true))).samples.size(), kBound);
+    EXPECT_EQ(importGpxOrFit(gpxOf(secondsOf(kBound, false))).samples.size(), kBound);
+    EXPECT_EQ(importGpxOrFit(fitOf(secondsOf(kBound, true))).samples.size(), kBound);
 }
 
 }  // namespace

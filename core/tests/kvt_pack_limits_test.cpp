@@ -17,7 +17,7 @@ namespace korvalt {
 namespace {
 
 using namespace std::chrono_literals;
-using Limits = KvtSessionLimits;
+using PackLimits = KvtSessionLimits;
 
 const FixedOffsetZone kPackUtc(0s);
 
@@ -53,26 +53,26 @@ TEST(KvtPackLimitsTest, ASessionBeyondTheLimitsIsNotPacked) {
     };
     const std::vector<Case> cases{
         {"FlatControls", true,
-         [](KvtSnapshot& s) { s.controls.resize(Limits::kMaxControls + 1, s.controls[0]); },
-         tooMany("controls", Limits::kMaxControls, "controls")},
+         [](KvtSnapshot& s) { s.controls.resize(PackLimits::kMaxControls + 1, s.controls[0]); },
+         tooMany("controls", PackLimits::kMaxControls, "controls")},
         // Without its map a package carries only the course's GPS side, held like the rest.
         {"GpsSideOfAPackageWithoutMap", false,
          [](KvtSnapshot& s) {
-             s.dualCourse.gps.controls.resize(Limits::kMaxControls + 1,
+             s.dualCourse.gps.controls.resize(PackLimits::kMaxControls + 1,
                                               s.dualCourse.gps.controls[0]);
          },
-         tooMany("controls", Limits::kMaxControls, "course.gps.controls")},
+         tooMany("controls", PackLimits::kMaxControls, "course.gps.controls")},
         {"Landmarks", true,
          [](KvtSnapshot& s) {
-             s.session.landmarks.resize(Limits::kMaxLandmarks + 1, s.session.landmarks[0]);
+             s.session.landmarks.resize(PackLimits::kMaxLandmarks + 1, s.session.landmarks[0]);
          },
-         tooMany("landmarks", Limits::kMaxLandmarks, "landmarks")},
+         tooMany("landmarks", PackLimits::kMaxLandmarks, "landmarks")},
         {"LegComment", true,
          [](KvtSnapshot& s) {
-             s.session.legComments[3] = std::string(Limits::kMaxTextBytes + 1, 'c');
+             s.session.legComments[3] = std::string(PackLimits::kMaxTextBytes + 1, 'c');
          },
          "session.json for .kvt holds too long a text: more than " +
-             std::to_string(Limits::kMaxTextBytes) + " bytes at \"legComments.3\""},
+             std::to_string(PackLimits::kMaxTextBytes) + " bytes at \"legComments.3\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,27 +100,27 @@ TEST(KvtPackLimitsTest, AMapImageOverItsBoundIsNotPacked) {
 // its bound, which the writer refuses.
 TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
     KvtSnapshot s = packFixture();
-    s.controls.resize(Limits::kMaxControls, s.controls[0]);
-    s.dualCourse.gps.controls.resize(Limits::kMaxControls, s.dualCourse.gps.controls[0]);
-    s.dualCourse.pixel.controls.resize(Limits::kMaxControls, s.dualCourse.pixel.controls[0]);
+    s.controls.resize(PackLimits::kMaxControls, s.controls[0]);
+    s.dualCourse.gps.controls.resize(PackLimits::kMaxControls, s.dualCourse.gps.controls[0]);
+    s.dualCourse.pixel.controls.resize(PackLimits::kMaxControls, s.dualCourse.pixel.controls[0]);
     for (WorkMode mode : {WorkMode::mapPlan, WorkMode::gpsFact}) {
         auto& legs = s.modes.find(mode)->params.controls;
-        legs.resize(Limits::kMaxLegs, legs[0]);
+        legs.resize(PackLimits::kMaxLegs, legs[0]);
     }
-    s.session.landmarks.resize(Limits::kMaxLandmarks, s.session.landmarks[0]);
-    for (int leg = 0; leg < static_cast<int>(Limits::kMaxLegs); ++leg) {
+    s.session.landmarks.resize(PackLimits::kMaxLandmarks, s.session.landmarks[0]);
+    for (int leg = 0; leg < static_cast<int>(PackLimits::kMaxLegs); ++leg) {
         s.session.legComments[leg] = "took the path along the fence";
     }
-    s.session.legComments[0] = std::string(Limits::kMaxTextBytes, 'c');
+    s.session.legComments[0] = std::string(PackLimits::kMaxTextBytes, 'c');
     auto& fixes = s.session.rawGpsPoints;
     const Instant start = fixes.front().t;
     fixes.clear();
-    fixes.reserve(Limits::kMaxTrackPoints);
+    fixes.reserve(PackLimits::kMaxTrackPoints);
     std::vector<double> seconds;
     std::vector<double> rate;
-    seconds.reserve(Limits::kMaxTrackPoints);
-    rate.reserve(Limits::kMaxTrackPoints);
-    for (std::size_t i = 0; i < Limits::kMaxTrackPoints; ++i) {
+    seconds.reserve(PackLimits::kMaxTrackPoints);
+    rate.reserve(PackLimits::kMaxTrackPoints);
+    for (std::size_t i = 0; i < PackLimits::kMaxTrackPoints; ++i) {
         const double t = double(i);
         fixes.push_back(TrackPoint{.lat = 59.9 + 0.01 * std::sin(t / 600.0),
                                    .lon = 30.3 + 0.02 * std::cos(t / 900.0),
@@ -151,10 +151,10 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
     const auto bytesWith = [&](std::size_t points) {
         return withoutPixels + points * perPoint - 1;
     };
-    const std::size_t fitting = (Limits::kMaxSessionBytes + 1 - withoutPixels) / perPoint;
-    ASSERT_LT(fitting, Limits::kMaxTrackPoints);
-    ASSERT_LE(bytesWith(fitting), Limits::kMaxSessionBytes);
-    ASSERT_GT(bytesWith(fitting + 1), Limits::kMaxSessionBytes);
+    const std::size_t fitting = (PackLimits::kMaxSessionBytes + 1 - withoutPixels) / perPoint;
+    ASSERT_LT(fitting, PackLimits::kMaxTrackPoints);
+    ASSERT_LE(bytesWith(fitting), PackLimits::kMaxSessionBytes);
+    ASSERT_GT(bytesWith(fitting + 1), PackLimits::kMaxSessionBytes);
 
     // One point past the fitting length and the text would pass its bound.
     pixels.reserve(fitting + 1);
@@ -163,7 +163,7 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
     }
     EXPECT_EQ(packErrorOf(kPackImage, s),
               "session.json for .kvt would take " + std::to_string(bytesWith(fitting + 1)) +
-                  " bytes, more than " + std::to_string(Limits::kMaxSessionBytes));
+                  " bytes, more than " + std::to_string(PackLimits::kMaxSessionBytes));
     // At the fitting length it packs, on one line, and reads back equal.
     pixels.pop_back();
     const std::string package = KvtExchange::pack(kPackImage, s);
@@ -173,13 +173,13 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
 
     KvtSnapshot read = KvtExchange::unpack(package, kPackUtc).snapshot;
     // The long lists compared as records, the rest as the text it writes.
-    EXPECT_EQ(read.session.rawGpsPoints.size(), Limits::kMaxTrackPoints);
+    EXPECT_EQ(read.session.rawGpsPoints.size(), PackLimits::kMaxTrackPoints);
     EXPECT_TRUE(read.session.rawGpsPoints == s.session.rawGpsPoints);
     EXPECT_TRUE(read.session.metricSeries == s.session.metricSeries);
     auto& readPixels = read.modes.find(WorkMode::gpsFact)->track.points;
     EXPECT_EQ(readPixels.size(), fitting);
     EXPECT_TRUE(readPixels == pixels);
-    EXPECT_EQ(read.controls.size(), Limits::kMaxControls);
+    EXPECT_EQ(read.controls.size(), PackLimits::kMaxControls);
     for (KvtSnapshot* each : {&read, &s}) {
         each->session.rawGpsPoints.clear();
         each->session.metricSeries.reset();
