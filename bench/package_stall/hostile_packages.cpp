@@ -91,6 +91,30 @@ int makeHostilePackage(const std::string& mode, const std::string& file, const J
         std::printf("empty objects %zu in %zu lists\n", objects, lists);
         return writeSessionText(file, withUnknownKey(fixture, listsOf("{}", objects)), mapJpeg);
     }
+    if (mode == "make-texts") {
+        // Every text the session keeps at the bound (a comment on each leg, a hint on each
+        // landmark), and as many more under an unknown key as the session's bytes leave room for.
+        Json session = fixture;
+        const std::string text(Limits::kMaxTextBytes, 't');
+        session["legComments"] = Json::object();
+        for (std::size_t leg = 0; leg < Limits::kMaxLegs; ++leg) {
+            session["legComments"][std::to_string(leg)] = text;
+        }
+        const Json landmark = session["landmarks"][0];
+        session["landmarks"] = Json::array();
+        for (std::size_t i = 0; i < Limits::kMaxLandmarks; ++i) {
+            Json one = landmark;
+            one["id"] = i + 1;
+            one["hintText"] = text;
+            session["landmarks"].push_back(std::move(one));
+        }
+        const std::size_t room = Limits::kMaxSessionBytes - dumpJsonLine(session).size() - 4096;
+        const std::size_t more = room / (text.size() + 3);
+        std::printf("texts at the bound: %zu leg comments, %zu hints, %zu more\n", Limits::kMaxLegs,
+                    Limits::kMaxLandmarks, more);
+        return writeSessionText(file, withUnknownKey(session, listsOf("\"" + text + "\"", more)),
+                                mapJpeg);
+    }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

@@ -7,7 +7,7 @@
 //                                  every bounded list of the course at its bound, and GPS fixes,
 //                                  a pixel track and a metric channel as long as the 64 MiB
 //                                  session entry holds
-//   package_stall make-comment|make-numbers|make-values FILE
+//   package_stall make-comment|make-numbers|make-values|make-texts FILE
 //                                  writes a package small on disk that is costly to read
 //                                  (hostile_packages.h)
 //   package_stall hub FILE         picks FILE in the hub's import: the wall time until its
@@ -735,7 +735,8 @@ int main(int argc, char** argv) {
     if (mode == "make-max") {
         return makeMax(file);
     }
-    if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values") {
+    if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values" ||
+        mode == "make-texts") {
         return bench::makeHostilePackage(mode, file, fixture(), mapJpeg());
     }
     if (mode == "hub" || mode == "open") {

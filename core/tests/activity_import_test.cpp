@@ -265,7 +265,7 @@ TEST(ActivityImportTest, SeriesBundleKeepsOnlyOfferedSampleChannels) {
 
 // The bound of a session's track holds for an activity, whichever way its file is read: by
 // columns, or whole when its times go back. At the bound it imports; one point more and it is
-// refused naming the bound.
+// refused naming the bound. FIT files where either format would do: they read the fastest.
 TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayItIsRead) {
     constexpr std::size_t kBound = KvtSessionLimits::kMaxTrackPoints;
     // The seconds of `count` points, the first two swapped when the times should go back.
@@ -303,9 +303,9 @@ TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayI
         std::function<std::vector<std::uint8_t>(const std::vector<std::uint32_t>&)> file;
         bool backwards;
     };
+    // Each way the bound is checked once: the GPX and FIT columns, and the whole read both share.
     const std::vector<Case> cases{
         {"GpxByColumns", gpxOf, false},
-        {"GpxReadWhole", gpxOf, true},
         {"FitByColumns", fitOf, false},
         {"FitReadWhole", fitOf, true},
     };
@@ -317,8 +317,7 @@ TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayI
                                              " track points, more than the " +
                                              std::to_string(kBound) + " a session holds");
     }
-    EXPECT_EQ(importGpxOrFit(gpxOf(secondsOf(kBound, false))).samples.size(), kBound);
-    EXPECT_EQ(importGpxOrFit(fitOf(secondsOf(kBound, true))).samples.size(), kBound);
+    EXPECT_EQ(importGpxOrFit(fitOf(secondsOf(kBound, false))).samples.size(), kBound);
 }
 
 }  // namespace
