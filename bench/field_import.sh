@@ -2,13 +2,15 @@
 # The field screen's import of a big GPX file picked at the hub, measured from outside as a whole
 # process (bench/field_import: the file read as the file dialog reads it, the import on the
 # screen's start-up, the channel sheet answered with every channel, the current track file
-# rewritten and the series kept): a generated file of 1,000,000 timed points (65 bytes a point,
-# 65 MB, under the reader's 64 MiB limit) and one of 1,000,000 points without a time (39 MB),
-# which must be refused. RUNS runs each (default 7), alternating; medians of wall time, peak
-# resident set and minor page faults, the import's own time on the screen's thread, and the load
-# average of the minute beside each row. Targets: the timed file in under 2 s with a peak under
-# 2.5 times its size; the untimed one refused in under 1 s with a peak under 100 MB. Not part of
-# the CI run.
+# rewritten and the series kept): a generated file of 500,000 timed points (65 bytes a point,
+# 33 MB), the most a session holds (KvtSessionLimits::kMaxTrackPoints), one of 1,000,000 timed
+# points (65 MB, under the reader's 64 MiB limit), which must be refused as longer than a session
+# holds, and one of 1,000,000 points without a time (39 MB), which must be refused as untimed.
+# RUNS runs each (default 7), alternating; medians of wall time, peak resident set and minor page
+# faults, the import's own time on the screen's thread, and the load average of the minute
+# beside each row. Targets: the timed file in under 1 s with a peak under 2.5 times its size;
+# the two others refused in under 1 s with a peak under 2.5 times their size. Not part of the CI
+# run.
 #
 #   bench/field_import.sh [build-dir]   (default build/bench-release, configured Release;
 #                                        NO_BUILD=1 skips building the tools)
@@ -26,15 +28,17 @@ fi
 
 data="$build/bench-data"
 mkdir -p "$data"
-timed="$data/dense_1000000.gpx"
+timed="$data/dense_500000.gpx"
+long="$data/dense_1000000.gpx"
 untimed="$data/untimed_1000000.gpx"
-[ -f "$timed" ] || "$build/bench/make_bench_activity" gpx-dense 1000000 "$timed"
+[ -f "$timed" ] || "$build/bench/make_bench_activity" gpx-dense 500000 "$timed"
+[ -f "$long" ] || "$build/bench/make_bench_activity" gpx-dense 1000000 "$long"
 [ -f "$untimed" ] || "$build/bench/make_bench_activity" gpx-untimed 1000000 "$untimed"
 
-python3 - "$build/bench/field_import" "$runs" "$timed" "$untimed" <<'PY'
+python3 - "$build/bench/field_import" "$runs" "$timed" "$long" "$untimed" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
-tool, runs, timed, untimed = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+tool, runs, timed, long, untimed = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 
 def run(path):
     """Wall seconds, peak RSS in MiB, minor faults, the import's own ms, CPU seconds (user +
@@ -53,7 +57,7 @@ def run(path):
     return (wall, usage.ru_maxrss / 1024, usage.ru_minflt, own,
             usage.ru_utime + usage.ru_stime, messages)
 
-cases = {"timed 1M": timed, "untimed 1M": untimed}
+cases = {"timed 500k": timed, "timed 1M": long, "untimed 1M": untimed}
 for path in cases.values():  # warm the page cache and the binary
     run(path)
 results = {name: [] for name in cases}

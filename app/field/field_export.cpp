@@ -161,6 +161,10 @@ void FieldController::maybeAutosaveToLk(std::optional<std::string> sessionLogId,
     try {
         bytes = packKvtBytes();
     } catch (const std::exception& e) {
+        // The autosave shows no message of its own; a session that cannot go as a package (one
+        // beyond the session limits, which the server's copy could not be read back from) is
+        // named here instead of leaving without a word.
+        std::cerr << "LK autosave: session not packed: " << e.what() << '\n';
         answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, std::string(e.what())});
         return;
     }

@@ -7,6 +7,9 @@
 //                                  every bounded list of the course at its bound, and GPS fixes,
 //                                  a pixel track and a metric channel as long as the 64 MiB
 //                                  session entry holds
+//   package_stall make-comment|make-numbers|make-values|make-texts FILE
+//                                  writes a package small on disk that is costly to read
+//                                  (hostile_packages.h)
 //   package_stall hub FILE         picks FILE in the hub's import: the wall time until its
 //                                  message shows, the longest turn, and the peak memory over
 //                                  the shown hub
@@ -63,6 +66,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/json.h"
+#include "bench/package_stall/hostile_packages.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_scan.h"
 #include "core/kvt/zip_archive.h"
@@ -719,9 +723,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";
     if (file.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: package_stall make-over|make-max|hub|open|field|ask|inbox|log|exchange FILE\n");
+        std::fprintf(stderr,
+                     "usage: package_stall "
+                     "make-over|make-max|make-comment|make-numbers|make-values|hub|open|"
+                     "field|ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -729,6 +734,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "make-max") {
         return makeMax(file);
+    }
+    if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values" ||
+        mode == "make-texts") {
+        return bench::makeHostilePackage(mode, file, fixture(), mapJpeg());
     }
     if (mode == "hub" || mode == "open") {
         return importAndOpen(file, mode != "hub", false);

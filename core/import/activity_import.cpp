@@ -14,6 +14,7 @@
 #include "activity_files/parse/text_decoding.h"
 #include "base/memory_reuse.h"
 #include "base/text.h"
+#include "core/kvt/kvt_session_limits.h"
 
 namespace korvalt {
 
@@ -173,6 +174,16 @@ std::optional<std::string> sportScalar(Sport sport, const std::optional<std::str
                                   std::to_string(points) + " track points has a readable time");
 }
 
+// A session holds no longer track than KvtSessionLimits allows, so neither does an import: the
+// activity would make a session that no package can carry.
+void refuseOverLong(std::size_t points) {
+    if (points > KvtSessionLimits::kMaxTrackPoints) {
+        throw ActivityImportException(
+            "Activity has " + std::to_string(points) + " track points, more than the " +
+            std::to_string(KvtSessionLimits::kMaxTrackPoints) + " a session holds");
+    }
+}
+
 // The activity from its sample columns: the channels it offers (those with any value, and
 // `alsoOffered`) and its scalars.
 ImportedActivity finishImport(ActivityImportFormat format, ImportedSampleList samples,
@@ -248,6 +259,7 @@ std::optional<ImportedActivity> importGpxColumns(std::span<const std::uint8_t> b
     if (track.times.empty()) {
         throwNoTimedPoints(track.pointCount);
     }
+    refuseOverLong(track.times.size());
     std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
     auto& ele = columns[static_cast<std::size_t>(ImportedSampleField::ele)];
     ele.values = std::move(track.elevations.values);
@@ -281,6 +293,7 @@ std::optional<ImportedActivity> importFitColumns(std::span<const std::uint8_t> b
     if (owned != nullptr) {
         std::string().swap(*owned);  // nothing more is read from the file
     }
+    refuseOverLong(read.times.size());
     // The reader's channel order is that of kMappedChannels.
     static_assert(FitRecordColumns::kChannelCount == kMappedChannels.size());
     std::array<ImportedSampleList::Column, kImportedSampleFieldCount> columns;
@@ -436,6 +449,7 @@ ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportF
         }
         throw ActivityImportException("Activity has no track points");
     }
+    refuseOverLong(n);
     const ChannelsInTimeOrder channels(raw.channels);
 
     // The mapped channels the file has, each read through the cursor.

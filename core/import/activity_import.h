@@ -45,8 +45,9 @@ std::optional<ActivityImportFormat> detectActivityImportFormat(std::span<const s
 // A GPX file is read in one pass straight into the sample columns, keeping nothing else of it;
 // only a file whose times go back, or with two values of one channel on a point, is read whole
 // first. Throws ActivityImportException when no format is found, when the reader reported an
-// error (its messages are the details) or when no point is left; the FormatError of an
-// oversized payload passes through.
+// error (its messages are the details), when no point is left or when more are left than a
+// session holds (KvtSessionLimits::kMaxTrackPoints: "Activity has N track points, more than the
+// 500000 a session holds"); the FormatError of an oversized payload passes through.
 ImportedActivity importGpxOrFit(std::span<const std::uint8_t> bytes,
                                 std::optional<ActivityImportFormat> format = std::nullopt);
 // The same on the bytes of a file the caller gives up, which the reader reads in place and
@@ -57,9 +58,10 @@ ImportedActivity importGpxOrFit(std::string&& bytes,
 // Samples, channels and scalars of a read activity. Points and channel samples stamped exactly
 // at the Unix epoch are dropped (the GPX reader gives that time to points without one), and
 // both are put in time order, so the start and the series times are real. Throws
-// ActivityImportException "Activity has no track points" for an activity without points, and
+// ActivityImportException "Activity has no track points" for an activity without points,
 // "Activity has no timed track points: none of its N track points has a readable time" when
-// every point lacks a time.
+// every point lacks a time, and the message of importGpxOrFit for more timed points than a
+// session holds.
 ImportedActivity importedActivityFromRaw(const RawActivity& raw, ActivityImportFormat format);
 
 }  // namespace korvalt

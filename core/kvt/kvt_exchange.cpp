@@ -7,6 +7,7 @@
 
 #include "base/charset.h"
 #include "base/json.h"
+#include "base/json_indentation.h"
 #include "core/kvt/kvt_session_scan.h"
 #include "core/kvt/zip_archive.h"
 
@@ -84,6 +85,21 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
     return scan;
 }
 
+[[noreturn]] void refuseToWrite(const char* entry, std::size_t size, std::uint64_t cap) {
+    throw FormatError(std::string(entry) + " for .kvt would take " + std::to_string(size) +
+                      " bytes, more than " + std::to_string(cap));
+}
+
+// The text of a session: indented, unless the indentation would take it past the bound.
+std::string sessionTextOf(const Json& session) {
+    std::string line = dumpJsonLine(session);
+    if (line.size() + jsonIndentationBytes(session) > KvtExchange::kMaxSessionBytes) {
+        return line;
+    }
+    std::string().swap(line);  // not held beside the indented form
+    return dumpJson(session);
+}
+
 KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
     return KvtDualCourse{snapshot.effectiveDualCourse().gps, KvtCourseSide{}};
 }
@@ -148,7 +164,17 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
         throw KvtLayerValidationException("cognitive requires tests[] length ≥ 1");
     }
 
-    const std::string sessionText = dumpJson(packed.toJson());
+    // Held to what unpack reads back, before anything is written or compressed: the session by
+    // the reader's own rules, walked over its JSON rather than read back from its text.
+    if (imagePresent && imageBytes->size() > kMaxImageBytes) {
+        refuseToWrite(kImageEntryName, imageBytes->size(), kMaxImageBytes);
+    }
+    const Json session = packed.toJson();
+    scanKvtSessionJson(session, std::string(kSessionEntryName) + " for .kvt");
+    const std::string sessionText = sessionTextOf(session);
+    if (sessionText.size() > kMaxSessionBytes) {
+        refuseToWrite(kSessionEntryName, sessionText.size(), kMaxSessionBytes);
+    }
     std::vector<ZipEntryToWrite> entries;
     if (imagePresent) {
         entries.push_back({kImageEntryName, *imageBytes, kImageDeflateLevel});

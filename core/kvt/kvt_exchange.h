@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/local_zone.h"
+#include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
@@ -35,7 +36,7 @@ struct KvtExchange {
     static constexpr const char* kSessionEntryName = "session.json";
     // Packages come from disk and from the server, so nothing is inflated past these bounds
     // whatever sizes the archive declares.
-    static constexpr std::uint64_t kMaxSessionBytes = 64ull << 20;
+    static constexpr std::uint64_t kMaxSessionBytes = KvtSessionLimits::kMaxSessionBytes;
     static constexpr std::uint64_t kMaxImageBytes = 256ull << 20;
     static constexpr std::size_t kMaxEntries = 1000;
     // The largest package these bounds leave room for: both entries stored uncompressed at
@@ -44,8 +45,13 @@ struct KvtExchange {
         kMaxSessionBytes + kMaxImageBytes + (1ull << 20);
 
     // Prunes the layers to what the snapshot really carries, empties what they no longer cover,
-    // and writes the image (when the map layer remains and bytes are given) then the snapshot.
-    // Throws KvtLayerValidationException, and JsonValueError for a number JSON cannot carry.
+    // and writes the image (when the map layer remains and bytes are given) then the snapshot,
+    // indented by two spaces, or on one line when the indentation would take it past
+    // kMaxSessionBytes (a long track's indentation outweighs its numbers). Writes only what
+    // unpack reads back: throws FormatError, before anything is compressed, for a session beyond
+    // KvtSessionLimits (the message as unpack's, for "session.json for .kvt") and for an entry
+    // over its bound. Throws KvtLayerValidationException, and JsonValueError for a number JSON
+    // cannot carry.
     static std::string pack(const std::optional<std::string>& imageBytes,
                             const KvtSnapshot& snapshot);
 

@@ -60,17 +60,11 @@ class SessionScanner : public nlohmann::json_sax<Json> {
     bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
     bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
     bool number_float(number_float_t v, const string_t&) override { return number(v); }
-    bool string(string_t&) override { return value(); }
+    bool string(string_t& text) override { return textValue(text); }
     bool binary(binary_t&) override { return value(); }
 
     bool start_object(std::size_t) override { return open(false); }
-    bool key(string_t& key) override {
-        Frame& frame = frames_.back();
-        frame.key = key;
-        ++frame.count;
-        checkCount(frame);
-        return true;
-    }
+    bool key(string_t& key) override { return memberName(key); }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(true); }
     bool end_array() override { return close(); }
@@ -81,6 +75,38 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         return false;
     }
 
+    // The same events for a value already parsed, in the order its text would give them.
+    void walk(const Json& value) {
+        switch (value.type()) {
+            case Json::value_t::object:
+                open(false);
+                for (const auto& [name, member] : value.items()) {
+                    memberName(name);
+                    walk(member);
+                }
+                close();
+                break;
+            case Json::value_t::array:
+                open(true);
+                for (const Json& element : value) {
+                    walk(element);
+                }
+                close();
+                break;
+            case Json::value_t::string:
+                textValue(value.get_ref<const std::string&>());
+                break;
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+            case Json::value_t::number_float:
+                number(value.get<double>());
+                break;
+            default:
+                this->value();
+                break;
+        }
+    }
+
   private:
     struct Frame {
         bool array = false;
@@ -89,11 +115,40 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         const ListKind* kind = &kOtherItems;
     };
 
-    // A value begins: one more element when it sits in a list.
+    bool textValue(const std::string& text) {
+        enter();
+        checkText(text, /*withLast=*/true);
+        return true;
+    }
+
+    bool memberName(const std::string& name) {
+        checkText(name, /*withLast=*/false);
+        Frame& frame = frames_.back();
+        frame.key = name;
+        ++frame.count;
+        checkCount(frame);
+        return true;
+    }
+
+    // A value begins: one more element when it sits in a list, and one more value in all.
     void enter() {
         if (!frames_.empty() && frames_.back().array) {
             ++frames_.back().count;
             checkCount(frames_.back());
+        }
+        if (++values_ > KvtSessionLimits::kMaxValues) {
+            throw FormatError(std::string(entryName_) + " holds too many values: more than " +
+                              std::to_string(KvtSessionLimits::kMaxValues) + " at \"" +
+                              where(/*withLast=*/true) + "\"");
+        }
+    }
+
+    // A string value (with the path to it) or a member's name (with the path to its object).
+    void checkText(const std::string& text, bool withLast) const {
+        if (text.size() > KvtSessionLimits::kMaxTextBytes) {
+            throw FormatError(std::string(entryName_) + " holds too long a text: more than " +
+                              std::to_string(KvtSessionLimits::kMaxTextBytes) + " bytes at \"" +
+                              where(withLast) + "\"");
         }
     }
 
@@ -193,6 +248,7 @@ class SessionScanner : public nlohmann::json_sax<Json> {
 
     std::string_view entryName_;
     std::vector<Frame> frames_;
+    std::size_t values_ = 0;
 };
 
 }  // namespace
@@ -201,6 +257,11 @@ KvtSessionScan scanKvtSessionText(std::istream& text, std::string_view entryName
     SessionScanner scanner(entryName);
     Json::sax_parse(text, &scanner);
     return scanner.result;
+}
+
+void scanKvtSessionJson(const Json& session, std::string_view entryName) {
+    SessionScanner scanner(entryName);
+    scanner.walk(session);
 }
 
 std::string textPositionOf(std::string_view text, std::size_t offset) {

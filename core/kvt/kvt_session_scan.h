@@ -6,25 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace korvalt {
+#include "base/json.h"
+#include "core/kvt/kvt_session_limits.h"
 
-// How much one session may hold. A real course has tens of controls and a day-long activity a
-// few hundred thousand fixes; these bounds sit far above both, yet keep a package from the
-// outside from making the program build millions of records.
-struct KvtSessionLimits {
-    // Controls of one course list ("controls", and each side of "course").
-    static constexpr std::size_t kMaxControls = 1000;
-    // Leg timings of one work mode, and leg comments.
-    static constexpr std::size_t kMaxLegs = 1000;
-    static constexpr std::size_t kMaxLandmarks = 1000;
-    // Anchor keys of the georeference and of each of its change events.
-    static constexpr std::size_t kMaxAnchors = 1000;
-    // Points of one track: the raw GPS fixes, a work mode's pixel track, the metric series'
-    // samples and each channel, the compass deviation log.
-    static constexpr std::size_t kMaxTrackPoints = 500'000;
-    // Any other list, and the members of any object.
-    static constexpr std::size_t kMaxOtherItems = 100'000;
-};
+namespace korvalt {
 
 // What a scan of a session's JSON text found short of a refusal.
 struct KvtSessionScan {
@@ -36,11 +21,18 @@ struct KvtSessionScan {
 
 // Reads a session's JSON text as it streams in, before any record is built, and refuses what no
 // real session holds: throws FormatError, its message starting with `entryName`, for a list over
-// its bound of KvtSessionLimits (naming what the list holds, the bound and where it is) and for a
-// "lat" outside ±90 or a "lon" outside ±180 (naming the value and where it is). Stops at the first
-// refusal, so a package of millions of records is turned away after reading a few thousand.
-// Malformed and too deeply nested text is reported, not refused: the caller words that.
+// its bound of KvtSessionLimits (naming what the list holds, the bound and where it is), for more
+// values in all than kMaxValues and for a text (a string or a member's name) longer than
+// kMaxTextBytes (each naming the bound and where it was passed), and for a "lat" outside ±90 or
+// a "lon" outside ±180 (naming the value and where it is). Stops at the first refusal, so a
+// package of millions of records is turned away after reading a few thousand. Malformed and too
+// deeply nested text is reported, not refused: the caller words that. The text's own length is
+// the caller's to bound (kMaxSessionBytes), as it may stop inflating an entry past it.
 KvtSessionScan scanKvtSessionText(std::istream& text, std::string_view entryName);
+
+// The same refusals for a session already parsed (or about to be written), without its text:
+// a writer holds its session to what the reader accepts at a fraction of the cost of reading.
+void scanKvtSessionJson(const Json& session, std::string_view entryName);
 
 // "line L, column C" of the byte at `offset` (counted from 1) in `text`.
 std::string textPositionOf(std::string_view text, std::size_t offset);

@@ -2,14 +2,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "activity_files/tests/fit_test_builder.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/json.h"
 #include "base/seams/clock.h"
 #include "core/import/activity_import.h"
+#include "core/kvt/kvt_session_limits.h"
 
 namespace korvalt {
 namespace {
@@ -258,6 +261,63 @@ TEST(ActivityImportTest, SeriesBundleKeepsOnlyOfferedSampleChannels) {
     const auto bundle = empty.toSeriesBundle({lat}, clock);
     EXPECT_EQ(bundle.t0(), kStart + seconds(99));
     EXPECT_TRUE(bundle.tSec().empty());
+}
+
+// The bound of a session's track holds for an activity, whichever way its file is read: by
+// columns, or whole when its times go back. At the bound it imports; one point more and it is
+// refused naming the bound. FIT files where either format would do: they read the fastest.
+TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayItIsRead) {
+    constexpr std::size_t kBound = KvtSessionLimits::kMaxTrackPoints;
+    // The seconds of `count` points, the first two swapped when the times should go back.
+    const auto secondsOf = [](std::size_t count, bool backwards) {
+        std::vector<std::uint32_t> out(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<std::uint32_t>(i);
+        }
+        if (backwards) {
+            std::swap(out[0], out[1]);
+        }
+        return out;
+    };
+    const auto gpxOf = [](const std::vector<std::uint32_t>& at) {
+        std::string points;
+        points.reserve(at.size() * 80);
+        for (std::uint32_t s : at) {
+            points += trkpt(60.0, formatIsoUtc(kStart + std::chrono::seconds(s)));
+        }
+        return importBytesOf(gpx(points));
+    };
+    const auto fitOf = [](const std::vector<std::uint32_t>& at) {
+        using namespace testing::fitbase;
+        testing::FitTestBuilder b;
+        b.define(0, 20, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}});
+        for (std::uint32_t s : at) {
+            b.data(0,
+                   testing::FitPayload().u32(1'000'000'000 + s).s32(715'827'882).s32(357'913'941));
+        }
+        b.trailer(testing::FitTestBuilder::Crc::right);
+        return b.build();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>(const std::vector<std::uint32_t>&)> file;
+        bool backwards;
+    };
+    // Each way the bound is checked once: the GPX and FIT columns, and the whole read both share.
+    const std::vector<Case> cases{
+        {"GpxByColumns", gpxOf, false},
+        {"FitByColumns", fitOf, false},
+        {"FitReadWhole", fitOf, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refused = importFailure(c.file(secondsOf(kBound + 1, c.backwards)));
+        EXPECT_EQ(refused.displayText(), "ActivityImportException: Activity has " +
+                                             std::to_string(kBound + 1) +
+                                             " track points, more than the " +
+                                             std::to_string(kBound) + " a session holds");
+    }
+    EXPECT_EQ(importGpxOrFit(fitOf(secondsOf(kBound, false))).samples.size(), kBound);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_scan.h"
+#include "core/models/pixel_track.h"
 #include "core/tests/zip_test_support.h"
 
 namespace korvalt {
@@ -82,6 +83,9 @@ const std::vector<ListCase>& listCases() {
     static const std::vector<ListCase> cases{
         {"FlatControls", "/controls", "controls", "controls", Limits::kMaxControls,
          [](const Json& full) { return full["controls"][0]; }},
+        {"GpsSideControls", "/course/gps/controls", "course.gps.controls", "controls",
+         Limits::kMaxControls,
+         [](const Json& full) { return full["course"]["gps"]["controls"][0]; }},
         {"PixelSideControls", "/course/pixel/controls", "course.pixel.controls", "controls",
          Limits::kMaxControls, [](const Json& full) { return full["controls"][0]; }},
         {"LegTimings", "/modes/mapPlan/params/controls", "modes.mapPlan.params.controls", "legs",
@@ -89,6 +93,8 @@ const std::vector<ListCase>& listCases() {
          [](const Json& full) { return full["modes"]["mapPlan"]["params"]["controls"][0]; }},
         {"Landmarks", "/landmarks", "landmarks", "landmarks", Limits::kMaxLandmarks,
          [](const Json& full) { return full["landmarks"][0]; }},
+        {"AnchorsOfTheGeoreference", "/georeference/activeKeys", "georeference.activeKeys",
+         "anchors", Limits::kMaxAnchors, [](const Json&) { return Json("L7"); }},
         {"AnchorsOfAChangeEvent", "/georefEvents/0/activeKeys", "georefEvents[0].activeKeys",
          "anchors", Limits::kMaxAnchors, [](const Json&) { return Json("L7"); }},
         {"GpsFixes", "/rawGpsPoints", "rawGpsPoints", "track points", Limits::kMaxTrackPoints,
@@ -96,8 +102,13 @@ const std::vector<ListCase>& listCases() {
         {"PixelTrack", "/modes/gpsFact/track/points", "modes.gpsFact.track.points", "track points",
          Limits::kMaxTrackPoints,
          [](const Json& full) { return full["modes"]["gpsFact"]["track"]["points"][0]; }},
+        {"SeriesTimes", "/metricSeries/tSec", "metricSeries.tSec", "track points",
+         Limits::kMaxTrackPoints, [](const Json&) { return Json(1.5); }},
         {"SeriesChannel", "/metricSeries/series/hr", "metricSeries.series.hr", "track points",
          Limits::kMaxTrackPoints, [](const Json&) { return Json(120.0); }},
+        {"CompassEvents", "/compassDeviation/events", "compassDeviation.events", "track points",
+         Limits::kMaxTrackPoints,
+         [](const Json& full) { return full["compassDeviation"]["events"][0]; }},
         {"SwitchTimes", "/sfSwitchTimesUtc", "sfSwitchTimesUtc", "items", Limits::kMaxOtherItems,
          [](const Json&) { return Json("2024-05-01T09:00:00Z"); }},
     };
@@ -173,6 +184,131 @@ TEST(KvtSessionLimitsTest, CoordinatesOffTheGlobeAreRefusedWhereverTheyStand) {
     const KvtUnpackResult read = KvtExchange::unpack(packageOf(edges), kLimitsUtc);
     EXPECT_EQ(read.snapshot.controls[0].gps.lat, 90.0);
     EXPECT_EQ(read.snapshot.session.rawGpsPoints[0].lon, 180.0);
+}
+
+// A text is bounded in bytes, whether it is a value or the name of a member, and wherever it
+// stands; a text at the bound reads.
+TEST(KvtSessionLimitsTest, TextsLongerThanTheBoundAreRefusedWhereverTheyStand) {
+    struct Case {
+        const char* name;
+        // The session with a text of `bytes` bytes in place.
+        std::function<void(Json&, const std::string& text)> put;
+        const char* path;
+    };
+    const std::vector<Case> cases{
+        {"LegComment", [](Json& j, const std::string& t) { j["legComments"]["12"] = t; },
+         "legComments.12"},
+        {"LandmarkHint", [](Json& j, const std::string& t) { j["landmarks"][0]["hintText"] = t; },
+         "landmarks[0].hintText"},
+        {"TextInAList", [](Json& j, const std::string& t) { j["sfSwitchTimesUtc"][1] = t; },
+         "sfSwitchTimesUtc[1]"},
+        {"MemberName", [](Json& j, const std::string& t) { j["unreadNotes"][t] = 1; },
+         "unreadNotes"},
+    };
+    // Two-byte letters, so that the bound is seen to count bytes, not letters.
+    const auto textOf = [](std::size_t bytes) {
+        std::string out;
+        for (std::size_t i = 0; i + 2 <= bytes; i += 2) {
+            out += "\u0451";
+        }
+        return bytes % 2 == 0 ? out : out + "a";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json over = fullJson();
+        c.put(over, textOf(Limits::kMaxTextBytes + 1));
+        EXPECT_EQ(unpackErrorOf(packageOf(over)),
+                  "session.json in .kvt holds too long a text: more than " +
+                      std::to_string(Limits::kMaxTextBytes) + " bytes at \"" + c.path + "\"");
+    }
+    // At the bound, a leg comment reads whole; the other texts are not the reader's to keep.
+    Json atBound = fullJson();
+    atBound["legComments"]["12"] = textOf(Limits::kMaxTextBytes);
+    atBound["unreadNotes"][textOf(Limits::kMaxTextBytes)] = textOf(Limits::kMaxTextBytes);
+    const KvtUnpackResult read = KvtExchange::unpack(packageOf(atBound), kLimitsUtc);
+    EXPECT_EQ(read.snapshot.session.legComments.at(12), textOf(Limits::kMaxTextBytes));
+}
+
+// Every value counts, also those under keys the reader does not know: a session of tiny values
+// at the bound is scanned through, one value more is refused where it stands.
+TEST(KvtSessionLimitsTest, ValuesBeyondTheBoundAreRefusedAlsoWhereNothingIsRead) {
+    const Json full = fullJson();
+    std::function<std::size_t(const Json&)> count = [&](const Json& j) {
+        std::size_t n = 1;
+        if (j.is_structured()) {
+            for (const Json& child : j) {
+                n += count(child);
+            }
+        }
+        return n;
+    };
+    // The session's own values, then under "unreadNotes" a list of lists of zeros that takes it
+    // to the bound: the outer list, and one inner list per kMaxOtherItems zeros.
+    const std::size_t room = Limits::kMaxValues - count(full) - 1;
+    const std::size_t lists = (room + Limits::kMaxOtherItems) / (Limits::kMaxOtherItems + 1);
+    const std::size_t zeros = room - lists;
+    ASSERT_LE(zeros, lists * Limits::kMaxOtherItems);
+    ASSERT_GT(zeros, (lists - 1) * Limits::kMaxOtherItems);  // no list is left empty
+    std::string notes = "[";
+    for (std::size_t i = 0; i < zeros; ++i) {
+        notes += i % Limits::kMaxOtherItems == 0 ? (i == 0 ? "[0" : "],[0") : ",0";
+    }
+    notes += "]]";
+    const std::string text = dumpJsonLine(full);
+    const std::string atBound = text.substr(0, text.size() - 1) + ",\"unreadNotes\":" + notes + "}";
+    std::istringstream atBoundText(atBound);
+    const KvtSessionScan scan = scanKvtSessionText(atBoundText, "session.json in .kvt");
+    EXPECT_FALSE(scan.syntaxErrorAt);
+
+    std::istringstream overText(atBound.substr(0, atBound.size() - 1) + ",\"oneMore\":null}");
+    try {
+        scanKvtSessionText(overText, "session.json in .kvt");
+        ADD_FAILURE() << "no refusal";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "session.json in .kvt holds too many values: more than " +
+                                             std::to_string(Limits::kMaxValues) +
+                                             " at \"oneMore\"");
+    }
+}
+
+// The bounds sit far above a real run: 50,000 fixes, nearly fourteen hours at one a second,
+// with their pixel track and a metric channel beside each fix, pack and read back whole. Fails
+// when a bound is set below what such a run holds, which the tests above, taking each bound
+// from its own constant, would not notice.
+TEST(KvtSessionLimitsTest, AFourteenHourRunPacksAndReadsBackWhole) {
+    constexpr std::size_t kFixes = 50'000;
+    KvtSnapshot snapshot = KvtSnapshot::fromJson(fullJson(), kLimitsUtc);
+    auto& fixes = snapshot.session.rawGpsPoints;
+    std::vector<PixelTrackPoint> pixels;
+    std::vector<double> seconds;
+    std::vector<double> rate;
+    const Instant start = fixes.front().t;
+    for (std::size_t i = fixes.size(); i < kFixes; ++i) {
+        const double t = double(i);
+        fixes.push_back(TrackPoint{.lat = 59.93 + 1e-6 * t,
+                                   .lon = 30.31 - 1e-6 * t,
+                                   .t = start + std::chrono::seconds(i),
+                                   .trustLevel = std::nullopt,
+                                   .accuracyM = 4.0});
+    }
+    for (std::size_t i = 0; i < kFixes; ++i) {
+        const double t = double(i);
+        pixels.push_back({100.0 + 0.01 * t, 900.0 - 0.01 * t, t});
+        seconds.push_back(t);
+        rate.push_back(120.0 + double(i % 40));
+    }
+    snapshot.modes.find(WorkMode::gpsFact)->track.points = std::move(pixels);
+    MetricSeriesMap series;
+    series.set(MetricChannelId::hr, MetricSeries(std::move(rate), {}));
+    snapshot.session.metricSeries =
+        MetricSeriesBundle(start, std::move(seconds), std::move(series));
+
+    const KvtUnpackResult read =
+        KvtExchange::unpack(KvtExchange::pack(std::string(64, 'j'), snapshot), kLimitsUtc);
+    EXPECT_EQ(read.snapshot.session.rawGpsPoints.size(), kFixes);
+    EXPECT_EQ(read.snapshot.modes.find(WorkMode::gpsFact)->track.points.size(), kFixes);
+    EXPECT_EQ(read.snapshot.session.metricSeries->tSec().size(), kFixes);
+    EXPECT_EQ(read.snapshot.toJson(), snapshot.toJson());
 }
 
 }  // namespace

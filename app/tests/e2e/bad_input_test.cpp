@@ -7,9 +7,10 @@
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
+#include "base/iso8601.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
-#include "core/kvt/kvt_session_scan.h"
+#include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
 
 namespace korvalt {
@@ -17,6 +18,7 @@ namespace {
 
 using e2e::E2eWindow;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Bad files picked at the hub of a program that holds a saved session: each is refused with its
 // reader's error, and the saved session stays as it was.
@@ -181,6 +183,11 @@ TEST_F(BadInputTest, PackagesBeyondTheSessionLimitsAreRefusedAtTheHubAndInTheFie
              }
          }),
          "session.json in .kvt holds too many controls: more than 1000 at \"controls\""},
+        {"long_text", packageWith([](Json& j) {
+             j["legComments"]["12"] = std::string(KvtSessionLimits::kMaxTextBytes + 1, 'c');
+         }),
+         "session.json in .kvt holds too long a text: more than 16384 bytes at "
+         "\"legComments.12\""},
         {"latitude", packageWith([](Json& j) { j["rawGpsPoints"][1]["lat"] = 123.0; }),
          "session.json in .kvt: latitude 123.0 at \"rawGpsPoints[1].lat\" is outside ±90"},
         {"two_sessions", twoSessions,
@@ -219,6 +226,38 @@ TEST_F(BadInputTest, PackagesBeyondTheSessionLimitsAreRefusedAtTheHubAndInTheFie
         EXPECT_EQ(savedSessionBytes("session.json"), session);
         EXPECT_EQ(savedSessionBytes("map_image.jpg"), image);
     }
+}
+
+// An activity longer than a session may hold would make a session no package carries: the field
+// screen refuses it naming the bound, and the saved session stays as it was.
+TEST_F(BadInputTest, AnActivityLongerThanASessionHoldsIsRefusedNamingTheBound) {
+    std::string gpx = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="bad-input"><trk><trkseg>
+)";
+    const Instant start = parseIsoInstant("2024-05-01T09:00:00Z", FixedOffsetZone(0s));
+    const std::size_t points = KvtSessionLimits::kMaxTrackPoints + 1;
+    gpx.reserve(points * 80);
+    for (std::size_t i = 0; i < points; ++i) {
+        gpx += "<trkpt lat=\"59.9\" lon=\"30.3\"><time>" +
+               formatIsoUtc(start + std::chrono::seconds(i)) + "</time></trkpt>\n";
+    }
+    gpx += "</trkseg></trk></gpx>\n";
+    const std::string session = savedSessionBytes("session.json");
+    const std::string image = savedSessionBytes("map_image.jpg");
+    const qsizetype from = messages().size();
+
+    pick(writeInput("endless.gpx", gpx));
+    ASSERT_NO_FATAL_FAILURE(answerReplaceQuestion());
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("ActivityImportException: Activity has 500001 track "
+                                              "points, more than the 500000 a session holds"),
+                               from))
+        << shown();
+    shot(QStringLiteral("bad_06_endless_activity"));
+    click(find(QStringLiteral("exitCell")));
+    ASSERT_TRUE(waitFor([&] { return hubShown(); }));
+    EXPECT_EQ(savedSessionBytes("session.json"), session);
+    EXPECT_EQ(savedSessionBytes("map_image.jpg"), image);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
+#include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
 
 namespace korvalt::field_test {
@@ -185,6 +186,41 @@ TEST_F(FieldExportTest, AnUnwritableTargetLeavesTheOlderFileAsItWas) {
     EXPECT_TRUE(ports.lastToast().starts_with("Export: ")) << ports.lastToast();
     EXPECT_EQ(readFileBytes(older), "older bytes");
     EXPECT_TRUE(ports.sprintOffers.empty());
+}
+
+// A session beyond what a package may carry leaves by none of the three ways, each saying why:
+// Export and the upload in their own words, the autosave of Exit in the log, with the session
+// log closed without a package and nothing sent or queued. At the bound it goes.
+TEST_F(FieldExportTest, ASessionBeyondTheLimitsIsNeitherExportedUploadedNorAutosaved) {
+    signIn(false);
+    FieldController& c = openWithFixes(3);
+    const LandmarkAnchor landmark(1, GpsPoint{60.0, 30.0}, Pixel{10.0, 20.0}, fake.clock.nowUtc(),
+                                  LandmarkUsage::validation);
+    c.session().georef.landmarks.assign(KvtSessionLimits::kMaxLandmarks, landmark);
+    c.onExportKvt(false);
+    ASSERT_TRUE(fake.fileDialogs.answerPath(target("at_the_bound.kvt")));
+    EXPECT_EQ(ports.lastToast(), "Exported " + target("at_the_bound.kvt").string());
+
+    signIn(true);
+    c.session().georef.landmarks.push_back(landmark);
+    const std::string why = "session.json for .kvt holds too many landmarks: more than " +
+                            std::to_string(KvtSessionLimits::kMaxLandmarks) + " at \"landmarks\"";
+    c.onExportKvt(false);
+    EXPECT_EQ(ports.lastToast(), "Export: " + why);
+    EXPECT_EQ(fake.fileDialogs.requests().size(), 1u);
+
+    c.uploadKvtToLk();
+    EXPECT_EQ(ports.lastToast(), "LK upload: " + why);
+
+    c.onExitField();
+    fake.runHttp.deliverAll();
+    EXPECT_TRUE(server().requests().empty());
+    EXPECT_TRUE(fake.runHttp.requests().empty());
+    EXPECT_TRUE(LkAutosaveQueue(fake.folders, fake.clock, fake.random).list().empty());
+    const auto archived = archivedLogs();
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_FALSE(archived[0].lkPackageId);
+    EXPECT_FALSE(archived[0].lkPending);
 }
 
 // ---- The log's close -------------------------------------------------------------------------
