@@ -65,11 +65,12 @@ set(KORVALT_TEST_LINK_OPTIONS -no-pie)
 # With GCC every target of a set but QT_TEST shares one precompiled header, built once per build
 # folder by the set's own small target korvalt_pch_<set> with the flags its users have: each one
 # took 15 to 45 CPU-seconds to build and as long again for ccache to store. GCC takes a shared
-# header only where the macros it tests are those its user defines (QtTest's QT_*_LIB and
-# QT_TESTCASE_SOURCEDIR, which names the target's own folder, keep QT_TEST per target); one that
-# differs fails the build (-Winvalid-pch under -Werror), never slows it silently. Other compilers
-# (clang for the fuzz targets) check the macros of the command line more strictly: there each
-# target keeps its own.
+# header only where its user has the same code generation flags (Qt adds -fPIC to its users, so
+# TEST serves the toolkit-free tests only) and defines the macros the headers test as the set's
+# target did (QtTest's QT_*_LIB and QT_TESTCASE_SOURCEDIR, which names the target's own folder,
+# keep QT_TEST per target); one that differs fails the build (-Winvalid-pch under -Werror), never
+# slows it silently. Other compilers (clang for the fuzz targets) check the macros of the command
+# line more strictly: there each target keeps its own.
 function(korvalt_precompile_headers target set)
   if(set STREQUAL "LIB")
     set(headers ${KORVALT_PCH_HEADERS})
@@ -155,8 +156,11 @@ function(korvalt_add_tests name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS} ${KORVALT_TEST_OPTIMIZATION})
   list(LENGTH sources source_count)
-  if(ARG_QT_FREE OR source_count LESS 5)
+  if(ARG_QT_FREE)
     korvalt_precompile_headers(${name} TEST)
+  elseif(source_count LESS 5)
+    # Over Qt (which compiles its users position-independent) the test headers alone, its own.
+    target_precompile_headers(${name} PRIVATE ${KORVALT_TEST_PCH_HEADERS})
   else()
     korvalt_precompile_headers(${name} QT_TEST)
   endif()
