@@ -45,6 +45,66 @@ set(KORVALT_QT_PCH_HEADERS ${KORVALT_PCH_HEADERS} ${KORVALT_QT_WIDGETS_PCH_HEADE
 set(KORVALT_QT_TEST_PCH_HEADERS ${KORVALT_TEST_PCH_HEADERS} ${KORVALT_QT_WIDGETS_PCH_HEADERS}
     <QtTest/QTest>)
 
+# Test code is mostly GoogleTest's macros, which take twice as long to compile at -O2 as at -O1
+# and run no faster for it: the test files compile at -O1 in Release and at -O0 under the
+# sanitizers, where instrumenting the macros' many small objects at -O1 costs most of the build.
+# The code under test keeps its own flags in its libraries.
+if(KORVALT_SANITIZE)
+  set(KORVALT_TEST_OPTIMIZATION -O0)
+else()
+  set(KORVALT_TEST_OPTIMIZATION $<$<CONFIG:Release>:-O1>)
+endif()
+
+# Test executables link without position independence: CTest starts one process per test, and
+# under the sanitizers a test executable's millions of relocations cost each start a third of a
+# second before the test runs. The program itself keeps the system's position-independent default.
+set(KORVALT_TEST_LINK_OPTIONS -no-pie)
+
+# korvalt_precompile_headers(TARGET SET): TARGET compiles with the precompiled headers of SET:
+# LIB (KORVALT_PCH_HEADERS), QT_CORE, QT (the widget targets), TEST or QT_TEST (the test code).
+# With GCC every target of a set but QT_TEST shares one precompiled header, built once per build
+# folder by the set's own small target korvalt_pch_<set> with the flags its users have: each one
+# took 15 to 45 CPU-seconds to build and as long again for ccache to store. GCC takes a shared
+# header only where its user has the same code generation flags (Qt adds -fPIC to its users, so
+# TEST serves the toolkit-free tests only) and defines the macros the headers test as the set's
+# target did (QtTest's QT_*_LIB and QT_TESTCASE_SOURCEDIR, which names the target's own folder,
+# keep QT_TEST per target); one that differs fails the build (-Winvalid-pch under -Werror), never
+# slows it silently. Other compilers (clang for the fuzz targets) check the macros of the command
+# line more strictly: there each target keeps its own.
+function(korvalt_precompile_headers target set)
+  if(set STREQUAL "LIB")
+    set(headers ${KORVALT_PCH_HEADERS})
+  else()
+    set(headers ${KORVALT_${set}_PCH_HEADERS})
+  endif()
+  if(set STREQUAL "QT_TEST" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} PRIVATE ${headers})
+    return()
+  endif()
+  string(TOLOWER "korvalt_pch_${set}" donor)
+  if(NOT TARGET ${donor})
+    set(source ${PROJECT_BINARY_DIR}/korvalt_pch_donor.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The source of the targets that hold the shared precompiled headers.\n")
+    endif()
+    add_library(${donor} OBJECT EXCLUDE_FROM_ALL ${source})
+    target_compile_options(${donor} PRIVATE ${KORVALT_WARNINGS})
+    # The include folders and the macros the headers test (gtest's GTEST_*) of the set's users.
+    set(libs nlohmann_json::nlohmann_json)
+    if(set STREQUAL "QT_CORE")
+      list(APPEND libs Qt6::Core)
+    elseif(set STREQUAL "QT")
+      list(APPEND libs Qt6::Widgets)
+    elseif(set STREQUAL "TEST")
+      list(APPEND libs GTest::gtest GTest::gmock)
+      target_compile_options(${donor} PRIVATE ${KORVALT_TEST_OPTIMIZATION})
+    endif()
+    target_link_libraries(${donor} PRIVATE ${libs})
+    target_precompile_headers(${donor} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
 # korvalt_add_library(NAME SOURCES_DIR <dir> INCLUDE_DIR <dir> [QT_FREE] [DEPS ...])
 # Every .cpp below the SOURCES_DIR folders, except those under a tests or qt folder, becomes part
 # of the target.
@@ -61,7 +121,7 @@ function(korvalt_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${ARG_INCLUDE_DIR})
     target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS})
-    target_precompile_headers(${name} PRIVATE ${KORVALT_PCH_HEADERS})
+    korvalt_precompile_headers(${name} LIB)
     # Compiled in batches of a few files: each batch instantiates and optimises the shared
     # templates once. A name private to one file (anonymous namespace) must therefore not repeat
     # another file's of the same layer.
@@ -94,14 +154,15 @@ function(korvalt_add_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
-  # Test code is mostly GoogleTest's macros, which take twice as long to compile at -O2 as at -O1
-  # and run no faster for it; the code under test keeps its own flags in its libraries.
-  target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS} $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${name} PRIVATE ${KORVALT_WARNINGS} ${KORVALT_TEST_OPTIMIZATION})
   list(LENGTH sources source_count)
-  if(ARG_QT_FREE OR source_count LESS 5)
+  if(ARG_QT_FREE)
+    korvalt_precompile_headers(${name} TEST)
+  elseif(source_count LESS 5)
+    # Over Qt (which compiles its users position-independent) the test headers alone, its own.
     target_precompile_headers(${name} PRIVATE ${KORVALT_TEST_PCH_HEADERS})
   else()
-    target_precompile_headers(${name} PRIVATE ${KORVALT_QT_TEST_PCH_HEADERS})
+    korvalt_precompile_headers(${name} QT_TEST)
   endif()
   # Each test file parses GoogleTest and the project headers and instantiates the same matchers
   # and printers; batches of eight do that once per batch, which halves the tests' compile time.
@@ -109,6 +170,7 @@ function(korvalt_add_tests name)
   # not repeat another file's there; the CTest check unity_names reports any that share a batch.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_options(${name} PRIVATE ${KORVALT_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
     KORVALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
