@@ -8,6 +8,7 @@
 #include "base/charset.h"
 #include "base/json.h"
 #include "core/kvt/kvt_session_scan.h"
+#include "core/kvt/kvt_snapshot_lists.h"
 #include "core/kvt/zip_archive.h"
 
 namespace korvalt {
@@ -148,7 +149,7 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
         throw KvtLayerValidationException("cognitive requires tests[] length ≥ 1");
     }
 
-    const std::string sessionText = dumpJson(packed.toJson());
+    const std::string sessionText = packed.jsonText(2);
     std::vector<ZipEntryToWrite> entries;
     if (imagePresent) {
         entries.push_back({kImageEntryName, *imageBytes, kImageDeflateLevel});
@@ -190,7 +191,7 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
     }
 
     const KvtSessionScan scan = scanSessionEntry(reader, *sessionIndex);
-    const std::string sessionText =
+    std::string sessionText =
         readCapped(reader, *sessionIndex, kSessionEntryName, kMaxSessionBytes);
     if (!isValidUtf8(sessionText)) {
         throw FormatError("session.json in .kvt is not valid UTF-8");
@@ -199,7 +200,10 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
         throw FormatError("Invalid JSON in session.json in .kvt at " +
                           textPositionOf(sessionText, *scan.syntaxErrorAt));
     }
-    const Json root = parseJson(sessionText);
+    // The long lists are read as the text is parsed, and the text goes before the rest is read.
+    KvtSnapshotLists lists;
+    const Json root = parseKvtSnapshotJson(sessionText, zone, lists);
+    sessionText = std::string();
     json::requireObject(root, "session.json");
     std::int64_t version = 0;
     if (const Json* v = json::find(root, "kvtVersion")) {
@@ -214,7 +218,7 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
                           " (expected 1 or 2)");
     }
 
-    KvtSnapshot snapshot = KvtSnapshot::fromJson(root, zone);
+    KvtSnapshot snapshot = KvtSnapshot::fromJson(root, zone, &lists);
     std::optional<std::string> image;
     if (imageIndex) {
         image = readCapped(reader, *imageIndex, kImageEntryName, kMaxImageBytes);
