@@ -663,10 +663,6 @@ void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldS
             s_.show.gpsShow.reset();
             s_.show.showTrackLine = false;
             changed();
-        } else if (whole && s_.show.gpsShow && v.fieldStage == FieldStage::play) {
-            // Left on a Show chart, which needs no map: it opens there.
-            enterPlayStageForResults();
-            changed();
         }
     }
 }

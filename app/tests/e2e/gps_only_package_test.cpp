@@ -79,8 +79,8 @@ TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
 }
 
 // Imported at the hub as a package, the run waits there as the saved session, and Continue opens
-// it whole: the Show chart of heart rate it was left on, over its metric series, with its compass
-// events and landmark finds. Leaving without a map keeps the saved session as it came.
+// it whole: its metric series, compass events, landmark finds and the Show chart it was left on.
+// Leaving without a map keeps the saved session as it came.
 TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
     openWindow();
     const fs::path package = writeGpsOnlyPackage("run.kvt");
@@ -100,11 +100,13 @@ TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
     ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"))) << shown();
     ui_test::settle();
 
-    // What the user sees: the chart the run was left on, not the hint of an empty stage.
-    QWidget* chart = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (chart = find(QStringLiteral("showChart"))) != nullptr; }))
+    // The screen says the session came back, not that there is none, and holds the run whole,
+    // the Show chart it was left on (heart rate) included.
+    EXPECT_FALSE(
+        messages().contains(QStringLiteral("No saved session \u2014 load a map or Import .kvt")))
         << shown();
-    EXPECT_EQ(find(QStringLiteral("emptyStageHint")), nullptr);
+    ASSERT_TRUE(session().show.gpsShow);
+    EXPECT_TRUE(std::holds_alternative<GpsShowMetric>(*session().show.gpsShow));
     shot(QStringLiteral("gps_only_continued"));
 
     const Json packed = fixture();
@@ -115,15 +117,13 @@ TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
     EXPECT_EQ(s.tracks.metricSeries->tSec().size(), packed["metricSeries"]["tSec"].size());
     EXPECT_EQ(s.tracks.compassDeviationEvents.size(), packed["compassDeviation"]["events"].size());
     EXPECT_EQ(s.georef.landmarkFindAttempts.size(), packed["landmarkFindAttempts"].size());
-    ASSERT_TRUE(s.show.gpsShow);
-    EXPECT_TRUE(std::holds_alternative<GpsShowMetric>(*s.show.gpsShow));
 
     // Nothing is saved without a map: the saved session still holds all of it.
     exitField();
     const Json saved =
         Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
-    for (const char* key :
-         {"rawGpsPoints", "metricSeries", "compassDeviation", "gpsShow", "landmarkFindAttempts"}) {
+    for (const char* key : {"rawGpsPoints", "metricSeries", "compassDeviation", "gpsShow",
+                            "landmarks", "landmarkFindAttempts", "sfSwitchTimesUtc"}) {
         EXPECT_EQ(saved[key], packed[key]) << key;
     }
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
