@@ -12,7 +12,7 @@ namespace {
 enum class LongList { none, fixes, mapPlanTrack, gpsFactTrack };
 
 // One open object or array of the text being parsed, with the key last read in it.
-struct Frame {
+struct OpenValue {
     bool array = false;
     LongList list = LongList::none;
     // The list's elements stopped reading: this one and all after stay in the value.
@@ -27,10 +27,10 @@ class ListTaker {
     bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
         switch (event) {
             case Json::parse_event_t::object_start:
-                frames_.push_back(Frame{});
+                frames_.push_back(OpenValue{});
                 return true;
             case Json::parse_event_t::array_start:
-                frames_.push_back(Frame{true, listOpening(), false, {}});
+                frames_.push_back(OpenValue{true, listOpening(), false, {}});
                 return true;
             case Json::parse_event_t::key:
                 if (!frames_.empty()) {
@@ -47,7 +47,7 @@ class ListTaker {
                 return true;
             case Json::parse_event_t::value:
                 // A value that is no object stops its list where it stands.
-                if (Frame* list = openList()) {
+                if (OpenValue* list = openList()) {
                     list->stopped = true;
                 }
                 return true;
@@ -58,7 +58,7 @@ class ListTaker {
   private:
     // The list whose element is being parsed: the innermost frame, when it is a long list that
     // still reads.
-    Frame* openList() {
+    OpenValue* openList() {
         if (frames_.empty() || frames_.back().list == LongList::none || frames_.back().stopped) {
             return nullptr;
         }
@@ -113,7 +113,7 @@ class ListTaker {
     // Takes a finished object out of the value when it is an element of a long list that
     // reads; true when taken.
     bool take(const Json& element) {
-        Frame* list = openList();
+        OpenValue* list = openList();
         if (list == nullptr) {
             return false;
         }
@@ -133,7 +133,7 @@ class ListTaker {
 
     const LocalZone& zone_;
     KvtSnapshotLists& lists_;
-    std::vector<Frame> frames_;
+    std::vector<OpenValue> frames_;
 };
 
 }  // namespace
