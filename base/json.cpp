@@ -111,11 +111,15 @@ JsonTypeError JsonTypeError::placedIn(const Json& root) const {
 }
 
 void ensureFinite(const Json& value) {
+    ensureFinite(value, std::string_view());
+}
+
+void ensureFinite(const Json& value, std::string_view path) {
     if (allFinite(value)) {
         return;
     }
-    std::string path;
-    checkFinite(value, path);
+    std::string at(path);
+    checkFinite(value, at);
 }
 
 std::string dumpJson(const Json& value, int indent) {

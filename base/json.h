@@ -29,6 +29,8 @@ std::string dumpJsonLine(const Json& value);
 
 // Throws JsonValueError when the value holds a NaN or infinity anywhere.
 void ensureFinite(const Json& value);
+// The same for a value that stands at `path` in a larger one, which the error then names.
+void ensureFinite(const Json& value, std::string_view path);
 
 // The deepest nesting of arrays and objects the parsers accept. Copying, comparing or writing a
 // JSON value recurses once per level, so a deeper document from a file or the server could

@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/kvt/kvt_snapshot_lists.h"
 #include "core/tests/support/bare_kvt_snapshot.h"
 
 namespace {
@@ -164,5 +165,35 @@ void BM_SnapshotWriteAndRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapshotWriteAndRead)->Unit(benchmark::kMillisecond);
+
+// The saved session's ways, against the two above: the text written on one line as it is made
+// (its long lists never JSON values), and read taking the long lists out as it is parsed; the
+// whole JSON value read from the same one-line text, to tell the two gains apart.
+void BM_SavedSessionWrite(benchmark::State& state) {
+    const KvtSnapshot snapshot = threeHourSession();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(snapshot.jsonText(-1));
+    }
+}
+BENCHMARK(BM_SavedSessionWrite)->Unit(benchmark::kMillisecond);
+
+void BM_SavedSessionRead(benchmark::State& state) {
+    const std::string text = threeHourSession().jsonText(-1);
+    state.counters["bytes"] = static_cast<double>(text.size());
+    for (auto _ : state) {
+        KvtSnapshotLists lists;
+        const Json json = parseKvtSnapshotJson(text, kUtc, lists);
+        benchmark::DoNotOptimize(KvtSnapshot::fromJson(json, kUtc, &lists));
+    }
+}
+BENCHMARK(BM_SavedSessionRead)->Unit(benchmark::kMillisecond);
+
+void BM_SavedSessionReadWhole(benchmark::State& state) {
+    const std::string text = threeHourSession().jsonText(-1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(KvtSnapshot::fromJson(parseJson(text), kUtc));
+    }
+}
+BENCHMARK(BM_SavedSessionReadWhole)->Unit(benchmark::kMillisecond);
 
 }  // namespace

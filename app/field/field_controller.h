@@ -302,6 +302,13 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // this throws.
     void applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
                         std::function<void()> then = {});
+    // A session without its map (a package without one, a saved session whose map is gone): the
+    // map that is loaded stays, with none of the session's pixels, in the GPS-fact track stage.
+    // Into a screen without a map it comes whole: compass log, landmarks and their finds, Show
+    // state and timing too. The fixes are moved from `how.rawGps` when given; `trackWritten`:
+    // the current track file holds them already.
+    void applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how,
+                                bool trackWritten);
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;

@@ -550,7 +550,22 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtI
             }));
         return;
     }
-    // A package without its map keeps the map that is loaded but none of the pixels.
+    applySessionWithoutMap(snapshot, {}, prepared.trackWritten);
+    if (shown()) {
+        toast("Imported gps-only .kvt (no pixel until georef)");
+    }
+    if (then) {
+        then();
+    }
+}
+
+void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how,
+                                             bool trackWritten) {
+    const KvtSessionValues& v = snapshot.session;
+    // Over a loaded map the session on it stays; into a screen without one nothing is kept, and
+    // everything the session carries beside its map comes in, so that it opens whole.
+    const bool whole = !mapLoaded();
+    // A session without its map keeps the map that is loaded but none of the pixels.
     snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
                      s_.tracks.modeTracks);
     for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
@@ -566,25 +581,61 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtI
     s_.course.analysisCourse.start.reset();
     s_.course.analysisCourse.controls.clear();
     s_.tracks.modeTracks.clearAll();
-    s_.tracks.rawGps = snapshot.session.rawGpsPoints;
-    if (!prepared.trackWritten) {
+    if (how.rawGps) {
+        s_.tracks.rawGps = std::move(*how.rawGps);
+    } else {
+        s_.tracks.rawGps = v.rawGpsPoints;
+    }
+    if (!trackWritten) {
         try {
             trackStore_.replaceCurrent(s_.tracks.rawGps);
         } catch (const std::exception& e) {
             std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
         }
     }
-    s_.tracks.metricSeries = snapshot.session.metricSeries;
-    s_.tracks.gpsT0 = snapshot.session.gpsT0;
+    s_.tracks.metricSeries = v.metricSeries;
+    s_.tracks.gpsT0 = v.gpsT0;
+    if (whole) {
+        s_.tracks.compassDeviationEvents =
+            v.compassDeviation ? v.compassDeviation->events : std::vector<CompassDeviationEvent>{};
+        if (v.compassDeviation) {
+            s_.tracks.compassDeviationThresholdDeg = v.compassDeviation->thresholdDeg;
+        }
+        s_.georef.sfSwitchTimesUtc = v.sfSwitchTimesUtc;
+        s_.georef.landmarks = v.landmarks;
+        s_.georef.landmarkFindAttempts = v.landmarkFindAttempts;
+        if (v.landmarkHuntOrder) {
+            s_.georef.huntOrder = *v.landmarkHuntOrder;
+        }
+        int maxId = 0;
+        for (const LandmarkAnchor& l : s_.georef.landmarks) {
+            maxId = std::max(maxId, l.id);
+        }
+        s_.georef.nextLandmarkId = maxId + 1;
+        s_.course.distanceKm = v.distanceKm;
+        syncParamsDistance();
+        s_.course.playDuration = v.playDuration;
+        s_.course.scattering = v.scattering;
+        s_.course.competitionId = v.competitionId;
+        s_.course.legComments = v.legComments;
+        s_.tracks.gpsTrackFrozen = v.gpsTrackFrozen;
+        s_.tracks.magneticNorthDeltaDeg = v.magneticNorthDeltaDeg;
+    }
     restoreScenarioFromSnapshot(snapshot);
     if (shown()) {
         s_.scenario.workMode = WorkMode::gpsFact;
         s_.scenario.stage = FieldStage::track;
+        if (whole) {
+            s_.show.playTSec = v.playTSec;
+            s_.show.showTrackLine = v.showTrackLine;
+            s_.show.gpsShow = v.gpsShow;
+        }
         changed();
-        toast("Imported gps-only .kvt (no pixel until georef)");
-    }
-    if (then) {
-        then();
+        if (whole && !gpsShowSelectionAllowed(s_.show.gpsShow)) {
+            s_.show.gpsShow.reset();
+            s_.show.showTrackLine = false;
+            changed();
+        }
     }
 }
 

@@ -35,6 +35,31 @@ LandmarkHuntOrder huntOrderFor(const PreferencesStore& prefs,
                                                     : LandmarkHuntOrder::sequential;
 }
 
+// A saved session without its map (a package without one restored at the hub) into `snapshot`,
+// its fixes moved into `apply`. None when there is no session, or when the current track is no
+// longer the session's: the field screen changed the track of a session it could not save
+// without a map, and the newer track is what goes on.
+void readSessionWithoutMap(const LocalSessionStore& store, const TrackStore& tracks,
+                           std::optional<KvtSnapshot>& snapshot, FieldSessionApply& apply) {
+    std::error_code ec;
+    if (!std::filesystem::exists(store.sessionFile(), ec)) {
+        return;
+    }
+    std::optional<KvtSnapshot> saved = store.loadSession();
+    if (!saved || !fixesLookSame(tracks.loadCurrent().points, saved->session.rawGpsPoints)) {
+        return;
+    }
+    apply.rawGps = std::move(saved->session.rawGpsPoints);
+    saved->session.rawGpsPoints.clear();
+    // Pixel tracks go without their map; dropped here rather than copied in and cleared there.
+    for (const WorkMode mode : kWorkModes) {
+        if (KvtModeData* data = saved->modes.find(mode)) {
+            data->track.points = {};
+        }
+    }
+    snapshot = std::move(saved);
+}
+
 }  // namespace
 
 void FieldController::start(std::string_view platformLanguage) {
@@ -273,9 +298,11 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
     // meanwhile lands before the session is saved back.
     writer_.inTurn([this, restore, done = std::move(done)](SaveTurn turn) {
         ports_.runAside(
-            [restore, &store = localSessionStore_, &images = services_.images] {
+            [restore, &store = localSessionStore_, &tracks = trackStore_,
+             &images = services_.images] {
                 try {
                     if (!store.hasPersistedSession()) {
+                        readSessionWithoutMap(store, tracks, restore->snapshot, restore->apply);
                         return;
                     }
                     std::optional<KvtSnapshot> snapshot = store.loadSession();
@@ -297,9 +324,22 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
                 }
             },
             guarded([this, restore, done, turn] {
-                if (!restore->snapshot || !restore->image) {
+                if (!restore->snapshot) {
                     turn.end();
                     done(false);
+                    return;
+                }
+                if (!restore->image) {
+                    // The track file is the session's already: nothing is written.
+                    try {
+                        applySessionWithoutMap(*restore->snapshot, std::move(restore->apply), true);
+                    } catch (const std::exception& e) {
+                        std::cerr << "Field screen: saved session not restored: " << e.what()
+                                  << '\n';
+                    }
+                    restore->snapshot.reset();
+                    turn.end();
+                    done(true);
                     return;
                 }
                 restore->apply.turn = turn;

@@ -101,8 +101,8 @@ void HubController::start() {
 
 void HubController::refreshLocalSessionFlag() {
     try {
-        hasLocalSession_ =
-            LocalSessionStore(services_.folders, services_.clock.localZone()).hasPersistedSession();
+        hasLocalSession_ = LocalSessionStore(services_.folders, services_.clock.localZone())
+                               .hasSessionToContinue();
     } catch (const std::exception&) {
         hasLocalSession_ = false;
     }
@@ -364,8 +364,8 @@ void HubController::reloadHubState() {
     auto progress = ScenarioPrefs(services_.preferences).loadProgress();
     bool hasSession = false;
     try {
-        hasSession =
-            LocalSessionStore(services_.folders, services_.clock.localZone()).hasPersistedSession();
+        hasSession = LocalSessionStore(services_.folders, services_.clock.localZone())
+                         .hasSessionToContinue();
     } catch (const std::exception&) {
     }
     // Packages queued while offline go up now; nobody waits for the result, and the service

@@ -6,7 +6,6 @@
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_progress_kvt.h"
 #include "app/services/local_session_store.h"
-#include "app/services/track_store.h"
 #include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
@@ -56,11 +55,11 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
         decodePackageImage(images, *unpacked.imageBytes);
     }
     const ScenarioProgress progress = progressOf(unpacked.snapshot);
-    const std::string sessionText = LocalSessionStore::sessionText(unpacked.snapshot);
-    const std::string trackLines = TrackStore::encodeLines(unpacked.snapshot.session.rawGpsPoints);
 
     // The map, the session and the track are switched as one: a crash leaves the saved session
-    // that was there or the package's, never one's course over the other's map.
+    // that was there or the package's, never one's course over the other's map. Each is written
+    // beside the old files as it is made, so a long session's text is never held whole; a
+    // session that cannot be written (JsonValueError) leaves the old files as they were.
     const LocalSessionStore session(folders, zone);
     LocalSessionSwitch saved(session);
     if (unpacked.imageBytes && !unpacked.imageBytes->empty()) {
@@ -68,8 +67,8 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
     } else {
         saved.removeMapImage();
     }
-    saved.writeSessionText(sessionText);
-    saved.writeTrackLines(trackLines);
+    saved.saveSession(unpacked.snapshot);
+    saved.replaceTrack(unpacked.snapshot.session.rawGpsPoints);
     saved.commit();
     return {progress.scenarioId, progress};
 }

@@ -29,12 +29,12 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
 // Restores a .kvt package into the local stores: the map image, the session, the current GPS
 // track and the scenario progress, so that the field screen can continue it.
 //
-// Everything is unpacked, derived and serialised, and the map image decoded, before the first
-// write, so a damaged package (whose unpack error reaches the caller) or a map image that cannot
-// be shown (an ImageDecodeError naming the image) leaves every file as it was. Then the map image
-// (or the removal of an older one, which belongs to another session), "session.json" and
-// "current.jsonl" (removed when the package has no raw points) are switched as one saved set
-// (LocalSessionSwitch), and last the progress is saved.
+// Everything is unpacked and derived, and the map image decoded, before the first write, so a
+// damaged package (whose unpack error reaches the caller) or a map image that cannot be shown (an
+// ImageDecodeError naming the image) leaves every file as it was. Then the map image (or the
+// removal of an older one, which belongs to another session), "session.json" and "current.jsonl"
+// (removed when the package has no raw points) are written beside the old files and switched as
+// one saved set (LocalSessionSwitch), and last the progress is saved.
 // The selected cube of the restored progress is always cleared.
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
                                   const Folders& folders, const ImageDecoder& images,

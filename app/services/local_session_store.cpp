@@ -9,6 +9,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "core/kvt/kvt_snapshot_lists.h"
 
 namespace korvalt {
 
@@ -79,11 +80,16 @@ std::vector<fs::path> LocalSessionStore::savedSetFiles() const {
 }
 
 std::string LocalSessionStore::sessionText(const KvtSnapshot& snapshot) {
-    return dumpJson(snapshot.toJson());
+    return snapshot.jsonText(kSavedSessionIndent);
 }
 
 void LocalSessionStore::saveSession(const KvtSnapshot& snapshot) const {
-    writeSessionText(sessionText(snapshot));
+    // Written as it is made: a long session's text is never held whole, nor its long lists as
+    // JSON values.
+    AtomicFileWriter writer(sessionFile());
+    snapshot.writeJson(kSavedSessionIndent,
+                       [&writer](std::string_view piece) { writer.write(piece); });
+    writer.commit();
 }
 
 void LocalSessionStore::writeSessionText(std::string_view text) const {
@@ -91,12 +97,20 @@ void LocalSessionStore::writeSessionText(std::string_view text) const {
 }
 
 std::optional<KvtSnapshot> LocalSessionStore::loadSession() const {
-    const auto bytes = readFileBytes(sessionFile());
+    std::optional<std::string> bytes = readFileBytes(sessionFile());
     if (!bytes) {
         return std::nullopt;
     }
-    const auto json = tryParseJson(*bytes);
-    if (!json || !json->is_object()) {
+    // The long lists are read as the text is parsed, and the text goes before the rest is read.
+    KvtSnapshotLists lists;
+    std::optional<Json> json;
+    try {
+        json = parseKvtSnapshotJson(*bytes, zone_, lists);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    bytes.reset();
+    if (!json->is_object()) {
         return std::nullopt;
     }
     // A session written by a later program would be misread, so it counts as none.
@@ -107,7 +121,7 @@ std::optional<KvtSnapshot> LocalSessionStore::loadSession() const {
         }
     }
     try {
-        return KvtSnapshot::fromJson(*json, zone_);
+        return KvtSnapshot::fromJson(*json, zone_, &lists);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -116,6 +130,11 @@ std::optional<KvtSnapshot> LocalSessionStore::loadSession() const {
 bool LocalSessionStore::hasPersistedSession() const {
     std::error_code ec;
     return fs::exists(mapImageFile(), ec) && fs::exists(sessionFile(), ec);
+}
+
+bool LocalSessionStore::hasSessionToContinue() const {
+    std::error_code ec;
+    return fs::exists(sessionFile(), ec);
 }
 
 void LocalSessionStore::clearSession() const {
@@ -177,7 +196,9 @@ std::optional<std::string> LocalSessionSwitch::stagedMapImage() const {
 }
 
 void LocalSessionSwitch::saveSession(const KvtSnapshot& snapshot) {
-    writeSessionText(LocalSessionStore::sessionText(snapshot));
+    AtomicFileWriter& writer = set_.stage(store_.sessionFile());
+    snapshot.writeJson(LocalSessionStore::kSavedSessionIndent,
+                       [&writer](std::string_view piece) { writer.write(piece); });
 }
 
 void LocalSessionSwitch::writeSessionText(std::string_view text) {

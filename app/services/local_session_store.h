@@ -35,10 +35,16 @@ class LocalSessionStore {
     // The files of the saved set: the map image, the session, the current track.
     std::vector<std::filesystem::path> savedSetFiles() const;
 
-    // The snapshot as "session.json" text (two-space indent). Throws JsonValueError.
+    // The saved session is written on one line: indented, a long session's text is twice as
+    // long, and every save, open and restore pays for it. Any JSON reader reads both forms; a
+    // package keeps the indented form of the exchange format.
+    static constexpr int kSavedSessionIndent = -1;
+
+    // The snapshot as "session.json" text. Throws JsonValueError.
     static std::string sessionText(const KvtSnapshot& snapshot);
 
-    // Replaces "session.json" atomically. Throws JsonValueError and IoError.
+    // Replaces "session.json" atomically, writing the text as it is made. Throws JsonValueError
+    // and IoError.
     void saveSession(const KvtSnapshot& snapshot) const;
     void writeSessionText(std::string_view text) const;
     // None when the file is missing, unreadable, not a JSON object, of a version other than 1
@@ -46,6 +52,9 @@ class LocalSessionStore {
     std::optional<KvtSnapshot> loadSession() const;
     // Both the map image and the session exist.
     bool hasPersistedSession() const;
+    // The session exists, with its map or without one (a package without a map restored at the
+    // hub): there is a saved session to continue, and to ask about before it is replaced.
+    bool hasSessionToContinue() const;
     // Removes the map image and the session as one; never fails.
     void clearSession() const;
 

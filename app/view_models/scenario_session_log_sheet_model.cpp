@@ -190,7 +190,7 @@ std::vector<std::string> ScenarioSessionLogSheetModel::eventLines(
 }
 
 bool ScenarioSessionLogSheetModel::continueNeedsConfirmation() const {
-    return LocalSessionStore(services_.folders, services_.clock.localZone()).hasPersistedSession();
+    return LocalSessionStore(services_.folders, services_.clock.localZone()).hasSessionToContinue();
 }
 
 void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,

@@ -35,7 +35,8 @@
 // A turn is one pass of the window's event loop (posted events, then the after-frame tasks of
 // the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
 // Peak memory is the process's high-water mark after it was reset just before the step
-// (/proc/self/clear_refs), less the resident size then.
+// (/proc/self/clear_refs), less the resident size then; the whole process's is that mark
+// itself. After the open, the sizes of the saved "session.json" and of the package's.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,6 +67,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/json.h"
+#include "base/memory_reuse.h"
 #include "bench/package_stall/hostile_packages.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_scan.h"
@@ -253,6 +255,7 @@ struct Step {
     double wallMs = 0;
     double longestTurnMs = 0;
     double peakOverMiB = 0;
+    double processPeakMiB = 0;
     int turns = 0;
     // Turns over 50 ms, the step's first one included.
     int over50 = 0;
@@ -303,15 +306,33 @@ Step measure(Window& w, Start start, Done done) {
         step.longestTurnMs = std::max(step.longestTurnMs, ms);
     }
     step.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    step.peakOverMiB = double(statusKiB("VmHWM:") - before) / 1024.0;
+    step.processPeakMiB = double(statusKiB("VmHWM:")) / 1024.0;
+    step.peakOverMiB = step.processPeakMiB - double(before) / 1024.0;
     return step;
 }
 
 void print(const char* what, const Step& step, const std::string& message) {
-    std::printf("%s: %.0f ms, longest turn %.1f ms, peak +%.1f MiB; \"%s\"\n", what, step.wallMs,
-                step.longestTurnMs, step.peakOverMiB, message.c_str());
+    std::printf("%s: %.0f ms, longest turn %.1f ms, peak +%.1f MiB (process %.0f MiB); \"%s\"\n",
+                what, step.wallMs, step.longestTurnMs, step.peakOverMiB, step.processPeakMiB,
+                message.c_str());
     std::printf("  %d turns, %d over 50 ms; over 100 ms:%s\n", step.turns, step.over50,
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
+}
+
+// The saved session's text beside the package's session entry.
+void printSavedSizes(const Window& w, const std::string& file) {
+    std::error_code ec;
+    const auto saved = std::filesystem::file_size(
+        w.fake.folders.documents() / "korvalt" / "local_map" / "session.json", ec);
+    const std::string package = readFileBytes(file).value_or("");
+    const ZipReader reader(package);
+    for (std::size_t i = 0; i < reader.entryCount(); ++i) {
+        if (reader.entry(i).name == KvtExchange::kSessionEntryName) {
+            const auto text = reader.read(i, KvtExchange::kMaxSessionBytes);
+            std::printf("saved session.json %.1f MB, the package's %.1f MB\n",
+                        ec ? 0.0 : double(saved) / 1e6, text ? double(text->size()) / 1e6 : 0.0);
+        }
+    }
 }
 
 int importAndOpen(const std::string& file, bool open, bool inField) {
@@ -344,6 +365,7 @@ int importAndOpen(const std::string& file, bool open, bool inField) {
     const Step field = measure(
         w, [&] { card->click(); }, [&] { return !w.last.empty(); });
     print("field open", field, w.last);
+    printSavedSizes(w, file);
     if (!inField) {
         return 0;
     }
@@ -717,6 +739,7 @@ int exchangeContinue(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();  // as the application sets memory up at start-up
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     KorvaltApp::applyTo(app);

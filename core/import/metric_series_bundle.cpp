@@ -106,21 +106,31 @@ MetricSeriesBundle::MetricSeriesBundle(Instant t0, std::vector<double> tSec, Met
                                        MetricScalarMap scalars)
     : t0_(t0), tSec_(std::move(tSec)), series_(std::move(series)), scalars_(std::move(scalars)) {}
 
-Json MetricSeriesBundle::toJson() const {
+Json MetricSeriesBundle::toJson(JsonLazyLists* lazy) const {
+    const auto valueJson = [](const std::optional<double>& value) {
+        return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
+    };
     Json out = Json::object();
     out["t0"] = formatIsoUtc(t0_);
-    out["tSec"] = Json::array();
-    for (double t : tSec_) {
-        out["tSec"].push_back(t);
+    if (lazy != nullptr) {
+        out["tSec"] = lazy->add(tSec_.size(), [this](std::size_t i) { return Json(tSec_[i]); });
+    } else {
+        out["tSec"] = Json::array();
+        for (double t : tSec_) {
+            out["tSec"].push_back(t);
+        }
     }
     Json series = Json::object();
     for (const auto& [id, values] : series_) {
         Json list = Json::array();
-        for (const std::optional<double> value : values) {
-            if (value && std::isfinite(*value)) {
-                list.push_back(*value);
-            } else {
-                list.push_back(nullptr);
+        if (lazy != nullptr) {
+            const auto* column = &values;
+            list = lazy->add(column->size(), [column, valueJson](std::size_t i) {
+                return valueJson((*column)[i]);
+            });
+        } else {
+            for (const std::optional<double>& value : values) {
+                list.push_back(valueJson(value));
             }
         }
         series[std::string(enumName(id))] = std::move(list);

@@ -7,6 +7,7 @@
 
 #include "base/insertion_ordered_map.h"
 #include "base/json.h"
+#include "base/json_lazy_lists.h"
 #include "base/local_zone.h"
 #include "base/time.h"
 #include "core/import/metric_channel_catalog.h"
@@ -47,8 +48,9 @@ class MetricSeriesBundle {
 
     // {"t0", "tSec", "series", "scalars"}: "scalars" only when a scalar is written. A series
     // value that is not finite is written as null and such a scalar is left out, so the
-    // snapshot stays valid JSON.
-    Json toJson() const;
+    // snapshot stays valid JSON. With `lazy`, "tSec" and the series are lists of it
+    // (JsonLazyLists), made from this bundle as they are written.
+    Json toJson(JsonLazyLists* lazy = nullptr) const;
 
     // TypeError for a missing or non-text "t0", for "tSec", "series" or "scalars" of the wrong
     // kind and for list elements that are not numbers (or null, in a series); FormatError when

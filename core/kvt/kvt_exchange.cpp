@@ -7,8 +7,8 @@
 
 #include "base/charset.h"
 #include "base/json.h"
-#include "base/json_indentation.h"
 #include "core/kvt/kvt_session_scan.h"
+#include "core/kvt/kvt_snapshot_lists.h"
 #include "core/kvt/zip_archive.h"
 
 namespace korvalt {
@@ -91,14 +91,23 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
 }
 
 // The text of a session: indented, unless the indentation would take it past the bound.
-std::string sessionTextOf(const Json& session) {
-    std::string line = dumpJsonLine(session);
-    if (line.size() + jsonIndentationBytes(session) > KvtExchange::kMaxSessionBytes) {
-        return line;
+std::string sessionTextOf(const KvtSnapshot& packed) {
+    std::string text = packed.jsonText(2);
+    if (text.size() > KvtExchange::kMaxSessionBytes) {
+        std::string().swap(text);  // not held beside the one-line form
+        text = packed.jsonText(-1);
     }
-    std::string().swap(line);  // not held beside the indented form
-    return dumpJson(session);
+    return text;
 }
+
+// Reads a string in place, without the copy an istringstream makes of it.
+class TextViewBuffer : public std::streambuf {
+  public:
+    explicit TextViewBuffer(std::string_view text) {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
 
 KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
     return KvtDualCourse{snapshot.effectiveDualCourse().gps, KvtCourseSide{}};
@@ -164,16 +173,19 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
         throw KvtLayerValidationException("cognitive requires tests[] length ≥ 1");
     }
 
-    // Held to what unpack reads back, before anything is written or compressed: the session by
-    // the reader's own rules, walked over its JSON rather than read back from its text.
+    // Held to what unpack reads back, before anything is compressed: the text scanned by the
+    // reader's own rules.
     if (imagePresent && imageBytes->size() > kMaxImageBytes) {
         refuseToWrite(kImageEntryName, imageBytes->size(), kMaxImageBytes);
     }
-    const Json session = packed.toJson();
-    scanKvtSessionJson(session, std::string(kSessionEntryName) + " for .kvt");
-    const std::string sessionText = sessionTextOf(session);
+    const std::string sessionText = sessionTextOf(packed);
     if (sessionText.size() > kMaxSessionBytes) {
         refuseToWrite(kSessionEntryName, sessionText.size(), kMaxSessionBytes);
+    }
+    {
+        TextViewBuffer buffer(sessionText);
+        std::istream text(&buffer);
+        scanKvtSessionText(text, std::string(kSessionEntryName) + " for .kvt");
     }
     std::vector<ZipEntryToWrite> entries;
     if (imagePresent) {
@@ -216,7 +228,7 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
     }
 
     const KvtSessionScan scan = scanSessionEntry(reader, *sessionIndex);
-    const std::string sessionText =
+    std::string sessionText =
         readCapped(reader, *sessionIndex, kSessionEntryName, kMaxSessionBytes);
     if (!isValidUtf8(sessionText)) {
         throw FormatError("session.json in .kvt is not valid UTF-8");
@@ -225,7 +237,10 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
         throw FormatError("Invalid JSON in session.json in .kvt at " +
                           textPositionOf(sessionText, *scan.syntaxErrorAt));
     }
-    const Json root = parseJson(sessionText);
+    // The long lists are read as the text is parsed, and the text goes before the rest is read.
+    KvtSnapshotLists lists;
+    const Json root = parseKvtSnapshotJson(sessionText, zone, lists);
+    sessionText = std::string();
     json::requireObject(root, "session.json");
     std::int64_t version = 0;
     if (const Json* v = json::find(root, "kvtVersion")) {
@@ -240,7 +255,7 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
                           " (expected 1 or 2)");
     }
 
-    KvtSnapshot snapshot = KvtSnapshot::fromJson(root, zone);
+    KvtSnapshot snapshot = KvtSnapshot::fromJson(root, zone, &lists);
     std::optional<std::string> image;
     if (imageIndex) {
         image = readCapped(reader, *imageIndex, kImageEntryName, kMaxImageBytes);

@@ -19,14 +19,27 @@ bool KvtTrack::operator==(const KvtTrack& other) const {
     return true;
 }
 
-Json KvtTrack::toJson() const {
-    Json list = kvtjson::arrayWithCapacity(points.size());
-    for (const PixelTrackPoint& p : points) {
-        Json point = kvtjson::objectWithCapacity(3);
-        point["x"] = p.x;
-        point["y"] = p.y;
-        point["tSec"] = p.tSec;
-        list.push_back(std::move(point));
+namespace {
+
+Json pointJson(const PixelTrackPoint& p) {
+    Json point = kvtjson::objectWithCapacity(3);
+    point["x"] = p.x;
+    point["y"] = p.y;
+    point["tSec"] = p.tSec;
+    return point;
+}
+
+}  // namespace
+
+Json KvtTrack::toJson(JsonLazyLists* lazy) const {
+    Json list;
+    if (lazy != nullptr) {
+        list = lazy->add(points.size(), [this](std::size_t i) { return pointJson(points[i]); });
+    } else {
+        list = kvtjson::arrayWithCapacity(points.size());
+        for (const PixelTrackPoint& p : points) {
+            list.push_back(pointJson(p));
+        }
     }
     Json out = Json::object();
     out["source"] = std::string(enumName(source));
@@ -43,11 +56,15 @@ KvtTrack KvtTrack::fromJson(const Json& json) {
     if (const Json* points = json::optionalArray(json, "points")) {
         out.points.reserve(points->size());
         for (const Json& p : *points) {
-            out.points.push_back({json::requireDouble(p, "x"), json::requireDouble(p, "y"),
-                                  json::requireDouble(p, "tSec")});
+            out.points.push_back(pointFromJson(p));
         }
     }
     return out;
+}
+
+PixelTrackPoint KvtTrack::pointFromJson(const Json& json) {
+    return {json::requireDouble(json, "x"), json::requireDouble(json, "y"),
+            json::requireDouble(json, "tSec")};
 }
 
 Json KvtKpParam::toJson() const {
@@ -105,10 +122,10 @@ KvtParams KvtParams::fromJson(const Json& json) {
     return out;
 }
 
-Json KvtModeData::toJson() const {
+Json KvtModeData::toJson(JsonLazyLists* lazy) const {
     Json out = Json::object();
     out["params"] = params.toJson();
-    out["track"] = track.toJson();
+    out["track"] = track.toJson(lazy);
     return out;
 }
 

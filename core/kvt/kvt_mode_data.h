@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_lazy_lists.h"
 #include "base/time.h"
 #include "core/models/pixel_track.h"
 #include "core/models/pixel_track_source.h"
@@ -21,11 +22,14 @@ struct KvtTrack {
     static KvtTrack empty() { return {}; }
     bool operator==(const KvtTrack& other) const;
 
-    // {"source", "points": [{"x", "y", "tSec"}, ...]}
-    Json toJson() const;
+    // {"source", "points": [{"x", "y", "tSec"}, ...]}; with `lazy`, the points are a list of it
+    // (JsonLazyLists), made from this track as they are written.
+    Json toJson(JsonLazyLists* lazy = nullptr) const;
     // A missing or unknown source reads as manualB, missing points as none. TypeError for a
     // mistyped key or a point without a number under "x", "y" or "tSec".
     static KvtTrack fromJson(const Json& json);
+    // One point of "points". TypeError as above.
+    static PixelTrackPoint pointFromJson(const Json& json);
 };
 
 // The timing of one control: its label, time from the start and route stretch of its leg.
@@ -75,7 +79,8 @@ struct KvtModeData {
 
     bool operator==(const KvtModeData&) const = default;
 
-    Json toJson() const;
+    // With `lazy`, as KvtTrack::toJson.
+    Json toJson(JsonLazyLists* lazy = nullptr) const;
     // A missing "params" or "track" reads as from an empty object.
     static KvtModeData fromJson(const Json& json);
 };

@@ -75,38 +75,6 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         return false;
     }
 
-    // The same events for a value already parsed, in the order its text would give them.
-    void walk(const Json& value) {
-        switch (value.type()) {
-            case Json::value_t::object:
-                open(false);
-                for (const auto& [name, member] : value.items()) {
-                    memberName(name);
-                    walk(member);
-                }
-                close();
-                break;
-            case Json::value_t::array:
-                open(true);
-                for (const Json& element : value) {
-                    walk(element);
-                }
-                close();
-                break;
-            case Json::value_t::string:
-                textValue(value.get_ref<const std::string&>());
-                break;
-            case Json::value_t::number_integer:
-            case Json::value_t::number_unsigned:
-            case Json::value_t::number_float:
-                number(value.get<double>());
-                break;
-            default:
-                this->value();
-                break;
-        }
-    }
-
   private:
     struct Frame {
         bool array = false;
@@ -257,11 +225,6 @@ KvtSessionScan scanKvtSessionText(std::istream& text, std::string_view entryName
     SessionScanner scanner(entryName);
     Json::sax_parse(text, &scanner);
     return scanner.result;
-}
-
-void scanKvtSessionJson(const Json& session, std::string_view entryName) {
-    SessionScanner scanner(entryName);
-    scanner.walk(session);
 }
 
 std::string textPositionOf(std::string_view text, std::size_t offset) {

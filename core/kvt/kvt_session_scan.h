@@ -30,10 +30,6 @@ struct KvtSessionScan {
 // the caller's to bound (kMaxSessionBytes), as it may stop inflating an entry past it.
 KvtSessionScan scanKvtSessionText(std::istream& text, std::string_view entryName);
 
-// The same refusals for a session already parsed (or about to be written), without its text:
-// a writer holds its session to what the reader accepts at a fraction of the cost of reading.
-void scanKvtSessionJson(const Json& session, std::string_view entryName);
-
 // "line L, column C" of the byte at `offset` (counted from 1) in `text`.
 std::string textPositionOf(std::string_view text, std::size_t offset);
 

@@ -37,7 +37,7 @@ bool KvtSnapshot::isGpsOnlyBag() const {
     return layers.hasGps() && !layers.hasPixel() && !layers.hasMap();
 }
 
-Json KvtSnapshot::toJson() const {
+Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
     const LayerManifest gate = layers.normalized();
     Json out = kvtjson::objectWithCapacity(43);
     out["kvtVersion"] = 2;
@@ -79,11 +79,15 @@ Json KvtSnapshot::toJson() const {
     out["controls"] = objectList(controls);
     Json modeJson = Json::object();
     for (const auto& [mode, data] : modes) {
-        modeJson[std::string(enumName(mode))] = data.toJson();
+        modeJson[std::string(enumName(mode))] = data.toJson(lazy);
     }
     out["modes"] = std::move(modeJson);
     if (!session.rawGpsPoints.empty()) {
-        out["rawGpsPoints"] = objectList(session.rawGpsPoints);
+        out["rawGpsPoints"] =
+            lazy != nullptr
+                ? lazy->add(session.rawGpsPoints.size(),
+                            [this](std::size_t i) { return session.rawGpsPoints[i].toJson(); })
+                : objectList(session.rawGpsPoints);
     }
     if (session.compassDeviation) {
         out["compassDeviation"] = session.compassDeviation->toJson();
@@ -95,7 +99,7 @@ Json KvtSnapshot::toJson() const {
         out["gpsT0"] = formatIsoUtc(*session.gpsT0);
     }
     if (session.metricSeries) {
-        out["metricSeries"] = session.metricSeries->toJson();
+        out["metricSeries"] = session.metricSeries->toJson(lazy);
     }
     if (session.gpsShow) {
         out["gpsShow"] = gpsShowSelectionToJson(*session.gpsShow);
@@ -173,6 +177,18 @@ Json KvtSnapshot::toJson() const {
     }
     ensureFinite(out);
     return out;
+}
+
+void KvtSnapshot::writeJson(int indent, const JsonTextSink& sink) const {
+    JsonLazyLists lazy;
+    const Json shell = toJson(&lazy);
+    lazy.write(shell, indent, sink);
+}
+
+std::string KvtSnapshot::jsonText(int indent) const {
+    JsonLazyLists lazy;
+    const Json shell = toJson(&lazy);
+    return lazy.text(shell, indent);
 }
 
 }  // namespace korvalt

@@ -6,6 +6,7 @@
 
 #include "base/insertion_ordered_map.h"
 #include "base/json.h"
+#include "base/json_lazy_lists.h"
 #include "base/local_zone.h"
 #include "base/seams/clock.h"
 #include "base/time.h"
@@ -18,6 +19,8 @@
 #include "core/models/work_mode.h"
 
 namespace korvalt {
+
+struct KvtSnapshotLists;
 
 class AnalysisCourse;
 class CourseState;
@@ -63,13 +66,23 @@ struct KvtSnapshot {
 
     // The stored JSON, gated by the normalised layer set. Throws JsonValueError naming the key
     // when a number is NaN or infinite: JSON cannot carry it, and writing null in its place
-    // would leave a file that no longer reads.
-    Json toJson() const;
+    // would leave a file that no longer reads. With `lazy`, the long lists (the fixes, the pixel
+    // tracks' points, the metric series) are lists of it, made from this snapshot as they are
+    // written (JsonLazyLists::write), and their numbers are checked then.
+    Json toJson(JsonLazyLists* lazy = nullptr) const;
+    // The text of toJson() with `indent` (dumpJson; below 0 one line, as dumpJsonLine), written
+    // a piece at a time to `sink` without holding the long lists as JSON values. Throws what
+    // toJson() throws, part of the text having gone to the sink.
+    void writeJson(int indent, const JsonTextSink& sink) const;
+    std::string jsonText(int indent) const;
     // Reads current and first-format files. A zone-less instant is wall-clock time in `zone`.
     // Throws TypeError for a missing "exportedAt" or a mistyped key that is read strictly (named
     // by its path in the session, "start.gps.lat"), and FormatError for an unreadable instant;
     // never returns a partly read snapshot.
-    static KvtSnapshot fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
+    // With `lists`, the long lists that parseKvtSnapshotJson took out of `json` while parsing
+    // it are moved in where `json` holds them empty.
+    static KvtSnapshot fromJson(const Json& json, const LocalZone& zone = systemLocalZone(),
+                                KvtSnapshotLists* lists = nullptr);
 
     // The whole session (kvt/kvt_snapshot_capture.h): the course, its timing and pixel tracks
     // from the working objects, `session` as it is, the layers inferred, made at the clock's now.

@@ -4,6 +4,7 @@
 #include "base/iso8601.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/kvt/kvt_snapshot_lists.h"
 #include "core/models/work_mode.h"
 
 namespace korvalt {
@@ -49,7 +50,7 @@ std::vector<T> readObjectList(const Json& json, std::string_view key, Read read)
 
 // Later first-format keys fold into the entry already read for their mode: their params win,
 // and their track wins only when it has points, so an empty "own" never hides a "demo" run.
-KvtModes readModes(const Json& json) {
+KvtModes readModes(const Json& json, KvtSnapshotLists* lists) {
     KvtModes modes;
     const Json* modeJson = json::optionalObject(json, "modes");
     if (modeJson == nullptr) {
@@ -57,7 +58,12 @@ KvtModes readModes(const Json& json) {
     }
     for (const WorkMode mode : kWorkModes) {
         if (const Json* data = kvtjson::lenientObject(*modeJson, enumName(mode))) {
-            modes.set(mode, KvtModeData::fromJson(*data));
+            KvtModeData entry = KvtModeData::fromJson(*data);
+            if (lists != nullptr && entry.track.points.empty()) {
+                entry.track.points = std::move(mode == WorkMode::mapPlan ? lists->mapPlanTrack
+                                                                         : lists->gpsFactTrack);
+            }
+            modes.set(mode, std::move(entry));
         }
     }
     struct LegacyKey {
@@ -108,19 +114,20 @@ std::map<int, std::string> readLegComments(const Json& json) {
     return out;
 }
 
-KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone);
+KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshotLists* lists);
 
 }  // namespace
 
 // A key of the wrong type is named by its path in the session ("start.gps.lat"): a package's
 // user finds the fault by it.
-KvtSnapshot KvtSnapshot::fromJson(const Json& json, const LocalZone& zone) {
-    return json::readDocument(json, [&] { return readKvtSnapshot(json, zone); });
+KvtSnapshot KvtSnapshot::fromJson(const Json& json, const LocalZone& zone,
+                                  KvtSnapshotLists* lists) {
+    return json::readDocument(json, [&] { return readKvtSnapshot(json, zone, lists); });
 }
 
 namespace {
 
-KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone) {
+KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshotLists* lists) {
     json::requireObject(json, "a session snapshot");
 
     const int version = json::optionalInteger<int>(json, "kvtVersion").value_or(1);
@@ -231,9 +238,12 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone) {
         json::optionalSeconds(json, "playDurationSec").value_or(std::chrono::seconds(60));
     const bool gpsTrackFrozen = json::optionalBool(json, "gpsTrackFrozen").value_or(false);
     const bool gpsRecording = json::optionalBool(json, "gpsRecording").value_or(false);
-    KvtModes modes = readModes(json);
+    KvtModes modes = readModes(json, lists);
     std::vector<TrackPoint> rawGpsPoints = readObjectList<TrackPoint>(
         json, "rawGpsPoints", [&](const Json& p) { return TrackPoint::fromJson(p, zone); });
+    if (lists != nullptr && rawGpsPoints.empty()) {
+        rawGpsPoints = std::move(lists->rawGpsPoints);
+    }
     const bool showTrackLine = json::optionalBool(json, "showTrackLine").value_or(false);
     const double playTSec = json::optionalDouble(json, "playTSec").value_or(0.0);
     const bool scattering = json::optionalBool(json, "scattering").value_or(false);

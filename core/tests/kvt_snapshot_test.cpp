@@ -608,6 +608,30 @@ TEST(KvtSnapshotTest, NonFiniteNumbersAreRefusedNotWrittenAsNull) {
     EXPECT_THROW((void)rotation.toJson(), JsonValueError);
 }
 
+// Written a piece at a time without its long lists as JSON values, the text is the value's,
+// indented or on one line, and a number JSON cannot hold in a long list is refused by name.
+TEST(KvtSnapshotTest, TextWrittenAsItIsMadeIsTheTextOfItsJsonValue) {
+    for (const KvtSnapshot& s : {fullKvtSnapshot(), bareSnapshot()}) {
+        EXPECT_EQ(s.jsonText(2), dumpJson(s.toJson()));
+        EXPECT_EQ(s.jsonText(-1), dumpJsonLine(s.toJson()));
+        std::string pieces;
+        s.writeJson(2, [&pieces](std::string_view piece) { pieces += piece; });
+        EXPECT_EQ(pieces, dumpJson(s.toJson()));
+    }
+    KvtSnapshot deep = fullKvtSnapshot();
+    deep.modes.set(
+        WorkMode::gpsFact,
+        KvtModeData{
+            .track = {.points = {{1, 2, 0}, {1, std::numeric_limits<double>::infinity(), 1}}}});
+    try {
+        (void)deep.jsonText(-1);
+        FAIL() << "an infinite track point was written";
+    } catch (const JsonValueError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "JSON cannot hold a non-finite number at modes.gpsFact.track.points[1].y");
+    }
+}
+
 TEST(KvtSnapshotTest, GpsOnlyBagNeedsGpsWithoutMapOrPixel) {
     struct Case {
         LayerManifest layers;

@@ -19,12 +19,17 @@ namespace fs = std::filesystem;
 
 class GpsOnlyPackageTest : public e2e::CfCeDriver {
   protected:
-    // A session of the GPS-fact scenario with its course and run, packed without its map.
-    fs::path writeGpsOnlyPackage(const std::string& fileName) {
+    static Json fixture() {
         Json json = Json::parse(
             readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
                 .value_or("null"));
         json["scenario"]["id"] = "S04";
+        return json;
+    }
+
+    // A session of the GPS-fact scenario with its course and run, packed without its map.
+    fs::path writeGpsOnlyPackage(const std::string& fileName) {
+        Json json = fixture();
         const fs::path package = root() / "exchange" / fileName;
         fs::create_directories(package.parent_path());
         writeFileAtomically(package, KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(json)));
@@ -70,6 +75,57 @@ TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
     click(barCell(QStringLiteral("exit")));
     ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
     EXPECT_FALSE(fs::exists(localMapFolder() / "session.json"));
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+// Imported at the hub as a package, the run waits there as the saved session, and Continue opens
+// it whole: its metric series, compass events, landmark finds and the Show chart it was left on.
+// Leaving without a map keeps the saved session as it came.
+TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
+    openWindow();
+    const fs::path package = writeGpsOnlyPackage("run.kvt");
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = find(QStringLiteral("importRow"))) != nullptr; }));
+    click(row);
+    answerFileDialog(package);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S04"))) << shown();
+    ui_test::settle();
+    QPushButton* resume = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
+    })) << shown();
+    click(resume);
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; })) << shown();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"))) << shown();
+    ui_test::settle();
+
+    // The screen says the session came back, not that there is none, and holds the run whole,
+    // the Show chart it was left on (heart rate) included.
+    EXPECT_FALSE(
+        messages().contains(QStringLiteral("No saved session \u2014 load a map or Import .kvt")))
+        << shown();
+    ASSERT_TRUE(session().show.gpsShow);
+    EXPECT_TRUE(std::holds_alternative<GpsShowMetric>(*session().show.gpsShow));
+    shot(QStringLiteral("gps_only_continued"));
+
+    const Json packed = fixture();
+    const FieldSession& s = session();
+    EXPECT_EQ(s.scenario.workMode, std::optional(WorkMode::gpsFact));
+    EXPECT_EQ(s.tracks.rawGps.size(), packed["rawGpsPoints"].size());
+    ASSERT_TRUE(s.tracks.metricSeries);
+    EXPECT_EQ(s.tracks.metricSeries->tSec().size(), packed["metricSeries"]["tSec"].size());
+    EXPECT_EQ(s.tracks.compassDeviationEvents.size(), packed["compassDeviation"]["events"].size());
+    EXPECT_EQ(s.georef.landmarkFindAttempts.size(), packed["landmarkFindAttempts"].size());
+
+    // Nothing is saved without a map: the saved session still holds all of it.
+    exitField();
+    const Json saved =
+        Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
+    for (const char* key : {"rawGpsPoints", "metricSeries", "compassDeviation", "gpsShow",
+                            "landmarks", "landmarkFindAttempts", "sfSwitchTimesUtc"}) {
+        EXPECT_EQ(saved[key], packed[key]) << key;
+    }
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 

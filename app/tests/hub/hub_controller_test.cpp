@@ -310,6 +310,25 @@ TEST_F(HubControllerTest, ContinueOfACompletedRunNeedsTheSavedSession) {
     EXPECT_EQ(f_.ports.toasts,
               std::vector<std::string>{std::string(HubController::kNoSessionForContinue)});
     EXPECT_EQ(f_.ports.toasts[0], "Нет сохранённой карты/сессии для Continue");
+
+    // A package without its map restored here is such a session: Continue opens it, and a new
+    // run asks before it replaces it.
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value_or("null"));
+    json["scenario"]["id"] = "S01";
+    json["scenario"]["progress"]["completed"] = true;
+    c.restorePackageAside(KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(json)), {});
+    ASSERT_FALSE(LocalSessionStore(f_.fake.folders).hasPersistedSession());
+    EXPECT_TRUE(c.hasLocalSession());
+    EXPECT_TRUE(c.showContinue());
+    c.continueScenario();
+    ASSERT_EQ(f_.ports.opened.size(), 1u);
+    EXPECT_TRUE(f_.ports.opened[0].launch.resume);
+    f_.ports.replaceAnswer = false;
+    c.startScenario(*c.registry()->scenario("S04"), HubEntryMode::mapPlan);
+    EXPECT_EQ(f_.ports.questions, 1);
+    EXPECT_EQ(f_.ports.opened.size(), 1u);
 }
 
 TEST_F(HubControllerTest, AfterTheFieldScreenTheNewProgressIsSelectedAndContinued) {

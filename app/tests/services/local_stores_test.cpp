@@ -51,15 +51,18 @@ TEST_F(StoreFixture, SessionFilesPersistAndAnUnreadableSessionIsNone) {
 
     const KvtSnapshot snapshot = KvtSnapshot::fromJson(storesSnapshotJson(), kStoresUtc);
     session.saveSession(snapshot);
-    // Only the session: no continuation is offered, yet the snapshot reads back.
+    // Only the session: no session with its map, but one to continue, and it reads back.
     EXPECT_FALSE(session.hasPersistedSession());
+    EXPECT_TRUE(session.hasSessionToContinue());
     const auto loaded = session.loadSession();
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->toJson(), snapshot.toJson());
-    EXPECT_EQ(readFileBytes(session.sessionFile())->substr(0, 19), "{\n  \"kvtVersion\": 2");
+    // On one line: indentation would make a long session's text twice as long.
+    EXPECT_EQ(readFileBytes(session.sessionFile()), dumpJsonLine(snapshot.toJson()));
 
     session.writeMapImage("JPEG");
     EXPECT_TRUE(session.hasPersistedSession());
+    EXPECT_TRUE(session.hasSessionToContinue());
 
     Json later = storesSnapshotJson();
     later["kvtVersion"] = 3;

@@ -1,0 +1,192 @@
+#include "base/json_lazy_lists.h"
+
+namespace korvalt {
+
+namespace {
+
+// The text is handed to the sink in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+std::string dumpStrict(const Json& value, int indent) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+}
+
+// Writes a value the way nlohmann's serializer lays it out, with the lazy lists' elements made
+// one at a time in place of their placeholders.
+class LazyWriter {
+  public:
+    LazyWriter(const std::vector<std::size_t>& sizes,
+               const std::vector<const JsonLazyLists::Element*>& elements, int indent,
+               const JsonTextSink& sink)
+        : sizes_(sizes), elements_(elements), indent_(indent), sink_(sink) {
+        buffer_.reserve(kPieceBytes + kPieceBytes / 4);
+    }
+
+    void value(const Json& v, std::size_t depth) {
+        switch (v.type()) {
+            case Json::value_t::object:
+                object(v, depth);
+                return;
+            case Json::value_t::array:
+                array(v, depth);
+                return;
+            case Json::value_t::binary:
+                lazyList(static_cast<std::size_t>(v.get_binary().subtype()), depth);
+                return;
+            default:
+                put(dumpStrict(v, -1));
+                return;
+        }
+    }
+
+    void flush() {
+        if (!buffer_.empty()) {
+            sink_(buffer_);
+            buffer_.clear();
+        }
+    }
+
+  private:
+    bool pretty() const { return indent_ >= 0; }
+
+    void put(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= kPieceBytes) {
+            flush();
+        }
+    }
+
+    void lineAt(std::size_t depth) {
+        buffer_ += '\n';
+        buffer_.append(depth * static_cast<std::size_t>(indent_), ' ');
+    }
+
+    // Opens a container of `count` items; false when it is empty (and written whole).
+    bool open(char opening, char closing, std::size_t count) {
+        buffer_ += opening;
+        if (count == 0) {
+            buffer_ += closing;
+            return false;
+        }
+        return true;
+    }
+
+    void beforeItem(std::size_t index, std::size_t depth) {
+        if (index > 0) {
+            buffer_ += ',';
+        }
+        if (pretty()) {
+            lineAt(depth);
+        }
+    }
+
+    void close(char closing, std::size_t depth) {
+        if (pretty()) {
+            lineAt(depth);
+        }
+        put(std::string_view(&closing, 1));
+    }
+
+    void object(const Json& v, std::size_t depth) {
+        if (!open('{', '}', v.size())) {
+            return;
+        }
+        std::size_t i = 0;
+        for (const auto& [key, child] : v.items()) {
+            beforeItem(i++, depth + 1);
+            buffer_ += dumpStrict(Json(key), -1);
+            buffer_ += pretty() ? ": " : ":";
+            const std::size_t mark = path_.size();
+            path_ += path_.empty() ? key : "." + key;
+            value(child, depth + 1);
+            path_.resize(mark);
+        }
+        close('}', depth);
+    }
+
+    void array(const Json& v, std::size_t depth) {
+        if (!open('[', ']', v.size())) {
+            return;
+        }
+        std::size_t i = 0;
+        for (const Json& child : v) {
+            beforeItem(i, depth + 1);
+            const std::size_t mark = path_.size();
+            path_ += "[" + std::to_string(i++) + "]";
+            value(child, depth + 1);
+            path_.resize(mark);
+        }
+        close(']', depth);
+    }
+
+    void lazyList(std::size_t list, std::size_t depth) {
+        const std::size_t size = list < sizes_.size() ? sizes_[list] : 0;
+        if (!open('[', ']', size)) {
+            return;
+        }
+        const JsonLazyLists::Element& element = *elements_[list];
+        for (std::size_t i = 0; i < size; ++i) {
+            beforeItem(i, depth + 1);
+            const Json item = element(i);
+            try {
+                ensureFinite(item);
+            } catch (const JsonValueError&) {
+                ensureFinite(item, path_ + "[" + std::to_string(i) + "]");
+                throw;
+            }
+            // The element's own lines, each moved in to where the element stands.
+            const std::string text = dumpStrict(item, indent_);
+            if (!pretty()) {
+                put(text);
+                continue;
+            }
+            std::size_t from = 0;
+            for (std::size_t nl = text.find('\n'); nl != std::string::npos;
+                 nl = text.find('\n', from)) {
+                buffer_.append(text, from, nl - from);
+                lineAt(depth + 1);
+                from = nl + 1;
+            }
+            put(std::string_view(text).substr(from));
+        }
+        close(']', depth);
+    }
+
+    const std::vector<std::size_t>& sizes_;
+    const std::vector<const JsonLazyLists::Element*>& elements_;
+    int indent_;
+    const JsonTextSink& sink_;
+    std::string buffer_;
+    std::string path_;
+};
+
+}  // namespace
+
+Json JsonLazyLists::add(std::size_t size, Element element) {
+    Json placeholder = Json::binary({}, static_cast<std::uint64_t>(lists_.size()));
+    lists_.push_back({size, std::move(element)});
+    return placeholder;
+}
+
+void JsonLazyLists::write(const Json& value, int indent, const JsonTextSink& sink) const {
+    ensureFinite(value);
+    std::vector<std::size_t> sizes;
+    std::vector<const Element*> elements;
+    sizes.reserve(lists_.size());
+    elements.reserve(lists_.size());
+    for (const List& list : lists_) {
+        sizes.push_back(list.size);
+        elements.push_back(&list.element);
+    }
+    LazyWriter writer(sizes, elements, indent, sink);
+    writer.value(value, 0);
+    writer.flush();
+}
+
+std::string JsonLazyLists::text(const Json& value, int indent) const {
+    std::string out;
+    write(value, indent, [&out](std::string_view piece) { out += piece; });
+    return out;
+}
+
+}  // namespace korvalt

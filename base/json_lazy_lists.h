@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace korvalt {
+
+// Where JSON text goes as it is written, a piece at a time.
+using JsonTextSink = std::function<void(std::string_view text)>;
+
+// Lists that a JSON value names without holding them: each element is made only when it is
+// written, so the text of a session with hundreds of thousands of points is written without all
+// of them as JSON values at once (a JSON value of a point takes ten times the point's own size).
+// A list goes into a value as a placeholder from `add`; `write` then writes the value exactly as
+// dumpJson (indent >= 0) or dumpJsonLine (indent < 0) would with the lists in place, refusing a
+// NaN or infinity as they do.
+//
+// The element makers are called while `write` runs, on its thread, and must stay valid until it
+// returns. A value with placeholders is meant for `write` only: anything else sees them as
+// binary values.
+class JsonLazyLists {
+  public:
+    using Element = std::function<Json(std::size_t index)>;
+
+    // The placeholder of a list of `size` elements, each made by `element`.
+    Json add(std::size_t size, Element element);
+
+    // Throws JsonValueError for a NaN or infinity (naming its path, as dumpJson does) and
+    // whatever the sink throws; the text written so far has then gone to the sink.
+    void write(const Json& value, int indent, const JsonTextSink& sink) const;
+
+    // `write` into one string.
+    std::string text(const Json& value, int indent) const;
+
+  private:
+    struct List {
+        std::size_t size = 0;
+        Element element;
+    };
+    std::vector<List> lists_;
+};
+
+}  // namespace korvalt
