@@ -1,5 +1,6 @@
 #include "app/field/field_controller.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -136,6 +137,9 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         then();
         return;
     }
+    if (blockInput) {
+        ports_.busyStep(copySlicesLeft(*lists));
+    }
     std::size_t budget = kFixesPerStep;
     const auto append = [&budget](auto& into, const auto& from) {
         if (into.size() > from.size()) {
@@ -171,6 +175,21 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         }
     }
     copyListsInSteps(std::move(lists), blockInput, std::move(then));
+}
+
+int FieldController::copySlicesLeft(const SessionListsCopy& lists) const {
+    const auto& tracks = s_.tracks;
+    std::size_t left = tracks.rawGps.size() - std::min(lists.fixes.size(), tracks.rawGps.size());
+    for (const WorkMode mode : kWorkModes) {
+        if (const std::optional<PixelTrack>& track = tracks.modeTracks[mode]) {
+            const std::optional<PixelTrack>& taken = lists.modeTracks[mode];
+            left += track->points.size() -
+                    std::min(taken ? taken->points.size() : 0, track->points.size());
+        }
+    }
+    const std::size_t slices =
+        (left + kFixesPerStep - 1) / kFixesPerStep + (tracks.metricSeries ? 1 : 0);
+    return static_cast<int>(std::max<std::size_t>(slices, 1));
 }
 
 bool FieldController::listsStillCurrent(const SessionListsCopy& lists) const {
@@ -274,6 +293,11 @@ void FieldController::runNextSave() {
     saving_ = true;
     std::shared_ptr<QueuedSave> save = std::move(queuedSaves_.front());
     queuedSaves_.pop_front();
+    if (save->blockInput) {
+        ports_.busyStep(static_cast<int>(std::count_if(
+            queuedSaves_.begin(), queuedSaves_.end(),
+            [](const std::shared_ptr<QueuedSave>& next) { return next->blockInput; })));
+    }
     // The writers catch what fails here: the atomic writes leave the previous files whole and
     // the next save tries again.
     auto work = [save] {

@@ -504,7 +504,8 @@ void FieldController::importKvtAside(std::string bytes,
     job->bytes = std::move(bytes);
     const bool persisting = s_.timers.sessionPersist != 0;
     stopSessionPersistTimer();
-    ports_.runAside(
+    ports_.runAsideAs(
+        BusyWork::importingPackage,
         [job, &store = localSessionStore_, &tracks = trackStore_, &images = services_.images,
          &zone = services_.clock.localZone()] {
             try {

@@ -277,7 +277,8 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
         FieldSessionApply apply;
     };
     auto restore = std::make_shared<Restore>();
-    ports_.runAside(
+    ports_.runAsideAs(
+        BusyWork::openingSession,
         [restore, &store = localSessionStore_, &images = services_.images] {
             try {
                 if (!store.hasPersistedSession()) {

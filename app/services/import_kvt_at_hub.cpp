@@ -48,8 +48,16 @@ DecodedImage decodePackageImage(const ImageDecoder& images, std::string_view byt
 }
 
 KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Folders& folders,
-                                        const ImageDecoder& images, const LocalZone& zone) {
+                                        const ImageDecoder& images, const LocalZone& zone,
+                                        const std::function<void(int ahead)>& stepBegins) {
+    const auto step = [&stepBegins](int ahead) {
+        if (stepBegins) {
+            stepBegins(ahead);
+        }
+    };
+    step(3);
     const KvtUnpackResult unpacked = KvtExchange::unpack(packageBytes, zone);
+    step(2);
     // The field screen shows the map from these bytes; ones it could not show must not replace
     // the saved session.
     if (unpacked.imageBytes && !unpacked.imageBytes->empty()) {
@@ -57,7 +65,9 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
     }
     const ScenarioProgress progress = progressOf(unpacked.snapshot);
     const std::string sessionText = LocalSessionStore::sessionText(unpacked.snapshot);
+    step(1);
     const std::string trackLines = TrackStore::encodeLines(unpacked.snapshot.session.rawGpsPoints);
+    step(0);
 
     // The map, the session and the track are switched as one: a crash leaves the saved session
     // that was there or the package's, never one's course over the other's map.
