@@ -72,9 +72,10 @@ BusyCover::~BusyCover() {
 void BusyCover::showWork(const QString& text, const std::optional<BusySteps>& steps) {
     text_->setText(text);
     setAccessibleName(text);
-    if (steps && steps->total > 0) {
+    // An empty bar that stands still looks stuck: until a step is done the bar runs.
+    if (steps && steps->total > 0 && steps->done > 0) {
         bar_->setRange(0, steps->total);
-        bar_->setValue(std::clamp(steps->done, 0, steps->total));
+        bar_->setValue(std::min(steps->done, steps->total));
     } else {
         bar_->setRange(0, 0);
     }

@@ -29,8 +29,8 @@ class BusyCover : public QWidget {
     explicit BusyCover(QWidget* covered);
     ~BusyCover() override;
 
-    // Says `text` with the bar of `steps`. A cover that was down comes up over its widget and
-    // takes the keyboard.
+    // Says `text` with the bar of `steps`, which runs without an end until a step is done. A
+    // cover that was down comes up over its widget and takes the keyboard.
     void showWork(const QString& text, const std::optional<BusySteps>& steps);
     // Takes the cover down. The keyboard goes back to whoever had it before, when still shown,
     // else to `fallback`.

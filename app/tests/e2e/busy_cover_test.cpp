@@ -127,6 +127,10 @@ struct CoverLanguage {
     const char* importing;
 };
 
+void PrintTo(const CoverLanguage& c, std::ostream* os) {
+    *os << c.code;
+}
+
 class BusyCoverE2eTest : public E2eWindow {
   protected:
     void TearDown() override {

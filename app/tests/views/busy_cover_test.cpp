@@ -90,6 +90,9 @@ TEST_F(BusyCoverTest, ItsTextIsWholeAndItsBarCountsKnownSteps) {
     EXPECT_EQ(bar->maximum(), 0) << "no steps known: a bar without an end";
     EXPECT_FALSE(cover_->shownSteps());
 
+    cover_->showWork(QStringLiteral("Saving…"), BusySteps{0, 5});
+    EXPECT_EQ(bar->maximum(), 0) << "an empty bar standing still looks stuck";
+
     cover_->showWork(QString::fromUtf8("Чтение сохранённой сессии…"), BusySteps{2, 5});
     EXPECT_EQ(bar->maximum(), 5);
     EXPECT_EQ(bar->value(), 2);
