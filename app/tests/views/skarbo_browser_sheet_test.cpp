@@ -18,7 +18,7 @@
 namespace korvalt {
 namespace {
 
-using Reply = FakeLkServer::Reply;
+using SkarboReply = FakeLkServer::Reply;
 
 constexpr int kTrailingRole = Qt::UserRole + 2;
 
@@ -30,20 +30,20 @@ class SkarboBrowserSheetTest : public StackFixture {
         EXPECT_TRUE(server_.start());
         client_ = std::make_unique<SkarboClient>(transport_, server_.baseUrl());
         server_.addRoute("GET", "/js/maps-parks.js", [](const auto&, const auto&) {
-            return Reply::text(200, R"(var maps = [
+            return SkarboReply::text(200, R"(var maps = [
   {name: "Sosnovka", year: 2019, url: 'img/s.jpg', link: 'img/s_hq.jpg', type: ["sprint", "park"]},
   {name: "Сосновка север", url: 'img/n.jpg', type: ["sprint", "park"]},
   {name: "Udelny PARK", url: 'img/u.jpg'},
   {name: "Forest lake with a very long name that does not fit the row", url: 'img/f.jpg',
    link: 'img/f.png', type: ["forest", "middle", "long"]}
 ];)",
-                               "application/javascript");
+                                     "application/javascript");
         });
         server_.addRoute("GET", "/img/{file}", [](const auto&, const auto& params) {
             if (params.at("file") == "f.png") {
-                return Reply::text(200, "PNG-BYTES", "image/png");
+                return SkarboReply::text(200, "PNG-BYTES", "image/png");
             }
-            return Reply::text(404, "no such map");
+            return SkarboReply::text(404, "no such map");
         });
     }
 
@@ -140,7 +140,7 @@ TEST_F(SkarboBrowserSheetTest, ARefusedScriptShowsTheCatalogError) {
 }
 
 TEST_F(SkarboBrowserSheetTest, ADownloadHoldsEveryRowUntilItFails) {
-    Reply late = Reply::text(404, "no such map");
+    SkarboReply late = SkarboReply::text(404, "no such map");
     late.delay = std::chrono::milliseconds(300);
     server_.inject("GET", "/img/{file}", late);
     open();
