@@ -125,6 +125,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
                           std::function<void()> then);
     void copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bool blockInput,
                         std::function<void()> then);
+    // The slices still to copy into `lists`, this one included, which with the write they lead
+    // to are the steps the busy cover counts: at least 1.
+    int copySlicesLeft(const SessionListsCopy& lists) const;
     // Whether `lists` holds the session's fixes, and when complete its tracks and series, as
     // they are now: nothing changed since its first slice.
     bool listsStillCurrent(const SessionListsCopy& lists) const;

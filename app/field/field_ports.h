@@ -16,6 +16,7 @@
 #include "app/services/map_catalog/skarbo_client.h"
 #include "app/services/rg_viz_prefs.h"
 #include "app/services/track_color_prefs.h"
+#include "app/view_models/busy_work.h"
 #include "app/view_models/compare_participants_model.h"
 #include "app/view_models/course_params_editor_model.h"
 #include "app/view_models/field_settings_draft.h"
@@ -293,6 +294,17 @@ class FieldPorts {
         work();
         done();
     }
+    // As runAside, saying what the work is: the busy cover names it in the screen's language
+    // ("Opening the session…"), and covered work started before the cover goes, unnamed, goes
+    // on under that name. Covered work nobody named is taken for a save.
+    virtual void runAsideAs(BusyWork what, std::function<void()> work, std::function<void()> done) {
+        (void)what;
+        runAside(std::move(work), std::move(done));
+    }
+    // A step of the covered work begins and `ahead` more are known to follow it: the busy cover
+    // shows how far the work has come. May be called from the work's own thread; nothing
+    // happens while no work is covered.
+    virtual void busyStep(int ahead) { (void)ahead; }
 };
 
 }  // namespace korvalt

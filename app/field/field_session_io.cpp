@@ -473,7 +473,8 @@ void FieldController::importKvtAside(std::string bytes,
             job->prepared = {};
             job->result.reset();
         });
-        ports_.runAside(
+        ports_.runAsideAs(
+            BusyWork::importingPackage,
             [job, &store = localSessionStore_, &tracks = trackStore_, &images = services_.images,
              &zone = services_.clock.localZone()] {
                 try {

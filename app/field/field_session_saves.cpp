@@ -1,6 +1,7 @@
 // The session's saves: what the writer of the saved set (SessionSaveWriter) asks of the field
 // screen, and the copies of the session's long lists that a save takes a slice a turn.
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -52,6 +53,7 @@ void FieldController::takeSession(bool covered, std::optional<std::vector<TrackP
 void FieldController::runSaveAside(std::function<void()> work, std::function<void()> done,
                                    bool covered) {
     if (covered) {
+        ports_.busyStep(0);
         ports_.runAside(std::move(work), guarded(std::move(done)));
     } else {
         ports_.runInBackground(std::move(work), guarded(std::move(done)));
@@ -90,6 +92,9 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         then();
         return;
     }
+    if (blockInput) {
+        ports_.busyStep(copySlicesLeft(*lists));
+    }
     std::size_t budget = kFixesPerStep;
     const auto append = [&budget](auto& into, const auto& from) {
         if (into.size() > from.size()) {
@@ -125,6 +130,21 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         }
     }
     copyListsInSteps(std::move(lists), blockInput, std::move(then));
+}
+
+int FieldController::copySlicesLeft(const SessionListsCopy& lists) const {
+    const auto& tracks = s_.tracks;
+    std::size_t left = tracks.rawGps.size() - std::min(lists.fixes.size(), tracks.rawGps.size());
+    for (const WorkMode mode : kWorkModes) {
+        if (const std::optional<PixelTrack>& track = tracks.modeTracks[mode]) {
+            const std::optional<PixelTrack>& taken = lists.modeTracks[mode];
+            left += track->points.size() -
+                    std::min(taken ? taken->points.size() : 0, track->points.size());
+        }
+    }
+    const std::size_t slices =
+        (left + kFixesPerStep - 1) / kFixesPerStep + (tracks.metricSeries ? 1 : 0);
+    return static_cast<int>(std::max<std::size_t>(slices, 1));
 }
 
 bool FieldController::listsStillCurrent(const SessionListsCopy& lists) const {

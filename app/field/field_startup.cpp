@@ -297,7 +297,8 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
     // In the writer's turn: nothing is written while the saved set is read, and no save asked
     // meanwhile lands before the session is saved back.
     writer_.inTurn([this, restore, done = std::move(done)](SaveTurn turn) {
-        ports_.runAside(
+        ports_.runAsideAs(
+            BusyWork::openingSession,
             [restore, &store = localSessionStore_, &tracks = trackStore_,
              &images = services_.images] {
                 try {

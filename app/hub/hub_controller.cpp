@@ -178,7 +178,8 @@ void HubController::whenMayReplaceSession(std::function<void()> then) {
     const Folders& folders = services_.folders;
     const LocalZone& zone = services_.clock.localZone();
     std::weak_ptr<bool> alive = alive_;
-    ports_.runAside(
+    ports_.runAsideAs(
+        BusyWork::readingSavedSession,
         [question, registry, copy, lang, &folders, &zone] {
             std::optional<KvtSnapshot> saved;
             try {
@@ -302,10 +303,13 @@ void HubController::restorePackageAside(std::string bytes,
     const ImageDecoder& images = services_.images;
     const LocalZone& zone = services_.clock.localZone();
     std::weak_ptr<bool> alive = alive_;
-    ports_.runAside(
-        [restore, &folders, &images, &zone] {
+    ports_.runAsideAs(
+        BusyWork::importingPackage,
+        [restore, &folders, &images, &zone, &ports = ports_] {
             try {
-                restore->result = restoreKvtFilesAtHub(restore->bytes, folders, images, zone);
+                restore->result =
+                    restoreKvtFilesAtHub(restore->bytes, folders, images, zone,
+                                         [&ports](int ahead) { ports.busyStep(ahead); });
             } catch (...) {
                 restore->error = std::current_exception();
             }

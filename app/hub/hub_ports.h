@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/field/field_launch.h"
+#include "app/view_models/busy_work.h"
 #include "app/view_models/replace_session_question.h"
 
 namespace korvalt {
@@ -35,6 +36,16 @@ class HubPorts {
         work();
         done();
     }
+    // As runAside, saying what the work is: the busy cover names it in the hub's language
+    // ("Importing the package…"); work nobody named shows a general text.
+    virtual void runAsideAs(BusyWork what, std::function<void()> work, std::function<void()> done) {
+        (void)what;
+        runAside(std::move(work), std::move(done));
+    }
+    // A step of the covered work begins and `ahead` more are known to follow it: the busy cover
+    // shows how far the work has come. May be called from the work's own thread; nothing
+    // happens while no work runs aside.
+    virtual void busyStep(int ahead) { (void)ahead; }
 };
 
 }  // namespace korvalt

@@ -47,8 +47,16 @@ DecodedImage decodePackageImage(const ImageDecoder& images, std::string_view byt
 }
 
 KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Folders& folders,
-                                        const ImageDecoder& images, const LocalZone& zone) {
+                                        const ImageDecoder& images, const LocalZone& zone,
+                                        const std::function<void(int ahead)>& stepBegins) {
+    const auto step = [&stepBegins](int ahead) {
+        if (stepBegins) {
+            stepBegins(ahead);
+        }
+    };
+    step(3);
     const KvtUnpackResult unpacked = KvtExchange::unpack(packageBytes, zone);
+    step(2);
     // The field screen shows the map from these bytes; ones it could not show must not replace
     // the saved session.
     if (unpacked.imageBytes && !unpacked.imageBytes->empty()) {
@@ -67,7 +75,9 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
     } else {
         saved.removeMapImage();
     }
+    step(1);
     saved.saveSession(unpacked.snapshot);
+    step(0);
     saved.replaceTrack(unpacked.snapshot.session.rawGpsPoints);
     saved.commit();
     return {progress.scenarioId, progress};

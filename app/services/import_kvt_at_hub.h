@@ -22,9 +22,12 @@ struct KvtHubImportResult {
 // The files of importKvtAtHub alone: the map image, the session and the current GPS track, in
 // that order, with the same checks before the first write. Reads and writes files only, so it may
 // run away from the window's thread; the caller saves the returned progress after it.
+// `stepBegins`, when given, hears each of its four steps begin (reading the package, checking
+// and serialising the session, the track, writing the set) with the number still to follow.
 KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Folders& folders,
                                         const ImageDecoder& images,
-                                        const LocalZone& zone = systemLocalZone());
+                                        const LocalZone& zone = systemLocalZone(),
+                                        const std::function<void(int ahead)>& stepBegins = {});
 
 // Restores a .kvt package into the local stores: the map image, the session, the current GPS
 // track and the scenario progress, so that the field screen can continue it.

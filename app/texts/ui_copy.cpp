@@ -636,4 +636,24 @@ std::string_view UiCopy::statusControlRemoved() const {
     return pick("Control removed", "КП удалён");
 }
 
+std::string_view UiCopy::busyImportingPackage() const {
+    return pick("Importing the package…", "Импорт пакета…");
+}
+
+std::string_view UiCopy::busyOpeningSession() const {
+    return pick("Opening the session…", "Открытие сессии…");
+}
+
+std::string_view UiCopy::busySaving() const {
+    return pick("Saving…", "Сохранение…");
+}
+
+std::string_view UiCopy::busyReadingSavedSession() const {
+    return pick("Reading the saved session…", "Чтение сохранённой сессии…");
+}
+
+std::string_view UiCopy::busyWorking() const {
+    return pick("Working…", "Выполняется…");
+}
+
 }  // namespace korvalt

@@ -193,6 +193,13 @@ class UiCopy {
     std::string_view statusFinishRemoved() const;
     std::string_view statusControlRemoved() const;
 
+    // The busy cover: what the screen is doing while it takes no input.
+    std::string_view busyImportingPackage() const;
+    std::string_view busyOpeningSession() const;
+    std::string_view busySaving() const;
+    std::string_view busyReadingSavedSession() const;
+    std::string_view busyWorking() const;
+
     // Formatting operations. Numbers are plain decimal integers; the seconds unit is "s" in
     // both languages.
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/screens/field/cognitive_stage_host.h"
@@ -16,6 +17,7 @@
 #include "app/screens/field/show_chart_body.h"
 #include "app/screens/field/training_mode_overlays.h"
 #include "app/services/qt/qt_image_pixels.h"
+#include "app/views/busy_cover.h"
 #include "app/views/compare_participants_sheet.h"
 #include "app/views/course_params_editor_sheet.h"
 #include "app/views/field_top_bar.h"
@@ -97,23 +99,48 @@ FieldScreen::~FieldScreen() {
 }
 
 void FieldScreen::runAside(std::function<void()> work, std::function<void()> done) {
+    runAsideAs(BusyWork::unnamed, std::move(work), std::move(done));
+}
+
+void FieldScreen::runAsideAs(BusyWork what, std::function<void()> work,
+                             std::function<void()> done) {
     if (busyCover_ == nullptr) {
-        busyCover_ = new QWidget(this);
+        busyCover_ = new BusyCover(this);
         busyCover_->setObjectName(QStringLiteral("fieldBusyCover"));
-        busyCover_->setAttribute(Qt::WA_NoSystemBackground);
-        busyCover_->setCursor(Qt::BusyCursor);
-        busyCover_->setFocusPolicy(Qt::StrongFocus);
     }
-    busyCover_->setGeometry(rect());
-    busyCover_->raise();
-    busyCover_->show();
-    busyCover_->setFocus();
-    ++coveredStarted_;
+    const bool wasCovered = coverModel_.covered();
+    coverModel_.started(what);
+    showCover();
+    if (!wasCovered) {
+        // The empty stage's hint goes while the cover is up: a session or a package may be
+        // about to fill the stage.
+        changed();
+    }
     startAside(std::move(work), std::move(done), true);
 }
 
 void FieldScreen::runInBackground(std::function<void()> work, std::function<void()> done) {
     startAside(std::move(work), std::move(done), false);
+}
+
+void FieldScreen::busyStep(int ahead) {
+    if (QThread::currentThread() != thread()) {
+        // Heard in order with the work's answer, which is queued after it.
+        QMetaObject::invokeMethod(
+            this, [this, ahead] { busyStep(ahead); }, Qt::QueuedConnection);
+        return;
+    }
+    coverModel_.stepBegins(ahead);
+    if (coverModel_.covered()) {
+        showCover();
+    }
+}
+
+void FieldScreen::showCover() {
+    if (busyCover_ != nullptr && controller_) {
+        busyCover_->showWork(qs(busyCoverText(coverModel_.work(), controller_->copy())),
+                             coverModel_.steps());
+    }
 }
 
 void FieldScreen::startAside(std::function<void()> work, std::function<void()> done, bool covered) {
@@ -123,23 +150,33 @@ void FieldScreen::startAside(std::function<void()> work, std::function<void()> d
     auto finish = std::make_shared<std::function<void()>>(std::move(done));
     // What the work and its answer hold (a saved set's folder lock, a session's copy) goes as
     // soon as each has run, not when its finished task is swept.
-    aside_.push_back(
-        std::async(std::launch::async, [this, work = std::move(work), finish, covered]() mutable {
+    std::function<void()> gate = covered ? asideGate_ : nullptr;
+    aside_.push_back(std::async(
+        std::launch::async,
+        [this, gate = std::move(gate), work = std::move(work), finish, covered]() mutable {
+            if (gate) {
+                gate();
+            }
             work();
             work = nullptr;
             // Queued to this screen: dropped unheard when the screen has gone meanwhile.
             QMetaObject::invokeMethod(
                 this,
                 [this, finish, covered] {
-                    if (covered) {
-                        ++coveredDone_;
-                    }
                     std::function<void()> answer = std::move(*finish);
                     *finish = nullptr;
+                    // Work started from inside the answer goes on under the cover it finds up.
                     answer();
-                    // Work started from inside `done` keeps the cover up.
-                    if (busyCover_ != nullptr && coveredDone_ == coveredStarted_) {
-                        busyCover_->hide();
+                    if (!covered) {
+                        return;
+                    }
+                    coverModel_.finished();
+                    if (coverModel_.covered()) {
+                        showCover();
+                    } else if (busyCover_ != nullptr) {
+                        busyCover_->release(this);
+                        // The stage shows what the work left: a map, or the hint.
+                        changed();
                     }
                 },
                 Qt::QueuedConnection);
@@ -147,6 +184,7 @@ void FieldScreen::startAside(std::function<void()> work, std::function<void()> d
 }
 
 void FieldScreen::started() {
+    started_ = true;
     controller_->start(QLocale::system().name().left(2).toStdString());
     rebuild();
 }
@@ -256,9 +294,12 @@ void FieldScreen::rebuild() {
         }
         bodyPages_->setCurrentWidget(showBody_);
     } else {
-        // Only the two hints are left here.
-        hint_->setText(body == FieldBody::cf43Hint ? QStringLiteral("CF43: Params \u2192 Start")
-                                                   : qs(c.emptyStageHint()));
+        // Only the two hints are left here. None is shown before the start or under the busy
+        // cover: a session opening or a package coming in would fill the stage.
+        const bool waiting = !started_ || busy();
+        hint_->setText(waiting                       ? QString()
+                       : body == FieldBody::cf43Hint ? QStringLiteral("CF43: Params \u2192 Start")
+                                                     : qs(c.emptyStageHint()));
         const auto footer = body == FieldBody::cf43Hint ? std::nullopt : c.scenarioFooterLine();
         footer_->setVisible(footer.has_value());
         footer_->setText(footer ? qs(*footer) : QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/field/field_launch.h"
 #include "app/field/field_ports.h"
 #include "app/services/app_services.h"
+#include "app/view_models/busy_cover_model.h"
 #include "app/views/screen.h"
 
 class QLabel;
@@ -15,6 +17,7 @@ class QStackedLayout;
 
 namespace korvalt {
 
+class BusyCover;
 class CognitiveStageHost;
 class FieldTopBar;
 class MapStageWidget;
@@ -40,7 +43,12 @@ class FieldScreen : public Screen, public FieldPorts {
 
     FieldController& controller() { return *controller_; }
     // Work runs aside and the screen takes no input.
-    bool busy() const { return coveredDone_ != coveredStarted_; }
+    bool busy() const { return coverModel_.covered(); }
+    // The cover over the screen while work runs aside; null before the first.
+    BusyCover* busyCover() const { return busyCover_; }
+    // Runs first in each covered work aside, on its thread: a test holds the work there while
+    // it looks at the window meanwhile. Set and cleared while no work runs.
+    static void setAsideGate(std::function<void()> gate) { asideGate_ = std::move(gate); }
     // Takes the window's close as Exit: the saves asked before are written in order, then
     // Exit's; once it is written the window may go (the log's close goes on until the screen
     // goes). A failed save is told and asks: staying keeps the window open.
@@ -130,6 +138,8 @@ class FieldScreen : public Screen, public FieldPorts {
     void runAside(std::function<void()> work, std::function<void()> done) override;
     // On a thread of its own, taking input meanwhile.
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    void runAsideAs(BusyWork what, std::function<void()> work, std::function<void()> done) override;
+    void busyStep(int ahead) override;
 
   private:
     void rebuild();
@@ -155,11 +165,17 @@ class FieldScreen : public Screen, public FieldPorts {
     // Work running aside; the screen waits for it before the controller goes, as the work uses
     // the controller's stores and the services.
     std::vector<std::future<void>> aside_;
-    // Lies over the screen while work runs aside, taking the pointer and the keys.
-    QWidget* busyCover_ = nullptr;
-    int coveredStarted_ = 0;
-    int coveredDone_ = 0;
+    // Lies over the screen while work runs aside, taking the pointer and the keys. Covered work
+    // nobody named is a save: the periodic saves are not covered, Exit's and an open's are.
+    BusyCover* busyCover_ = nullptr;
+    BusyCoverModel coverModel_{BusyWork::saving};
+    // The hint of the empty stage waits for the start: until then the screen cannot know
+    // whether a session is about to open.
+    bool started_ = false;
+    static inline std::function<void()> asideGate_;
     void startAside(std::function<void()> work, std::function<void()> done, bool covered);
+    // The cover as the model has it now, in the screen's language.
+    void showCover();
 };
 
 }  // namespace korvalt

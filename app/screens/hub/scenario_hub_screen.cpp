@@ -7,11 +7,13 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/screens/field/field_screen.h"
 #include "app/screens/hub/hub_middle_section.h"
+#include "app/views/busy_cover.h"
 #include "app/views/dialogs.h"
 #include "app/views/elided_lines.h"
 #include "app/views/hub_sprint_card.h"
@@ -130,6 +132,11 @@ ScenarioHubScreen::~ScenarioHubScreen() {
 }
 
 void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void()> done) {
+    runAsideAs(BusyWork::unnamed, std::move(work), std::move(done));
+}
+
+void ScenarioHubScreen::runAsideAs(BusyWork what, std::function<void()> work,
+                                   std::function<void()> done) {
     std::erase_if(aside_, [](const std::future<void>& w) {
         return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
@@ -139,18 +146,11 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
         delete busyCover_;
     }
     if (busyCover_ == nullptr) {
-        busyCover_ = new QWidget(covered);
+        busyCover_ = new BusyCover(covered);
         busyCover_->setObjectName(QStringLiteral("hubBusyCover"));
-        busyCover_->setAttribute(Qt::WA_NoSystemBackground);
-        busyCover_->setCursor(Qt::BusyCursor);
-        busyCover_->setFocusPolicy(Qt::StrongFocus);
-        // It follows the window's size while it shows.
-        covered->installEventFilter(this);
     }
-    busyCover_->setGeometry(covered->rect());
-    busyCover_->raise();
-    busyCover_->show();
-    busyCover_->setFocus();
+    coverModel_.started(what);
+    showCover();
     auto finish = std::make_shared<std::function<void()>>(std::move(done));
     aside_.push_back(std::async(runAsideInline_ ? std::launch::deferred : std::launch::async,
                                 [this, gate = asideGate_, work = std::move(work), finish] {
@@ -161,18 +161,52 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
                                     // Queued to this screen: dropped unheard when the screen has
                                     // gone meanwhile.
                                     QMetaObject::invokeMethod(
-                                        this,
-                                        [this, finish] {
-                                            if (busyCover_ != nullptr) {
-                                                busyCover_->hide();
-                                            }
-                                            (*finish)();
-                                        },
+                                        this, [this, finish] { finishAside(*finish); },
                                         Qt::QueuedConnection);
                                 }));
     if (runAsideInline_) {
         aside_.back().wait();
     }
+}
+
+void ScenarioHubScreen::finishAside(std::function<void()>& done) {
+    std::function<void()> answer = std::move(done);
+    done = nullptr;
+    // Work the answer starts goes on under the cover it finds up.
+    answer();
+    coverModel_.finished();
+    if (busyCover_ == nullptr) {
+        return;
+    }
+    if (coverModel_.covered()) {
+        showCover();
+    } else {
+        busyCover_->release(this);
+    }
+}
+
+void ScenarioHubScreen::busyStep(int ahead) {
+    if (QThread::currentThread() != thread()) {
+        // Heard in order with the work's answer, which is queued after it.
+        QMetaObject::invokeMethod(
+            this, [this, ahead] { busyStep(ahead); }, Qt::QueuedConnection);
+        return;
+    }
+    coverModel_.stepBegins(ahead);
+    if (coverModel_.covered()) {
+        showCover();
+    }
+}
+
+void ScenarioHubScreen::showCover() {
+    if (busyCover_ == nullptr) {
+        return;
+    }
+    const ScenarioCopy* copy = controller_->copy();
+    const QString text =
+        copy != nullptr ? qs((*copy)[busyCoverTextKey(coverModel_.work())])
+                        : qs(busyCoverText(coverModel_.work(), UiCopy::of(controller_->lang())));
+    busyCover_->showWork(text, coverModel_.steps());
 }
 
 void ScenarioHubScreen::started() {
@@ -200,10 +234,6 @@ bool ScenarioHubScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == middle_ && event->type() == QEvent::Paint && middle_->isBuilt()) {
         StartupTiming::process().hubPainted();
         middle_->removeEventFilter(this);
-    }
-    if (busyCover_ != nullptr && watched == busyCover_->parentWidget() &&
-        event->type() == QEvent::Resize) {
-        busyCover_->setGeometry(QRect(QPoint(0, 0), static_cast<QResizeEvent*>(event)->size()));
     }
     return Screen::eventFilter(watched, event);
 }

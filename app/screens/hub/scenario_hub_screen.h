@@ -11,6 +11,8 @@
 #include "app/hub/hub_controller.h"
 #include "app/hub/hub_ports.h"
 #include "app/services/app_services.h"
+#include "app/view_models/busy_cover_model.h"
+#include "app/views/busy_cover.h"
 #include "app/views/screen.h"
 
 class QLabel;
@@ -62,6 +64,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     void closeApp() override;
     // On a thread of its own; the hub takes no input until `done` has run.
     void runAside(std::function<void()> work, std::function<void()> done) override;
+    void runAsideAs(BusyWork what, std::function<void()> work, std::function<void()> done) override;
+    void busyStep(int ahead) override;
     // Work aside runs on the calling thread, its answer still queued, while this is set: for a
     // forked child, which has one thread and must not wait on locks the others held.
     static void setRunAsideInline(bool inline_) { runAsideInline_ = inline_; }
@@ -69,9 +73,9 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // at the window meanwhile. Set and cleared while no work runs.
     static void setAsideGate(std::function<void()> gate) { asideGate_ = std::move(gate); }
     // Work runs aside and the hub takes no input.
-    bool busy() const {
-        return !aside_.empty() && busyCover_ != nullptr && busyCover_->isVisible();
-    }
+    bool busy() const { return coverModel_.covered(); }
+    // The cover over the hub and its sheets while work runs aside; null before the first.
+    BusyCover* busyCover() const { return busyCover_; }
 
   protected:
     void started() override;
@@ -84,6 +88,10 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     void openSettingsSheet();
     std::function<void(std::function<void()>)> askReplaceSession();
     RestoreKvtAtHub restorePackageAside();
+    // The cover as the model has it now, in the hub's language.
+    void showCover();
+    // The answer of work that ran aside, then the cover down unless the answer started more.
+    void finishAside(std::function<void()>& done);
 
     AppServices services_;
     FieldScreenFactory makeFieldScreen_;
@@ -105,7 +113,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // Lies over the hub and the sheets open over it while work runs aside, taking the pointer
     // and the keys: disabling every widget of the hub instead restyled and repainted all of them
     // in one long frame. It belongs to the window's stack, above the sheets' layer.
-    QPointer<QWidget> busyCover_;
+    QPointer<BusyCover> busyCover_;
+    BusyCoverModel coverModel_;
 };
 
 }  // namespace korvalt

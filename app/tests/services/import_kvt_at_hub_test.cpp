@@ -140,5 +140,32 @@ TEST_F(HubImportFixture, ADamagedPackageChangesNoFile) {
     EXPECT_EQ(*prefs.getString("scenario_progress_v1"), progressBefore);
 }
 
+// The hub's busy cover counts these steps: each begins with the number still to follow, the
+// last before the first write, and a package that cannot be read ends them at the first.
+TEST_F(HubImportFixture, ItsStepsAreHeardInOrderBeforeTheWrites) {
+    static std::vector<std::string>* heard = nullptr;
+    std::vector<std::string> log;
+    heard = &log;
+    setAtomicWriteStepHook([](AtomicWriteStep step, const fs::path&) {
+        if (step == AtomicWriteStep::created) {
+            heard->push_back("write");
+        }
+    });
+    const auto step = [&log](int ahead) { log.push_back(std::to_string(ahead)); };
+    restoreKvtFilesAtHub(packageOf(snapshotJson(), std::string("IMAGE")), folders, images,
+                         kHubImportUtc, step);
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+              (std::vector<std::string>{"3", "2", "1", "0", "write"}));
+
+    log.clear();
+    EXPECT_THROW(
+        restoreKvtFilesAtHub("PK" + std::string(200, '\x13'), folders, images, kHubImportUtc, step),
+        FormatError);
+    EXPECT_EQ(log, std::vector<std::string>{"3"});
+    setAtomicWriteStepHook(nullptr);
+    heard = nullptr;
+}
+
 }  // namespace
 }  // namespace korvalt

@@ -255,6 +255,13 @@ const Row kRows[] = {
     {"statusFinishMarked", &UiCopy::statusFinishMarked, "Finish marked", "Финиш отмечен"},
     {"statusFinishRemoved", &UiCopy::statusFinishRemoved, "Finish removed", "Финиш удалён"},
     {"statusControlRemoved", &UiCopy::statusControlRemoved, "Control removed", "КП удалён"},
+    {"busyImportingPackage", &UiCopy::busyImportingPackage, "Importing the package…",
+     "Импорт пакета…"},
+    {"busyOpeningSession", &UiCopy::busyOpeningSession, "Opening the session…", "Открытие сессии…"},
+    {"busySaving", &UiCopy::busySaving, "Saving…", "Сохранение…"},
+    {"busyReadingSavedSession", &UiCopy::busyReadingSavedSession, "Reading the saved session…",
+     "Чтение сохранённой сессии…"},
+    {"busyWorking", &UiCopy::busyWorking, "Working…", "Выполняется…"},
 };
 
 bool hasCyrillic(std::string_view text) {
@@ -273,7 +280,7 @@ TEST(UiCopyTest, TableCoversEveryGetterOnce) {
     for (const Row& row : kRows) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
     }
-    EXPECT_EQ(names.size(), 150u);
+    EXPECT_EQ(names.size(), 155u);
 }
 
 TEST(UiCopyTest, EveryGetterGivesItsTextInBothLanguages) {

@@ -15,7 +15,7 @@
 namespace korvalt {
 namespace {
 
-std::unique_ptr<RandomGenerator> seeded(std::uint64_t seed) {
+std::unique_ptr<RandomGenerator> liteSeeded(std::uint64_t seed) {
     return std::make_unique<SeededRandomGenerator>(seed);
 }
 
@@ -58,7 +58,7 @@ TEST(LiteStageModelsTest, WithoutASessionEachStageShowsTitleAndStartHintOnly) {
 }
 
 TEST(Cq04StageModelTest, CountdownStartsAtTheLegsFullTimeAndRunsDown) {
-    CorridorMemoryLiteSession session(seeded(3));
+    CorridorMemoryLiteSession session(liteSeeded(3));
     session.startLeg();
     ASSERT_EQ(session.path().size(), 5u);
     EXPECT_EQ(Cq04StageModel::memoriseMs(&session), 3950);
@@ -99,7 +99,7 @@ TEST(Cq04StageModelTest, CountdownStartsAtTheLegsFullTimeAndRunsDown) {
 }
 
 TEST(Cq04StageModelTest, PathThenTapsAreNumberedAndOnlyReproducingTakesTaps) {
-    CorridorMemoryLiteSession session(seeded(1));
+    CorridorMemoryLiteSession session(liteSeeded(1));
     session.startLeg();
     const std::vector<int> path = session.path();
 
@@ -131,7 +131,7 @@ TEST(Cq04StageModelTest, PathThenTapsAreNumberedAndOnlyReproducingTakesTaps) {
 }
 
 TEST(Cq04StageModelTest, DoneTextsCountLegsAndErrors) {
-    CorridorMemoryLiteSession session(seeded(4));
+    CorridorMemoryLiteSession session(liteSeeded(4));
     session.startLeg();
     session.beginReproduce();
     session.submit();  // no taps: an error and a new leg
@@ -147,7 +147,7 @@ TEST(Cq04StageModelTest, DoneTextsCountLegsAndErrors) {
 
 TEST(Cq05StageModelTest, OddCellsAreEnlargedAndMarkedCellsOutlined) {
     // k = 1: two odd cells, the first two of the shuffle.
-    OddZoomLiteSession session(seeded(9));
+    OddZoomLiteSession session(liteSeeded(9));
     session.startRound();
     session.tap(3);
     session.tap(3);

@@ -1,0 +1,195 @@
+#include "app/views/busy_cover.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace korvalt {
+
+namespace {
+
+// The card's width: room for the longest text on one line at a comfortable size, and never
+// wider than the window leaves.
+constexpr int kCardWidth = 400;
+constexpr int kCardMargin = 24;
+
+}  // namespace
+
+BusyCover::BusyCover(QWidget* covered)
+    : QWidget(covered),
+      covered_(covered),
+      card_(new QFrame(this)),
+      text_(new QLabel(card_)),
+      bar_(new QProgressBar(card_)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setCursor(Qt::BusyCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    card_->setObjectName(QStringLiteral("busyCoverCard"));
+    text_->setObjectName(QStringLiteral("busyCoverText"));
+    text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignCenter);
+    bar_->setObjectName(QStringLiteral("busyCoverBar"));
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(6);
+    bar_->setRange(0, 0);
+    setStyleSheet(
+        QStringLiteral("QFrame#busyCoverCard { background-color: %1; border-radius: 14px; }"
+                       "QLabel#busyCoverText { color: #FFFFFF; font-size: 17px; font-weight: 600;"
+                       " background: transparent; }"
+                       "QProgressBar#busyCoverBar { background-color: #3A4B42; border: none;"
+                       " border-radius: 3px; }"
+                       "QProgressBar#busyCoverBar::chunk { background-color: #8FD9AE;"
+                       " border-radius: 3px; }")
+            .arg(QColor::fromRgba(kCard).name()));
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(28, 22, 28, 24);
+    column->setSpacing(16);
+    column->addWidget(text_);
+    column->addWidget(bar_);
+    auto* centre = new QVBoxLayout(this);
+    centre->setContentsMargins(kCardMargin, kCardMargin, kCardMargin, kCardMargin);
+    centre->addStretch(1);
+    centre->addWidget(card_, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    covered_->installEventFilter(this);
+    hide();
+}
+
+BusyCover::~BusyCover() {
+    covered_->removeEventFilter(this);
+}
+
+void BusyCover::showWork(const QString& text, const std::optional<BusySteps>& steps) {
+    text_->setText(text);
+    setAccessibleName(text);
+    // An empty bar that stands still looks stuck: until a step is done the bar runs.
+    if (steps && steps->total > 0 && steps->done > 0) {
+        bar_->setRange(0, steps->total);
+        bar_->setValue(std::min(steps->done, steps->total));
+    } else {
+        bar_->setRange(0, 0);
+    }
+    if (isVisible()) {
+        return;
+    }
+    focusBefore_ = QApplication::focusWidget();
+    setGeometry(covered_->rect());
+    raise();
+    show();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void BusyCover::release(QWidget* fallback) {
+    if (isHidden()) {
+        return;
+    }
+    // Handed on before the cover hides: hiding a focused widget passes the keyboard to whatever
+    // follows it in the window.
+    if (hasFocus()) {
+        QWidget* to =
+            focusBefore_ != nullptr && focusBefore_->isVisible() ? focusBefore_.data() : fallback;
+        if (to != nullptr && to->isVisible()) {
+            to->setFocus(Qt::OtherFocusReason);
+        } else {
+            clearFocus();
+        }
+    }
+    focusBefore_ = nullptr;
+    hide();
+}
+
+QString BusyCover::text() const {
+    return text_->text();
+}
+
+std::optional<BusySteps> BusyCover::shownSteps() const {
+    if (bar_->maximum() == 0) {
+        return std::nullopt;
+    }
+    return BusySteps{bar_->value(), bar_->maximum()};
+}
+
+void BusyCover::paintEvent(QPaintEvent* event) {
+    (void)event;
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(kDim));
+}
+
+bool BusyCover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == covered_) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(QRect(QPoint(0, 0), static_cast<QResizeEvent*>(event)->size()));
+        } else if (event->type() == QEvent::ChildAdded && isVisible()) {
+            // A child made later lies above the cover unless the cover is raised again.
+            raise();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BusyCover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    card_->setFixedWidth(std::max(0, std::min(kCardWidth, width() - 2 * kCardMargin)));
+}
+
+// Nothing beneath the cover hears the pointer or the keys while it is up.
+void BusyCover::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void BusyCover::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void BusyCover::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void BusyCover::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void BusyCover::wheelEvent(QWheelEvent* event) {
+    event->accept();
+}
+
+void BusyCover::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void BusyCover::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void BusyCover::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}
+
+// Tab stays on the cover, where it would walk to the buttons beneath, and the window's
+// shortcuts go to the cover as plain keys.
+bool BusyCover::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace korvalt

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/view_models/busy_cover_model.h"
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace korvalt {
+
+// Lies over a widget while its screen works aside: it dims the widget, says on a card in its
+// middle what is happening, with a bar of the steps done when they are known (else a bar
+// without an end), and takes the pointer and the keys, so nothing beneath can be used. It
+// follows the widget's size and stays above the widget's other children.
+class BusyCover : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Black at 55 %: the screen beneath stays recognisable, the card stands out on any of them.
+    static constexpr QRgb kDim = 0x8C000000;
+    static constexpr QRgb kCard = 0xFF1E2A24;
+
+    // Hidden until it shows work; `covered` owns it.
+    explicit BusyCover(QWidget* covered);
+    ~BusyCover() override;
+
+    // Says `text` with the bar of `steps`, which runs without an end until a step is done. A
+    // cover that was down comes up over its widget and takes the keyboard.
+    void showWork(const QString& text, const std::optional<BusySteps>& steps);
+    // Takes the cover down. The keyboard goes back to whoever had it before, when still shown,
+    // else to `fallback`.
+    void release(QWidget* fallback = nullptr);
+
+    QString text() const;
+    // The steps the bar shows; none while it runs without an end.
+    std::optional<BusySteps> shownSteps() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    QWidget* covered_;
+    QFrame* card_;
+    QLabel* text_;
+    QProgressBar* bar_;
+    QPointer<QWidget> focusBefore_;
+};
+
+}  // namespace korvalt
