@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/screens/field/field_screen.h"
 #include "app/screens/hub/scenario_hub_screen.h"
