@@ -43,6 +43,7 @@ class ListTaker {
                 return !take(parsed);
             }
             case Json::parse_event_t::array_end:
+                putBackTaken(frames_.back(), parsed);
                 frames_.pop_back();
                 return true;
             case Json::parse_event_t::value:
@@ -129,6 +130,30 @@ class ListTaker {
             list->stopped = true;
             return false;
         }
+    }
+
+    // A long list that stopped reading is read from the value, whole, so that its fault is met
+    // where it stands and named by its own index: the elements taken before it go back in front.
+    void putBackTaken(const OpenValue& frame, Json& array) {
+        if (!frame.stopped || frame.list == LongList::none) {
+            return;
+        }
+        Json whole = Json::array();
+        if (frame.list == LongList::fixes) {
+            for (const TrackPoint& p : lists_.rawGpsPoints) {
+                whole.push_back(p.toJson());
+            }
+            lists_.rawGpsPoints.clear();
+        } else {
+            std::vector<PixelTrackPoint>& points =
+                frame.list == LongList::mapPlanTrack ? lists_.mapPlanTrack : lists_.gpsFactTrack;
+            whole = KvtTrack{PixelTrackSource::manualB, std::move(points)}.toJson()["points"];
+            points.clear();
+        }
+        for (Json& element : array) {
+            whole.push_back(std::move(element));
+        }
+        array = std::move(whole);
     }
 
     const LocalZone& zone_;

@@ -23,8 +23,9 @@ struct KvtSnapshotLists {
 
 // Parses snapshot text as parseJson does (FormatError for text that is not JSON or nests too
 // deep), taking each element of the long lists out as it is parsed when it reads cleanly. The
-// first element that does not read stays in the value with all after it, so that
-// KvtSnapshot::fromJson meets it and fails as it would on the whole list. A key given twice
+// list whose element does not read stays in the value whole (the elements taken before it put
+// back), so that KvtSnapshot::fromJson meets it and fails as it would on the whole text, naming
+// the element by its own index. A key given twice
 // counts once, the last time, as in the parsed value.
 Json parseKvtSnapshotJson(std::string_view text, const LocalZone& zone, KvtSnapshotLists& lists);
 

@@ -184,13 +184,20 @@ class BusyCoverE2eTest : public E2eWindow {
         const qsizetype from = messages().size();
         importAtHub(package);
         const QString done = QString::fromUtf8("Imported .kvt \u00B7 S04");
-        ASSERT_TRUE(waitFor([&] {
-            return find(QStringLiteral("dialog")) != nullptr || messages().indexOf(done, from) >= 0;
-        })) << shown();
+        // A long package under the sanitizers on a busy machine takes seconds: the waits end as
+        // soon as the import does.
+        constexpr int kImportMs = 120'000;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return find(QStringLiteral("dialog")) != nullptr ||
+                       messages().indexOf(done, from) >= 0;
+            },
+            kImportMs))
+            << shown();
         if (QWidget* question = find(QStringLiteral("dialog"))) {
             click(ui_test::findByName<QPushButton>(question, QStringLiteral("okButton")));
         }
-        ASSERT_TRUE(waitForMessage(done, from)) << shown();
+        ASSERT_TRUE(waitForMessage(done, from, kImportMs)) << shown();
     }
 
     BusyCover* cover(const char* name) const { return find<BusyCover>(QString::fromLatin1(name)); }

@@ -194,6 +194,9 @@ TEST_F(FieldSideViewsTest, TheHuntTableOfASavedRunListsEachPlannedLandmark) {
 
     ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && cubeShown() == "CE01"; }))
         << cubeShown().toStdString() << "; " << shown();
+    // Opened: the busy cover is gone.
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"))) << shown();
+    ASSERT_TRUE(waitFor([&] { return !fieldScreen()->busy(); }));
 
     // Show's choice of the landmark hunt puts its charts and table in place of the map.
     QWidget* show = nullptr;

@@ -140,8 +140,10 @@ TEST_F(HubImportFixture, ADamagedPackageChangesNoFile) {
     EXPECT_EQ(*prefs.getString("scenario_progress_v1"), progressBefore);
 }
 
-// The hub's busy cover counts these steps: each begins with the number still to follow, the
-// last before the first write, and a package that cannot be read ends them at the first.
+// The hub's busy cover counts these steps: each begins with the number still to follow; the
+// package is read and its map decoded before anything is written, the session and the track are
+// each a step of their own as they are written, and a package that cannot be read ends them at
+// the first.
 TEST_F(HubImportFixture, ItsStepsAreHeardInOrderBeforeTheWrites) {
     static std::vector<std::string>* heard = nullptr;
     std::vector<std::string> log;
@@ -154,9 +156,9 @@ TEST_F(HubImportFixture, ItsStepsAreHeardInOrderBeforeTheWrites) {
     const auto step = [&log](int ahead) { log.push_back(std::to_string(ahead)); };
     restoreKvtFilesAtHub(packageOf(snapshotJson(), std::string("IMAGE")), folders, images,
                          kHubImportUtc, step);
-    ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
-              (std::vector<std::string>{"3", "2", "1", "0", "write"}));
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 6),
+              (std::vector<std::string>{"3", "2", "write", "1", "write", "0"}));
 
     log.clear();
     EXPECT_THROW(
