@@ -73,8 +73,9 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
         std::size_t fixes;
         // The writes, in the child; true when they did what they should.
         std::function<bool()> write;
-        // Every step is killed at, or every so many of a long write's (the kill loop of
-        // bench/saved_set_kills kills at random moments hundreds of times).
+        // Every step is killed at, or every so many of a long write's and then each of the last
+        // ones (the kill loop of bench/saved_set_kills kills at random moments hundreds of
+        // times).
         int stride = 1;
     };
     const Case cases[] = {
@@ -131,13 +132,24 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
 
         int killed = 0;
         int oldKept = 0;
-        for (int killAt = 1; killAt < 1000; killAt += k.stride) {
+        int stride = k.stride;
+        int lastKilledAt = 0;
+        for (int killAt = 1; killAt < 1000; killAt += stride) {
             ASSERT_EQ(saved(), oldSet);
             const kills::ChildEnd end = kills::runKilledAt(killAt, k.write);
             ASSERT_NE(end, kills::ChildEnd::failed) << "killed at step " << killAt;
             if (end == kills::ChildEnd::finished) {
-                break;
+                if (stride == 1) {
+                    break;
+                }
+                // The last stride stepped over the end of the write, where the switch and the
+                // moves into place lie: those steps are killed at one by one.
+                stride = 1;
+                killAt = lastKilledAt;
+                kills::putBack(oldSet);
+                continue;
             }
+            lastKilledAt = killAt;
             ++killed;
             // The next start: the stores open.
             LocalSessionStore{fake.folders};
