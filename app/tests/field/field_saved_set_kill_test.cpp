@@ -74,7 +74,8 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
         // The writes, in the child; true when they did what they should.
         std::function<bool()> write;
         // Every step is killed at, or every so many of a long write's and then each of the last
-        // ones (the kill loop of bench/saved_set_kills kills at random moments hundreds of times).
+        // ones (the kill loop of bench/saved_set_kills kills at random moments hundreds of
+        // times).
         int stride = 1;
     };
     const Case cases[] = {
@@ -131,8 +132,8 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
 
         int killed = 0;
         int oldKept = 0;
-        // Every `stride`th step, then every step of the last stride: the switch comes there.
         int stride = k.stride;
+        int lastKilledAt = 0;
         for (int killAt = 1; killAt < 1000; killAt += stride) {
             ASSERT_EQ(saved(), oldSet);
             const kills::ChildEnd end = kills::runKilledAt(killAt, k.write);
@@ -141,11 +142,14 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
                 if (stride == 1) {
                     break;
                 }
-                kills::putBack(oldSet);
-                killAt -= stride;
+                // The last stride stepped over the end of the write, where the switch and the
+                // moves into place lie: those steps are killed at one by one.
                 stride = 1;
+                killAt = lastKilledAt;
+                kills::putBack(oldSet);
                 continue;
             }
+            lastKilledAt = killAt;
             ++killed;
             // The next start: the stores open.
             LocalSessionStore{fake.folders};

@@ -60,6 +60,40 @@ struct CloseSetWriteGate {
     }
 };
 
+// Holds each covered work aside at its start, on its thread, until the test lets it go: one at a
+// time, or all once opened.
+struct CoveredWorkGate {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int arrived = 0;
+    static inline int passes = 0;
+    static inline bool open = false;
+
+    static void hold() {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [] { return open || passes > 0; });
+        if (!open && passes > 0) {
+            --passes;
+        }
+    }
+    static int arrivals() {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }
+    static void letOneGo() {
+        std::lock_guard lock(mutex);
+        ++passes;
+        changed.notify_all();
+    }
+    static void openAll() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
 // The field screen in the real window, over the shipped catalogue and texts, fake time and
 // temporary folders; images decode through Qt so a loaded map is drawn.
 class FieldScreenTest : public ::testing::Test {
@@ -275,6 +309,91 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
               840.0);
     const std::string track = readFileBytes(store.savedSetFiles().back()).value_or("");
     EXPECT_EQ(std::count(track.begin(), track.end(), '\n'), 2);
+    EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
+}
+
+// The window's close button after a long package is applied and before its saved set is even
+// asked for (its lists still being copied a slice a turn): nothing of the new session lands over
+// the old map; once the copy goes on, the package's set and then Exit's save are written and the
+// window goes.
+TEST_F(FieldScreenTest, TheCloseButtonWhileALongPackageIsCopiedLeavesTheOldSetUntilItsOwn) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    FieldController& c = screen->controller();
+    c.setBackgroundFile(mapPicture());
+    frames();
+    const LocalSessionStore store(fake_.folders);
+    const std::optional<std::string> mapA = readFileBytes(store.mapImageFile());
+    const std::optional<std::string> sessionA = readFileBytes(store.sessionFile());
+    ASSERT_TRUE(mapA && sessionA);
+
+    QImage pictureB(800, 500, QImage::Format_RGB32);
+    pictureB.fill(QColor(0x50, 0x40, 0x90));
+    QByteArray bytesB;
+    QBuffer buffer(&bytesB);
+    buffer.open(QIODevice::WriteOnly);
+    pictureB.save(&buffer, "PNG");
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value());
+    json["scenario"]["id"] = "S01";
+    KvtSnapshot snapshot = KvtSnapshot::fromJson(json);
+    // Long enough to be taken a slice a turn and written aside.
+    constexpr std::size_t kFixes = FieldController::kSaveAsidePoints + 5'000;
+    std::vector<TrackPoint>& fixes = snapshot.session.rawGpsPoints;
+    const TrackPoint first = fixes.front();
+    fixes.clear();
+    for (std::size_t i = 0; i < kFixes; ++i) {
+        TrackPoint fix = first;
+        fix.lat += 1e-6 * double(i);
+        fix.t = first.t + std::chrono::seconds(i);
+        fixes.push_back(fix);
+    }
+    const std::string mapB = bytesB.toStdString();
+    std::string packageB = KvtExchange::pack(mapB, snapshot);
+
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            QTest::qWait(10);
+        }
+        return done();
+    };
+    FieldScreen::setAsideGate(&CoveredWorkGate::hold);
+    c.importFromBytes(std::move(packageB), "b.kvt");
+    // The covered work a piece at a time until the package is applied: the piece held then is
+    // the first slice of the copy its set waits for.
+    int seen = 0;
+    for (;;) {
+        ASSERT_TRUE(waitFor([&] { return CoveredWorkGate::arrivals() > seen; }))
+            << "no covered work came";
+        seen = CoveredWorkGate::arrivals();
+        if (c.session().map.imageWidthPx == 800) {
+            break;
+        }
+        CoveredWorkGate::letOneGo();
+    }
+    ASSERT_EQ(c.session().tracks.rawGps.size(), kFixes);
+
+    window_->close();
+    frames();
+    EXPECT_TRUE(window_->isVisible()) << "the window went before the package's set was written";
+    EXPECT_TRUE(screen->busy());
+    EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapA) << "the map changed before its set";
+    EXPECT_TRUE(readFileBytes(store.sessionFile()) == sessionA)
+        << "a session was written over the old map before the package's set";
+
+    CoveredWorkGate::openAll();
+    const bool closed = waitFor([&] {
+        fake_.timers.runFrame();
+        return !window_->isVisible();
+    });
+    FieldScreen::setAsideGate(nullptr);
+    ASSERT_TRUE(closed) << "the window did not close once the saves were written";
+    EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapB) << "the package's map is not saved";
+    const Json saved = Json::parse(readFileBytes(store.sessionFile()).value_or("{}"));
+    EXPECT_EQ(saved.value("map", Json::object()).value("imageWidthPx", 0), 800);
+    EXPECT_EQ(saved.value("rawGpsPoints", Json::array()).size(), kFixes);
+    const std::string track = readFileBytes(store.savedSetFiles().back()).value_or("");
+    EXPECT_EQ(std::size_t(std::count(track.begin(), track.end(), '\n')), kFixes);
     EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
 }
 
