@@ -288,6 +288,15 @@ SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
 
 void SessionSaveWriter::runSave(const SaveTurn& turn) {
     SaveTurn::Place& place = *turn.place_;
+    // Asked while Exit's save was under way (a periodic save, the window hidden as the screen
+    // goes), and Exit's save now holds the session as it is: writing it again adds nothing, and
+    // for a long session it would hold the screen's end, which then writes it on the window's
+    // thread.
+    if (!place.request.exit && !place.request.track && exitSaveHolds() && !setBehind()) {
+        complete(place, {});
+        turn.end();
+        return;
+    }
     if (!host_.sessionHasMap() || !host_.sessionIsLong() || mapLost_) {
         place.takenAt = changes_;
         const SaveOutcome outcome = writeHere(place);

@@ -7,6 +7,10 @@
 //                                  every bounded list of the course at its bound, and GPS fixes,
 //                                  a pixel track and a metric channel as long as the 64 MiB
 //                                  session entry holds
+//   package_stall make-real FILE [FIXES]
+//                                  writes a real-shaped session: a run at one fix a second
+//                                  (fixes, pixel track and heart rate; 7,200 fixes, 2 h, unless
+//                                  FIXES says) over 30 controls
 //   package_stall make-comment|make-numbers|make-values|make-texts FILE
 //                                  writes a package small on disk that is costly to read
 //                                  (hostile_packages.h)
@@ -148,20 +152,9 @@ int makeOver(const std::string& file) {
     return writePackage(file, session);
 }
 
-int makeMax(const std::string& file) {
-    using L = KvtSessionLimits;
-    Json session = fixture();
-    const Json control = session["controls"][1];
-    session["controls"] = repeated(control, L::kMaxControls);
-    session["course"]["gps"]["controls"] = repeated(control, L::kMaxControls);
-    session["course"]["pixel"]["controls"] = repeated(control, L::kMaxControls);
-    for (const char* mode : {"mapPlan", "gpsFact"}) {
-        Json& legs = session["modes"][mode]["params"]["controls"];
-        legs = repeated(legs[0], L::kMaxLegs);
-    }
-    session["landmarks"] = repeated(session["landmarks"][0], L::kMaxLandmarks);
-    // The track: one fix a second, walked about the map.
-    const std::size_t points = L::kMaxTrackPoints;
+// `points` fixes a second apart walked about the map, with the pixel track and a heart-rate
+// channel of the same length.
+void putTrack(Json& session, std::size_t points) {
     Json fixes = Json::array();
     Json pixels = Json::array();
     Json seconds = Json::array();
@@ -188,6 +181,38 @@ int makeMax(const std::string& file) {
     session["metricSeries"]["tSec"] = std::move(seconds);
     session["metricSeries"]["series"] = Json::object();
     session["metricSeries"]["series"]["hr"] = std::move(rate);
+}
+
+int makeReal(const std::string& file, std::size_t fixes) {
+    Json session = fixture();
+    const Json control = session["controls"][1];
+    for (Json* list : {&session["controls"], &session["course"]["gps"]["controls"],
+                       &session["course"]["pixel"]["controls"]}) {
+        *list = Json::array();
+        for (int i = 0; i < 30; ++i) {
+            Json one = control;
+            one["seq"] = i + 1;
+            list->push_back(std::move(one));
+        }
+    }
+    putTrack(session, fixes);
+    return writePackage(file, session);
+}
+
+int makeMax(const std::string& file) {
+    using L = KvtSessionLimits;
+    Json session = fixture();
+    const Json control = session["controls"][1];
+    session["controls"] = repeated(control, L::kMaxControls);
+    session["course"]["gps"]["controls"] = repeated(control, L::kMaxControls);
+    session["course"]["pixel"]["controls"] = repeated(control, L::kMaxControls);
+    for (const char* mode : {"mapPlan", "gpsFact"}) {
+        Json& legs = session["modes"][mode]["params"]["controls"];
+        legs = repeated(legs[0], L::kMaxLegs);
+    }
+    session["landmarks"] = repeated(session["landmarks"][0], L::kMaxLandmarks);
+    // The track: one fix a second, walked about the map.
+    putTrack(session, L::kMaxTrackPoints);
     // Shed pixel-track points until the text fits the session entry's bound.
     while (dumpJsonLine(session).size() > KvtExchange::kMaxSessionBytes - 4096) {
         Json& track = session["modes"]["gpsFact"]["track"]["points"];
@@ -748,7 +773,7 @@ int main(int argc, char** argv) {
     if (file.empty()) {
         std::fprintf(stderr,
                      "usage: package_stall "
-                     "make-over|make-max|make-comment|make-numbers|make-values|hub|open|"
+                     "make-over|make-max|make-real|make-comment|make-numbers|make-values|hub|open|"
                      "field|ask|inbox|log|exchange FILE\n");
         return 2;
     }
@@ -757,6 +782,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "make-max") {
         return makeMax(file);
+    }
+    if (mode == "make-real") {
+        return makeReal(file, argc > 3 ? std::stoul(argv[3]) : 2 * 3600);
     }
     if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values" ||
         mode == "make-texts") {

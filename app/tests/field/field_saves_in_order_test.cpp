@@ -243,6 +243,28 @@ TEST_F(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved)
     }
 }
 
+// A save asked while Exit's save was written aside (a periodic save, the window hidden as the
+// screen goes) waited its turn and then took and wrote the session again, though Exit's save
+// already held it as it was; the screen, going meanwhile, wrote it once more on the window's
+// thread (a second's frozen window for the longest session). Once Exit has saved with nothing
+// changed since, that save writes nothing.
+TEST_F(FieldSavesInOrderTest, ASaveAskedDuringExitsSaveWritesNothingMore) {
+    FieldController& c = openOnMapA(30'000);
+    ports.holdAside = true;
+    bool finished = false;
+    c.onExitField(false, [&] {
+        finished = true;
+        // Exit has saved: any later write of the session replaces this.
+        writeFileAtomically(sessionFile(), "as Exit left it");
+    });
+    runOneHeld();  // Exit's save is taken; its write waits aside
+    c.persistLocalSession();
+    ports.runHeld();
+    ASSERT_TRUE(finished);
+    controller.reset();
+    EXPECT_TRUE(sessionText() == "as Exit left it") << "the session was written again after Exit";
+}
+
 // A package's set that cannot be switched in leaves the old set whole; the package's map is kept
 // and written, as one set with the session and the track, by the next save.
 TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
