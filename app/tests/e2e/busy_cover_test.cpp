@@ -309,13 +309,14 @@ TEST_P(HubCoverTest, ItSaysWhatItDoesAndOffersNothingMeanwhile) {
     EXPECT_EQ(gate.arrived(), 2) << "a tap under the cover started more work";
     shot(QStringLiteral("busy_hub_import_") + lang);
 
-    // Held at its writes: the package is read and its files made, so the steps are known.
+    // Held at the session's write: the package is read and its map written, two of the four
+    // steps; the session and the track are the last two.
     WriteGate::arm("session.json");
     gate.open();
     ASSERT_TRUE(waitFor([] { return WriteGate::isHeld(); })) << shown();
     ui_test::settle();
     ASSERT_EQ(cover("hubBusyCover"), c);
-    EXPECT_EQ(c->shownSteps(), (BusySteps{3, 4}));
+    EXPECT_EQ(c->shownSteps(), (BusySteps{2, 4}));
     expectText(c, QString::fromUtf8(GetParam().importing));
     shot(QStringLiteral("busy_hub_import_writing_") + lang);
 
