@@ -101,7 +101,7 @@ class FieldTrackColoursTest : public ::testing::Test {
         ASSERT_NE(find(QStringLiteral("paramSheet")), nullptr);
         auto* title = find<QLabel>(QStringLiteral("sheetTitle"));
         ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->text(), QStringLiteral("Track colors"));
+        EXPECT_EQ(title->text().toStdString(), "Track colors");
     }
 
     OverlayHost& overlays() { return window_->screens().overlays(); }

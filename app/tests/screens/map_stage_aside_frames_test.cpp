@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/field/field_controller.h"
+#include "app/field/map_view.h"
 #include "app/screens/field/map_stage_frames.h"
 #include "app/screens/field/map_stage_widget.h"
 #include "app/services/fake_app_services.h"
@@ -167,6 +168,17 @@ TEST_F(MapStageAsideFramesTest, EachInputsFrameIsPaintedAsideAndShownOnceDone) {
          }},
         {"the window grows", [](MapStageWidget& s) { s.resize(480, 340); }},
         {"the window shrinks", [](MapStageWidget& s) { s.resize(360, 280); }},
+        // The width still sets the map's scale, so what is painted is the same as before: only
+        // the view differs, and the frame must follow it all the same.
+        {"the window grows taller at the same scale",
+         [this](MapStageWidget& s) {
+             const auto scaleAt = [this](QSize size) {
+                 return layout(c->session().map, {double(size.width()), double(size.height())})
+                     .scale();
+             };
+             ASSERT_EQ(scaleAt(s.size()), scaleAt(QSize(360, 340)));
+             s.resize(360, 340);
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
