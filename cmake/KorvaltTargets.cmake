@@ -142,13 +142,55 @@ function(korvalt_add_library name)
   endif()
 endfunction()
 
-# korvalt_add_tests(NAME LABEL DIR DEPS ...): one GoogleTest executable of every .cpp in DIR.
-# Toolkit-free tests, and Qt ones marked SANITIZED, run in the test command's sanitizer build.
+# korvalt_add_gtest_ctests(TARGET LABEL <label> [SHARDS n] [ENVIRONMENT_MODIFICATION ...]): the
+# CTest tests of the GoogleTest executable TARGET, labelled <label>, on the offscreen platform.
+# By default one per GoogleTest test, listed when CTest starts rather than by running every
+# executable at build time. A parameterised case is named by its suite's name generator alone:
+# the value GoogleTest would print after it is, for a struct without a printer, its raw bytes,
+# pointers included, which change from run to run and cannot be selected with -R.
+# With KORVALT_TEST_SHARDS (the test command's sanitizer build) the executable's tests run in n
+# processes instead (default 2), GoogleTest's shards TARGET_shard_<i>_of_<n>: each test runs in
+# exactly one of them, and a failed shard's output names the tests that failed. Under the
+# sanitizers a process costs 0.1 to 0.5 s before and after its tests (the sanitizers' start,
+# the QApplication, LeakSanitizer's scan at exit), which one process per test paid 1,500 times.
+# COST tells CTest to start the executables with the most tests first.
+function(korvalt_add_gtest_ctests target)
+  cmake_parse_arguments(ARG "" "LABEL;SHARDS" "ENVIRONMENT_MODIFICATION" ${ARGN})
+  if(NOT KORVALT_TEST_SHARDS)
+    set(extra "")
+    if(ARG_ENVIRONMENT_MODIFICATION)
+      set(extra ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+    endif()
+    gtest_discover_tests(${target}
+      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra}
+      DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+    return()
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 2)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR shard "${index} + 1")
+    set(test ${target}_shard_${shard}_of_${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} COST ${ARG_SHARDS}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    if(ARG_ENVIRONMENT_MODIFICATION)
+      set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+    endif()
+  endforeach()
+endfunction()
+
+# korvalt_add_tests(NAME LABEL DIR [SHARDS n] DEPS ...): one GoogleTest executable of every .cpp in
+# DIR. Toolkit-free tests, and Qt ones marked SANITIZED, run in the test command's sanitizer build.
+# SHARDS: the processes its tests run in with KORVALT_TEST_SHARDS (see korvalt_add_gtest_ctests).
 function(korvalt_add_tests name)
   if(NOT KORVALT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT_FREE;SANITIZED" "LABEL;DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_FREE;SANITIZED" "LABEL;DIR;SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -175,13 +217,7 @@ function(korvalt_add_tests name)
     KORVALT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata"
     KORVALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVALT_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
-  # Listed when CTest starts rather than by running every executable at build time. A
-  # parameterised case is named by its suite's name generator alone: the value GoogleTest would
-  # print after it is, for a struct without a printer, its raw bytes, pointers included, which
-  # change from run to run and cannot be selected with -R.
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+  korvalt_add_gtest_ctests(${name} LABEL ${ARG_LABEL} SHARDS ${ARG_SHARDS})
   if(ARG_QT_FREE)
     set_property(GLOBAL APPEND PROPERTY KORVALT_QT_FREE_TARGETS ${name})
   endif()

@@ -33,16 +33,16 @@ namespace {
 
 using bench::AllThreadsCpu;
 
-constexpr int kMapWidth = 3000;
-constexpr int kMapHeight = 2000;
-constexpr int kControls = 30;
+constexpr int kReplayMapWidth = 3000;
+constexpr int kReplayMapHeight = 2000;
+constexpr int kReplayControls = 30;
 constexpr ViewSize kStage{1920, 1080};
 constexpr double kTickSec = 0.1 * 14;
 
 using NoWindow = QuietFieldPorts;
 
 DecodedImage mapImage() {
-    QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
+    QImage image(kReplayMapWidth, kReplayMapHeight, QImage::Format_RGB32);
     image.fill(0xFFF4F1E6);
     QPainter painter(&image);
     painter.setPen(QPen(QColor(0xFF8D6E63), 3));
@@ -51,14 +51,15 @@ DecodedImage mapImage() {
                             40.0 + i, 30.0 + i / 2.0);
     }
     painter.end();
-    return DecodedImage{kMapWidth, kMapHeight, std::make_shared<QtImagePixels>(std::move(image))};
+    return DecodedImage{kReplayMapWidth, kReplayMapHeight,
+                        std::make_shared<QtImagePixels>(std::move(image))};
 }
 
 // Start, controls and finish on a loop round the middle of the map.
 std::vector<Pixel> coursePixels() {
     std::vector<Pixel> pixels;
-    for (int i = 0; i <= kControls + 1; ++i) {
-        const double a = 2 * std::numbers::pi * i / (kControls + 2);
+    for (int i = 0; i <= kReplayControls + 1; ++i) {
+        const double a = 2 * std::numbers::pi * i / (kReplayControls + 2);
         pixels.push_back({1500 + 900 * std::cos(a) + 80 * std::sin(5 * a),
                           1000 + 600 * std::sin(a) + 60 * std::cos(7 * a)});
     }
@@ -89,8 +90,8 @@ void BM_ReplayFrame(benchmark::State& state) {
     FieldController controller(run.services(), window, FieldLaunch{});
     FieldSession& s = controller.session();
     s.map.image = mapImage();
-    s.map.imageWidthPx = kMapWidth;
-    s.map.imageHeightPx = kMapHeight;
+    s.map.imageWidthPx = kReplayMapWidth;
+    s.map.imageHeightPx = kReplayMapHeight;
     s.map.tip = Pixel{1500, 1000};
     // Every track is drawn through the analysis painter while the map-plan work is current.
     s.scenario.workMode = WorkMode::mapPlan;

@@ -26,15 +26,15 @@
 namespace korvalt {
 namespace {
 
-constexpr int kMapWidth = 4000;
-constexpr int kMapHeight = 3000;
-constexpr double kZoom = 1.5;
+constexpr int kPaintersMapWidth = 4000;
+constexpr int kPaintersMapHeight = 3000;
+constexpr double kPaintersZoom = 1.5;
 constexpr double kDiameter = 40;
-constexpr int kControls = 30;
-constexpr int kTrackPoints = 10000;
+constexpr int kPaintersControls = 30;
+constexpr int kPaintersTrackPoints = 10000;
 
-DecodedImage mapImage() {
-    QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
+DecodedImage paintersMapImage() {
+    QImage image(kPaintersMapWidth, kPaintersMapHeight, QImage::Format_RGB32);
     image.fill(0xFFF4F1E6);
     QPainter painter(&image);
     painter.setPen(QPen(QColor(0xFF8D6E63), 3));
@@ -43,14 +43,15 @@ DecodedImage mapImage() {
                             40.0 + i, 30.0 + i / 2.0);
     }
     painter.end();
-    return DecodedImage{kMapWidth, kMapHeight, std::make_shared<QtImagePixels>(std::move(image))};
+    return DecodedImage{kPaintersMapWidth, kPaintersMapHeight,
+                        std::make_shared<QtImagePixels>(std::move(image))};
 }
 
 // Controls on a loop round the middle of the map, most of them in the view.
-std::vector<Pixel> coursePixels() {
+std::vector<Pixel> paintersCoursePixels() {
     std::vector<Pixel> pixels;
-    for (int i = 0; i <= kControls + 1; ++i) {
-        const double a = 2 * std::numbers::pi * i / (kControls + 2);
+    for (int i = 0; i <= kPaintersControls + 1; ++i) {
+        const double a = 2 * std::numbers::pi * i / (kPaintersControls + 2);
         pixels.push_back({2000 + 750 * std::cos(a) + 120 * std::sin(5 * a),
                           1500 + 420 * std::sin(a) + 90 * std::cos(7 * a)});
     }
@@ -58,7 +59,8 @@ std::vector<Pixel> coursePixels() {
 }
 
 // A run of `count` points, one a second, weaving along the course.
-std::vector<PixelTrackPoint> runAlong(const std::vector<Pixel>& course, int count, double phase) {
+std::vector<PixelTrackPoint> paintersRunAlong(const std::vector<Pixel>& course, int count,
+                                              double phase) {
     std::vector<PixelTrackPoint> points;
     points.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -101,13 +103,13 @@ PaintedModeTrack paintedTrack(std::vector<PixelTrackPoint> points, std::uint32_t
 }
 
 AnalysisMapPainterInput analysisInput(bool denseCompare) {
-    const std::vector<Pixel> pixels = coursePixels();
+    const std::vector<Pixel> pixels = paintersCoursePixels();
     AnalysisMapPainterInput input;
-    input.image = mapImage();
-    input.imageWidthPx = kMapWidth;
-    input.imageHeightPx = kMapHeight;
+    input.image = paintersMapImage();
+    input.imageWidthPx = kPaintersMapWidth;
+    input.imageHeightPx = kPaintersMapHeight;
     input.circleDiameterPx = kDiameter;
-    input.zoom = kZoom;
+    input.zoom = kPaintersZoom;
     input.course.start = pixels.front();
     for (std::size_t i = 1; i + 1 < pixels.size(); ++i) {
         AnalysisControl control;
@@ -120,18 +122,19 @@ AnalysisMapPainterInput analysisInput(bool denseCompare) {
     input.course.controls.push_back(finish);
     input.selectedControlIndex = 4;
 
-    input.modeTracks.push_back(paintedTrack(runAlong(pixels, kTrackPoints, 0), 0xFFEF6C00, false));
+    input.modeTracks.push_back(
+        paintedTrack(paintersRunAlong(pixels, kPaintersTrackPoints, 0), 0xFFEF6C00, false));
     for (int i = 1; i <= 3; ++i) {
         std::vector<PixelTrackPoint> rival;
         if (denseCompare) {
-            rival = runAlong(pixels, kTrackPoints, i);
+            rival = paintersRunAlong(pixels, kPaintersTrackPoints, i);
         } else {
             CompareParticipant participant;
             participant.id = std::to_string(i);
-            for (int c = 1; c <= kControls; ++c) {
+            for (int c = 1; c <= kPaintersControls; ++c) {
                 participant.splits.push_back(std::chrono::seconds(c * (300 + 20 * i)));
             }
-            participant.finishAt = std::chrono::seconds((kControls + 1) * (300 + 20 * i));
+            participant.finishAt = std::chrono::seconds((kPaintersControls + 1) * (300 + 20 * i));
             rival = comparePixelTrack(pixels, participant, std::nullopt);
         }
         input.modeTracks.push_back(paintedTrack(std::move(rival), 0xFF8E24AA, true));
@@ -143,11 +146,11 @@ AnalysisMapPainterInput analysisInput(bool denseCompare) {
 }
 
 MapCanvasPainterInput canvasInput() {
-    const std::vector<Pixel> pixels = coursePixels();
+    const std::vector<Pixel> pixels = paintersCoursePixels();
     MapCanvasPainterInput input;
-    input.image = mapImage();
+    input.image = paintersMapImage();
     input.circleDiameterPx = kDiameter;
-    input.zoom = kZoom;
+    input.zoom = kPaintersZoom;
     MapEntity start;
     start.pixel = pixels.front();
     input.course.start = start;
@@ -159,7 +162,7 @@ MapCanvasPainterInput canvasInput() {
     MapEntity finish;
     finish.pixel = pixels.back();
     input.course.finish = finish;
-    const std::vector<PixelTrackPoint> run = runAlong(pixels, kTrackPoints, 0);
+    const std::vector<PixelTrackPoint> run = paintersRunAlong(pixels, kPaintersTrackPoints, 0);
     for (const PixelTrackPoint& p : run) {
         input.trackPixels.push_back({p.x, p.y});
     }
@@ -186,7 +189,7 @@ QImage frameImage() {
 }
 
 QTransform centredPan(const QImage& frame) {
-    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QSizeF size(kPaintersMapWidth * kPaintersZoom, kPaintersMapHeight * kPaintersZoom);
     return QTransform::fromTranslate(-(size.width() - frame.width()) / 2,
                                      -(size.height() - frame.height()) / 2);
 }
@@ -195,10 +198,10 @@ using bench::AllThreadsCpu;
 
 // Through one painter on the calling thread.
 template <class Input>
-void paintFrames(benchmark::State& state, const Input& input,
-                 void (*paint)(QPainter&, const Input&, const QSizeF&)) {
+void paintPainterFrames(benchmark::State& state, const Input& input,
+                        void (*paint)(QPainter&, const Input&, const QSizeF&)) {
     QImage frame = frameImage();
-    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QSizeF size(kPaintersMapWidth * kPaintersZoom, kPaintersMapHeight * kPaintersZoom);
     const QTransform pan = centredPan(frame);
     const AllThreadsCpu cpu(state);
     for (auto _ : state) {
@@ -216,7 +219,7 @@ void paintFramesInBands(benchmark::State& state, const Input& input,
                         void (*paintInto)(QImage&, const QTransform&, const Input&,
                                           const QSizeF&)) {
     QImage frame = frameImage();
-    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QSizeF size(kPaintersMapWidth * kPaintersZoom, kPaintersMapHeight * kPaintersZoom);
     const QTransform pan = centredPan(frame);
     const AllThreadsCpu cpu(state);
     for (auto _ : state) {
@@ -228,7 +231,7 @@ void paintFramesInBands(benchmark::State& state, const Input& input,
 // Wall time (UseRealTime) is what the user waits for a frame; the CPU column is the calling
 // thread's alone, so for the banded frames it leaves out the pool's workers.
 void BM_AnalysisMapFrame(benchmark::State& state) {
-    paintFrames(state, analysisInput(false), &AnalysisMapPainter::paint);
+    paintPainterFrames(state, analysisInput(false), &AnalysisMapPainter::paint);
 }
 BENCHMARK(BM_AnalysisMapFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -239,7 +242,7 @@ BENCHMARK(BM_AnalysisMapFrameInBands)->Unit(benchmark::kMillisecond)->UseRealTim
 
 // The same with each compare run a dense 10,000-point track of its own.
 void BM_AnalysisMapFrameDenseCompare(benchmark::State& state) {
-    paintFrames(state, analysisInput(true), &AnalysisMapPainter::paint);
+    paintPainterFrames(state, analysisInput(true), &AnalysisMapPainter::paint);
 }
 BENCHMARK(BM_AnalysisMapFrameDenseCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -249,7 +252,7 @@ void BM_AnalysisMapFrameDenseCompareInBands(benchmark::State& state) {
 BENCHMARK(BM_AnalysisMapFrameDenseCompareInBands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MapCanvasFrame(benchmark::State& state) {
-    paintFrames(state, canvasInput(), &MapCanvasPainter::paint);
+    paintPainterFrames(state, canvasInput(), &MapCanvasPainter::paint);
 }
 BENCHMARK(BM_MapCanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -263,7 +266,7 @@ BENCHMARK(BM_MapCanvasFrameInBands)->Unit(benchmark::kMillisecond)->UseRealTime(
 template <class Input, class Step>
 void paintStageFrames(benchmark::State& state, Input input, bool cached, Step step) {
     QImage frame = frameImage();
-    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QSizeF size(kPaintersMapWidth * kPaintersZoom, kPaintersMapHeight * kPaintersZoom);
     const QTransform pan = centredPan(frame);
     QImage base = frameImage();
     base.fill(0xFF90A4AE);
@@ -360,11 +363,12 @@ BENCHMARK(BM_MapCanvasStageFrameUnchanged)
 template <class Input>
 Input asideCostShare(bool marks) {
     Input input;
-    input.image = mapImage();
+    input.image = paintersMapImage();
     input.circleDiameterPx = kDiameter;
-    input.zoom = kZoom;
+    input.zoom = kPaintersZoom;
     if (!marks) {
-        const std::vector<PixelTrackPoint> run = runAlong(coursePixels(), 200'000, 0);
+        const std::vector<PixelTrackPoint> run =
+            paintersRunAlong(paintersCoursePixels(), 200'000, 0);
         if constexpr (std::is_same_v<Input, StageCanvasInput>) {
             for (const PixelTrackPoint& p : run) {
                 input.trackPixels.push_back({p.x, p.y});
@@ -409,8 +413,8 @@ BENCHMARK(BM_MapCanvasStageFrameAtTheAsideCost)
 
 void BM_AnalysisMapStageFrameAtTheAsideCost(benchmark::State& state) {
     StageAnalysisInput input = asideCostShare<StageAnalysisInput>(state.range(0) != 0);
-    input.imageWidthPx = kMapWidth;
-    input.imageHeightPx = kMapHeight;
+    input.imageWidthPx = kPaintersMapWidth;
+    input.imageHeightPx = kPaintersMapHeight;
     paintStageFrames(state, std::move(input), false, [](StageAnalysisInput&) {});
 }
 BENCHMARK(BM_AnalysisMapStageFrameAtTheAsideCost)
@@ -429,10 +433,10 @@ void BM_AnalysisMapLayers(benchmark::State& state) {
         case Layers::imageOnly: {
             AnalysisMapPainterInput imageOnly;
             imageOnly.image = input.image;
-            imageOnly.imageWidthPx = kMapWidth;
-            imageOnly.imageHeightPx = kMapHeight;
+            imageOnly.imageWidthPx = kPaintersMapWidth;
+            imageOnly.imageHeightPx = kPaintersMapHeight;
             imageOnly.circleDiameterPx = kDiameter;
-            imageOnly.zoom = kZoom;
+            imageOnly.zoom = kPaintersZoom;
             input = std::move(imageOnly);
             break;
         }
@@ -448,7 +452,7 @@ void BM_AnalysisMapLayers(benchmark::State& state) {
             input.modeTracks.clear();
             break;
     }
-    paintFrames(state, input, &AnalysisMapPainter::paint);
+    paintPainterFrames(state, input, &AnalysisMapPainter::paint);
 }
 BENCHMARK(BM_AnalysisMapLayers)
     ->ArgName("layers")

@@ -33,13 +33,13 @@ namespace {
 using bench::AllThreadsCpu;
 
 constexpr int kMapSide = 4096;
-constexpr int kControls = 30;
-constexpr int kTrackPoints = 10000;
-constexpr QSize kStage(1920, 1080);
+constexpr int kStageControls = 30;
+constexpr int kStageTrackPoints = 10000;
+constexpr QSize kStageViewSize(1920, 1080);
 
 using NoWindow = QuietFieldPorts;
 
-DecodedImage mapImage() {
+DecodedImage stageMapImage() {
     QImage image(kMapSide, kMapSide, QImage::Format_RGB32);
     image.fill(0xFFF4F1E6);
     QPainter painter(&image);
@@ -53,21 +53,21 @@ DecodedImage mapImage() {
 }
 
 // Controls on a loop round the middle of the map, most of them in the view.
-std::vector<Pixel> coursePixels() {
+std::vector<Pixel> stageCoursePixels() {
     std::vector<Pixel> pixels;
-    for (int i = 0; i <= kControls + 1; ++i) {
-        const double a = 2 * std::numbers::pi * i / (kControls + 2);
+    for (int i = 0; i <= kStageControls + 1; ++i) {
+        const double a = 2 * std::numbers::pi * i / (kStageControls + 2);
         pixels.push_back({2048 + 600 * std::cos(a) + 80 * std::sin(5 * a),
                           2048 + 340 * std::sin(a) + 60 * std::cos(7 * a)});
     }
     return pixels;
 }
 
-std::vector<PixelTrackPoint> runAlong(const std::vector<Pixel>& course, double phase) {
+std::vector<PixelTrackPoint> stageRunAlong(const std::vector<Pixel>& course, double phase) {
     std::vector<PixelTrackPoint> points;
-    points.reserve(kTrackPoints);
-    for (int i = 0; i < kTrackPoints; ++i) {
-        const double f = double(i) / (kTrackPoints - 1) * double(course.size() - 1);
+    points.reserve(kStageTrackPoints);
+    for (int i = 0; i < kStageTrackPoints; ++i) {
+        const double f = double(i) / (kStageTrackPoints - 1) * double(course.size() - 1);
         const std::size_t leg = std::min(static_cast<std::size_t>(f), course.size() - 2);
         const double t = f - double(leg);
         const Pixel a = course[leg];
@@ -84,13 +84,13 @@ struct Scene {
     Scene() {
         controller = std::make_unique<FieldController>(run.services(), window, FieldLaunch{});
         FieldSession& s = controller->session();
-        s.map.image = mapImage();
+        s.map.image = stageMapImage();
         s.map.imageWidthPx = kMapSide;
         s.map.imageHeightPx = kMapSide;
         s.map.tip = Pixel{2048, 2048};
         s.scenario.workMode = WorkMode::mapPlan;
         s.scenario.stage = FieldStage::play;
-        const std::vector<Pixel> pixels = coursePixels();
+        const std::vector<Pixel> pixels = stageCoursePixels();
         AnalysisCourse& course = s.course.analysisCourse;
         course.start = pixels.front();
         for (std::size_t i = 1; i < pixels.size(); ++i) {
@@ -100,18 +100,18 @@ struct Scene {
             course.controls.push_back(control);
         }
         s.tracks.modeTracks[WorkMode::mapPlan] =
-            PixelTrack{PixelTrackSource::gps, runAlong(pixels, 0)};
-        s.show.compareTracks.push_back({0xFFD81B60, "1", "Anna", runAlong(pixels, 1)});
-        s.show.compareTracks.push_back({0xFF2E7D32, "2", "Ivan", runAlong(pixels, 2)});
+            PixelTrack{PixelTrackSource::gps, stageRunAlong(pixels, 0)};
+        s.show.compareTracks.push_back({0xFFD81B60, "1", "Anna", stageRunAlong(pixels, 1)});
+        s.show.compareTracks.push_back({0xFF2E7D32, "2", "Ivan", stageRunAlong(pixels, 2)});
         s.show.rgVizPrefs.speedColors = true;
         s.show.rgVizPrefs.tickSec = 10;
         s.show.playing = true;
-        s.show.playTSec = 0.8 * kTrackPoints;
+        s.show.playTSec = 0.8 * kStageTrackPoints;
         stage = std::make_unique<MapStageWidget>(*controller);
-        stage->resize(kStage);
-        controller->setStageSize({double(kStage.width()), double(kStage.height())});
+        stage->resize(kStageViewSize);
+        controller->setStageSize({double(kStageViewSize.width()), double(kStageViewSize.height())});
         applyZoom(s.map, *s.map.stageSize, 2.0);
-        frame = QImage(kStage, QImage::Format_ARGB32_Premultiplied);
+        frame = QImage(kStageViewSize, QImage::Format_ARGB32_Premultiplied);
     }
     ~Scene() {
         stage.reset();
@@ -166,7 +166,7 @@ void BM_MapStageFrame(benchmark::State& state) {
     Scene scene;
     FieldSession& s = scene.session();
     const MapLayout l = layout(s.map, *s.map.stageSize);
-    QPixmap background(kStage);
+    QPixmap background(kStageViewSize);
     {
         QPainter p(&background);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -194,14 +194,14 @@ void BM_MapStageFrameInBands(benchmark::State& state) {
     Scene scene;
     FieldSession& s = scene.session();
     const MapLayout l = layout(s.map, *s.map.stageSize);
-    QImage background(kStage, QImage::Format_ARGB32_Premultiplied);
+    QImage background(kStageViewSize, QImage::Format_ARGB32_Premultiplied);
     background.fill(MapStageWidget::kBackground);
     {
         QPainter p(&background);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(l.left, l.top, l.drawnWidth, l.drawnHeight), qtImage(*s.map.image));
     }
-    QImage frame(kStage, QImage::Format_ARGB32_Premultiplied);
+    QImage frame(kStageViewSize, QImage::Format_ARGB32_Premultiplied);
     const QTransform pan = QTransform::fromTranslate(l.left, l.top);
     const QSizeF drawn(l.drawnWidth, l.drawnHeight);
     const bool copyInBands = state.range(0) != 0;

@@ -21,15 +21,15 @@
 namespace korvalt {
 namespace {
 
-constexpr int kMapWidth = 4000;
-constexpr int kMapHeight = 3000;
-constexpr double kZoom = 1.5;
-constexpr int kTrackPoints = 10000;
-constexpr int kControls = 30;
+constexpr int kTickMapWidth = 4000;
+constexpr int kTickMapHeight = 3000;
+constexpr double kTickZoom = 1.5;
+constexpr int kTickTrackPoints = 10000;
+constexpr int kTickControls = 30;
 constexpr double kViewRadiusPx = 180;
 
-DecodedImage mapImage() {
-    QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
+DecodedImage tickMapImage() {
+    QImage image(kTickMapWidth, kTickMapHeight, QImage::Format_RGB32);
     image.fill(0xFFF4F1E6);
     QPainter painter(&image);
     painter.setPen(QPen(QColor(0xFF8D6E63), 3));
@@ -38,15 +38,16 @@ DecodedImage mapImage() {
                             40.0 + i, 30.0 + i / 2.0);
     }
     painter.end();
-    return DecodedImage{kMapWidth, kMapHeight, std::make_shared<QtImagePixels>(std::move(image))};
+    return DecodedImage{kTickMapWidth, kTickMapHeight,
+                        std::make_shared<QtImagePixels>(std::move(image))};
 }
 
 // A loop round the middle of the map with a wiggle, one point every few pixels.
 std::vector<Pixel> plannedTrack() {
     std::vector<Pixel> track;
-    track.reserve(kTrackPoints);
-    for (int i = 0; i < kTrackPoints; ++i) {
-        const double a = 2 * std::numbers::pi * i / kTrackPoints;
+    track.reserve(kTickTrackPoints);
+    for (int i = 0; i < kTickTrackPoints; ++i) {
+        const double a = 2 * std::numbers::pi * i / kTickTrackPoints;
         track.push_back({2000 + 800 * std::cos(a) + 40 * std::sin(23 * a),
                          1500 + 450 * std::sin(a) + 30 * std::cos(17 * a)});
     }
@@ -56,9 +57,9 @@ std::vector<Pixel> plannedTrack() {
 AnalysisCourse courseOn(const std::vector<Pixel>& track) {
     AnalysisCourse course;
     course.start = track.front();
-    for (int i = 1; i <= kControls; ++i) {
+    for (int i = 1; i <= kTickControls; ++i) {
         AnalysisControl c;
-        c.pixel = track[static_cast<std::size_t>(i * (kTrackPoints - 1) / (kControls + 1))];
+        c.pixel = track[static_cast<std::size_t>(i * (kTickTrackPoints - 1) / (kTickControls + 1))];
         c.label = i;
         course.controls.push_back(c);
     }
@@ -99,11 +100,11 @@ void BM_MarkingTickWithFrame(benchmark::State& state) {
     std::unique_ptr<MarkingSession> marking = fresh();
 
     AnalysisMapPainterInput input;
-    input.image = mapImage();
-    input.imageWidthPx = kMapWidth;
-    input.imageHeightPx = kMapHeight;
+    input.image = tickMapImage();
+    input.imageWidthPx = kTickMapWidth;
+    input.imageHeightPx = kTickMapHeight;
     input.circleDiameterPx = 40;
-    input.zoom = kZoom;
+    input.zoom = kTickZoom;
     input.course = course;
     PaintedModeTrack planned;
     for (std::size_t i = 0; i < track.size(); ++i) {
@@ -113,7 +114,7 @@ void BM_MarkingTickWithFrame(benchmark::State& state) {
     input.modeTracks.push_back(std::move(planned));
 
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    const QSizeF size(kMapWidth * kZoom, kMapHeight * kZoom);
+    const QSizeF size(kTickMapWidth * kTickZoom, kTickMapHeight * kTickZoom);
     const QTransform pan =
         QTransform::fromTranslate(-(size.width() - 1920) / 2, -(size.height() - 1080) / 2);
     constexpr double kPace = 5.0;

@@ -325,6 +325,8 @@ class Scanner {
             skipGroup();
             if (at("{")) {
                 skipGroup();
+            } else if (at("->") || at(".")) {
+                skipTo(";");  // calls on what the macro made: BENCHMARK(f)->Arg(1)->Unit(...);
             } else if (at(";")) {
                 ++i_;
             }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include "app/screens/field/field_screen.h"
 #include "app/screens/hub/scenario_hub_screen.h"
@@ -124,6 +125,10 @@ class KilledImportTest : public E2eWindow {
     // the question afterwards, and it is answered No.
     bool yesKilledAt(int killAt) {
         EXPECT_NE(question(), nullptr);
+        // Qt paints large fills on the global thread pool's threads. A child has none of them but
+        // would still count the ones an earlier test started here as idle, hand them its cover's
+        // first paint and wait for it forever; with the pool emptied first it starts its own.
+        QThreadPool::globalInstance()->waitForDone();
         const pid_t child = ::fork();
         if (child < 0) {
             ADD_FAILURE() << "fork failed";
