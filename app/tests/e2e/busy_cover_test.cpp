@@ -4,15 +4,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "app/screens/field/field_screen.h"
 #include "app/screens/hub/scenario_hub_screen.h"
 #include "app/tests/e2e/e2e_window.h"
+#include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/busy_cover.h"
 #include "base/atomic_file_writer.h"
@@ -29,97 +27,9 @@ namespace korvalt {
 namespace {
 
 using e2e::E2eWindow;
+using test_gates::WorkGate;
+using test_gates::WriteGate;
 namespace fs = std::filesystem;
-
-// Holds each work that reaches it until the test lets it go; whatever is still held goes on
-// when the gate goes.
-class WorkGate {
-  public:
-    std::function<void()> hook() {
-        return [state = state_] {
-            std::unique_lock lock(state->mutex);
-            ++state->arrived;
-            state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->open || state->permits > 0; });
-            if (!state->open) {
-                --state->permits;
-            }
-        };
-    }
-    ~WorkGate() { open(); }
-
-    int arrived() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
-    void letOneGo() {
-        {
-            std::lock_guard lock(state_->mutex);
-            ++state_->permits;
-        }
-        state_->changed.notify_all();
-    }
-    void open() {
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->open = true;
-        }
-        state_->changed.notify_all();
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int arrived = 0;
-        int permits = 0;
-        bool open = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-// Holds the first write off the window's thread of a file whose name holds `part`, at its first
-// step, until released.
-struct WriteGate {
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline std::string part;
-    static inline bool held = false;
-    static inline bool open = true;
-    static inline std::thread::id windowThread;
-
-    static void arm(std::string filePart) {
-        std::lock_guard lock(mutex);
-        part = std::move(filePart);
-        held = false;
-        open = false;
-        windowThread = std::this_thread::get_id();
-        setAtomicWriteStepHook(&WriteGate::hook);
-    }
-    static void hook(AtomicWriteStep step, const fs::path& target) {
-        if (step != AtomicWriteStep::created || std::this_thread::get_id() == windowThread) {
-            return;
-        }
-        std::unique_lock lock(mutex);
-        if (open || held || target.filename().string().find(part) == std::string::npos) {
-            return;
-        }
-        held = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(60), [] { return open; });
-    }
-    static bool isHeld() {
-        std::lock_guard lock(mutex);
-        return held;
-    }
-    static void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-};
 
 struct CoverLanguage {
     const char* code;
@@ -134,8 +44,7 @@ void PrintTo(const CoverLanguage& c, std::ostream* os) {
 class BusyCoverE2eTest : public E2eWindow {
   protected:
     void TearDown() override {
-        WriteGate::release();
-        setAtomicWriteStepHook(nullptr);
+        WriteGate::disarm();
         ScenarioHubScreen::setAsideGate({});
         FieldScreen::setAsideGate({});
     }

@@ -3,13 +3,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
+#include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
@@ -25,44 +23,9 @@ namespace {
 using e2e::E2eWindow;
 namespace fs = std::filesystem;
 
-// Holds a writer of the current track (staged for the saved set) that runs off the window's
-// thread at its first step, until the test lets it go; a writer on the window's thread is never
-// held.
-struct TrackWriteGate {
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline bool held = false;
-    static inline bool open = false;
-    static inline std::thread::id windowThread;
-
-    static void hook(AtomicWriteStep step, const fs::path& target) {
-        if (step != AtomicWriteStep::created ||
-            target.filename().string().find("current.jsonl") == std::string::npos ||
-            std::this_thread::get_id() == windowThread) {
-            return;
-        }
-        std::unique_lock lock(mutex);
-        held = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(30), [] { return open; });
-    }
-    static bool isHeld() {
-        std::lock_guard lock(mutex);
-        return held;
-    }
-    static void release() {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-};
-
 class FieldOpenAsideTest : public E2eWindow {
   protected:
-    void TearDown() override {
-        TrackWriteGate::release();
-        setAtomicWriteStepHook(nullptr);
-    }
+    void TearDown() override { test_gates::WriteGate::disarm(); }
 };
 
 TEST_F(FieldOpenAsideTest, ContinueRestoresTheSessionBehindABusyCover) {
@@ -83,11 +46,10 @@ TEST_F(FieldOpenAsideTest, ContinueRestoresTheSessionBehindABusyCover) {
     ASSERT_TRUE(waitFor(
         [&] { return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr; }));
 
-    TrackWriteGate::windowThread = std::this_thread::get_id();
-    setAtomicWriteStepHook(&TrackWriteGate::hook);
+    test_gates::WriteGate::arm("current.jsonl");
     const qsizetype before = messages().size();
     click(resume);
-    ASSERT_TRUE(waitFor([] { return TrackWriteGate::isHeld(); }))
+    ASSERT_TRUE(waitFor([] { return test_gates::WriteGate::isHeld(); }))
         << "the saved set was not written aside; messages: " << shown();
     FieldScreen* field = fieldScreen();
     ASSERT_NE(field, nullptr);
@@ -111,7 +73,7 @@ TEST_F(FieldOpenAsideTest, ContinueRestoresTheSessionBehindABusyCover) {
     EXPECT_EQ(fieldScreen(), field) << "Exit was taken while the session was read";
     EXPECT_FALSE(hubShown());
 
-    TrackWriteGate::release();
+    test_gates::WriteGate::release();
     ASSERT_TRUE(waitFor([&] { return !field->busy(); })) << shown();
     EXPECT_TRUE(field->controller().mapLoaded());
     EXPECT_EQ(find(QStringLiteral("fieldBusyCover")), nullptr);

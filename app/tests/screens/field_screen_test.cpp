@@ -8,15 +8,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "app/main/main_window.h"
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/local_session_store.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/message_bar.h"
 #include "app/views/overlay_host.h"
@@ -29,70 +26,6 @@ namespace korvalt {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds the session's write into a saved set made off the window's thread, at its first step,
-// until the test lets it go.
-struct CloseSetWriteGate {
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline bool held = false;
-    static inline bool open = false;
-    static inline std::thread::id windowThread;
-
-    static void hook(AtomicWriteStep step, const std::filesystem::path& target) {
-        if (step != AtomicWriteStep::created || target.filename() != ".session.json.next" ||
-            std::this_thread::get_id() == windowThread) {
-            return;
-        }
-        std::unique_lock lock(mutex);
-        held = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(30), [] { return open; });
-    }
-    static bool isHeld() {
-        std::lock_guard lock(mutex);
-        return held;
-    }
-    static void release() {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-};
-
-// Holds each covered work aside at its start, on its thread, until the test lets it go: one at a
-// time, or all once opened.
-struct CoveredWorkGate {
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline int arrived = 0;
-    static inline int passes = 0;
-    static inline bool open = false;
-
-    static void hold() {
-        std::unique_lock lock(mutex);
-        ++arrived;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(30), [] { return open || passes > 0; });
-        if (!open && passes > 0) {
-            --passes;
-        }
-    }
-    static int arrivals() {
-        std::lock_guard lock(mutex);
-        return arrived;
-    }
-    static void letOneGo() {
-        std::lock_guard lock(mutex);
-        ++passes;
-        changed.notify_all();
-    }
-    static void openAll() {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-};
 
 // The field screen in the real window, over the shipped catalogue and texts, fake time and
 // temporary folders; images decode through Qt so a loaded map is drawn.
@@ -271,8 +204,7 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
     const std::string mapB = bytesB.toStdString();
     std::string packageB = KvtExchange::pack(mapB, KvtSnapshot::fromJson(json));
 
-    CloseSetWriteGate::windowThread = std::this_thread::get_id();
-    setAtomicWriteStepHook(&CloseSetWriteGate::hook);
+    test_gates::WriteGate::arm(".session.json.next");
     c.importFromBytes(std::move(packageB), "b.kvt");
     const auto waitFor = [](const std::function<bool()>& done) {
         for (int i = 0; i < 500 && !done(); ++i) {
@@ -280,7 +212,7 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
         }
         return done();
     };
-    ASSERT_TRUE(waitFor([] { return CloseSetWriteGate::isHeld(); }))
+    ASSERT_TRUE(waitFor([] { return test_gates::WriteGate::isHeld(); }))
         << "the package's set was not written aside";
     ASSERT_EQ(c.session().map.imageWidthPx, 800) << "the package was not applied yet";
 
@@ -295,7 +227,7 @@ TEST_F(FieldScreenTest, TheCloseButtonDuringAnImportWaitsForItsSetThenExitsSave)
         << "a session was written over the old map before the package's set";
     ui_test::screenshot(window_.get(), QStringLiteral("field_close_during_import"));
 
-    CloseSetWriteGate::release();
+    test_gates::WriteGate::release();
     const bool closed = waitFor([&] {
         fake_.timers.runFrame();
         return !window_->isVisible();
@@ -357,19 +289,19 @@ TEST_F(FieldScreenTest, TheCloseButtonWhileALongPackageIsCopiedLeavesTheOldSetUn
         }
         return done();
     };
-    FieldScreen::setAsideGate(&CoveredWorkGate::hold);
+    test_gates::WorkGate gate;
+    FieldScreen::setAsideGate(gate.hook());
     c.importFromBytes(std::move(packageB), "b.kvt");
     // The covered work a piece at a time until the package is applied: the piece held then is
     // the first slice of the copy its set waits for.
     int seen = 0;
     for (;;) {
-        ASSERT_TRUE(waitFor([&] { return CoveredWorkGate::arrivals() > seen; }))
-            << "no covered work came";
-        seen = CoveredWorkGate::arrivals();
+        ASSERT_TRUE(waitFor([&] { return gate.arrived() > seen; })) << "no covered work came";
+        seen = gate.arrived();
         if (c.session().map.imageWidthPx == 800) {
             break;
         }
-        CoveredWorkGate::letOneGo();
+        gate.letOneGo();
     }
     ASSERT_EQ(c.session().tracks.rawGps.size(), kFixes);
 
@@ -381,7 +313,7 @@ TEST_F(FieldScreenTest, TheCloseButtonWhileALongPackageIsCopiedLeavesTheOldSetUn
     EXPECT_TRUE(readFileBytes(store.sessionFile()) == sessionA)
         << "a session was written over the old map before the package's set";
 
-    CoveredWorkGate::openAll();
+    gate.open();
     const bool closed = waitFor([&] {
         fake_.timers.runFrame();
         return !window_->isVisible();
