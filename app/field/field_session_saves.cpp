@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/field/field_controller.h"
+#include "app/scenario/scenario_progress_kvt.h"
 #include "core/kvt/kvt_snapshot_capture.h"
 
 namespace korvalt {
