@@ -52,7 +52,8 @@ void checkFinite(const Json& value, std::string& path) {
 }
 
 // The path from `node` to `target` appended to `path` ("controls[3].gps"), true when found.
-// Follows the steps the scan of a package names its places with.
+// Follows the steps the scan of a package names its places with. A target that is no object or
+// list is found as a child of one; only objects and lists are searched.
 bool appendPathTo(const Json& node, const Json* target, std::string& path) {
     if (&node == target) {
         return true;
@@ -60,7 +61,7 @@ bool appendPathTo(const Json& node, const Json* target, std::string& path) {
     const std::size_t mark = path.size();
     if (node.is_object()) {
         for (const auto& [key, child] : node.items()) {
-            if (!child.is_structured()) {
+            if (!child.is_structured() && &child != target) {
                 continue;
             }
             if (!path.empty()) {
@@ -75,7 +76,7 @@ bool appendPathTo(const Json& node, const Json* target, std::string& path) {
     } else if (node.is_array()) {
         std::size_t i = 0;
         for (const Json& child : node) {
-            if (child.is_structured()) {
+            if (child.is_structured() || &child == target) {
                 path += "[" + std::to_string(i) + "]";
                 if (appendPathTo(child, target, path)) {
                     return true;
@@ -88,26 +89,64 @@ bool appendPathTo(const Json& node, const Json* target, std::string& path) {
     return false;
 }
 
+// `rest` (a path from a value) after `front` (the value's path): "a.b" and "c" give "a.b.c",
+// "a" and "[2].c" give "a[2].c".
+std::string joinPath(std::string_view front, std::string_view rest) {
+    std::string out(front);
+    if (!out.empty() && !rest.empty() && rest.front() != '[') {
+        out += '.';
+    }
+    out += rest;
+    return out;
+}
+
 }  // namespace
+
+JsonPlace::JsonPlace(std::string before, std::string key, std::string after, const Json* holder)
+    : before_(std::move(before)), key_(std::move(key)), after_(std::move(after)), holder_(holder) {}
+
+std::string JsonPlace::message() const {
+    return before_ + key_ + after_;
+}
+
+JsonPlace JsonPlace::placedIn(const Json& root, std::string_view rootPath) const {
+    std::string path;
+    if (placed_ || holder_ == nullptr || !appendPathTo(root, holder_, path)) {
+        return *this;
+    }
+    path = joinPath(rootPath, path);
+    JsonPlace out = *this;
+    out.holder_ = nullptr;
+    out.placed_ = true;
+    if (!key_.empty()) {
+        out.key_ = joinPath(path, key_);
+    } else if (!path.empty()) {
+        // The value itself is at fault: its path follows what was said of it.
+        out.before_ += " at \"" + path + "\"";
+    }
+    return out;
+}
 
 JsonTypeError::JsonTypeError(std::string before, std::string key, std::string after,
                              const Json* holder)
-    : TypeError(before + key + after),
-      before_(std::move(before)),
-      key_(std::move(key)),
-      after_(std::move(after)),
-      holder_(holder) {}
+    : JsonTypeError(JsonPlace(std::move(before), std::move(key), std::move(after), holder)) {}
 
-JsonTypeError JsonTypeError::placedIn(const Json& root) const {
-    std::string path;
-    if (holder_ == nullptr || !appendPathTo(root, holder_, path)) {
-        return *this;
-    }
-    if (!path.empty()) {
-        path += '.';
-    }
-    path += key_;
-    return JsonTypeError(before_, std::move(path), after_, nullptr);
+JsonTypeError::JsonTypeError(JsonPlace place)
+    : TypeError(place.message()), place_(std::move(place)) {}
+
+JsonTypeError JsonTypeError::placedIn(const Json& root, std::string_view rootPath) const {
+    return JsonTypeError(place_.placedIn(root, rootPath));
+}
+
+JsonFormatError::JsonFormatError(std::string before, std::string key, std::string after,
+                                 const Json* holder)
+    : JsonFormatError(JsonPlace(std::move(before), std::move(key), std::move(after), holder)) {}
+
+JsonFormatError::JsonFormatError(JsonPlace place)
+    : FormatError(place.message()), place_(std::move(place)) {}
+
+JsonFormatError JsonFormatError::placedIn(const Json& root, std::string_view rootPath) const {
+    return JsonFormatError(place_.placedIn(root, rootPath));
 }
 
 void ensureFinite(const Json& value) {
@@ -198,13 +237,14 @@ void throwTypeError(std::string_view key, std::string_view expected) {
 
 void requireObject(const Json& value, std::string_view what) {
     if (!value.is_object()) {
-        throw TypeError("Expected a JSON object for " + std::string(what));
+        throw JsonTypeError("Expected a JSON object for " + std::string(what), "", "", &value);
     }
 }
 
 const Json* find(const Json& object, std::string_view key) {
     if (!object.is_object()) {
-        throw TypeError("Expected a JSON object holding \"" + std::string(key) + "\"");
+        throw JsonTypeError("Expected a JSON object holding \"" + std::string(key) + "\"", "", "",
+                            &object);
     }
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
@@ -316,17 +356,38 @@ std::vector<std::string> requireStringList(const Json& object, std::string_view 
     return *optionalStringList(object, key);
 }
 
+namespace {
+
+Instant instantAt(const Json& holder, std::string_view key, const std::string& text,
+                  const LocalZone& zone) {
+    try {
+        return parseIsoInstant(text, zone);
+    } catch (const FormatError& e) {
+        throw JsonFormatError(std::string(e.what()) + " at \"", std::string(key), "\"", &holder);
+    }
+}
+
+}  // namespace
+
+Instant instantOf(const Json& value, const std::string& text, const LocalZone& zone) {
+    try {
+        return parseIsoInstant(text, zone);
+    } catch (const FormatError& e) {
+        throw JsonFormatError(e.what(), "", "", &value);
+    }
+}
+
 std::optional<Instant> optionalInstant(const Json& object, std::string_view key,
                                        const LocalZone& zone) {
     const auto text = optionalString(object, key);
     if (!text) {
         return std::nullopt;
     }
-    return parseIsoInstant(*text, zone);
+    return instantAt(object, key, *text, zone);
 }
 
 Instant requireInstant(const Json& object, std::string_view key, const LocalZone& zone) {
-    return parseIsoInstant(requireString(object, key), zone);
+    return instantAt(object, key, requireString(object, key), zone);
 }
 
 std::optional<Duration> optionalSeconds(const Json& object, std::string_view key) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -49,25 +50,59 @@ void ensureJsonNestingWithinLimit(std::string_view text);
 Json parseJson(std::string_view text);
 std::optional<Json> tryParseJson(std::string_view text);
 
-// What the strict accessors below throw for a key of the wrong type or a required key that is
-// missing: a TypeError whose message names the key ("Expected a number at \"lat\""). It keeps the
-// object that held the key, so the reader of a whole document can name the key by its path in it
-// instead (`placedIn`): a package's reader then says "Expected a number at \"start.gps.lat\"".
-// The object is only compared, never read, so the error may outlive the document.
-class JsonTypeError : public TypeError {
+// Where a fault lies in a JSON document: a key of an object (`holder`), or with no key the value
+// `holder` itself. Its message is `before`, the key and `after`; once the reader of the whole
+// document knows the document, `placedIn` names the key by its path in it. The holder is only
+// compared, never read, so the place may outlive the document.
+class JsonPlace {
   public:
-    // The message is `before`, the key and `after`.
-    JsonTypeError(std::string before, std::string key, std::string after, const Json* holder);
+    JsonPlace(std::string before, std::string key, std::string after, const Json* holder);
 
-    // This error with its key named by its path from `root` ("controls[3].gps.lat") when the
-    // object that held it lies in `root`, else as it is.
-    JsonTypeError placedIn(const Json& root) const;
+    std::string message() const;
+
+    // This place named by its path from `root` ("controls[3].gps.lat"), with `rootPath` (the
+    // path of `root` in a larger document) in front, when the holder lies in `root`; else as it
+    // is.
+    JsonPlace placedIn(const Json& root, std::string_view rootPath = {}) const;
 
   private:
     std::string before_;
     std::string key_;
     std::string after_;
     const Json* holder_;
+    // Named by a path: it has nothing left to look for.
+    bool placed_ = false;
+};
+
+// What the strict accessors below throw for a key of the wrong type or a required key that is
+// missing: a TypeError whose message names the key ("Expected a number at \"lat\""). It keeps the
+// object that held the key, so the reader of a whole document can name the key by its path in it
+// instead (`placedIn`): a package's reader then says "Expected a number at \"start.gps.lat\"". A
+// value of the wrong type with no key of its own (an element of a list) is named the same way
+// ("Expected a JSON object holding \"x\" at \"modes.gpsFact.track.points[1]\"").
+class JsonTypeError : public TypeError {
+  public:
+    // The message is `before`, the key and `after`.
+    JsonTypeError(std::string before, std::string key, std::string after, const Json* holder);
+    explicit JsonTypeError(JsonPlace place);
+
+    JsonTypeError placedIn(const Json& root, std::string_view rootPath = {}) const;
+
+  private:
+    JsonPlace place_;
+};
+
+// The same for a value of the right type that does not read ("Invalid ISO-8601 date and time:
+// \"yesterday\" at \"rawGpsPoints[1].t\"").
+class JsonFormatError : public FormatError {
+  public:
+    JsonFormatError(std::string before, std::string key, std::string after, const Json* holder);
+    explicit JsonFormatError(JsonPlace place);
+
+    JsonFormatError placedIn(const Json& root, std::string_view rootPath = {}) const;
+
+  private:
+    JsonPlace place_;
 };
 
 // Readers of stored records. "Strict" accessors fail with TypeError when a key holds a value of
@@ -103,11 +138,14 @@ std::optional<std::vector<std::string>> optionalStringList(const Json& object,
                                                            std::string_view key);
 std::vector<std::string> requireStringList(const Json& object, std::string_view key);
 
-// An ISO-8601 instant (zone-less text in `zone`); TypeError when not text, FormatError when
-// unreadable.
+// An ISO-8601 instant (zone-less text in `zone`); TypeError when not text, JsonFormatError
+// naming the key when unreadable.
 Instant requireInstant(const Json& object, std::string_view key, const LocalZone& zone);
 std::optional<Instant> optionalInstant(const Json& object, std::string_view key,
                                        const LocalZone& zone);
+// The instant of `text`, the value `value` holds (an element of a list, where there is no key);
+// JsonFormatError naming that value when unreadable.
+Instant instantOf(const Json& value, const std::string& text, const LocalZone& zone);
 
 // A JSON integer (no fraction) that fits T; TypeError otherwise.
 template <class T>
@@ -146,15 +184,25 @@ std::vector<std::string> lenientStringList(const Json& object, std::string_view 
                                  std::string_view expected);
 [[noreturn]] void throwTypeError(std::string_view key, std::string_view expected);
 
-// Runs `read` over `document`; a JsonTypeError raised on the way names its key by the path from
-// the document's top. Free while nothing fails: the path is looked for only then.
+// Runs `read` over `part`, a value that stood at `partPath` in a document that is gone: its faults
+// (JsonTypeError, JsonFormatError) are named by the path from the document's top.
 template <class Read>
-decltype(auto) readDocument(const Json& document, Read&& read) {
+decltype(auto) readPart(const Json& part, std::string_view partPath, Read&& read) {
     try {
         return read();
     } catch (const JsonTypeError& e) {
-        throw e.placedIn(document);
+        throw e.placedIn(part, partPath);
+    } catch (const JsonFormatError& e) {
+        throw e.placedIn(part, partPath);
     }
+}
+
+// Runs `read` over `document`; a JsonTypeError or JsonFormatError raised on the way names its
+// key by the path from the document's top. Free while nothing fails: the path is looked for only
+// then.
+template <class Read>
+decltype(auto) readDocument(const Json& document, Read&& read) {
+    return readPart(document, std::string_view(), std::forward<Read>(read));
 }
 
 // ---- templates ----

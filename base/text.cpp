@@ -189,6 +189,24 @@ std::string describeByteCount(std::uint64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+std::string describeMegabytes(std::uint64_t bytes, std::string_view decimalPoint,
+                              std::string_view unit) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    std::string out;
+    if (bytes % kMiB == 0) {
+        out = std::to_string(bytes / kMiB);
+    } else {
+        // Tenths of a megabyte, rounded up.
+        const std::uint64_t tenths = bytes / kMiB * 10 + ((bytes % kMiB) * 10 + kMiB - 1) / kMiB;
+        out = std::to_string(tenths / 10);
+        out += decimalPoint;
+        out += std::to_string(tenths % 10);
+    }
+    out += ' ';
+    out += unit;
+    return out;
+}
+
 std::optional<std::string> sanitizeIdentifier(std::string_view text) {
     std::string out;
     bool pendingSeparator = false;

@@ -47,6 +47,13 @@ bool isDotSegment(std::string_view segment);
 // number of either.
 std::string describeByteCount(std::uint64_t bytes);
 
+// A size in megabytes (of 1024 x 1024 bytes) as people read one: "64 MB" for a whole number of
+// them, else with one decimal, rounded up so that a size over a whole bound never reads as the
+// bound ("64.1 MB" for one byte more than 64 MB). `decimalPoint` and `unit` let a screen say it
+// in its own language ("86,3 МБ").
+std::string describeMegabytes(std::uint64_t bytes, std::string_view decimalPoint = ".",
+                              std::string_view unit = "MB");
+
 // The identifier form of a free name: lower case, runs outside a-z and 0-9 become one "_",
 // no "_" at either end. None when nothing is left or it begins with a digit.
 std::optional<std::string> sanitizeIdentifier(std::string_view text);

@@ -30,6 +30,28 @@ TEST(TextTest, TrimAndPercentEncoding) {
     EXPECT_EQ(describeByteCount(std::uint64_t{321} << 20), "321 MiB");
     EXPECT_EQ(describeByteCount(2048), "2 KiB");
     EXPECT_EQ(describeByteCount(1000), "1000 bytes");
+}
+
+// Sizes told in megabytes: whole ones plain, others to a tenth rounded up, so that a size just
+// over a bound never reads as the bound itself.
+TEST(TextTest, DescribesSizesInMegabytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const struct {
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 MB"},
+        {64 * kMiB, "64 MB"},
+        {64 * kMiB + 1, "64.1 MB"},
+        {90'539'290, "86.4 MB"},
+        {kMiB / 10, "0.1 MB"},
+        {1, "0.1 MB"},
+        {kMiB - 1, "1.0 MB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describeMegabytes(c.bytes), c.text) << c.bytes;
+    }
+    EXPECT_EQ(describeMegabytes(90'539'290, ",", "\u041C\u0411"), "86,4 \u041C\u0411");
     EXPECT_EQ(utf8Length("1234567"), 7u);
     EXPECT_EQ(utf8Length("яяяя"), 4u);
 }

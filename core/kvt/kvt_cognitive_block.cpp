@@ -25,7 +25,8 @@ CognitiveTestResult CognitiveTestResult::fromJson(const Json& json, const LocalZ
     out.cubeId = json::optionalString(json, "cubeId").value_or("");
     const auto completedAt = json.find("completedAt");
     if (completedAt != json.end() && completedAt->is_string()) {
-        out.completedAt = parseIsoInstant(completedAt->get_ref<const std::string&>(), zone);
+        out.completedAt =
+            json::instantOf(*completedAt, completedAt->get_ref<const std::string&>(), zone);
     }
     const auto score = json.find("score");
     if (score != json.end() && score->is_object()) {

@@ -7,6 +7,7 @@
 
 #include "base/charset.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "core/kvt/kvt_session_scan.h"
 #include "core/kvt/kvt_snapshot_lists.h"
 #include "core/kvt/zip_archive.h"
@@ -29,7 +30,7 @@ bool entryIs(std::string_view name, std::string_view wanted) {
 }
 
 [[noreturn]] void throwOverCap(std::string_view what, std::uint64_t cap) {
-    throw FormatError(std::string(what) + " in .kvt exceeds " + std::to_string(cap) + " bytes");
+    throw FormatError(std::string(what) + " in .kvt exceeds " + describeMegabytes(cap));
 }
 
 std::string readCapped(const ZipReader& reader, std::size_t index, std::string_view what,
@@ -86,8 +87,8 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
 }
 
 [[noreturn]] void refuseToWrite(const char* entry, std::size_t size, std::uint64_t cap) {
-    throw FormatError(std::string(entry) + " for .kvt would take " + std::to_string(size) +
-                      " bytes, more than " + std::to_string(cap));
+    throw FormatError(std::string(entry) + " for .kvt would take " + describeMegabytes(size) +
+                      ", more than " + describeMegabytes(cap));
 }
 
 // The text of a session: indented, unless the indentation would take it past the bound.

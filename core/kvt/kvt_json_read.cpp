@@ -10,15 +10,23 @@ const Json& requireObjectAt(const Json& object, std::string_view key) {
     return value;
 }
 
+void throwNotAnObjectInList(const Json& object, std::string_view key, std::size_t index) {
+    throw JsonTypeError("Expected an object at \"",
+                        std::string(key) + "[" + std::to_string(index) + "]",
+                        "\" in a list of objects", &object);
+}
+
 const Json* optionalObjectList(const Json& object, std::string_view key) {
     const Json* list = json::optionalArray(object, key);
     if (list == nullptr) {
         return nullptr;
     }
+    std::size_t index = 0;
     for (const Json& item : *list) {
         if (!item.is_object()) {
-            json::throwTypeError(object, key, "a list of objects");
+            throwNotAnObjectInList(object, key, index);
         }
+        ++index;
     }
     return list;
 }

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/text.h"
 
 namespace korvalt {
 
@@ -86,11 +87,12 @@ class SessionScanner : public nlohmann::json_sax<Json> {
     bool textValue(const std::string& text) {
         enter();
         checkText(text, /*withLast=*/true);
+        checkId(text);
         return true;
     }
 
     bool memberName(const std::string& name) {
-        checkText(name, /*withLast=*/false);
+        checkKey(name);
         Frame& frame = frames_.back();
         frame.key = name;
         ++frame.count;
@@ -111,13 +113,48 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         }
     }
 
-    // A string value (with the path to it) or a member's name (with the path to its object).
+    // A string value, with the path to it.
     void checkText(const std::string& text, bool withLast) const {
         if (text.size() > KvtSessionLimits::kMaxTextBytes) {
             throw FormatError(std::string(entryName_) + " holds too long a text: more than " +
-                              std::to_string(KvtSessionLimits::kMaxTextBytes) + " bytes at \"" +
+                              describeByteCount(KvtSessionLimits::kMaxTextBytes) + " at \"" +
                               where(withLast) + "\"");
         }
+    }
+
+    // A member's name, with the object that holds it.
+    void checkKey(const std::string& name) const {
+        if (name.size() > KvtSessionLimits::kMaxTextBytes) {
+            throw FormatError(std::string(entryName_) + " holds too long a key: more than " +
+                              describeByteCount(KvtSessionLimits::kMaxTextBytes) + " in " +
+                              objectNamed(where(/*withLast=*/false)));
+        }
+    }
+
+    // An id names a record wherever it is shown, stored or looked up: a control character in one
+    // cuts or garbles each of them (a NUL ends the text where the program hands it on).
+    void checkId(const std::string& text) const {
+        if (frames_.empty() || frames_.back().array || !isIdKey(frames_.back().key)) {
+            return;
+        }
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7f) {
+                throw FormatError(std::string(entryName_) +
+                                  " holds a control character in an id at \"" +
+                                  where(/*withLast=*/true) + "\"");
+            }
+        }
+    }
+
+    // "id", or a name ending in "Id" ("scenarioId", "cubeId").
+    static bool isIdKey(std::string_view key) {
+        return key == "id" || (key.size() > 2 && key.substr(key.size() - 2) == "Id");
+    }
+
+    static std::string objectNamed(const std::string& path) {
+        return path.empty() ? std::string("the top-level object")
+                            : "the object at \"" + path + "\"";
     }
 
     bool value() {

@@ -1,7 +1,7 @@
 #include <charconv>
+#include <string>
 #include <string_view>
 
-#include "base/iso8601.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_snapshot.h"
 #include "core/kvt/kvt_snapshot_lists.h"
@@ -60,6 +60,9 @@ KvtModes readModes(const Json& json, KvtSnapshotLists* lists) {
         if (const Json* data = kvtjson::lenientObject(*modeJson, enumName(mode))) {
             KvtModeData entry = KvtModeData::fromJson(*data);
             if (lists != nullptr && entry.track.points.empty()) {
+                throwKvtTrackFault(
+                    mode == WorkMode::mapPlan ? lists->mapPlanFault : lists->gpsFactFault,
+                    "modes." + std::string(enumName(mode)) + ".track.points");
                 entry.track.points = std::move(mode == WorkMode::mapPlan ? lists->mapPlanTrack
                                                                          : lists->gpsFactTrack);
             }
@@ -96,7 +99,7 @@ std::vector<Instant> readInstantList(const Json& json, std::string_view key,
             if (!item.is_string()) {
                 json::throwTypeError(json, key, "a list of date-time texts");
             }
-            out.push_back(parseIsoInstant(item.get_ref<const std::string&>(), zone));
+            out.push_back(json::instantOf(item, item.get_ref<const std::string&>(), zone));
         }
     }
     return out;
@@ -177,7 +180,7 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
     }
     std::optional<Instant> gpsT0;
     if (const Json& t0 = valueOrNull(json, "gpsT0"); t0.is_string()) {
-        gpsT0 = parseIsoInstant(t0.get_ref<const std::string&>(), zone);
+        gpsT0 = json::instantOf(t0, t0.get_ref<const std::string&>(), zone);
     }
     std::optional<LandmarkHuntOrder> huntOrder;
     if (const Json& order = valueOrNull(json, "landmarkHuntOrder"); order.is_string()) {
@@ -242,6 +245,7 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
     std::vector<TrackPoint> rawGpsPoints = readObjectList<TrackPoint>(
         json, "rawGpsPoints", [&](const Json& p) { return TrackPoint::fromJson(p, zone); });
     if (lists != nullptr && rawGpsPoints.empty()) {
+        throwKvtFixesFault(*lists, zone);
         rawGpsPoints = std::move(lists->rawGpsPoints);
     }
     const bool showTrackLine = json::optionalBool(json, "showTrackLine").value_or(false);

@@ -143,7 +143,7 @@ LandmarkAnchor LandmarkAnchor::fromJson(const Json& json, const LocalZone& zone)
     options.sequence = json::optionalTruncated<int>(json, "sequence").value_or(0);
     const Json& found = valueOrNull(json, "foundAtUtc");
     if (found.is_string()) {
-        options.foundAtUtc = parseIsoInstant(found.get_ref<const std::string&>(), zone);
+        options.foundAtUtc = json::instantOf(found, found.get_ref<const std::string&>(), zone);
     }
     const Json& hint = valueOrNull(json, "hintText");
     if (hint.is_string() && !hint.get_ref<const std::string&>().empty()) {

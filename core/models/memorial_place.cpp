@@ -14,7 +14,7 @@ namespace {
 Instant placeInstant(const Json& json, std::string_view key, const LocalZone& zone, Instant now) {
     const Json* value = json::find(json, key);
     if (value != nullptr && value->is_string()) {
-        return parseIsoInstant(value->get_ref<const std::string&>(), zone);
+        return json::instantOf(*value, value->get_ref<const std::string&>(), zone);
     }
     return now;
 }

@@ -279,7 +279,7 @@ TEST(KvtExchangeUnpackTest, OversizedPackagesAreRefusedWithoutInflatingPastTheBo
     const std::string bomb = makeZip({{"session.json", blanks}});
     ASSERT_LT(bomb.size(), 1u << 20);
     EXPECT_EQ(formatErrorOf([&] { KvtExchange::unpack(bomb); }),
-              "session.json in .kvt exceeds 67108864 bytes");
+              "session.json in .kvt exceeds 64 MB");
 
     // A thousand entries are the most a package may hold: one more and it is refused before any
     // is read.

@@ -8,6 +8,7 @@
 
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/models/pixel_track.h"
@@ -71,8 +72,7 @@ TEST(KvtPackLimitsTest, ASessionBeyondTheLimitsIsNotPacked) {
          [](KvtSnapshot& s) {
              s.session.legComments[3] = std::string(PackLimits::kMaxTextBytes + 1, 'c');
          },
-         "session.json for .kvt holds too long a text: more than " +
-             std::to_string(PackLimits::kMaxTextBytes) + " bytes at \"legComments.3\""},
+         "session.json for .kvt holds too long a text: more than 16 KiB at \"legComments.3\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +86,7 @@ TEST(KvtPackLimitsTest, ASessionBeyondTheLimitsIsNotPacked) {
 TEST(KvtPackLimitsTest, AMapImageOverItsBoundIsNotPacked) {
     const std::optional<std::string> image(std::in_place, KvtExchange::kMaxImageBytes + 1, 'j');
     EXPECT_EQ(packErrorOf(image, packFixture()),
-              "map_image.jpg for .kvt would take " + std::to_string(image->size()) +
-                  " bytes, more than " + std::to_string(KvtExchange::kMaxImageBytes));
+              "map_image.jpg for .kvt would take 256.1 MB, more than 256 MB");
     // Without the map layer the image does not travel, so its size does not matter.
     KvtSnapshot noMap = packFixture();
     noMap.layers = noMap.layers.without(KvtLayerId::map);
@@ -162,8 +161,8 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
         pixels.push_back(pixelAt(i));
     }
     EXPECT_EQ(packErrorOf(kPackImage, s),
-              "session.json for .kvt would take " + std::to_string(bytesWith(fitting + 1)) +
-                  " bytes, more than " + std::to_string(PackLimits::kMaxSessionBytes));
+              "session.json for .kvt would take " + describeMegabytes(bytesWith(fitting + 1)) +
+                  ", more than " + describeMegabytes(PackLimits::kMaxSessionBytes));
     // At the fitting length it packs, on one line, and reads back equal.
     pixels.pop_back();
     const std::string package = KvtExchange::pack(kPackImage, s);

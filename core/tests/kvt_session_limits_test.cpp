@@ -193,17 +193,21 @@ TEST(KvtSessionLimitsTest, TextsLongerThanTheBoundAreRefusedWhereverTheyStand) {
         const char* name;
         // The session with a text of `bytes` bytes in place.
         std::function<void(Json&, const std::string& text)> put;
-        const char* path;
+        // Where the refusal says the text stands.
+        std::string where;
     };
     const std::vector<Case> cases{
         {"LegComment", [](Json& j, const std::string& t) { j["legComments"]["12"] = t; },
-         "legComments.12"},
+         "at \"legComments.12\""},
         {"LandmarkHint", [](Json& j, const std::string& t) { j["landmarks"][0]["hintText"] = t; },
-         "landmarks[0].hintText"},
+         "at \"landmarks[0].hintText\""},
         {"TextInAList", [](Json& j, const std::string& t) { j["sfSwitchTimesUtc"][1] = t; },
-         "sfSwitchTimesUtc[1]"},
+         "at \"sfSwitchTimesUtc[1]\""},
+        // A member's name is told as a key, with the object that holds it.
         {"MemberName", [](Json& j, const std::string& t) { j["unreadNotes"][t] = 1; },
-         "unreadNotes"},
+         "key: more than 16 KiB in the object at \"unreadNotes\""},
+        {"MemberNameAtTheTop", [](Json& j, const std::string& t) { j[t] = 1; },
+         "key: more than 16 KiB in the top-level object"},
     };
     // Two-byte letters, so that the bound is seen to count bytes, not letters.
     const auto textOf = [](std::size_t bytes) {
@@ -217,9 +221,9 @@ TEST(KvtSessionLimitsTest, TextsLongerThanTheBoundAreRefusedWhereverTheyStand) {
         SCOPED_TRACE(c.name);
         Json over = fullJson();
         c.put(over, textOf(Limits::kMaxTextBytes + 1));
-        EXPECT_EQ(unpackErrorOf(packageOf(over)),
-                  "session.json in .kvt holds too long a text: more than " +
-                      std::to_string(Limits::kMaxTextBytes) + " bytes at \"" + c.path + "\"");
+        const std::string said =
+            c.where.rfind("key", 0) == 0 ? c.where : "text: more than 16 KiB " + c.where;
+        EXPECT_EQ(unpackErrorOf(packageOf(over)), "session.json in .kvt holds too long a " + said);
     }
     // At the bound, a leg comment reads whole; the other texts are not the reader's to keep.
     Json atBound = fullJson();
@@ -309,6 +313,43 @@ TEST(KvtSessionLimitsTest, AFourteenHourRunPacksAndReadsBackWhole) {
     EXPECT_EQ(read.snapshot.modes.find(WorkMode::gpsFact)->track.points.size(), kFixes);
     EXPECT_EQ(read.snapshot.session.metricSeries->tSec().size(), kFixes);
     EXPECT_EQ(read.snapshot.toJson(), snapshot.toJson());
+}
+
+// An id holding a control character is refused where it stands, whatever the id; other texts
+// may hold them (a tab or a line break in a comment).
+TEST(KvtSessionLimitsTest, IdsWithControlCharactersAreRefusedWhereTheyStand) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        const char* refusal;
+    };
+    const std::vector<Case> cases{
+        {"NulInTheScenarioId",
+         [](Json& j) {
+             j["scenario"]["id"] = std::string(
+                 "S0\0"
+                 "3",
+                 4);
+         },
+         R"(session.json in .kvt holds a control character in an id at "scenario.id")"},
+        {"EscapeInTheProgressScenarioId",
+         [](Json& j) { j["scenario"]["progress"]["scenarioId"] = "S03\x1b"; },
+         R"(session.json in .kvt holds a control character in an id at "scenario.progress.scenarioId")"},
+        {"DeleteInACubeIdInAList",
+         [](Json& j) {
+             j["cognitive"]["results"] = Json::array({{{"cubeId", "C\x7f"}}});
+         },
+         R"(session.json in .kvt holds a control character in an id at "cognitive.results[0].cubeId")"},
+        {"TabInAComment", [](Json& j) { j["legComments"]["3"] = "left\tthen right\n"; },
+         "<accepted>"},
+        {"LetterIdsAndNumericIds", [](Json& j) { j["scenario"]["id"] = "\u0421-03 \u00e9"; },
+         "<accepted>"},
+    };
+    for (const Case& c : cases) {
+        Json session = fullJson();
+        c.change(session);
+        EXPECT_EQ(unpackErrorOf(packageOf(session)), c.refusal) << c.name;
+    }
 }
 
 }  // namespace

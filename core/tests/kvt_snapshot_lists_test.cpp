@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file_writer.h"
 #include "core/kvt/kvt_snapshot.h"
@@ -121,6 +123,149 @@ TEST(KvtSnapshotListsTest, BrokenTextFailsAsParsingFails) {
     EXPECT_TRUE(lists.rawGpsPoints.empty());
     const std::string deep = std::string(600, '[') + std::string(600, ']');
     EXPECT_THROW(parseKvtSnapshotJson(deep, kListsUtc, lists), FormatError);
+}
+
+// The parse's work grows with the text whatever its lists hold and wherever a bad element sits:
+// eight times the elements take eight times the steps, not sixty-four.
+TEST(KvtSnapshotListsTest, WorkGrowsInProportionToTheText) {
+    const auto repeat = [](std::size_t n, const std::function<std::string(std::size_t)>& item) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) {
+            out += (i > 0 ? "," : "") + item(i);
+        }
+        return out;
+    };
+    const auto fixesWithBadAt = [&](double where) {
+        return [&, where](std::size_t n) {
+            const std::size_t bad = static_cast<std::size_t>(where * static_cast<double>(n - 1));
+            return session(fixes(repeat(n, [&](std::size_t i) {
+                return std::string(i == bad ? R"({"lat": 1, "lon": 2, "t": "yesterday"})" : kFix);
+            })));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(std::size_t n)> text;
+    };
+    const std::vector<Case> cases{
+        {"fixes",
+         [&](std::size_t n) {
+             return session(fixes(repeat(n, [](std::size_t) { return std::string(kFix); })));
+         }},
+        {"a bad fix first", fixesWithBadAt(0.0)},
+        {"a bad fix in the middle", fixesWithBadAt(0.5)},
+        {"a bad fix last", fixesWithBadAt(1.0)},
+        {"a track with a bad point in the middle",
+         [&](std::size_t n) {
+             return session(points("mapPlan", repeat(n, [n](std::size_t i) {
+                                       return std::string(i == n / 2 ? "7" : kPoint);
+                                   })));
+         }},
+        {"the compass log",
+         [&](std::size_t n) {
+             return session(R"("compassDeviation": {"events": [)" +
+                            repeat(n,
+                                   [](std::size_t) {
+                                       return std::string(
+                                           R"({"t": "2024-05-01T09:00:00Z", "deg": 4})");
+                                   }) +
+                            "]}");
+         }},
+        {"a track under another mode key",
+         [&](std::size_t n) {
+             return session(
+                 points("own", repeat(n, [](std::size_t) { return std::string(kPoint); })));
+         }},
+        {"an unknown key's list of objects",
+         [&](std::size_t n) {
+             return session(R"("elsewhere": [)" +
+                            repeat(n, [](std::size_t) { return std::string("{}"); }) + "]");
+         }},
+        {"an object of many members, one given twice",
+         [&](std::size_t n) {
+             return session(R"("notes": {"k": 0, )" +
+                            repeat(n,
+                                   [](std::size_t i) {
+                                       return "\"k" + std::to_string(i) + "\": {\"v\": 1}";
+                                   }) +
+                            R"(, "k": 1})");
+         }},
+    };
+    const auto stepsFor = [](const std::string& text) {
+        KvtSnapshotLists lists;
+        parseKvtSnapshotJson(text, kListsUtc, lists);
+        return lists.parseSteps;
+    };
+    for (const Case& c : cases) {
+        const std::size_t small = stepsFor(c.text(500));
+        const std::size_t large = stepsFor(c.text(4000));
+        EXPECT_GT(small, 500u) << c.name;
+        EXPECT_LE(large, small * 8 + small / 10)
+            << c.name << ": " << small << " steps for 500, " << large << " for 4000";
+    }
+}
+
+// A refusal names where in the session it stands, the same whether the long lists are taken
+// while parsing or the value is read whole: an element of a list by its own index, a time that
+// does not read and a value of the wrong kind with no key of its own by their paths.
+TEST(KvtSnapshotListsTest, RefusalsNameTheirPlace) {
+    const std::string fix = kFix;
+    const std::string point = kPoint;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {"a fix's time",
+         session(fixes(fix + R"(, {"lat": 1, "lon": 2, "t": "yesterday"}, )" + fix)),
+         R"(FormatError: Invalid ISO-8601 date and time: "yesterday" at "rawGpsPoints[1].t")"},
+        {"a fix that is no object, after a bad one",
+         session(fixes(fix + R"(, {"lat": 1}, )" + fix + ", 7, 8")),
+         R"(TypeError: Expected an object at "rawGpsPoints[3]" in a list of objects)"},
+        {"a fix without its longitude", session(fixes(fix + "," + fix + R"(, {"lat": 1})")),
+         R"(TypeError: Missing required key "rawGpsPoints[2].lon")"},
+        {"a track point that is no object", session(points("gpsFact", point + ", 5")),
+         R"(TypeError: Expected a JSON object holding "x" at "modes.gpsFact.track.points[1]")"},
+        {"a track point of the wrong type",
+         session(points("mapPlan", point + R"(, {"x": 1, "y": "2", "tSec": 3})")),
+         R"(TypeError: Expected a number at "modes.mapPlan.track.points[1].y")"},
+        {"a track that is no object", session(R"("modes": {"gpsFact": {"track": 4}})"),
+         R"(TypeError: Expected an object at "modes.gpsFact.track")"},
+        {"the first fix time", session(R"("gpsT0": "noon")"),
+         R"(FormatError: Invalid ISO-8601 date and time: "noon" at "gpsT0")"},
+        {"a switch time in a list", session(R"("sfSwitchTimesUtc": ["2024-05-01T09:00:00Z", "x"])"),
+         R"(FormatError: Invalid ISO-8601 date and time: "x" at "sfSwitchTimesUtc[1]")"},
+        {"a landmark find's time",
+         session(
+             R"("landmarkFindAttempts": [{"landmarkId": 1, "evaluatedLandmarkId": 1, "atUtc": "then", "stampGps": {"lat": 1, "lon": 2}}])"),
+         R"(FormatError: Invalid ISO-8601 date and time: "then" at "landmarkFindAttempts[0].atUtc")"},
+        {"the export time", R"({"exportedAt": "soon"})",
+         R"(FormatError: Invalid ISO-8601 date and time: "soon" at "exportedAt")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readTakingLists(c.text), c.outcome) << c.name;
+        EXPECT_EQ(readWhole(c.text), c.outcome) << c.name;
+    }
+}
+
+// A list that stopped reading is dropped as it is parsed, all but its first bad element: the
+// parsed value holds it empty, and nothing of it is kept taken.
+TEST(KvtSnapshotListsTest, AFaultyListKeepsOnlyItsFault) {
+    const std::string fix = kFix;
+    KvtSnapshotLists lists;
+    const Json parsed = parseKvtSnapshotJson(
+        session(fixes(fix + R"(, {"lat": 1}, )" + fix + ", " + fix)), kListsUtc, lists);
+    EXPECT_TRUE(parsed["rawGpsPoints"].empty());
+    EXPECT_TRUE(lists.rawGpsPoints.empty());
+    ASSERT_TRUE(lists.rawGpsFault.has_value());
+    EXPECT_EQ(lists.rawGpsFault->index, 1u);
+    EXPECT_EQ(lists.rawGpsFault->element, Json::parse(R"({"lat": 1})"));
+    EXPECT_FALSE(lists.rawGpsFault->firstNonObject.has_value());
+    // The same list given again reads afresh.
+    parseKvtSnapshotJson(session(fixes(R"({"lat": 1})") + ", " + fixes(fix)), kListsUtc, lists);
+    EXPECT_FALSE(lists.rawGpsFault.has_value());
+    EXPECT_EQ(lists.rawGpsPoints.size(), 1u);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(PackageHostileInputTest, ASessionClaimingOneKibibyteThatInflatesToAGibibyte
     constexpr std::uint64_t kRepeats = (1ull << 30) / 258;
     const std::string package = zipDeclaring("session.json", zeroBomb(kRepeats), 1024);
     ASSERT_LT(package.size(), 8u << 20);
-    EXPECT_EQ(formatErrorOf(package), "session.json in .kvt exceeds 67108864 bytes");
+    EXPECT_EQ(formatErrorOf(package), "session.json in .kvt exceeds 64 MB");
 
     // The archive reader stops at whatever cap it is given, whatever the headers claim.
     const ZipReader reader(package);

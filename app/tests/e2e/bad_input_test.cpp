@@ -186,7 +186,7 @@ TEST_F(BadInputTest, PackagesBeyondTheSessionLimitsAreRefusedAtTheHubAndInTheFie
         {"long_text", packageWith([](Json& j) {
              j["legComments"]["12"] = std::string(KvtSessionLimits::kMaxTextBytes + 1, 'c');
          }),
-         "session.json in .kvt holds too long a text: more than 16384 bytes at "
+         "session.json in .kvt holds too long a text: more than 16 KiB at "
          "\"legComments.12\""},
         {"latitude", packageWith([](Json& j) { j["rawGpsPoints"][1]["lat"] = 123.0; }),
          "session.json in .kvt: latitude 123.0 at \"rawGpsPoints[1].lat\" is outside ±90"},
