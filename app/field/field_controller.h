@@ -313,6 +313,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how,
                                 bool trackWritten);
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
+    // Runs `apply`, which changes the session's course and tracks, and undoes it with a message
+    // when the session it leaves passes the bounds of one session's text (session_bounds.cpp).
+    bool applyWithinSessionBounds(const std::function<void()>& apply);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
     // Ends the log once per screen, after the personal-account autosave of the session. While
@@ -341,6 +344,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void onAnalysisStart();
     void onAnalysisKp();
     void onAnalysisFinish();
+    // The course's record of a control placed on the map, and of one taken back.
+    void addCourseRecord(const AnalysisControl& placed);
+    void dropCourseRecordAt(const Pixel& at);
     void onStartGpsFact();
     void onFinishGpsFact();
     // The parameters of the current work mode, of the map plan without one.

@@ -2,6 +2,7 @@
 // marks, and the derived metrics, parameter counts and track timing that follow the course.
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/field/field_controller.h"
 #include "app/field/map_view.h"
@@ -143,6 +144,7 @@ void FieldController::onAnalysisKp() {
             if (i != *lastControl) {
                 return;
             }
+            dropCourseRecordAt(controls[i].pixel);
             controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(i));
             s_.course.modeParams.syncControlCount(geometryKpCount(), s_.course.stretchLpPercent);
             recomputeMetrics();
@@ -163,11 +165,43 @@ void FieldController::onAnalysisKp() {
     added.label = n + 1;
     controls.push_back(added);
     controls.insert(controls.end(), finishes.begin(), finishes.end());
+    addCourseRecord(added);
     s_.course.modeParams.syncControlCount(n + 1, s_.course.stretchLpPercent);
     recomputeMetrics();
     toast(copy().statusControlN(n + 1));
     changed();
     scheduleScenarioRefresh();
+}
+
+// A course with records of its controls (fixed in the field, tied to memorial places, read from
+// a package) is what the saved session, Sync px and the GPS track's seeding read: a control
+// placed on the map joins it with its pixel and no GPS position, as a map-planned course saves
+// its controls, and one taken back leaves it, so the course and the map show the same controls.
+// A course planned on the map only keeps no records; its map is all there is.
+void FieldController::addCourseRecord(const AnalysisControl& placed) {
+    auto& records = s_.course.course.controls;
+    if (records.empty()) {
+        return;
+    }
+    int seq = 0;
+    for (const ControlEntity& c : records) {
+        seq = std::max(seq, c.seq);
+    }
+    ControlEntity record(seq + 1, placed.pixel);
+    record.kpNumber = placed.label;
+    records.push_back(record);
+}
+
+void FieldController::dropCourseRecordAt(const Pixel& at) {
+    auto& records = s_.course.course.controls;
+    // The newest record there: the one the map's last control was made with.
+    for (std::size_t i = records.size(); i-- > 0;) {
+        const std::optional<Pixel>& pixel = records[i].pixel;
+        if (pixel && std::abs(pixel->x - at.x) <= 0.5 && std::abs(pixel->y - at.y) <= 0.5) {
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
 }
 
 void FieldController::onAnalysisFinish() {

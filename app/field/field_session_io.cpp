@@ -660,13 +660,17 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
         return;
     }
     const std::int64_t count = static_cast<std::int64_t>(fixes.size());
-    s_.tracks.rawGps = std::move(fixes);
-    s_.tracks.metricSeries = activity.toSeriesBundle(channels, services_.clock);
-    s_.tracks.gpsTrackFrozen = false;
-    s_.show.showTrackLine = true;
-    syncGpsToPixelTrack();
-    maybeApplyGpsDerivedLength();
-    recomputeMetrics();
+    if (!applyWithinSessionBounds([&] {
+            s_.tracks.rawGps = std::move(fixes);
+            s_.tracks.metricSeries = activity.toSeriesBundle(channels, services_.clock);
+            s_.tracks.gpsTrackFrozen = false;
+            s_.show.showTrackLine = true;
+            syncGpsToPixelTrack();
+            maybeApplyGpsDerivedLength();
+            recomputeMetrics();
+        })) {
+        return;
+    }
     changed();
     toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
                                   toUpperAscii(enumName(activity.format)), count));

@@ -210,6 +210,10 @@ class UiCopy {
                                       std::int64_t droppedControls) const;
     std::string metricImportDone(std::int64_t channelCount, std::string_view formatName,
                                  std::int64_t pointCount) const;
+    // An import refused because the session it would make passes a bound of a whole session's
+    // text: its bytes (shown in MB of 2^20 bytes, one decimal) or its values.
+    std::string importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const;
+    std::string importOverSessionValues(std::uint64_t values, std::uint64_t limit) const;
     std::string georefOutliersExcludedStatus(std::int64_t count) const;
     std::string georefExpandedStatus(std::optional<std::string_view> detail) const;
     std::string georefUpgradedStatus(std::optional<std::string_view> detail) const;

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "app/texts/number_text.h"
 #include "app/texts/ui_copy.h"
@@ -58,6 +62,52 @@ std::string UiCopy::metricImportDone(std::int64_t channelCount, std::string_view
     }
     return concat({"Imported ", formatName, ": ", std::to_string(pointCount), " pts, ",
                    std::to_string(channelCount), " channels"});
+}
+
+namespace {
+
+// 1234567 as "1 234 567": digits in groups of three, as both languages read a long count.
+std::string groupedCount(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), " ");
+    }
+    return digits;
+}
+
+std::string megabytes(std::uint64_t bytes, HelpLang lang) {
+    std::string text = formatFixed(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
+    if (text.ends_with(".0")) {
+        text.resize(text.size() - 2);
+    }
+    if (lang == HelpLang::ru) {
+        std::replace(text.begin(), text.end(), '.', ',');
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string UiCopy::importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const {
+    if (lang_ == HelpLang::ru) {
+        return concat({"Импорт отклонён: сессия заняла бы ", megabytes(bytes, lang_),
+                       " МБ, а одна сессия вмещает не больше ", megabytes(limit, lang_),
+                       " МБ. Возьмите более короткую запись или меньше каналов."});
+    }
+    return concat({"Import refused: the session would take ", megabytes(bytes, lang_),
+                   " MB, and one session holds at most ", megabytes(limit, lang_),
+                   " MB. Take a shorter recording or fewer channels."});
+}
+
+std::string UiCopy::importOverSessionValues(std::uint64_t values, std::uint64_t limit) const {
+    if (lang_ == HelpLang::ru) {
+        return concat({"Импорт отклонён: в сессии было бы ", groupedCount(values),
+                       " значений, а одна сессия вмещает не больше ", groupedCount(limit),
+                       ". Возьмите более короткую запись или меньше каналов."});
+    }
+    return concat({"Import refused: the session would hold ", groupedCount(values),
+                   " values, and one session holds at most ", groupedCount(limit),
+                   ". Take a shorter recording or fewer channels."});
 }
 
 std::string UiCopy::georefOutliersExcludedStatus(std::int64_t count) const {

@@ -1,6 +1,8 @@
 #include "core/kvt/kvt_snapshot_capture.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -33,28 +35,85 @@ std::optional<KvtEntity> captureMark(const std::optional<MapEntity>& mark,
     return out;
 }
 
+// Two pixels of one control: the course's record and the analysed course's mark are moved
+// together (placement, rotation, sync), so they agree to far less than a pixel.
+bool samePlace(const Pixel& a, const Pixel& b) {
+    constexpr double kTolerancePx = 0.5;
+    return std::abs(a.x - b.x) <= kTolerancePx && std::abs(a.y - b.y) <= kTolerancePx;
+}
+
+KvtControl capturedCourseControl(const ControlEntity& c) {
+    if (!c.pixel) {
+        throw ArgumentError("Control " + std::to_string(c.seq) + " of the course has no pixel");
+    }
+    return {c.seq, c.gps, *c.pixel, c.kpNumber, c.labelAngleRad, c.punchAt};
+}
+
+// A control on the map that the course holds no record of: its pixel, no GPS position.
+KvtControl capturedMapControl(const AnalysisControl& c, int seq) {
+    return {seq, GpsPoint{}, c.pixel, c.label, std::nullopt, std::nullopt};
+}
+
 std::vector<KvtControl> captureControls(const CourseState& course,
                                         const AnalysisCourse& analysisCourse) {
+    std::vector<const AnalysisControl*> onMap;
+    for (const AnalysisControl& c : analysisCourse.controls) {
+        if (!c.isFinish) {
+            onMap.push_back(&c);
+        }
+    }
     std::vector<KvtControl> out;
-    if (!course.controls.empty()) {
-        out.reserve(course.controls.size());
-        for (const ControlEntity& c : course.controls) {
-            if (!c.pixel) {
-                throw ArgumentError("Control " + std::to_string(c.seq) +
-                                    " of the course has no pixel");
-            }
-            out.push_back({c.seq, c.gps, *c.pixel, c.kpNumber, c.labelAngleRad, c.punchAt});
+    if (course.controls.empty()) {
+        // A course planned on the map only: the analysed controls are all there is.
+        out.reserve(onMap.size());
+        for (const AnalysisControl* c : onMap) {
+            out.push_back(capturedMapControl(*c, static_cast<int>(out.size()) + 1));
         }
         return out;
     }
-    // A course planned on the map only: the analysed controls are all there is.
-    int seq = 0;
-    for (const AnalysisControl& c : analysisCourse.controls) {
-        if (c.isFinish) {
-            continue;
+    // The course holds records of some controls (fixed in the field, tied to memorial places,
+    // read from a package) while the map may show more: one placed by hand afterwards, or the
+    // others of a course of which only some were tied. Each control the map shows is taken in
+    // the map's order, with the course's record where there is one; a record the map does not
+    // show follows, so that nothing the course holds is dropped. A course whose records match
+    // the map one to one is taken as it stands.
+    if (onMap.empty()) {
+        // Nothing on the map to follow (a course read without its pixels): the records stand.
+        for (const ControlEntity& c : course.controls) {
+            out.push_back(capturedCourseControl(c));
         }
-        ++seq;
-        out.push_back({seq, GpsPoint{}, c.pixel, c.label, std::nullopt, std::nullopt});
+        return out;
+    }
+    std::vector<bool> used(course.controls.size(), false);
+    bool asItStands = onMap.size() == course.controls.size();
+    for (const AnalysisControl* c : onMap) {
+        std::optional<std::size_t> record;
+        for (std::size_t i = 0; i < course.controls.size() && !record; ++i) {
+            const ControlEntity& entity = course.controls[i];
+            if (!used[i] && entity.pixel && samePlace(*entity.pixel, c->pixel)) {
+                record = i;
+            }
+        }
+        if (record) {
+            used[*record] = true;
+            asItStands = asItStands && *record == out.size();
+            out.push_back(capturedCourseControl(course.controls[*record]));
+        } else {
+            asItStands = false;
+            out.push_back(capturedMapControl(*c, 0));
+        }
+    }
+    if (asItStands) {
+        return out;
+    }
+    for (std::size_t i = 0; i < course.controls.size(); ++i) {
+        if (!used[i]) {
+            out.push_back(capturedCourseControl(course.controls[i]));
+        }
+    }
+    // Merged, the records' own sequence numbers no longer follow the list.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].seq = static_cast<int>(i) + 1;
     }
     return out;
 }

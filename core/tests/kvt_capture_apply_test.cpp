@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
@@ -205,6 +208,72 @@ TEST(KvtSnapshotCaptureTest, AMapPlannedCourseTakesTheAnalysedControls) {
     EXPECT_EQ(snap.exportedAt, kCaptureNow);
     EXPECT_TRUE(snap.cognitive.isEmpty());
 }
+
+// A course with records of some controls and a map showing the controls: what is captured.
+struct ControlMergeCase {
+    const char* name;
+    std::vector<std::pair<int, Pixel>> records;  // seq and pixel; GPS (55 + seq / 100, 37)
+    std::vector<Pixel> onMap;
+    // Per captured control: seq, pixel and whether it carries its record's GPS position.
+    std::vector<std::tuple<int, Pixel, bool>> captured;
+};
+
+class KvtSnapshotCaptureMergeTest : public ::testing::TestWithParam<ControlMergeCase> {};
+
+TEST_P(KvtSnapshotCaptureMergeTest, TakesEveryControlTheMapShowsWithTheCoursesRecords) {
+    const ControlMergeCase& c = GetParam();
+    CaptureSession s;
+    for (const auto& [seq, pixel] : c.records) {
+        ControlEntity record(seq, pixel);
+        record.gps = GpsPoint{55.0 + seq / 100.0, 37.0};
+        record.kpNumber = 30 + seq;
+        s.course.controls.push_back(record);
+    }
+    int label = 0;
+    for (const Pixel& p : c.onMap) {
+        s.analysis.controls.push_back(analysisControl(p, ++label));
+    }
+    s.analysis.controls.push_back(analysisControl({700, 700}, std::nullopt, true));
+    const KvtSnapshot snap = s.capture();
+    ASSERT_EQ(snap.controls.size(), c.captured.size());
+    for (std::size_t i = 0; i < c.captured.size(); ++i) {
+        const auto& [seq, pixel, hasGps] = c.captured[i];
+        EXPECT_EQ(snap.controls[i].seq, seq) << i;
+        EXPECT_EQ(snap.controls[i].pixel, pixel) << i;
+        EXPECT_EQ(snap.controls[i].gps.lat != 0.0, hasGps) << i;
+    }
+    EXPECT_EQ(snap.dualCourse, KvtDualCourse::fromFlatV1(snap.controls, snap.finish, snap.start));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvtSnapshotCaptureMergeTest,
+    ::testing::Values(
+        // Records matching the map one to one stand, their own sequence numbers too.
+        ControlMergeCase{"RecordsMatchingTheMap",
+                         {{4, {10, 10}}, {7, {20, 20}}},
+                         {{10, 10}, {20.2, 19.9}},
+                         {{4, {10, 10}, true}, {7, {20, 20}, true}}},
+        // A control placed by hand after the course was fixed in the field.
+        ControlMergeCase{"OnePlacedAfter",
+                         {{1, {10, 10}}, {2, {20, 20}}},
+                         {{10, 10}, {20, 20}, {30, 30}},
+                         {{1, {10, 10}, true}, {2, {20, 20}, true}, {3, {30, 30}, false}}},
+        // Only the middle control tied to a place: the others are kept in the map's order.
+        ControlMergeCase{"OnlyTheMiddleOneTied",
+                         {{1, {20, 20}}},
+                         {{10, 10}, {20, 20}, {30, 30}},
+                         {{1, {10, 10}, false}, {2, {20, 20}, true}, {3, {30, 30}, false}}},
+        // Tied in another order than the map's: the map's order wins.
+        ControlMergeCase{"TiedOutOfOrder",
+                         {{1, {20, 20}}, {2, {10, 10}}},
+                         {{10, 10}, {20, 20}},
+                         {{1, {10, 10}, true}, {2, {20, 20}, true}}},
+        // A record the map does not show is not dropped.
+        ControlMergeCase{"ARecordOffTheMap",
+                         {{1, {10, 10}}, {2, {90, 90}}},
+                         {{10, 10}, {30, 30}},
+                         {{1, {10, 10}, true}, {2, {30, 30}, false}, {3, {90, 90}, true}}}),
+    [](const ::testing::TestParamInfo<ControlMergeCase>& info) { return info.param.name; });
 
 TEST(KvtSnapshotCaptureTest, MarksTakeTheAnalysedPixelWithTheCoursesGpsAndAccuracy) {
     CaptureSession s;

@@ -336,6 +336,18 @@ TEST(UiCopyTest, FormattersBuildTheirMessages) {
          "Imported GPX: 1200 pts, 5 channels"},
         {"metricImportDone ru", ru.metricImportDone(5, "GPX", 1200),
          "Импорт GPX: 1200 точек, каналов 5"},
+        {"importOverSessionBytes en", en.importOverSessionBytes(90'539'290, 64ull << 20),
+         "Import refused: the session would take 86.3 MB, and one session holds at most 64 MB. "
+         "Take a shorter recording or fewer channels."},
+        {"importOverSessionBytes ru", ru.importOverSessionBytes(90'539'290, 64ull << 20),
+         "Импорт отклонён: сессия заняла бы 86,3 МБ, а одна сессия вмещает не больше 64 МБ. "
+         "Возьмите более короткую запись или меньше каналов."},
+        {"importOverSessionValues en", en.importOverSessionValues(6'500'001, 6'000'000),
+         "Import refused: the session would hold 6 500 001 values, and one session holds at most "
+         "6 000 000. Take a shorter recording or fewer channels."},
+        {"importOverSessionValues ru", ru.importOverSessionValues(999, 6'000'000),
+         "Импорт отклонён: в сессии было бы 999 значений, а одна сессия вмещает не больше "
+         "6 000 000. Возьмите более короткую запись или меньше каналов."},
         {"georefOutliersExcludedStatus en", en.georefOutliersExcludedStatus(2),
          "2 outlier(s) excluded"},
         {"georefOutliersExcludedStatus ru", ru.georefOutliersExcludedStatus(2),
