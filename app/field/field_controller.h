@@ -299,8 +299,12 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // Decodes the map (writing it as the session's) and applies the package at once.
     void applyKvtImport(const KvtUnpackResult& result);
     // Unpacks the package, decodes its map and writes its files aside, then applies it; `done`
-    // gets what failed, if anything, while the controller lives.
+    // gets what failed, if anything, while the controller lives. Asked and still waiting for its
+    // turn when the screen goes, it is carried out then, on the window's thread.
     void importKvtAside(std::string bytes, std::function<void(std::exception_ptr failure)> done);
+    // The package unpacked, staged and applied here, in `turn`: an import whose turn never came
+    // before the screen went.
+    void importKvtHere(const std::string& bytes, const SaveTurn& turn);
     // `then` runs once the package's files are saved, while the controller lives; not when
     // this throws.
     void applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
@@ -308,10 +312,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // A session without its map (a package without one, a saved session whose map is gone): the
     // map that is loaded stays, with none of the session's pixels, in the GPS-fact track stage.
     // Into a screen without a map it comes whole: compass log, landmarks and their finds, Show
-    // state and timing too. The fixes are moved from `how.rawGps` when given; `trackWritten`:
-    // the current track file holds them already.
-    void applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how,
-                                bool trackWritten);
+    // state and timing too. The fixes are moved from `how.rawGps` when given. Writes nothing:
+    // the caller saves the track with its session.
+    void applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how);
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
     // Runs `apply`, which changes the session's course and tracks, and undoes it with a message
     // when the session it leaves passes the bounds of one session's text (session_bounds.cpp).
@@ -898,7 +901,7 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void takeSession(bool covered, std::optional<std::vector<TrackPoint>> fixesTaken,
                      std::function<void(SessionSaveWriter::Taken)> taken) override;
     KvtSnapshot takeSessionNow() override { return captureKvtSnapshot(); }
-    std::vector<TrackPoint> sessionFixes() const override { return s_.tracks.rawGps; }
+    const std::vector<TrackPoint>& sessionFixes() const override { return s_.tracks.rawGps; }
     void runSaveAside(std::function<void()> work, std::function<void()> done,
                       bool covered) override;
     void saveFailed(const std::string& error) override;
@@ -906,7 +909,7 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void askLeaveUnsaved(const std::string& error, std::function<void(bool leave)> answer);
     bool askingLeaveUnsaved_ = false;
     // The writer of the saved set; after the stores it writes through.
-    SessionSaveWriter writer_{*this, localSessionStore_, trackStore_};
+    SessionSaveWriter writer_{*this, localSessionStore_};
     // The cube browser's entry waits for both the baseline pace and the catalogue.
     bool browserEntryPending_ = false;
     bool paceLoaded_ = false;

@@ -68,7 +68,9 @@ DecodedImage decodeMapImageFile(const ImageDecoder& decoder, const std::filesyst
 void FieldController::loadMapFile(const std::filesystem::path& file,
                                   std::function<void(std::exception_ptr failure)> done) {
     // After every save asked before: a save of the old session never lands after the new map.
-    writer_.inTurn([this, file, done = std::move(done)](SaveTurn turn) {
+    // When the screen goes before its turn comes, the map the user picked is still loaded and
+    // saved then (its set is switched in here), not dropped unsaid.
+    const auto step = [this, file, done = std::move(done)](SaveTurn turn) {
         std::exception_ptr failure;
         try {
             setBackgroundFile(file);
@@ -78,8 +80,11 @@ void FieldController::loadMapFile(const std::filesystem::path& file,
         turn.end();
         if (!disposed_) {
             done(failure);
+        } else if (failure) {
+            std::rethrow_exception(failure);
         }
-    });
+    };
+    writer_.inTurn(step, step);
 }
 
 void FieldController::onFile() {

@@ -42,8 +42,6 @@ struct PreparedKvtImport {
     // The package's map; none keeps the map that is loaded (a package without one).
     std::optional<DecodedImage> map{};
     FieldSessionApply apply{};
-    // A package without its map: the current track file holds its fixes already.
-    bool trackWritten = false;
 };
 
 // The session's long lists taken for a save a slice a turn, so that no turn copies them whole:

@@ -48,6 +48,23 @@ bool packageShowsMap(const KvtUnpackResult& result) {
     return result.imageBytes && !result.imageBytes->empty() && !result.snapshot.isGpsOnlyBag();
 }
 
+// Gets an unpacked package ready to apply: a package with its map has the map staged as the saved
+// set's new one while it is decoded, and its long lists taken out for the apply; one without
+// writes nothing here, as its track is saved with the session it joins, in the apply's set.
+void preparePackage(KvtUnpackResult& result, PreparedKvtImport& prepared,
+                    const LocalSessionStore& store, const ImageDecoder& images) {
+    if (packageShowsMap(result)) {
+        prepared.apply.saved = std::make_shared<LocalSessionSwitch>(store);
+        prepared.map = stageAndDecodePackageMap(*prepared.apply.saved, images, *result.imageBytes);
+        takeTracksOut(result.snapshot, prepared.apply);
+    } else {
+        // Moved, not copied: the apply takes them over.
+        prepared.apply.rawGps = std::move(result.snapshot.session.rawGpsPoints);
+        result.snapshot.session.rawGpsPoints.clear();
+    }
+    result.imageBytes.reset();
+}
+
 }  // namespace
 
 void FieldController::restoreScenarioFromSnapshot(const KvtSnapshot& snapshot) {
@@ -111,11 +128,13 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
             FieldSessionApply how;
         };
         auto held = std::make_shared<Held>(Held{snapshot, std::move(image), file, std::move(how)});
-        writer_.inTurn([this, held, ended](SaveTurn turn) {
+        const auto heldStep = [this, held, ended](SaveTurn turn) {
             held->how.turn = turn;
             applySessionFromSnapshot(held->snapshot, std::move(held->image), held->file,
                                      std::move(held->how), ended(turn));
-        });
+        };
+        // Its writes are made at once when the screen goes first: the same step then.
+        writer_.inTurn(heldStep, heldStep);
         return;
     }
     const KvtSessionValues& v = snapshot.session;
@@ -441,13 +460,15 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
         return;
     }
     auto held = std::make_shared<KvtUnpackResult>(result);
-    writer_.inTurn([step, held](SaveTurn turn) {
+    const auto heldStep = [step, held](SaveTurn turn) {
         try {
             step(*held, turn);
         } catch (const std::exception& e) {
             std::cerr << "Field screen: package not applied: " << e.what() << '\n';
         }
-    });
+    };
+    // Its writes are made at once when the screen goes first: the same step then.
+    writer_.inTurn(heldStep, heldStep);
 }
 
 void FieldController::importKvtAside(std::string bytes,
@@ -464,67 +485,76 @@ void FieldController::importKvtAside(std::string bytes,
     };
     auto job = std::make_shared<Import>();
     job->bytes = std::move(bytes);
-    writer_.inTurn([this, job, done = std::move(done)](SaveTurn turn) {
-        const bool persisting = s_.timers.sessionPersist != 0;
-        stopSessionPersistTimer();
-        // The screen gone before the apply: nothing of the session changed, and what was staged
-        // (with its folder's lock) is let go.
-        turn.atDispose([job] {
-            job->prepared = {};
-            job->result.reset();
-        });
-        ports_.runAsideAs(
-            BusyWork::importingPackage,
-            [job, &store = localSessionStore_, &tracks = trackStore_, &images = services_.images,
-             &zone = services_.clock.localZone()] {
-                try {
-                    KvtUnpackResult result = KvtExchange::unpack(job->bytes, zone);
-                    job->bytes = std::string();
-                    PreparedKvtImport& prepared = job->prepared;
-                    if (packageShowsMap(result)) {
-                        prepared.apply.saved = std::make_shared<LocalSessionSwitch>(store);
-                        prepared.map = stageAndDecodePackageMap(*prepared.apply.saved, images,
-                                                                *result.imageBytes);
-                        takeTracksOut(result.snapshot, prepared.apply);
-                    } else {
-                        // A package without its map changes only the current track.
-                        try {
-                            tracks.replaceCurrent(result.snapshot.session.rawGpsPoints);
-                            prepared.trackWritten = true;
-                        } catch (const std::exception& e) {
-                            std::cerr << "Field screen: current track not rewritten: " << e.what()
-                                      << '\n';
-                        }
-                    }
-                    result.imageBytes.reset();
-                    job->result = std::move(result);
-                } catch (...) {
+    writer_.inTurn(
+        [this, job, done = std::move(done)](SaveTurn turn) {
+            const bool persisting = s_.timers.sessionPersist != 0;
+            stopSessionPersistTimer();
+            // The screen gone before the apply (it waits for the work aside, whose answer never
+            // comes): the package read is applied here and its set switched in, so that what the
+            // user asked for is saved; one that failed to read changed nothing, and what it staged
+            // (with its folder's lock) is let go.
+            turn.atDispose([this, job, turn] {
+                if (!job->result || job->failure) {
                     job->prepared = {};
-                    job->failure = std::current_exception();
-                }
-            },
-            guarded([this, job, persisting, done, turn] {
-                auto finish = [this, job, persisting, done, turn] {
                     job->result.reset();
-                    if (persisting && s_.timers.sessionPersist == 0) {
-                        startSessionPersistTimer();
-                    }
-                    turn.end();
-                    done(job->failure);
-                };
-                if (job->failure) {
-                    finish();
                     return;
                 }
                 job->prepared.apply.turn = turn;
                 try {
-                    applyKvtImport(*job->result, std::move(job->prepared), guarded(finish));
-                } catch (...) {
-                    job->failure = std::current_exception();
-                    finish();
+                    applyKvtImport(*job->result, std::move(job->prepared), [turn] { turn.end(); });
+                } catch (const std::exception& e) {
+                    std::cerr << "Field screen: package not applied as the screen went: "
+                              << e.what() << '\n';
                 }
-            }));
-    });
+                job->result.reset();
+            });
+            ports_.runAsideAs(
+                BusyWork::importingPackage,
+                [job, &store = localSessionStore_, &images = services_.images,
+                 &zone = services_.clock.localZone()] {
+                    try {
+                        KvtUnpackResult result = KvtExchange::unpack(job->bytes, zone);
+                        job->bytes = std::string();
+                        preparePackage(result, job->prepared, store, images);
+                        job->result = std::move(result);
+                    } catch (...) {
+                        job->prepared = {};
+                        job->failure = std::current_exception();
+                    }
+                },
+                guarded([this, job, persisting, done, turn] {
+                    auto finish = [this, job, persisting, done, turn] {
+                        job->result.reset();
+                        if (persisting && s_.timers.sessionPersist == 0) {
+                            startSessionPersistTimer();
+                        }
+                        turn.end();
+                        done(job->failure);
+                    };
+                    if (job->failure) {
+                        finish();
+                        return;
+                    }
+                    job->prepared.apply.turn = turn;
+                    try {
+                        applyKvtImport(*job->result, std::move(job->prepared), guarded(finish));
+                    } catch (...) {
+                        job->failure = std::current_exception();
+                        finish();
+                    }
+                }));
+        },
+        // The screen goes before the import's turn comes: the package the user asked for is read
+        // and applied here, and saved with the screen's last save, rather than dropped unsaid.
+        [this, job](SaveTurn turn) { importKvtHere(job->bytes, turn); });
+}
+
+void FieldController::importKvtHere(const std::string& bytes, const SaveTurn& turn) {
+    KvtUnpackResult result = KvtExchange::unpack(bytes, services_.clock.localZone());
+    PreparedKvtImport prepared;
+    preparePackage(result, prepared, localSessionStore_, services_.images);
+    prepared.apply.turn = turn;
+    applyKvtImport(result, std::move(prepared), [turn] { turn.end(); });
 }
 
 void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
@@ -551,17 +581,23 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtI
             }));
         return;
     }
-    applySessionWithoutMap(snapshot, {}, prepared.trackWritten);
+    const SaveTurn turn = prepared.apply.turn;
+    applySessionWithoutMap(snapshot, std::move(prepared.apply));
     if (shown()) {
         toast("Imported gps-only .kvt (no pixel until georef)");
     }
-    if (then) {
-        then();
-    }
+    // The package's track with the session it now belongs to, switched in as one set in this
+    // turn: the saved set never holds the old session with the new track.
+    SessionSaveWriter::SetParts parts;
+    parts.track = true;
+    writer_.writeSet(turn, std::move(parts), [then = std::move(then)](SaveOutcome) {
+        if (then) {
+            then();
+        }
+    });
 }
 
-void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how,
-                                             bool trackWritten) {
+void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how) {
     const KvtSessionValues& v = snapshot.session;
     // Over a loaded map the session on it stays; into a screen without one nothing is kept, and
     // everything the session carries beside its map comes in, so that it opens whole.
@@ -586,13 +622,6 @@ void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldS
         s_.tracks.rawGps = std::move(*how.rawGps);
     } else {
         s_.tracks.rawGps = v.rawGpsPoints;
-    }
-    if (!trackWritten) {
-        try {
-            trackStore_.replaceCurrent(s_.tracks.rawGps);
-        } catch (const std::exception& e) {
-            std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
-        }
     }
     s_.tracks.metricSeries = v.metricSeries;
     s_.tracks.gpsT0 = v.gpsT0;
@@ -648,15 +677,13 @@ void FieldController::applyGpxFitImport(const ImportedActivity& activity,
         return;
     }
     if (!shown()) {
-        // The screen is going: the activity's fixes still become the current track, in turn.
-        writer_.inTurn([this, fixes = std::move(fixes)](SaveTurn turn) {
-            try {
-                trackStore_.replaceCurrent(fixes);
-            } catch (const std::exception& e) {
-                std::cerr << "Field screen: current track not rewritten: " << e.what() << '\n';
-            }
-            turn.end();
-        });
+        // The screen is going: the activity's fixes still become the session's track, saved with
+        // it as one set after the saves asked before.
+        s_.tracks.rawGps = std::move(fixes);
+        s_.tracks.metricSeries = activity.toSeriesBundle(channels, services_.clock);
+        s_.tracks.gpsTrackFrozen = false;
+        writer_.noteChanged();
+        persistTrackWithSession();
         return;
     }
     const std::int64_t count = static_cast<std::int64_t>(fixes.size());

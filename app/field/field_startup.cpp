@@ -333,7 +333,7 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
                 if (!restore->image) {
                     // The track file is the session's already: nothing is written.
                     try {
-                        applySessionWithoutMap(*restore->snapshot, std::move(restore->apply), true);
+                        applySessionWithoutMap(*restore->snapshot, std::move(restore->apply));
                     } catch (const std::exception& e) {
                         std::cerr << "Field screen: saved session not restored: " << e.what()
                                   << '\n';

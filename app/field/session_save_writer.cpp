@@ -16,6 +16,8 @@ constexpr const char* kMapLostMessage = "The map image of the session could not 
 struct SaveTurn::Place {
     // A step's work; none for a save.
     std::function<void(SaveTurn)> step;
+    // What the step does when the screen goes before its turn; none lets it go.
+    std::function<void(SaveTurn)> ifGone;
     // A save's flags, folded with those of the saves asked while it waited.
     SessionSaveWriter::SaveRequest request;
     std::vector<std::function<void(SaveOutcome)>> waiters;
@@ -105,9 +107,8 @@ void SaveTurn::atDispose(std::function<void()> finish) const {
 
 // ---- SessionSaveWriter ------------------------------------------------------------------------
 
-SessionSaveWriter::SessionSaveWriter(Host& host, const LocalSessionStore& store,
-                                     const TrackStore& tracks)
-    : host_(host), store_(store), tracks_(tracks) {}
+SessionSaveWriter::SessionSaveWriter(Host& host, const LocalSessionStore& store)
+    : host_(host), store_(store) {}
 
 SessionSaveWriter::~SessionSaveWriter() = default;
 
@@ -144,12 +145,14 @@ void SessionSaveWriter::save(SaveRequest request, std::function<void(SaveOutcome
     pump();
 }
 
-void SessionSaveWriter::inTurn(std::function<void(SaveTurn)> step) {
+void SessionSaveWriter::inTurn(std::function<void(SaveTurn)> step,
+                               std::function<void(SaveTurn)> ifGone) {
     if (disposed_ || !step) {
         return;
     }
     auto place = std::make_shared<SaveTurn::Place>();
     place->step = std::move(step);
+    place->ifGone = std::move(ifGone);
     line_.push_back(std::move(place));
     pump();
 }
@@ -257,19 +260,27 @@ void SessionSaveWriter::complete(SaveTurn::Place& place, const SaveOutcome& outc
     }
 }
 
+SaveOutcome SessionSaveWriter::writeTrackHere() {
+    try {
+        // Staged and switched as a set, as every write of the track is: the track is read in
+        // place and written a piece at a time, so a long one is never held twice.
+        LocalSessionSwitch set(store_);
+        set.replaceTrack(host_.sessionFixes());
+        set.commit();
+        pendingTrack_ = false;
+        return {};
+    } catch (const std::exception& e) {
+        pendingTrack_ = true;
+        return {e.what()};
+    }
+}
+
 SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
     if (!host_.sessionHasMap()) {
         if (!place.request.track && !pendingTrack_) {
             return {};
         }
-        try {
-            tracks_.replaceCurrent(host_.sessionFixes());
-            pendingTrack_ = false;
-            return {};
-        } catch (const std::exception& e) {
-            pendingTrack_ = true;
-            return {e.what()};
-        }
+        return writeTrackHere();
     }
     if (mapLost_) {
         return {kMapLostMessage};
@@ -359,6 +370,23 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
             then(outcome);
         }
     };
+    if (!host_.sessionHasMap()) {
+        // No session is saved without its map; the track alone is this set.
+        finish(parts.track || pendingTrack_ ? writeTrackHere() : SaveOutcome{});
+        return;
+    }
+    if (disposed_) {
+        // Carried out as the screen goes: nothing answers later, so it is written here.
+        try {
+            w->snapshot = std::make_shared<const KvtSnapshot>(host_.takeSessionNow());
+        } catch (const std::exception& e) {
+            runWrite(*w, store_, e.what());
+        }
+        runWrite(*w, store_);
+        settle(*w);
+        finish({w->failure});
+        return;
+    }
     // The screen's end while the session is taken: taken whole and written here.
     turn.atDispose([this, w] {
         if (!w->snapshot && !w->claimed) {
@@ -431,15 +459,30 @@ void SessionSaveWriter::finishAtDispose() {
     // The step under way first, so that nothing lands before what it staged.
     if (std::shared_ptr<SaveTurn::Place> active = std::move(active_)) {
         if (std::function<void()> finish = std::exchange(active->atDispose, nullptr)) {
-            finish();
+            // It may write the set it staged here, as its own turn.
+            active_ = active;
+            const bool wasInStep = std::exchange(inStep_, true);
+            try {
+                finish();
+            } catch (const std::exception& e) {
+                std::cerr << "Session save failed: " << e.what() << '\n';
+            }
+            inStep_ = wasInStep;
+            active_.reset();
         }
         active->ended = true;
     }
     bool again = !exitSaveHolds() || setBehind();
     SaveTurn::Place last;
     for (const auto& place : std::exchange(line_, {})) {
-        // A step not begun changed nothing yet: it is let go.
         if (place->step) {
+            // A step not begun changed nothing yet. One that says how is carried out here, in
+            // its place in the line (a map picked, a package asked for are the user's work);
+            // any other is let go.
+            if (place->ifGone) {
+                carryOutAtDispose(place);
+                again = again || !exitSaveHolds() || setBehind();
+            }
             continue;
         }
         again = true;
@@ -451,6 +494,27 @@ void SessionSaveWriter::finishAtDispose() {
             std::cerr << "Session save failed: " << *outcome.failure << '\n';
         }
     }
+}
+
+void SessionSaveWriter::carryOutAtDispose(const std::shared_ptr<SaveTurn::Place>& place) {
+    const SaveTurn turn(this, place);
+    active_ = place;
+    const bool wasInStep = std::exchange(inStep_, true);
+    try {
+        std::function<void(SaveTurn)> ifGone = std::move(place->ifGone);
+        place->step = nullptr;
+        ifGone(turn);
+    } catch (const std::exception& e) {
+        std::cerr << "Field screen: work asked before the screen went not carried out: " << e.what()
+                  << '\n';
+    }
+    inStep_ = wasInStep;
+    // Whatever it left under way (a write it asked for) is written before the next.
+    if (std::function<void()> finish = std::exchange(place->atDispose, nullptr)) {
+        finish();
+    }
+    place->ended = true;
+    active_.reset();
 }
 
 }  // namespace korvalt

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/services/local_session_store.h"
-#include "app/services/track_store.h"
 #include "core/kvt/kvt_snapshot.h"
 #include "core/models/track_point.h"
 
@@ -110,8 +109,9 @@ class SessionSaveWriter {
                                  std::function<void(Taken)> taken) = 0;
         // The whole session, here and now. Throws what capturing throws.
         virtual KvtSnapshot takeSessionNow() = 0;
-        // The session's fixes, for a track saved without a map.
-        virtual std::vector<TrackPoint> sessionFixes() const = 0;
+        // The session's fixes, for a track saved without a map: read here, on the window's
+        // thread, while it is written, never copied (a long track is tens of megabytes).
+        virtual const std::vector<TrackPoint>& sessionFixes() const = 0;
         // Runs `work` off the window's thread, then `done` on it while the owner lives; behind
         // the busy cover when `covered`, else with the input live.
         virtual void runSaveAside(std::function<void()> work, std::function<void()> done,
@@ -123,7 +123,7 @@ class SessionSaveWriter {
     using SaveRequest = SessionSaveRequest;
     using SetParts = SessionSetParts;
 
-    SessionSaveWriter(Host& host, const LocalSessionStore& store, const TrackStore& tracks);
+    SessionSaveWriter(Host& host, const LocalSessionStore& store);
     ~SessionSaveWriter();
     SessionSaveWriter(const SessionSaveWriter&) = delete;
     SessionSaveWriter& operator=(const SessionSaveWriter&) = delete;
@@ -132,15 +132,20 @@ class SessionSaveWriter {
     // lives). Skipped, unless it is Exit's, when Exit's save holds the session as it is.
     void save(SaveRequest request = {}, std::function<void(SaveOutcome)> then = {});
     // `step` runs once every place before it is done; it ends its turn with `SaveTurn::end`.
-    // Runs at once while the line is empty.
-    void inTurn(std::function<void(SaveTurn)> step);
+    // Runs at once while the line is empty. `ifGone`: what the step does instead, here and now on
+    // the window's thread, when the screen goes before its turn comes (a map picked, a package
+    // asked for: the user's work, not to be dropped); it writes through the writer as a step
+    // does, and its `writeSet` is written at once. None lets a step that has not begun go.
+    void inTurn(std::function<void(SaveTurn)> step, std::function<void(SaveTurn)> ifGone = {});
     // A fresh start: removes the map, the session and the track as one, at its turn (at once
     // while the line is empty). A failure is only logged: the start goes on either way.
     void clearSavedSet();
 
     // ---- Within a step (`turn` is the running one) ---------------------------------------------
     // Takes the session and writes it with `parts` as one set aside, behind the busy cover; `then`
-    // gets the outcome while the owner lives. The turn goes on until the step ends it.
+    // gets the outcome while the owner lives. The turn goes on until the step ends it. A session
+    // without a map is not saved: its track alone is switched in, here. A failure is told as a
+    // save's is.
     void writeSet(const SaveTurn& turn, SetParts parts, std::function<void(SaveOutcome)> then);
     // Adds the session as it is now (and what is waiting to be written again) to `saved` and
     // switches the set here. Only while the line is empty or from within a running step. Throws
@@ -149,9 +154,10 @@ class SessionSaveWriter {
 
     // The session changed (every change of it is shown).
     void noteChanged() { ++changes_; }
-    // The screen goes: the step under way finishes or lets go of what it staged, the saves
-    // waiting are written here, then the session once more unless Exit's save holds it as it is.
-    // Nothing runs in line after this.
+    // The screen goes: the step under way finishes or lets go of what it staged, the steps
+    // waiting are carried out here in their order (those that say how), then the saves waiting
+    // and the session once more unless Exit's save holds it as it is. Nothing runs in line after
+    // this.
     void finishAtDispose();
 
     // Nothing is under way or waiting.
@@ -178,6 +184,10 @@ class SessionSaveWriter {
     void runSave(const SaveTurn& turn);
     // Writes the session (and the set parts due) here; the outcome.
     SaveOutcome writeHere(const SaveTurn::Place& place);
+    // Without a map: the session's fixes as the current track, switched in here as a set.
+    SaveOutcome writeTrackHere();
+    // Runs a step that never got its turn at the screen's end, as its `ifGone` says.
+    void carryOutAtDispose(const std::shared_ptr<SaveTurn::Place>& place);
     void startAside(const SaveTurn& turn, std::shared_ptr<AsideWrite> write, bool covered,
                     std::function<void(SaveOutcome)> then);
     // A write of `snapshot`, with the track when asked and what a failed set left behind.
@@ -189,7 +199,6 @@ class SessionSaveWriter {
 
     Host& host_;
     const LocalSessionStore& store_;
-    const TrackStore& tracks_;
     std::deque<std::shared_ptr<SaveTurn::Place>> line_;
     std::shared_ptr<SaveTurn::Place> active_;
     bool pumping_ = false;

@@ -55,6 +55,15 @@ class FieldSavesInOrderTest : public FieldFixture {
         return KvtExchange::pack(kMapB, KvtSnapshot::fromJson(json));
     }
 
+    // The same session packed without its map: a GPS track of two fixes.
+    static std::string gpsOnlyPackage() {
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value());
+        json["scenario"]["id"] = "S01";
+        return KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(json));
+    }
+
     // Which session each file of the saved set belongs to, "A" or "B", by the map's bytes, the
     // map size the session was taken at and, with `withTrack`, the number of fixes in the track;
     // "A" or "B" alone when all agree.
@@ -182,6 +191,55 @@ TEST_F(FieldSavesInOrderTest, AMapPickedWhileALongSaveIsWrittenAsideLandsAfterIt
     EXPECT_EQ(ports.lastToast(), "Map loaded from file");
     EXPECT_EQ(savedSet(), "B");
     EXPECT_FALSE(Json::parse(sessionText().value_or("{}")).contains("start"));
+    EXPECT_EQ(savedFixes(), 30'000u);
+}
+
+// File → map and then a package asked for while a periodic save of a long session is written
+// aside wait their turn; the screen going then (the cube browser's Back) dropped both without a
+// word. Now each is carried out as the screen goes, in its order, and saved with it.
+TEST_F(FieldSavesInOrderTest, AMapAndAPackageWaitingWhenTheScreenGoesAreBothSaved) {
+    FieldController& c = openOnMapA(30'000);
+    ports.holdAside = true;
+    advance(15s);
+    runOneHeld();  // the periodic save is taken; its write waits aside
+    ASSERT_EQ(ports.held.size(), 1u);
+    fake.images.setSize(800, 600);
+    c.onFile();
+    fake.fileDialogs.answerPick(readPickedFile(writeImageFile(kMapB)));
+    c.importFromBytes(gpsOnlyPackage(), "run.kvt");
+    ASSERT_EQ(ports.held.size(), 1u) << "the map or the package did not wait for the save";
+    EXPECT_EQ(savedSet(), "A");
+
+    // The screen waits for its work aside, and drops the answers.
+    for (FakeFieldPorts::HeldWork& w : ports.held) {
+        w.work();
+    }
+    ports.held.clear();
+    controller.reset();
+    EXPECT_EQ(savedSet(true), "B") << "the map picked was not saved with its session";
+    EXPECT_EQ(savedFixes(), 2u) << "the package's run was not saved";
+    EXPECT_FALSE(fs::exists(LocalSessionStore(fake.folders).switchJournalFile()));
+}
+
+// Exit pressed while File → map waits behind a periodic save of a long session: its save waits
+// for the map's turn, and Exit finishes once it is written, the saved set wholly the new map's.
+TEST_F(FieldSavesInOrderTest, ExitAfterAMapWaitingBehindALongSaveFinishesWithTheNewMap) {
+    FieldController& c = openOnMapA(30'000);
+    ports.holdAside = true;
+    advance(15s);
+    runOneHeld();  // the periodic save is taken; its write waits aside
+    fake.images.setSize(800, 600);
+    c.onFile();
+    fake.fileDialogs.answerPick(readPickedFile(writeImageFile(kMapB)));
+    bool finished = false;
+    c.onExitField(false, [&] { finished = true; });
+    while (!ports.held.empty()) {
+        runOneHeld();
+        ASSERT_TRUE(savedSet() == "A" || savedSet() == "B") << savedSet();
+    }
+    runFrames();
+    EXPECT_TRUE(finished) << "Exit did nothing once the saves before it were written";
+    EXPECT_EQ(savedSet(), "B");
     EXPECT_EQ(savedFixes(), 30'000u);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include "app/views/overlay_host.h"
 #include "base/atomic_file_set.h"
 #include "base/atomic_file_writer.h"
+#include "base/iso8601.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
 
@@ -327,6 +330,152 @@ TEST_F(FieldScreenTest, TheCloseButtonWhileALongPackageIsCopiedLeavesTheOldSetUn
     const std::string track = readFileBytes(store.savedSetFiles().back()).value_or("");
     EXPECT_EQ(std::size_t(std::count(track.begin(), track.end(), '\n')), kFixes);
     EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
+}
+
+// The saved set as a GPS-only package over a loaded map leaves it, looked at after every file
+// that moves into place: "A" (the map's session with its 3 fixes and their track), "P" (the same
+// map with the package's 60 fixes in the session and in the track), or the mix found. While a
+// set's journal lies in the folder the set is being switched, and its next open settles it as the
+// new one: not looked at then.
+struct GpsOnlyImportWatch {
+    static inline std::mutex mutex;
+    static inline std::filesystem::path sessionFile;
+    static inline std::filesystem::path trackFile;
+    static inline std::filesystem::path journal;
+    static inline std::vector<std::string> mixes;
+
+    static std::string side() {
+        const Json session = Json::parse(readFileBytes(sessionFile).value_or("{}"));
+        const std::size_t fixes = session.value("rawGpsPoints", Json::array()).size();
+        const std::string track = readFileBytes(trackFile).value_or("");
+        const auto lines = std::size_t(std::count(track.begin(), track.end(), '\n'));
+        if (fixes == 3 && lines == 3) {
+            return "A";
+        }
+        if (fixes == 60 && lines == 60) {
+            return "P";
+        }
+        return "mixed: session " + std::to_string(fixes) + " fixes, track " + std::to_string(lines);
+    }
+    static void hook(AtomicWriteStep step, const std::filesystem::path&) {
+        if (step != AtomicWriteStep::renamed) {
+            return;
+        }
+        std::lock_guard lock(mutex);
+        if (!std::filesystem::exists(journal)) {
+            if (std::string now = side(); now != "A" && now != "P") {
+                mixes.push_back(std::move(now));
+            }
+        }
+    }
+};
+
+// A package with a GPS track and no map, imported in the field screen over map A: its track is
+// switched in with the session it joins as one set, never written alone ahead of the session,
+// whether the apply comes or the screen goes first (Back, with the package read and its answer
+// never heard); a track that cannot be written is told, and the saved set stays A.
+TEST_F(FieldScreenTest, AGpsOnlyPackageOverAMapIsSavedWithItsSessionAsOneSet) {
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value());
+    json["scenario"]["id"] = "S01";
+    Json fixes = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        fixes.push_back({{"lat", 59.93 + i * 1e-5},
+                         {"lon", 30.31},
+                         {"t", formatIsoUtc(Instant{} + std::chrono::seconds(1'714'554'000 + i))}});
+    }
+    json["rawGpsPoints"] = fixes;
+    const std::string packageP = KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(json));
+    const LocalSessionStore store(fake_.folders);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QTest::qWait(10);
+        }
+        return done();
+    };
+
+    enum class Ending { applied, screenGoesFirst, trackWriteFails };
+    for (const Ending ending :
+         {Ending::applied, Ending::screenGoesFirst, Ending::trackWriteFails}) {
+        SCOPED_TRACE(int(ending));
+        FieldScreen* screen = push({.scenarioId = "S01"});
+        FieldController& c = screen->controller();
+        c.setBackgroundFile(mapPicture());
+        std::vector<TrackPoint>& track = c.session().tracks.rawGps;
+        track.clear();
+        for (int i = 0; i < 3; ++i) {
+            TrackPoint fix;
+            fix.lat = 60.0 + 1e-4 * i;
+            fix.lon = 30.0;
+            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+            track.push_back(fix);
+        }
+        static_cast<FieldPorts&>(*screen).changed();
+        c.saveWriter().save({.track = true});
+        frames();
+        const std::optional<std::string> mapA = readFileBytes(store.mapImageFile());
+        GpsOnlyImportWatch::sessionFile = store.sessionFile();
+        GpsOnlyImportWatch::trackFile = store.savedSetFiles().back();
+        GpsOnlyImportWatch::journal = store.switchJournalFile();
+        GpsOnlyImportWatch::mixes.clear();
+        ASSERT_EQ(GpsOnlyImportWatch::side(), "A");
+        if (ending == Ending::trackWriteFails) {
+            // In the way of the track, where it is staged and where it goes.
+            for (const std::filesystem::path& file :
+                 {GpsOnlyImportWatch::trackFile, stagedFilePath(GpsOnlyImportWatch::trackFile)}) {
+                std::filesystem::remove(file);
+                std::filesystem::create_directories(file / "in the way");
+            }
+        }
+
+        test_gates::WorkGate gate;
+        FieldScreen::setAsideGate(gate.hook());
+        setAtomicWriteStepHook(&GpsOnlyImportWatch::hook);
+        c.importFromBytes(packageP, "p.kvt");
+        ASSERT_TRUE(waitFor([&] { return gate.arrived() == 1; }))
+            << "the package was not read aside";
+        if (ending == Ending::screenGoesFirst) {
+            // Back: the screen waits for the reading and never hears its answer.
+            gate.letOneGo();
+            window_->popScreen();
+            delete screen;
+        } else {
+            gate.open();
+            ASSERT_TRUE(waitFor([&] {
+                fake_.timers.runFrame();
+                return !screen->busy() && c.session().tracks.rawGps.size() == 60;
+            })) << "the package was not applied";
+            frames();
+        }
+        setAtomicWriteStepHook(nullptr);
+        FieldScreen::setAsideGate(nullptr);
+
+        EXPECT_TRUE(readFileBytes(store.mapImageFile()) == mapA) << "the map changed";
+        EXPECT_FALSE(std::filesystem::exists(store.switchJournalFile()));
+        if (ending == Ending::trackWriteFails) {
+            EXPECT_TRUE(messages().message().startsWith(QStringLiteral("Session not saved: ")))
+                << "a failed track write was not told: " << messages().message().toStdString();
+            ui_test::screenshot(window_.get(), QStringLiteral("field_gps_only_track_not_saved"));
+            EXPECT_EQ(Json::parse(readFileBytes(store.sessionFile()).value_or("{}"))
+                          .value("rawGpsPoints", Json::array())
+                          .size(),
+                      3u)
+                << "the session was saved without its track";
+            for (const std::filesystem::path& file :
+                 {GpsOnlyImportWatch::trackFile, stagedFilePath(GpsOnlyImportWatch::trackFile)}) {
+                std::filesystem::remove_all(file);
+            }
+        } else {
+            EXPECT_EQ(GpsOnlyImportWatch::mixes, std::vector<std::string>{})
+                << "the saved set was mixed on the way";
+            EXPECT_EQ(GpsOnlyImportWatch::side(), "P");
+        }
+        if (ending != Ending::screenGoesFirst) {
+            window_->popScreen();
+            frames();
+        }
+    }
 }
 
 // A save that fails at the window's close is told, and the window stays open while the user
