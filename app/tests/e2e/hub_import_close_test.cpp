@@ -142,7 +142,7 @@ TEST_P(HubImportCloseTest, TheNextStartContinuesTheSessionOnDiskUnderItsOwnScena
         ASSERT_TRUE(waitFor([&] { return continueCardText() == QStringLiteral("Continue S04"); }))
             << continueCardText().toStdString();
     } else {
-        EXPECT_EQ(continueCardText(), QString());
+        EXPECT_EQ(continueCardText().toStdString(), "");
     }
 
     WorkGate gate;
@@ -176,7 +176,7 @@ TEST_P(HubImportCloseTest, TheNextStartContinuesTheSessionOnDiskUnderItsOwnScena
     ASSERT_TRUE(waitFor([&] { return !continueCardText().isEmpty(); }))
         << "no Continue at the next start";
     shot(QStringLiteral("hub_import_close_next_start_") + QString::fromLatin1(k.name));
-    EXPECT_EQ(continueCardText(), QStringLiteral("Continue S03"));
+    EXPECT_EQ(continueCardText().toStdString(), "Continue S03");
     const Continued got = continueAtHub();
     EXPECT_EQ(got.scenario, "S03");
     EXPECT_EQ(got.cube, QStringLiteral("CP13"));

@@ -331,13 +331,16 @@ TEST_F(HubControllerTest, ARestoreWhoseHubWentIsContinuedUnderItsOwnProgressAtTh
     EXPECT_EQ(storedProgress()->scenarioId, "S01") << "nobody was there to hand it over";
 
     HubController& next = started();
-    EXPECT_EQ(storedProgress(), packaged);
-    EXPECT_EQ(next.progress(), packaged);
+    const auto text = [](const std::optional<ScenarioProgress>& p) {
+        return p ? dumpJsonLine(p->toJson()) : std::string("none");
+    };
+    EXPECT_EQ(text(storedProgress()), text(packaged));
+    EXPECT_EQ(text(next.progress()), text(packaged));
     EXPECT_EQ(next.continueCardText(), "Continue S04");
     next.continueScenario();
     ASSERT_EQ(f_.ports.opened.size(), 1u);
     EXPECT_EQ(f_.ports.opened[0].launch.scenarioId, "S04");
-    EXPECT_EQ(f_.ports.opened[0].launch.initialProgress, packaged);
+    EXPECT_EQ(text(f_.ports.opened[0].launch.initialProgress), text(packaged));
     EXPECT_TRUE(f_.ports.opened[0].launch.resume);
 }
 

@@ -88,7 +88,7 @@ TEST_F(SavedSetKillTest, AKilledHubImportLeavesTheOldSetOrTheNewWholly) {
         for (int killAt = 1; killAt < 200; ++killAt) {
             import(way.from);
             ASSERT_EQ(saved(), way.oldSet);
-            ASSERT_EQ(progressId(), way.oldProgress);
+            ASSERT_EQ(progressId(), std::string(way.oldProgress));
             const kills::ChildEnd end = kills::runKilledAt(killAt, [&] {
                 import(way.to);
                 return true;
@@ -109,7 +109,8 @@ TEST_F(SavedSetKillTest, AKilledHubImportLeavesTheOldSetOrTheNewWholly) {
                 }
                 FAIL() << "killed at step " << killAt << ":" << which;
             }
-            EXPECT_EQ(progressId(), now == way.oldSet ? way.oldProgress : way.newProgress)
+            EXPECT_EQ(progressId(),
+                      std::string(now == way.oldSet ? way.oldProgress : way.newProgress))
                 << "killed at step " << killAt << ", the " << (now == way.oldSet ? "old" : "new")
                 << " set under another's progress";
             ASSERT_EQ(kills::leftovers(folders), std::vector<std::string>{})
