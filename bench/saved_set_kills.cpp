@@ -6,13 +6,19 @@
 //          own, with File → map asked while it is under way, the two pictures in turn;
 //   close: the field screen opened on a package handed in from the hub (two in turn), the
 //          window's close button pressed once the package is applied and before its set is
-//          written, the screen closed once Exit's save is written.
+//          written, the screen closed once Exit's save is written;
+//   hubclose: the hub started, a package imported there (two in turn) and the window closed
+//          while the import runs aside, so that the hub goes before its answer (every other
+//          package's answer is heard before the close); the scenario progress lives in an INI
+//          file through the program's own preferences store, and each start also names the
+//          progress it finds, which must be the one of the set on disk.
 // The work the field screen runs aside runs on threads of its own here, its answers on the
 // writer's main thread, as the window does. After each kill the session store opens, as at the
 // program's start, and the SHA-256 of each file of the saved set (map image, session, current
 // track; a missing file counts as such) is compared with the two whole sets. Files in the set's
-// folders that are not its own are counted before the start and after it.
-//   saved_set_kills [KILLS [SEED]]        (300 kills of each writer by default)
+// folders that are not its own are counted before the start and after it (a set's progress not
+// yet handed over among them: the start hands it over).
+//   saved_set_kills [KILLS [SEED [WRITER]]]   (300 kills of each writer by default)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +44,13 @@
 #include <vector>
 
 #include "app/field/field_controller.h"
+#include "app/hub/hub_controller.h"
+#include "app/hub/hub_ports.h"
+#include "app/scenario/scenario_prefs.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/import_kvt_at_hub.h"
 #include "app/services/local_session_store.h"
+#include "app/services/qt/qt_preferences_store.h"
 #include "app/services/track_store.h"
 #include "app/tests/support/quiet_field_ports.h"
 #include "app/tests/support/saved_set_kills.h"
@@ -83,14 +93,18 @@ struct Tally {
     int hashesCompared = 0;
 };
 
+// Which of the two sets a start found; a set found with the other's progress is a mix.
+enum class Found { first, second, mixed };
+
 // Runs `writeForever` (which alternates the two sets, the first write making `second`) in a child
 // killed after a random pause, `kills` times; `putBackFirst` restores the first set before each.
 // A whole set may lie on disk in more than one form (a session saved again after a change that
-// keeps its map and track): each form counts as that set.
+// keeps its map and track): each form counts as that set. `startAgain`, when given, is the start
+// after the stores open and says what it found of the set it is handed, its progress included.
 Tally killLoop(const Folders& folders, const std::vector<SetHashes>& first,
                const std::vector<SetHashes>& second, int kills, std::mt19937& random,
                const std::function<void()>& putBackFirst, const std::function<void()>& writeForever,
-               int maxPauseUs) {
+               int maxPauseUs, const std::function<Found(Found files)>& startAgain = {}) {
     Tally t;
     std::uniform_int_distribution<int> pause(0, maxPauseUs);
     for (int i = 0; i < kills; ++i) {
@@ -123,13 +137,18 @@ Tally killLoop(const Folders& folders, const std::vector<SetHashes>& first,
         TrackStore{folders};
         const SetHashes now = hashes(folders);
         t.hashesCompared += static_cast<int>(now.size());
+        Found found = Found::mixed;
         if (std::find(first.begin(), first.end(), now) != first.end()) {
-            ++t.wholeOld;
+            found = Found::first;
         } else if (std::find(second.begin(), second.end(), now) != second.end()) {
-            ++t.wholeNew;
-        } else {
-            ++t.mixed;
+            found = Found::second;
         }
+        if (startAgain) {
+            found = startAgain(found);
+        }
+        t.wholeOld += found == Found::first ? 1 : 0;
+        t.wholeNew += found == Found::second ? 1 : 0;
+        t.mixed += found == Found::mixed ? 1 : 0;
         t.strangersAfterStart += strangers(folders);
     }
     return t;
@@ -137,7 +156,7 @@ Tally killLoop(const Folders& folders, const std::vector<SetHashes>& first,
 
 void print(const char* writer, const Tally& t) {
     std::printf(
-        "%-5s kills %d: whole first set %d, whole second set %d, mixed %d; "
+        "%-8s kills %d: whole first set %d, whole second set %d, mixed %d; "
         "hashes compared %d; stray files before start %d, after start %d\n",
         writer, t.kills, t.wholeOld, t.wholeNew, t.mixed, t.hashesCompared, t.strangersBeforeStart,
         t.strangersAfterStart);
@@ -180,7 +199,12 @@ Tally hubLoop(int kills, std::mt19937& random) {
                 import(i % 2 == 0 ? b : a);
             }
         },
-        static_cast<int>(3 * oneUs + 200));
+        static_cast<int>(3 * oneUs + 200),
+        [&](Found files) {
+            // The start hands over a progress the import switched in and never handed over.
+            handOverSetProgress(LocalSessionStore{folders}, prefs);
+            return files;
+        });
 }
 
 // The scenario catalogue the program ships, as its asset source reads it.
@@ -415,6 +439,163 @@ Tally closeLoop(int kills, std::mt19937& random) {
         static_cast<int>(3 * oneUs + 200));
 }
 
+// The hub's window as far as its import sees it: the work aside runs on a thread of its own and
+// its answer comes back on the main thread when that asks for it; the window's close waits for
+// the work, as the hub screen does before it goes, and drops the answer nobody heard.
+class ThreadedHubPorts : public HubPorts {
+  public:
+    ~ThreadedHubPorts() override { close(); }
+
+    bool isShown() const override { return !closed_; }
+    void changed() override {}
+    void toast(const std::string&) override {}
+    void openField(FieldLaunch, std::function<void()>) override {}
+    void confirmReplaceSession(ReplaceSessionQuestion, std::function<void(bool)> done) override {
+        done(true);
+    }
+    void debugLine(const std::string&) override {}
+    void closeApp() override {}
+    void runAside(std::function<void()> work, std::function<void()> done) override {
+        workers_.emplace_back([this, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            std::lock_guard lock(mutex_);
+            answers_.push_back(std::move(done));
+            finished_.notify_all();
+        });
+    }
+    // Runs the answers of the work out, waiting for each.
+    void answerAll() {
+        std::unique_lock lock(mutex_);
+        while (heard_ < workers_.size()) {
+            finished_.wait(lock, [this] { return !answers_.empty(); });
+            std::function<void()> answer = std::move(answers_.front());
+            answers_.pop_front();
+            ++heard_;
+            lock.unlock();
+            answer();
+            lock.lock();
+        }
+    }
+    // The window's close: the work runs to its end, and its answers go unheard.
+    void close() {
+        closed_ = true;
+        for (std::thread& w : workers_) {
+            w.join();
+        }
+        workers_.clear();
+        answers_.clear();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<std::thread> workers_;
+    std::deque<std::function<void()>> answers_;
+    std::size_t heard_ = 0;
+    bool closed_ = false;
+};
+
+// The program's services over the fakes, with the preferences in an INI file as the program
+// keeps them.
+AppServices servicesWith(FakeAppServices& fake, PreferencesStore& preferences) {
+    AppServices s = fake.services();
+    return AppServices{preferences,
+                       s.secrets,
+                       s.folders,
+                       s.clock,
+                       s.random,
+                       s.assignmentContext,
+                       s.assets,
+                       s.fileDialogs,
+                       s.images,
+                       s.share,
+                       s.urlLauncher,
+                       s.timers,
+                       s.backgroundWork,
+                       s.runHttp,
+                       s.makeHttpTransport,
+                       s.scenarioRegistryCache,
+                       s.scenarioCopyCache,
+                       s.sessionLogStore};
+}
+
+// A package of `scenarioId` whose progress has `completed` done.
+std::string progressPackage(const char* scenarioId, char mapByte, bool withTrack,
+                            const std::vector<std::string>& completed) {
+    Json json = Json::parse(readFileBytes(fs::path(KORVALT_SOURCE_DIR) / "testdata" / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value());
+    json["scenario"]["id"] = scenarioId;
+    json["scenario"]["progress"]["scenarioId"] = scenarioId;
+    json["scenario"]["progress"]["completedCubes"] = completed;
+    json["scenario"]["progress"]["selectedCubeId"] = nullptr;
+    if (!withTrack) {
+        json["rawGpsPoints"] = Json::array();
+    }
+    return KvtExchange::pack(std::string(400 * 1024 + 5, mapByte), KvtSnapshot::fromJson(json));
+}
+
+// The hub started, a package imported at it and the window closed while the import runs: two
+// packages in turn, the answer heard before the close for every other one.
+Tally hubCloseLoop(int kills, std::mt19937& random) {
+    FakeAppServices fake;
+    putShippedAssets(fake.assets);
+    QtPreferencesStore prefs(
+        QString::fromStdString((fake.folders.root() / "settings" / "korvalt.ini").string()));
+    const AppServices services = servicesWith(fake, prefs);
+    // The two progresses differ in their cubes as well as their scenario.
+    const std::string a = progressPackage("S03", 'A', true, {"CP01", "CP02"});
+    const std::string b = progressPackage("S04", 'B', false, {"CF01"});
+    const auto importAndClose = [&](const std::string& package, bool answerHeard) {
+        ThreadedHubPorts ports;
+        HubController hub(services, ports);
+        hub.start();
+        hub.restorePackageAside(package, {});
+        if (answerHeard) {
+            ports.answerAll();
+        }
+        ports.close();
+    };
+    const auto progressNow = [&] { return ScenarioPrefs(prefs).loadProgress(); };
+    importAndClose(b, true);
+    const SetHashes setB = hashes(fake.folders);
+    const auto progressB = progressNow();
+    importAndClose(a, true);
+    const SetHashes setA = hashes(fake.folders);
+    const auto progressA = progressNow();
+    if (!progressA || !progressB || progressA == progressB || setA == setB) {
+        std::fprintf(stderr, "the two imports did not make two sets with their progress\n");
+        std::exit(1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    importAndClose(a, false);
+    const auto oneUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    // The next start is the hub's own: what it hands over and continues.
+    const auto startAgain = [&](Found files) {
+        ThreadedHubPorts ports;
+        HubController hub(services, ports);
+        hub.start();
+        const std::optional<ScenarioProgress>& shown = hub.progress();
+        if (files == Found::first && shown == progressA && progressNow() == progressA) {
+            return Found::first;
+        }
+        if (files == Found::second && shown == progressB && progressNow() == progressB) {
+            return Found::second;
+        }
+        return Found::mixed;
+    };
+    return killLoop(
+        fake.folders, {setA}, {setB}, kills, random, [&] { importAndClose(a, true); },
+        [&] {
+            for (int i = 0;; ++i) {
+                importAndClose(i % 2 == 0 ? b : a, i % 4 >= 2);
+            }
+        },
+        static_cast<int>(3 * oneUs + 200), startAgain);
+}
+
 }  // namespace
 }  // namespace korvalt
 
@@ -422,11 +603,29 @@ int main(int argc, char** argv) {
     using namespace korvalt;
     const int kills = argc > 1 ? std::atoi(argv[1]) : 300;
     std::mt19937 random(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1u);
+    // One writer alone: saved_set_kills KILLS SEED WRITER.
+    const std::string only = argc > 3 ? argv[3] : "";
     try {
+        if (!only.empty()) {
+            const std::map<std::string, std::function<Tally(int, std::mt19937&)>> writers{
+                {"hub", hubLoop},
+                {"file", fileLoop},
+                {"saves", savesLoop},
+                {"close", closeLoop},
+                {"hubclose", hubCloseLoop}};
+            const auto it = writers.find(only);
+            if (it == writers.end()) {
+                std::fprintf(stderr, "no writer %s\n", only.c_str());
+                return 2;
+            }
+            print(it->first.c_str(), it->second(kills, random));
+            return 0;
+        }
         print("hub", hubLoop(kills, random));
         print("file", fileLoop(kills, random));
         print("saves", savesLoop(kills, random));
         print("close", closeLoop(kills, random));
+        print("hubclose", hubCloseLoop(kills, random));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

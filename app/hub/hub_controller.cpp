@@ -75,6 +75,10 @@ void HubController::start() {
         step = "texts";
         auto copy = ScenarioCopy::load(lang_, services_.assets, services_.scenarioCopyCache);
         step = "progress";
+        // A set switched in with its progress by a run that went before it could hand that over
+        // (closed during the import, killed) is continued under its own progress.
+        handOverSetProgress(LocalSessionStore(services_.folders, services_.clock.localZone()),
+                            services_.preferences);
         auto progress = prefs.loadProgress();
         registry_ = std::move(registry);
         copy_ = std::move(copy);
@@ -290,8 +294,9 @@ void HubController::importKvtFromHub() {
 void HubController::restorePackageAside(std::string bytes,
                                         std::function<void(Result<KvtHubImportResult>)> done) {
     // A big package takes seconds to read and write: that happens aside, and the hub answers
-    // meanwhile. The progress is saved back here, after the files, as the preferences belong to
-    // this thread.
+    // meanwhile. The progress switches in with the files and is handed to the preferences back
+    // here, as they belong to this thread; when this hub has gone by then, the next start does
+    // it.
     struct Restore {
         std::string bytes;
         std::optional<KvtHubImportResult> result;
@@ -326,7 +331,8 @@ void HubController::restorePackageAside(std::string bytes,
                 }
                 return;
             }
-            ScenarioPrefs(services_.preferences).saveProgress(restore->result->progress);
+            handOverSetProgress(LocalSessionStore(services_.folders, services_.clock.localZone()),
+                                services_.preferences);
             // The hub shows the restored session also when whoever asked has gone meanwhile.
             if (ports_.isShown()) {
                 refreshLocalSessionFlag();

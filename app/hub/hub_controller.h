@@ -44,9 +44,9 @@ class HubController {
     HubController(const HubController&) = delete;
     HubController& operator=(const HubController&) = delete;
 
-    // The start: language, catalogue, texts and progress, then the saved-session flag, the
-    // analytics and the catalogue mode. A failure leaves the hub without catalogue or texts and
-    // its reason in `initError`.
+    // The start: language, catalogue, texts and progress (a saved set's own progress handed to
+    // the preferences first), then the saved-session flag, the analytics and the catalogue mode. A
+    // failure leaves the hub without catalogue or texts and its reason in `initError`.
     void start();
 
     bool loading() const { return loading_; }
@@ -124,9 +124,11 @@ class HubController {
     // the question names the saved session, in the hub's language. Every way that restores or
     // starts over the saved session asks through here, the sheets over the hub included.
     void whenMayReplaceSession(std::function<void()> then);
-    // Restores a package over the saved session away from the window's thread, saves its
-    // progress and notes the new session, then hands `done` the result or the failure. The
-    // sheets over the hub restore through here; `done` is dropped when the hub has gone.
+    // Restores a package over the saved session away from the window's thread, its progress
+    // switched in with its files, then hands the progress to the preferences, notes the new
+    // session and hands `done` the result or the failure. The sheets over the hub restore
+    // through here; `done` is dropped when the hub has gone, and the next start hands the
+    // progress over.
     void restorePackageAside(std::string bytes,
                              std::function<void(Result<KvtHubImportResult>)> done);
 

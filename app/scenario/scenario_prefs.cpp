@@ -5,12 +5,11 @@
 
 namespace korvalt {
 
-void ScenarioPrefs::saveProgress(const std::optional<ScenarioProgress>& progress) {
+bool ScenarioPrefs::saveProgress(const std::optional<ScenarioProgress>& progress) {
     if (!progress) {
-        store_.remove(kScenarioProgressKey);
-        return;
+        return store_.remove(kScenarioProgressKey);
     }
-    store_.setString(kScenarioProgressKey, dumpJsonLine(progress->toJson()));
+    return store_.setString(kScenarioProgressKey, dumpJsonLine(progress->toJson()));
 }
 
 std::optional<ScenarioProgress> ScenarioPrefs::loadProgress() const {

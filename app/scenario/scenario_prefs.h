@@ -14,9 +14,9 @@ class ScenarioPrefs {
   public:
     explicit ScenarioPrefs(PreferencesStore& store) : store_(store) {}
 
-    // Stores the progress as one line of JSON; none removes it. A failed write is not reported:
-    // the progress is saved again after the next change.
-    void saveProgress(const std::optional<ScenarioProgress>& progress);
+    // Stores the progress as one line of JSON; none removes it. False when the store did not
+    // take it; most callers need not care, as the progress is saved again after the next change.
+    bool saveProgress(const std::optional<ScenarioProgress>& progress);
     // None when nothing is stored or the stored text is not a readable progress; the caller then
     // starts fresh.
     std::optional<ScenarioProgress> loadProgress() const;

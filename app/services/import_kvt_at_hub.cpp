@@ -79,15 +79,42 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
     saved.saveSession(unpacked.snapshot);
     step(0);
     saved.replaceTrack(unpacked.snapshot.session.rawGpsPoints);
+    // The progress switches in with the files: the preferences belong to the window's thread and
+    // take it only after the switch, and whatever comes between (a close that leaves nobody to
+    // hand it over, a kill) must not leave the package's session under the old progress.
+    saved.stageProgress(progress);
     saved.commit();
     return {progress.scenarioId, progress};
+}
+
+bool handOverSetProgress(const LocalSessionStore& store, PreferencesStore& preferences) {
+    try {
+        LocalSessionStore::SetProgress waiting = store.loadSetProgress();
+        if (waiting.state == LocalSessionStore::SetProgressState::none) {
+            return true;
+        }
+        if (waiting.state == LocalSessionStore::SetProgressState::unreadable) {
+            // Written whole or not at all, so only damaged from outside: the session it came
+            // with still names its scenario and progress.
+            if (const std::optional<KvtSnapshot> saved = store.loadSession()) {
+                waiting.progress = progressOf(*saved);
+            }
+        }
+        // Removed only once the preferences hold it: a kill between the two hands it over
+        // again, which changes nothing.
+        return ScenarioPrefs(preferences).saveProgress(waiting.progress) &&
+               store.removeSetProgress();
+    } catch (const std::exception&) {
+        // A folder that cannot be reached: the progress waits there for the next time.
+        return false;
+    }
 }
 
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
                                   const Folders& folders, const ImageDecoder& images,
                                   const LocalZone& zone) {
     KvtHubImportResult restored = restoreKvtFilesAtHub(packageBytes, folders, images, zone);
-    ScenarioPrefs(preferences).saveProgress(restored.progress);
+    handOverSetProgress(LocalSessionStore(folders, zone), preferences);
     return restored;
 }
 

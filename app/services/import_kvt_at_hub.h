@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/services/local_session_store.h"
 #include "base/local_zone.h"
 #include "base/result.h"
 #include "base/seams/folders.h"
@@ -19,11 +20,13 @@ struct KvtHubImportResult {
     ScenarioProgress progress;
 };
 
-// The files of importKvtAtHub alone: the map image, the session and the current GPS track, in
-// that order, with the same checks before the first write. Reads and writes files only, so it may
-// run away from the window's thread; the caller saves the returned progress after it.
-// `stepBegins`, when given, hears each of its four steps begin (reading the package, checking
-// and serialising the session, the track, writing the set) with the number still to follow.
+// The files of importKvtAtHub alone: the map image, the session, the current GPS track and the
+// package's scenario progress, switched as one saved set, with the same checks before the first
+// write. Reads and writes files only, so it may run away from the window's thread; the caller
+// hands the progress to the preferences after it (handOverSetProgress), and when it cannot (its
+// window has gone, the program was killed) the next start does. `stepBegins`, when given, hears
+// each of its four steps begin (reading the package, checking and serialising the session, the
+// track, writing the set) with the number still to follow.
 KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Folders& folders,
                                         const ImageDecoder& images,
                                         const LocalZone& zone = systemLocalZone(),
@@ -35,13 +38,23 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
 // Everything is unpacked and derived, and the map image decoded, before the first write, so a
 // damaged package (whose unpack error reaches the caller) or a map image that cannot be shown (an
 // ImageDecodeError naming the image) leaves every file as it was. Then the map image (or the
-// removal of an older one, which belongs to another session), "session.json" and "current.jsonl"
-// (removed when the package has no raw points) are written beside the old files and switched as
-// one saved set (LocalSessionSwitch), and last the progress is saved.
+// removal of an older one, which belongs to another session), "session.json", "current.jsonl"
+// (removed when the package has no raw points) and the progress are written beside the old files
+// and switched as one saved set (LocalSessionSwitch), and last the progress is handed to the
+// preferences.
 // The selected cube of the restored progress is always cleared.
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,
                                   const Folders& folders, const ImageDecoder& images,
                                   const LocalZone& zone = systemLocalZone());
+
+// Hands the scenario progress that a switch of the saved set brought with it to the preferences,
+// where the hub and the field screen keep it, and then removes it from the set; the hub calls it
+// at its start, so that a set switched in by a program that went before it could do so is never
+// continued under the progress of the set it replaced. A progress that cannot be read is taken
+// from the saved session's scenario block, or removed when that cannot be read either. Does
+// nothing when no such progress waits; the store should have settled the set (it does when it is
+// made). Returns false when the preferences did not take it, which leaves it for the next time.
+bool handOverSetProgress(const LocalSessionStore& store, PreferencesStore& preferences);
 
 // Restores a package as importKvtAtHub does and hands `done` what it continues, or the failure,
 // on the window's thread. The hub reads and writes the files away from that thread, so a big

@@ -20,10 +20,12 @@ namespace {
 constexpr const char* kSessionName = "session.json";
 constexpr const char* kMapImageName = "map_image.jpg";
 constexpr const char* kTrackName = "current.jsonl";
+constexpr const char* kSetProgressName = "set_progress.json";
 constexpr const char* kSwitchJournalName = ".session_switch";
 
 std::vector<fs::path> setFilesIn(const fs::path& mapFolder, const fs::path& trackFolder) {
-    return {mapFolder / kMapImageName, mapFolder / kSessionName, trackFolder / kTrackName};
+    return {mapFolder / kMapImageName, mapFolder / kSessionName, mapFolder / kSetProgressName,
+            trackFolder / kTrackName};
 }
 
 // Where the current track lies, without creating a folder: a downloads folder that does not
@@ -69,6 +71,10 @@ fs::path LocalSessionStore::sessionFile() const {
 
 fs::path LocalSessionStore::mapImageFile() const {
     return directory() / kMapImageName;
+}
+
+fs::path LocalSessionStore::setProgressFile() const {
+    return directory() / kSetProgressName;
 }
 
 fs::path LocalSessionStore::switchJournalFile() const {
@@ -148,6 +154,24 @@ void LocalSessionStore::clearSession() const {
     }
 }
 
+LocalSessionStore::SetProgress LocalSessionStore::loadSetProgress() const {
+    const std::optional<std::string> text = readFileBytes(setProgressFile());
+    if (!text) {
+        return {};
+    }
+    try {
+        return {SetProgressState::readable, ScenarioProgress::fromJson(parseJson(*text))};
+    } catch (const std::exception&) {
+        return {SetProgressState::unreadable, std::nullopt};
+    }
+}
+
+bool LocalSessionStore::removeSetProgress() const {
+    std::error_code ec;
+    fs::remove(setProgressFile(), ec);
+    return !fs::exists(setProgressFile(), ec);
+}
+
 void LocalSessionStore::writeMapImage(std::string_view bytes) const {
     writeFileAtomically(mapImageFile(), bytes);
 }
@@ -209,6 +233,11 @@ void LocalSessionSwitch::removeSession() {
     set_.remove(store_.sessionFile());
 }
 
+void LocalSessionSwitch::stageProgress(const ScenarioProgress& progress) {
+    set_.stageBytes(store_.setProgressFile(), dumpJsonLine(progress.toJson()));
+    progressStaged_ = true;
+}
+
 void LocalSessionSwitch::writeTrackLines(std::string_view lines) {
     // Moves a track of an older version into place first, as the track store does, so that it
     // cannot come back over the track this set writes or removes.
@@ -242,6 +271,9 @@ void LocalSessionSwitch::replaceTrack(const std::vector<TrackPoint>& points) {
 }
 
 void LocalSessionSwitch::commit() {
+    if (!progressStaged_) {
+        set_.remove(store_.setProgressFile());
+    }
     set_.commit();
 }
 

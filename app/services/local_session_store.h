@@ -10,6 +10,7 @@
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/models/scenario_progress.h"
 #include "core/models/track_point.h"
 
 namespace korvalt {
@@ -17,8 +18,10 @@ namespace korvalt {
 // The session being worked on, kept as "session.json" beside "map_image.jpg" in
 // "korvalt/local_map" so that it can be continued after the program closes. Together with the
 // current GPS track ("current.jsonl", see TrackStore) they make the saved set, which a change of
-// more than one of them replaces as one unit through LocalSessionSwitch. Holds no state: every
-// call resolves its folder anew.
+// more than one of them replaces as one unit through LocalSessionSwitch. A set switched in with
+// the scenario progress that belongs to it (a package restored at the hub) holds that progress
+// too, as "set_progress.json", until the preferences have taken it (handOverSetProgress). Holds
+// no state: every call resolves its folder anew.
 class LocalSessionStore {
   public:
     // Finishes or rolls back a switch of the saved set that a writer which died left half done,
@@ -30,9 +33,12 @@ class LocalSessionStore {
     std::filesystem::path directory() const;
     std::filesystem::path sessionFile() const;
     std::filesystem::path mapImageFile() const;
+    // The scenario progress switched in with the set, while the preferences have not taken it.
+    std::filesystem::path setProgressFile() const;
     // ".session_switch" in the folder: present only while a switch of the saved set is under way.
     std::filesystem::path switchJournalFile() const;
-    // The files of the saved set: the map image, the session, the current track.
+    // The files of the saved set: the map image, the session, the set's progress, the current
+    // track (last).
     std::vector<std::filesystem::path> savedSetFiles() const;
 
     // The saved session is written on one line: indented, a long session's text is twice as
@@ -58,6 +64,16 @@ class LocalSessionStore {
     // Removes the map image and the session as one; never fails.
     void clearSession() const;
 
+    // What "set_progress.json" says, as it lies.
+    enum class SetProgressState { none, readable, unreadable };
+    struct SetProgress {
+        SetProgressState state = SetProgressState::none;
+        std::optional<ScenarioProgress> progress;
+    };
+    SetProgress loadSetProgress() const;
+    // Removes "set_progress.json"; false when it is still there.
+    bool removeSetProgress() const;
+
     // Replaces "map_image.jpg" atomically with the bytes as given, leaving the session as it is.
     // Throws IoError.
     void writeMapImage(std::string_view bytes) const;
@@ -72,7 +88,9 @@ class LocalSessionStore {
 
 // A new saved set written beside the old one and switched to at commit() (see AtomicFileSet): a
 // crash at any point leaves the old set or the new one, never a mix. The files not staged or
-// removed stay as they are. Without commit() nothing changes.
+// removed stay as they are, except the set's progress: a set switched without one stands for
+// the progress the preferences hold, so an older set's goes with the switch. Without commit()
+// nothing changes.
 class LocalSessionSwitch {
   public:
     // Throws IoError.
@@ -92,6 +110,11 @@ class LocalSessionSwitch {
     void writeSessionText(std::string_view text);
     void removeSession();
 
+    // The scenario progress of the new set, handed to the preferences once it is switched in
+    // (handOverSetProgress), by whoever comes first: the one who switched it or the next start.
+    // Throws IoError.
+    void stageProgress(const ScenarioProgress& progress);
+
     // Lines as TrackStore::encodeLines makes them; empty text removes the track.
     void writeTrackLines(std::string_view lines);
     // An empty list removes the track. Throws JsonValueError.
@@ -104,6 +127,7 @@ class LocalSessionSwitch {
     const LocalSessionStore& store_;
     std::filesystem::path trackFile_;
     AtomicFileSet set_;
+    bool progressStaged_ = false;
 };
 
 }  // namespace korvalt

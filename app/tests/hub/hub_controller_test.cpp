@@ -300,6 +300,50 @@ TEST_F(HubControllerTest, ARestoreAsideSavesTheProgressAfterTheFilesAndReportsFa
     EXPECT_EQ(storedProgress()->scenarioId, "S04");
 }
 
+// The window closed while a package was restored: the work wrote the files and the hub went
+// before its answer. The next start hands the package's progress over and continues the package's
+// scenario, not the one of the session the package replaced.
+TEST_F(HubControllerTest, ARestoreWhoseHubWentIsContinuedUnderItsOwnProgressAtTheNextStart) {
+    saveProgress(withCube("S01", "CP01"));
+    writeLocalSession();
+    HubController& c = started();
+    ASSERT_EQ(c.continueCardText(), "Continue S01");
+    Json json = Json::parse(readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                          "session_snapshot_full.json")
+                                .value_or("null"));
+    json["scenario"]["id"] = "S04";
+    json["scenario"]["progress"]["scenarioId"] = "S04";
+    json["scenario"]["progress"]["completedCubes"] = {"CF01"};
+    const ScenarioProgress packaged = ScenarioProgress::fresh("S04").copyWith(
+        {.completedCubes = InsertionOrderedSet<std::string>{"CF01"}, .showUsed = true});
+
+    f_.ports.holdAside = true;
+    int answers = 0;
+    c.restorePackageAside(KvtExchange::pack(std::string("IMAGE"), KvtSnapshot::fromJson(json)),
+                          [&](Result<KvtHubImportResult>) { ++answers; });
+    ASSERT_EQ(f_.ports.aside.size(), 1u);
+    auto [work, answer] = std::move(f_.ports.aside.front());
+    f_.ports.aside.clear();
+    work();
+    f_.dropController();
+    answer();
+    EXPECT_EQ(answers, 0) << "an answer reached a hub that had gone";
+    EXPECT_EQ(storedProgress()->scenarioId, "S01") << "nobody was there to hand it over";
+
+    HubController& next = started();
+    const auto text = [](const std::optional<ScenarioProgress>& p) {
+        return p ? dumpJsonLine(p->toJson()) : std::string("none");
+    };
+    EXPECT_EQ(text(storedProgress()), text(packaged));
+    EXPECT_EQ(text(next.progress()), text(packaged));
+    EXPECT_EQ(next.continueCardText(), "Continue S04");
+    next.continueScenario();
+    ASSERT_EQ(f_.ports.opened.size(), 1u);
+    EXPECT_EQ(f_.ports.opened[0].launch.scenarioId, "S04");
+    EXPECT_EQ(text(f_.ports.opened[0].launch.initialProgress), text(packaged));
+    EXPECT_TRUE(f_.ports.opened[0].launch.resume);
+}
+
 TEST_F(HubControllerTest, ContinueOfACompletedRunNeedsTheSavedSession) {
     saveProgress(ScenarioProgress::fresh("S01").copyWith({.completed = true}));
     HubController& c = started();

@@ -87,6 +87,8 @@ class HubFixture {
     HubFixture();
     void useShippedAssets();
     HubController& controller();
+    // The hub goes, as with its window; the next controller() is a new start.
+    void dropController() { controller_.reset(); }
 
     FakeAppServices fake;
     RecordingHubPorts ports;

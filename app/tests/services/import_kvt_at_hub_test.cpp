@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -138,6 +139,79 @@ TEST_F(HubImportFixture, ADamagedPackageChangesNoFile) {
         EXPECT_EQ(fs::last_write_time(file), state.second) << file;
     }
     EXPECT_EQ(*prefs.getString("scenario_progress_v1"), progressBefore);
+}
+
+// The package's progress switches in with its files and waits beside them until the preferences
+// take it, so a restore whose window went before it could save the progress is continued under
+// the package's own at the next start. Whoever hands it over first does so once; one the
+// preferences refuse waits for the next time; a set switched later without one drops it; one
+// that cannot be read is taken from the session it came with, or none stands.
+TEST_F(HubImportFixture, TheProgressSwitchesInWithTheFilesAndIsHandedOverOnce) {
+    const ScenarioProgress older = ScenarioProgress::fresh("S01");
+    // The fixture's progress: S03, two cubes done; a restore never keeps the selected cube.
+    const ScenarioProgress packaged = import(packageOf(snapshotJson(), "IMAGE")).progress;
+    ASSERT_EQ(packaged.scenarioId, "S03");
+    ASSERT_EQ(packaged.completedCubes.size(), 2u);
+    ASSERT_FALSE(fs::exists(session.setProgressFile())) << "the import left its progress behind";
+    const auto stored = [&] { return ScenarioPrefs(prefs).loadProgress(); };
+
+    struct Case {
+        const char* name;
+        // After the files are switched in with the package's progress, over `older` stored.
+        std::function<void()> meanwhile;
+        bool handedOver;
+        std::optional<ScenarioProgress> want;
+        bool stillWaiting;
+    };
+    const std::vector<Case> cases{
+        {"handed over", [] {}, true, packaged, false},
+        {"refused by the preferences", [&] { prefs.setFailWrites(true); }, false, older, true},
+        {"a later set switched without one",
+         [&] {
+             LocalSessionSwitch later(session);
+             later.writeSessionText("{}");
+             later.commit();
+         },
+         true, older, false},
+        {"unreadable, from the session",
+         [&] { writeFileAtomically(session.setProgressFile(), "{\"scenarioId\": 4"); }, true,
+         packaged, false},
+        {"unreadable, and the session too",
+         [&] {
+             writeFileAtomically(session.setProgressFile(), "[]");
+             writeFileAtomically(session.sessionFile(), "not a session");
+         },
+         true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs.setFailWrites(false);
+        ASSERT_TRUE(ScenarioPrefs(prefs).saveProgress(older));
+        const KvtHubImportResult restored = restoreKvtFilesAtHub(packageOf(snapshotJson(), "IMAGE"),
+                                                                 folders, images, kHubImportUtc);
+        EXPECT_EQ(restored.progress, packaged);
+        EXPECT_EQ(stored(), older) << "handed over before it was asked";
+        const LocalSessionStore::SetProgress waiting = session.loadSetProgress();
+        EXPECT_EQ(waiting.state, LocalSessionStore::SetProgressState::readable);
+        EXPECT_EQ(waiting.progress, packaged);
+
+        c.meanwhile();
+        EXPECT_EQ(handOverSetProgress(LocalSessionStore(folders, kHubImportUtc), prefs),
+                  c.handedOver);
+        EXPECT_EQ(stored(), c.want);
+        EXPECT_EQ(fs::exists(session.setProgressFile()), c.stillWaiting);
+        // Once: what the preferences hold afterwards is theirs.
+        prefs.setFailWrites(false);
+        ASSERT_TRUE(ScenarioPrefs(prefs).saveProgress(older));
+        if (!c.stillWaiting) {
+            EXPECT_TRUE(handOverSetProgress(session, prefs));
+            EXPECT_EQ(stored(), older) << "handed over twice";
+        } else {
+            EXPECT_TRUE(handOverSetProgress(session, prefs));
+            EXPECT_EQ(stored(), packaged) << "the refused progress was not handed over later";
+            EXPECT_FALSE(fs::exists(session.setProgressFile()));
+        }
+    }
 }
 
 // The hub's busy cover counts these steps: each begins with the number still to follow; the

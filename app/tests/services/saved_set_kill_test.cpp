@@ -1,6 +1,8 @@
 // A package restored at the hub over a saved session, killed (kill -9) at every step of its
-// writes: once the stores open again, the saved set (map image, session, current track) is
-// wholly the one that was there or wholly the package's, and no file of the switch is left.
+// writes: once the stores open again and the set's progress is handed over, as at the program's
+// start, the saved set (map image, session, current track) is wholly the one that was there or
+// wholly the package's, the scenario progress is the one of that set, and no file of the switch
+// is left.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario/scenario_prefs.h"
 #include "app/services/import_kvt_at_hub.h"
 #include "app/services/local_session_store.h"
 #include "app/tests/support/saved_set_kills.h"
@@ -27,7 +30,8 @@ const FixedOffsetZone kSavedSetUtc(0s);
 
 struct SavedSetKillTest : ::testing::Test {
     TempFolders folders;
-    MemoryPreferencesStore prefs;
+    // In a file: the child's progress is what the next start finds.
+    kills::FilePreferencesStore prefs{folders.root() / "settings" / "prefs.json"};
     FakeImageDecoder images;
 
     std::string package(const char* scenarioId, char mapByte, bool withTrack) const {
@@ -48,6 +52,10 @@ struct SavedSetKillTest : ::testing::Test {
     }
 
     kills::SavedFiles saved() const { return kills::savedFiles(folders); }
+    std::optional<std::string> progressId() {
+        const auto p = ScenarioPrefs(prefs).loadProgress();
+        return p ? std::optional(p->scenarioId) : std::nullopt;
+    }
 };
 
 // Both ways: a package with a track over one without (the track is written), and back (the
@@ -66,17 +74,21 @@ TEST_F(SavedSetKillTest, AKilledHubImportLeavesTheOldSetOrTheNewWholly) {
         const char* name;
         const std::string& from;
         const kills::SavedFiles& oldSet;
+        const char* oldProgress;
         const std::string& to;
         const kills::SavedFiles& newSet;
+        const char* newProgress;
     };
-    for (const Way& way : {Way{"track written", withoutTrack, setWithout, withTrack, setWith},
-                           Way{"track removed", withTrack, setWith, withoutTrack, setWithout}}) {
+    for (const Way& way :
+         {Way{"track written", withoutTrack, setWithout, "S04", withTrack, setWith, "S02"},
+          Way{"track removed", withTrack, setWith, "S02", withoutTrack, setWithout, "S04"}}) {
         SCOPED_TRACE(way.name);
         int killed = 0;
         int oldKept = 0;
         for (int killAt = 1; killAt < 200; ++killAt) {
             import(way.from);
             ASSERT_EQ(saved(), way.oldSet);
+            ASSERT_EQ(progressId(), std::string(way.oldProgress));
             const kills::ChildEnd end = kills::runKilledAt(killAt, [&] {
                 import(way.to);
                 return true;
@@ -86,8 +98,8 @@ TEST_F(SavedSetKillTest, AKilledHubImportLeavesTheOldSetOrTheNewWholly) {
                 break;
             }
             ++killed;
-            // The next start: the stores open.
-            LocalSessionStore{folders, kSavedSetUtc};
+            // The next start: the stores open and the set's progress is handed over.
+            ASSERT_TRUE(handOverSetProgress(LocalSessionStore{folders, kSavedSetUtc}, prefs));
             const kills::SavedFiles now = saved();
             if (now != way.oldSet && now != way.newSet) {
                 std::string which;
@@ -97,6 +109,10 @@ TEST_F(SavedSetKillTest, AKilledHubImportLeavesTheOldSetOrTheNewWholly) {
                 }
                 FAIL() << "killed at step " << killAt << ":" << which;
             }
+            EXPECT_EQ(progressId(),
+                      std::string(now == way.oldSet ? way.oldProgress : way.newProgress))
+                << "killed at step " << killAt << ", the " << (now == way.oldSet ? "old" : "new")
+                << " set under another's progress";
             ASSERT_EQ(kills::leftovers(folders), std::vector<std::string>{})
                 << "killed at step " << killAt;
             oldKept += now == way.oldSet ? 1 : 0;

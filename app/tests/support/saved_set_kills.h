@@ -1,9 +1,10 @@
 #pragma once
 
 // What the kill tests of the saved set share: the set as it lies on disk, the files a killed
-// writer may leave beside it, and a writer run in a child process that kills itself (kill -9)
-// at a chosen step of its atomic writes. Toolkit-free; the tests of the hub's restore and of the
-// field screen's writes and the saved_set_kills benchmark use it.
+// writer may leave beside it, preferences kept in a file as the program keeps its own, and a
+// writer run in a child process that kills itself (kill -9) at a chosen step of its atomic
+// writes. Toolkit-free; the tests of the hub's restore and of the field screen's writes and the
+// saved_set_kills benchmark use it.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,10 +16,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/atomic_file_writer.h"
+#include "base/json.h"
 #include "base/seams/folders.h"
+#include "base/seams/preferences_store.h"
 
 namespace korvalt::saved_set_kills {
 
@@ -52,6 +56,88 @@ inline void putBack(const SavedFiles& files) {
         }
     }
 }
+
+// Preferences in a JSON file that every change rewrites whole and atomically, as the program's
+// store syncs each change to its file: what a killed child stored there is what the next start
+// reads, and nothing else.
+class FilePreferencesStore final : public PreferencesStore {
+  public:
+    explicit FilePreferencesStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+    std::optional<std::string> getString(std::string_view key) const override {
+        return get<std::string>(key, &Json::is_string);
+    }
+    std::optional<std::int64_t> getInt(std::string_view key) const override {
+        return get<std::int64_t>(key, &Json::is_number_integer);
+    }
+    std::optional<double> getDouble(std::string_view key) const override {
+        return get<double>(key, &Json::is_number);
+    }
+    std::optional<bool> getBool(std::string_view key) const override {
+        return get<bool>(key, &Json::is_boolean);
+    }
+    std::optional<std::vector<std::string>> getStringList(std::string_view key) const override {
+        const std::optional<Json> v = value(key);
+        if (!v || !v->is_array()) {
+            return std::nullopt;
+        }
+        std::vector<std::string> out;
+        for (const Json& item : *v) {
+            if (!item.is_string()) {
+                return std::nullopt;
+            }
+            out.push_back(item.get<std::string>());
+        }
+        return out;
+    }
+
+    bool setString(std::string_view key, std::string_view v) override {
+        return put(key, std::string(v));
+    }
+    bool setInt(std::string_view key, std::int64_t v) override { return put(key, v); }
+    bool setDouble(std::string_view key, double v) override { return put(key, v); }
+    bool setBool(std::string_view key, bool v) override { return put(key, v); }
+    bool setStringList(std::string_view key, const std::vector<std::string>& v) override {
+        return put(key, v);
+    }
+    bool remove(std::string_view key) override {
+        Json all = load();
+        all.erase(std::string(key));
+        return store(all);
+    }
+    bool contains(std::string_view key) const override { return value(key).has_value(); }
+
+  private:
+    Json load() const {
+        const std::optional<Json> all = tryParseJson(readFileBytes(file_).value_or("{}"));
+        return all && all->is_object() ? *all : Json::object();
+    }
+    std::optional<Json> value(std::string_view key) const {
+        const Json all = load();
+        const auto it = all.find(std::string(key));
+        return it != all.end() ? std::optional<Json>(*it) : std::nullopt;
+    }
+    template <class T>
+    std::optional<T> get(std::string_view key, bool (Json::*is)() const noexcept) const {
+        const std::optional<Json> v = value(key);
+        return v && ((*v).*is)() ? std::optional<T>(v->get<T>()) : std::nullopt;
+    }
+    bool put(std::string_view key, Json v) {
+        Json all = load();
+        all[std::string(key)] = std::move(v);
+        return store(all);
+    }
+    bool store(const Json& all) {
+        try {
+            writeFileAtomically(file_, dumpJsonLine(all));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    std::filesystem::path file_;
+};
 
 // Every file in the set's two folders that is not one of the set's.
 inline std::vector<std::string> leftovers(const Folders& folders) {
