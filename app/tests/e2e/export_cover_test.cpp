@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,6 +16,8 @@
 #include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/busy_cover.h"
+#include "app/views/overlay_host.h"
+#include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
