@@ -35,12 +35,12 @@ using test_gates::WorkGate;
 namespace fs = std::filesystem;
 
 // Counts the paint events a widget gets.
-class PaintCounter : public QObject {
+class ExportPaintCounter : public QObject {
   public:
-    explicit PaintCounter(QWidget* watched) : watched_(watched) {
+    explicit ExportPaintCounter(QWidget* watched) : watched_(watched) {
         watched->installEventFilter(this);
     }
-    ~PaintCounter() override {
+    ~ExportPaintCounter() override {
         if (watched_ != nullptr) {
             watched_->removeEventFilter(this);
         }
@@ -65,24 +65,23 @@ struct ExportLanguage {
     const char* exporting;
 };
 
-void PrintTo(const ExportLanguage& l, std::ostream* os) {
-    *os << l.code;
-}
-
 class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<ExportLanguage> {
   protected:
     static constexpr int kFixes = 3'000;
 
     void TearDown() override { FieldScreen::setAsideGate({}); }
 
-    // A package of scenario S04 with a map and `kFixes` fixes a second apart, left on the Track
-    // stage of GPS-fact, where the tool row offers Export.
+    // A package of scenario S04 with a map and `kFixes` fixes a second apart, left at its GPS
+    // cube on the Track stage of GPS-fact.
     fs::path writePackage() {
         Json json = Json::parse(
             readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
                 .value_or("null"));
         json["scenario"]["id"] = "S04";
         json["scenario"]["progress"]["scenarioId"] = "S04";
+        // The GPS cube, whose row offers Export.
+        json["scenario"]["progress"]["selectedCubeId"] = "CF01";
+        json["scenario"]["progress"]["completedCubes"] = Json::array();
         json["fieldStage"] = "track";
         json["workMode"] = "gpsFact";
         Json points = Json::array();
@@ -120,20 +119,18 @@ class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<E
         ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
     }
 
-    // The field screen speaks the system's language (English in these runs) until its settings
-    // sheet says otherwise.
+    // The field screen speaks the system's language (English in these runs) until its map
+    // settings say otherwise, which the Track stage does not offer: the language is set as that
+    // sheet sets it, then the screen is built again.
     void speak(const char* code) {
         if (std::string(code) == "en") {
             return;
         }
-        click(barCell(QStringLiteral("settings")));
-        QAbstractButton* lang = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (lang = find<QAbstractButton>(QStringLiteral("lang.") + QLatin1String(code)));
-        })) << "no language in the field settings";
-        click(lang);
-        click(find<QPushButton>(QStringLiteral("okButton")));
-        ASSERT_TRUE(waitFor([&] { return window().screens().overlays().top() == nullptr; }));
+        FieldScreen* field = fieldScreen();
+        ASSERT_NE(field, nullptr);
+        field->controller().session().scenario.lang = HelpLang::ru;
+        static_cast<MapPointerHost&>(field->controller()).changed();
+        ui_test::settle();
     }
 
     BusyCover* cover() const { return find<BusyCover>(QStringLiteral("fieldBusyCover")); }
@@ -171,7 +168,7 @@ TEST_P(ExportCoverTest, ThePackageIsMadeAsideBehindTheCoverThenSaved) {
 
     // The window is laid out again and painted while the work is held.
     {
-        PaintCounter painted(c);
+        ExportPaintCounter painted(c);
         window().resize(1400, 900);
         ui_test::settle();
         EXPECT_EQ(c->geometry(), c->parentWidget()->rect()) << "the cover did not follow";
