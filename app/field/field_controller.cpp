@@ -85,7 +85,13 @@ void FieldController::dispose() {
     // it as it is.
     writer_.finishAtDispose();
     const bool completed = s_.scenario.progress && s_.scenario.progress->completed;
-    if (logCloseInFlight_) {
+    if (logCloseInFlight_ && autosavePacking_) {
+        // Exit's package was still being made aside, and its answer goes with the screen: the
+        // session is packed here and uploaded without the screen, as on any other dispose.
+        logCloseInFlight_ = false;
+        autosavePacking_ = false;
+        endScenarioSessionLogOnDispose(completed);
+    } else if (logCloseInFlight_) {
         // Exit was still waiting for its upload, which goes on without the screen and marks the
         // log when the server answers: the log is ended here, and nothing is uploaded twice.
         logCloseInFlight_ = false;

@@ -47,6 +47,7 @@
 #include "core/geo/leg_stats.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_snapshot.h"
+#include "core/kvt/layer_manifest.h"
 
 namespace korvalt {
 
@@ -374,7 +375,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
                                ResultCallback<ProtocolParseAnswer> done);
 
     // ---- Export and personal-account upload (field_export.cpp) --------------------------------
-    // Export: packs the session, asks where to save it and writes it there.
+    // Export: packs the session aside behind the busy cover, then asks where to save it and
+    // writes it there.
     void onExportKvt(bool fromScenario = false);
     // Uploads or queues the session's package when the autosave is on; `done` gets the result
     // while the controller lives. The upload itself outlives the screen; with `markLogWhenGone`,
@@ -382,7 +384,7 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void maybeAutosaveToLk(std::optional<std::string> sessionLogId,
                            std::function<void(LkAutosaveResult)> done,
                            bool markLogWhenGone = false);
-    // The server sheet's Upload.
+    // The server sheet's Upload: the package is made aside as for an export.
     void uploadKvtToLk();
     // Opens the server sheet.
     void onServer();
@@ -905,6 +907,26 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void runSaveAside(std::function<void()> work, std::function<void()> done,
                       bool covered) override;
     void saveFailed(const std::string& error) override;
+    // The session as a package, made behind the busy cover ("Exporting…"): its long lists are
+    // copied a slice a covered turn, as a save copies them, and the map is read and the package
+    // made on a thread of its own, so the window goes on painting and the session is not read
+    // while it may change. `done` runs on the window's thread while the controller lives.
+    struct PackedSession {
+        std::string bytes;
+        // Why no package was made; none when one was.
+        std::optional<std::string> error;
+        // Of the session as taken: the layers it holds and the scenario it names.
+        LayerManifest layers;
+        std::optional<std::string> scenarioId;
+    };
+    void packSessionAside(std::function<void(std::shared_ptr<PackedSession>)> done);
+    // The export's Save dialog for the package made, then its write where the user said.
+    void saveExportedPackage(std::shared_ptr<std::string> bytes, bool fromScenario);
+    // The autosave's package handed to the run's background work, which uploads or queues it.
+    void uploadAutosave(std::string bytes, std::optional<std::string> sessionLogId,
+                        bool markLogWhenGone, std::function<void(LkAutosaveResult)> answer);
+    // The autosave's package is being made: the upload has not started yet.
+    bool autosavePacking_ = false;
     // Exit's save failed: asks whether to leave without it.
     void askLeaveUnsaved(const std::string& error, std::function<void(bool leave)> answer);
     bool askingLeaveUnsaved_ = false;

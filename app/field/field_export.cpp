@@ -3,12 +3,15 @@
 // autosave.
 
 #include <iostream>
+#include <memory>
+#include <string_view>
 
 #include "app/field/field_controller.h"
 #include "app/services/account/lk_autosave_prefs.h"
 #include "app/services/local_folders.h"
 #include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "base/iso8601.h"
 #include "core/kvt/layer_manifest.h"
 
@@ -53,6 +56,78 @@ std::string FieldController::autosaveScenarioId() const {
     return "session";
 }
 
+void FieldController::packSessionAside(std::function<void(std::shared_ptr<PackedSession>)> done) {
+    auto packed = std::make_shared<PackedSession>();
+    // The cover is named before the copy's first slice, whose covered work goes on under it.
+    ports_.runAsideAs(
+        BusyWork::exporting, [] {}, guarded([this, packed, done = std::move(done)] {
+            auto lists = std::make_shared<SessionListsCopy>();
+            copyListsInSteps(lists, true, [this, packed, lists, done] {
+                // What the package is made of, taken here; the work aside reads nothing of the
+                // session, which the window's thread may change meanwhile.
+                auto snapshot = std::make_shared<std::optional<KvtSnapshot>>();
+                std::shared_ptr<const std::string> mapBytes;
+                std::optional<std::filesystem::path> mapFile;
+                try {
+                    if (!mapLoaded() && s_.tracks.rawGps.size() <= 1) {
+                        throw StateError("No map or GPS track to export");
+                    }
+                    *snapshot = captureKvtSnapshot(lists.get());
+                    packed->layers = (*snapshot)->layers.normalized();
+                    if ((*snapshot)->session.scenario) {
+                        packed->scenarioId = (*snapshot)->session.scenario->id;
+                    }
+                    if (mapLoaded()) {
+                        // The session's map could not be switched in yet: the file still holds
+                        // the one before.
+                        mapBytes = writer_.mapNotSaved();
+                        if (!mapBytes && s_.map.file) {
+                            mapFile = *s_.map.file;
+                        }
+                    }
+                } catch (const std::exception& e) {
+                    packed->error = e.what();
+                    done(packed);
+                    return;
+                }
+                // The package is the last step.
+                ports_.busyStep(0);
+                ports_.runAsideAs(
+                    BusyWork::exporting,
+                    [packed, snapshot, mapBytes = std::move(mapBytes),
+                     mapFile = std::move(mapFile)] {
+                        try {
+                            std::optional<std::string> read;
+                            if (mapFile) {
+                                read = readFileBytes(*mapFile);
+                                if (!read) {
+                                    throw IoError("Cannot read " + mapFile->string());
+                                }
+                            }
+                            std::optional<std::string_view> image;
+                            if (mapBytes) {
+                                image = *mapBytes;
+                            } else if (read) {
+                                image = *read;
+                            }
+                            // Moved in, the snapshot's lists go as soon as its text is written.
+                            KvtSnapshot taken = std::move(**snapshot);
+                            snapshot->reset();
+                            packed->bytes = KvtExchange::pack(image, std::move(taken));
+                        } catch (const std::exception& e) {
+                            packed->error = e.what();
+                        } catch (...) {
+                            packed->error = "the package could not be made";
+                        }
+                        if (packed->error) {
+                            std::string().swap(packed->bytes);
+                        }
+                    },
+                    guarded([packed, done] { done(packed); }));
+            });
+        }));
+}
+
 void FieldController::onExportKvt(bool fromScenario) {
     const auto& sc = s_.scenario;
     if (!fromScenario && !(sc.stage == FieldStage::track && sc.workMode)) {
@@ -63,14 +138,18 @@ void FieldController::onExportKvt(bool fromScenario) {
         toast("Load a map or record GPS before export");
         return;
     }
-    // Packed now: a session changed while the dialog is open leaves as it was at the tap.
-    auto bytes = std::make_shared<std::string>();
-    try {
-        *bytes = packKvtBytes();
-    } catch (const std::exception& e) {
-        toast(std::string("Export: ") + e.what());
-        return;
-    }
+    // Packed before the dialog opens: a session changed while it is open leaves as it was at
+    // the tap.
+    packSessionAside([this, fromScenario](std::shared_ptr<PackedSession> packed) {
+        if (packed->error) {
+            toast("Export: " + *packed->error);
+            return;
+        }
+        saveExportedPackage(std::make_shared<std::string>(std::move(packed->bytes)), fromScenario);
+    });
+}
+
+void FieldController::saveExportedPackage(std::shared_ptr<std::string> bytes, bool fromScenario) {
     std::optional<std::filesystem::path> startFolder;
     try {
         startFolder = resolveImportInitialDirectory(services_.preferences, services_.folders);
@@ -157,17 +236,26 @@ void FieldController::maybeAutosaveToLk(std::optional<std::string> sessionLogId,
         answer(LkAutosaveResult{LkAutosaveOutcome::skippedDisabled, {}, {}});
         return;
     }
-    std::string bytes;
-    try {
-        bytes = packKvtBytes();
-    } catch (const std::exception& e) {
-        // The autosave shows no message of its own; a session that cannot go as a package (one
-        // beyond the session limits, which the server's copy could not be read back from) is
-        // named here instead of leaving without a word.
-        std::cerr << "LK autosave: session not packed: " << e.what() << '\n';
-        answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, std::string(e.what())});
-        return;
-    }
+    autosavePacking_ = true;
+    packSessionAside([this, sessionLogId = std::move(sessionLogId), markLogWhenGone,
+                      answer = std::move(answer)](std::shared_ptr<PackedSession> packed) mutable {
+        autosavePacking_ = false;
+        if (packed->error) {
+            // The autosave shows no message of its own; a session that cannot go as a package
+            // (one beyond the session limits, which the server's copy could not be read back
+            // from) is named here instead of leaving without a word.
+            std::cerr << "LK autosave: session not packed: " << *packed->error << '\n';
+            answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, *packed->error});
+            return;
+        }
+        uploadAutosave(std::move(packed->bytes), std::move(sessionLogId), markLogWhenGone,
+                       std::move(answer));
+    });
+}
+
+void FieldController::uploadAutosave(std::string bytes, std::optional<std::string> sessionLogId,
+                                     bool markLogWhenGone,
+                                     std::function<void(LkAutosaveResult)> answer) {
     const std::string scenarioId = autosaveScenarioId();
     const std::string fileName = scenarioId + "_" + utcStampToSeconds() + ".kvt";
     // The upload runs on a client of its own over the run's transport, held by the background
@@ -219,37 +307,42 @@ void FieldController::uploadKvtToLk() {
         toast("LK upload: No HTTP client");
         return;
     }
-    UploadKvtRequest request;
-    std::string kind;
-    try {
-        request.bytes = packKvtBytes();
-        const KvtSnapshot snapshot = captureKvtSnapshot();
-        const LayerManifest layers = snapshot.layers.normalized();
-        kind = layers.hasMap() && layers.hasGps() && layers.hasPixel() && layers.hasGeoref()
-                   ? "full_run"
-                   : "semi";
+    packSessionAside([this](std::shared_ptr<PackedSession> packed) {
+        if (packed->error) {
+            toast("LK upload: " + *packed->error);
+            return;
+        }
+        if (!api_) {
+            toast("LK upload: No HTTP client");
+            return;
+        }
+        const LayerManifest& layers = packed->layers;
+        const std::string kind =
+            layers.hasMap() && layers.hasGps() && layers.hasPixel() && layers.hasGeoref()
+                ? "full_run"
+                : "semi";
+        UploadKvtRequest request;
+        request.bytes = std::move(packed->bytes);
         if (s_.scenario.scenario) {
             request.title = s_.scenario.scenario->id;
-        } else if (snapshot.session.scenario) {
-            request.title = snapshot.session.scenario->id;
+        } else if (packed->scenarioId) {
+            request.title = *packed->scenarioId;
         } else {
             request.title = "session";
         }
-    } catch (const std::exception& e) {
-        toast(std::string("LK upload: ") + e.what());
-        return;
-    }
-    request.fileName = "korvalt_" + utcStampToSeconds() + ".kvt";
-    request.osId = "windows";
-    request.packageKind = kind;
-    request.assignmentId = services_.assignmentContext.assignmentId().value_or("");
-    api_->uploadKvt(std::move(request), guarded([this, kind](Result<LkKvtItem> result) {
-                        if (!result.ok()) {
-                            toast("LK upload: " + result.errorText());
-                            return;
-                        }
-                        toast("Uploaded to LK (" + kind + "): " + result.value().displayTitle());
-                    }));
+        request.fileName = "korvalt_" + utcStampToSeconds() + ".kvt";
+        request.osId = "windows";
+        request.packageKind = kind;
+        request.assignmentId = services_.assignmentContext.assignmentId().value_or("");
+        api_->uploadKvt(
+            std::move(request), guarded([this, kind](Result<LkKvtItem> result) {
+                if (!result.ok()) {
+                    toast("LK upload: " + result.errorText());
+                    return;
+                }
+                toast("Uploaded to LK (" + kind + "): " + result.value().displayTitle());
+            }));
+    });
 }
 
 ReplaceSessionQuestion FieldController::replaceOpenSessionQuestion() const {

@@ -708,7 +708,7 @@ std::string FieldController::packKvtBytes() const {
     if (!mapLoaded() && s_.tracks.rawGps.size() <= 1) {
         throw StateError("No map or GPS track to export");
     }
-    const KvtSnapshot snapshot = captureKvtSnapshot();
+    KvtSnapshot snapshot = captureKvtSnapshot();
     std::optional<std::string> imageBytes;
     if (const std::shared_ptr<const std::string>& unsaved = writer_.mapNotSaved();
         mapLoaded() && unsaved) {
@@ -720,7 +720,7 @@ std::string FieldController::packKvtBytes() const {
             throw IoError("Cannot read " + s_.map.file->string());
         }
     }
-    return KvtExchange::pack(imageBytes, snapshot);
+    return KvtExchange::pack(imageBytes, std::move(snapshot));
 }
 
 // ---- The session log's close ----------------------------------------------------------------

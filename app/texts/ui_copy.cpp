@@ -652,6 +652,10 @@ std::string_view UiCopy::busyReadingSavedSession() const {
     return pick("Reading the saved session…", "Чтение сохранённой сессии…");
 }
 
+std::string_view UiCopy::busyExporting() const {
+    return pick("Exporting…", "Экспорт…");
+}
+
 std::string_view UiCopy::busyWorking() const {
     return pick("Working…", "Выполняется…");
 }

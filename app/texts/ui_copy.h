@@ -198,6 +198,7 @@ class UiCopy {
     std::string_view busyOpeningSession() const;
     std::string_view busySaving() const;
     std::string_view busyReadingSavedSession() const;
+    std::string_view busyExporting() const;
     std::string_view busyWorking() const;
 
     // Formatting operations. Numbers are plain decimal integers; the seconds unit is "s" in

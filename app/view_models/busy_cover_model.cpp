@@ -58,6 +58,8 @@ std::string_view busyCoverText(BusyWork work, const UiCopy& copy) {
             return copy.busySaving();
         case BusyWork::readingSavedSession:
             return copy.busyReadingSavedSession();
+        case BusyWork::exporting:
+            return copy.busyExporting();
         case BusyWork::unnamed:
             break;
     }
@@ -74,6 +76,8 @@ std::string_view busyCoverTextKey(BusyWork work) {
             return "hub.busy.saving";
         case BusyWork::readingSavedSession:
             return "hub.busy.readingSaved";
+        case BusyWork::exporting:
+            return "hub.busy.exporting";
         case BusyWork::unnamed:
             break;
     }

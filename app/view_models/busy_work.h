@@ -12,6 +12,8 @@ enum class BusyWork {
     saving,
     // The saved session read to name it in the question before it is replaced.
     readingSavedSession,
+    // The session made into a package to leave the screen: an export, an upload.
+    exporting,
 };
 
 }  // namespace korvalt

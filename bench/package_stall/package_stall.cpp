@@ -23,6 +23,10 @@
 //   package_stall field FILE       the same, then FILE imported again in the open field screen
 //                                  (as the personal account's download hands it over), up to
 //                                  its message, then Exit, up to the hub (its saves included)
+//   package_stall export FILE     the same as open, then the stage back to Track and Export in
+//                                  its tool row: the same figures until the Save dialog is asked,
+//                                  then for writing the package where it was answered, up to its
+//                                  message
 //   package_stall ask FILE         restores FILE at the hub, then picks it again: the same
 //                                  figures for reading the saved session and asking whether to
 //                                  replace it, until the question shows
@@ -48,6 +52,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -360,7 +365,70 @@ void printSavedSizes(const Window& w, const std::string& file) {
     }
 }
 
-int importAndOpen(const std::string& file, bool open, bool inField) {
+// The tool row's cell that shows `label`; null when none is shown.
+QWidget* toolCell(const Window& w, const QString& label) {
+    static const QRegularExpression name(QStringLiteral("^tool\\d+$"));
+    for (QWidget* cell : w.window->findChildren<QWidget*>(name)) {
+        if (cell->isVisible() && cell->accessibleName() == label) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+void press(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
+    QApplication::sendEvent(widget, &up);
+}
+
+// Export from the tool row of the Track stage: until the Save dialog is asked, then the write
+// where it was answered.
+int exportFromField(Window& w, const std::string& file) {
+    for (int back = 0; back < 4 && toolCell(w, QStringLiteral("Export")) == nullptr; ++back) {
+        QWidget* cell = w.window->findChild<QWidget*>(QStringLiteral("backCell"));
+        if (cell == nullptr) {
+            break;
+        }
+        press(cell);
+        for (int i = 0; i < 8; ++i) {
+            w.turn();
+        }
+    }
+    QWidget* exportCell = toolCell(w, QStringLiteral("Export"));
+    if (exportCell == nullptr) {
+        std::printf("no Export in the tool row\n");
+        return 1;
+    }
+    const std::size_t asked = w.fake.fileDialogs.requests().size();
+    w.last.clear();
+    const Step packed = measure(
+        w, [&] { press(exportCell); },
+        [&] { return w.fake.fileDialogs.requests().size() > asked || !w.last.empty(); });
+    print("export to the Save dialog", packed, w.last);
+    if (w.fake.fileDialogs.waiting() == 0) {
+        std::printf("no Save dialog\n");
+        return 1;
+    }
+    const std::filesystem::path out =
+        std::filesystem::path(file).parent_path() / "package_stall_export.kvt";
+    w.last.clear();
+    const Step written = measure(
+        w, [&] { w.fake.fileDialogs.answerPath(out); },
+        [&] { return w.last.rfind("Exported", 0) == 0; });
+    print("export write", written, w.last);
+    std::error_code ec;
+    std::printf("exported %.1f MiB, the package read %.1f MiB\n",
+                double(std::filesystem::file_size(out, ec)) / (1 << 20),
+                double(std::filesystem::file_size(file, ec)) / (1 << 20));
+    std::filesystem::remove(out, ec);
+    return 0;
+}
+
+int importAndOpen(const std::string& file, bool open, bool inField, bool exporting = false) {
     Window w;
     w.button("exchangeButton")->click();
     w.turn();
@@ -391,6 +459,12 @@ int importAndOpen(const std::string& file, bool open, bool inField) {
         w, [&] { card->click(); }, [&] { return !w.last.empty(); });
     print("field open", field, w.last);
     printSavedSizes(w, file);
+    if (exporting) {
+        for (int i = 0; i < 8; ++i) {
+            w.turn();
+        }
+        return exportFromField(w, file);
+    }
     if (!inField) {
         return 0;
     }
@@ -774,7 +848,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: package_stall "
                      "make-over|make-max|make-real|make-comment|make-numbers|make-values|hub|open|"
-                     "field|ask|inbox|log|exchange FILE\n");
+                     "field|export|ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -795,6 +869,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "field") {
         return importAndOpen(file, true, true);
+    }
+    if (mode == "export") {
+        return importAndOpen(file, true, false, true);
     }
     if (mode == "ask") {
         return askOverSaved(file);

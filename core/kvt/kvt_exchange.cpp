@@ -91,13 +91,27 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
                       ", more than " + describeMegabytes(cap));
 }
 
-// The text of a session: indented, unless the indentation would take it past the bound.
-std::string sessionTextOf(const KvtSnapshot& packed) {
-    std::string text = packed.jsonText(2);
-    if (text.size() > KvtExchange::kMaxSessionBytes) {
+// Thrown by the sink of the indented text once it has passed the bound.
+struct IndentedTextTooLong {};
+
+// The text of a session: indented, unless the indentation would take it past the bound. The
+// snapshot goes when the text is written: its long lists are not needed beside the text.
+std::string sessionTextOf(KvtSnapshot packed) {
+    std::string text;
+    try {
+        // Written a piece at a time and given up as soon as it passes the bound, rather than
+        // held whole at up to twice the length of the one-line form.
+        packed.writeJson(2, [&text](std::string_view piece) {
+            if (text.size() + piece.size() > KvtExchange::kMaxSessionBytes) {
+                throw IndentedTextTooLong{};
+            }
+            text.append(piece);
+        });
+        return text;
+    } catch (const IndentedTextTooLong&) {
         std::string().swap(text);  // not held beside the one-line form
-        text = packed.jsonText(-1);
     }
+    packed.writeJson(-1, [&text](std::string_view piece) { text.append(piece); });
     return text;
 }
 
@@ -119,8 +133,7 @@ KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
 KvtLayerValidationException::KvtLayerValidationException(std::string message)
     : KorvaltError("KvtLayerValidationException: " + message), message_(std::move(message)) {}
 
-std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
-                              const KvtSnapshot& snapshot) {
+std::string KvtExchange::pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot) {
     LayerManifest layers = snapshot.layers.normalized();
     if (snapshot.cognitive.isEmpty()) {
         layers = layers.without(KvtLayerId::cognitive);
@@ -137,11 +150,13 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
     const bool georef = layers.hasGeoref();
     const bool courseMetrics = layers.hasCourseMetrics();
 
-    KvtSnapshot packed = snapshot;
+    // Pruned in place: the course is worked out before anything of the snapshot changes.
+    KvtSnapshot& packed = snapshot;
     if (!imagePresent) {
+        KvtDualCourse gpsSide = gpsSideOnly(snapshot);
         packed.session.imageWidthPx = 0;
         packed.session.imageHeightPx = 0;
-        packed.dualCourse = gpsSideOnly(snapshot);
+        packed.dualCourse = std::move(gpsSide);
         packed.mapFingerprint = std::nullopt;
         packed.layers = layers.without(KvtLayerId::map).without(KvtLayerId::pixel);
     } else {
@@ -179,7 +194,7 @@ std::string KvtExchange::pack(const std::optional<std::string>& imageBytes,
     if (imagePresent && imageBytes->size() > kMaxImageBytes) {
         refuseToWrite(kImageEntryName, imageBytes->size(), kMaxImageBytes);
     }
-    const std::string sessionText = sessionTextOf(packed);
+    const std::string sessionText = sessionTextOf(std::move(snapshot));
     if (sessionText.size() > kMaxSessionBytes) {
         refuseToWrite(kSessionEntryName, sessionText.size(), kMaxSessionBytes);
     }

@@ -51,9 +51,9 @@ struct KvtExchange {
     // unpack reads back: throws FormatError, before anything is compressed, for a session beyond
     // KvtSessionLimits (the message as unpack's, for "session.json for .kvt") and for an entry
     // over its bound. Throws KvtLayerValidationException, and JsonValueError for a number JSON
-    // cannot carry.
-    static std::string pack(const std::optional<std::string>& imageBytes,
-                            const KvtSnapshot& snapshot);
+    // cannot carry. A snapshot moved in is pruned in place and goes once its text is written,
+    // before anything is compressed, so that a long session is not held twice over.
+    static std::string pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot);
 
     // Reads a package of version 1 or 2; entries are matched by the last component of their
     // name, the last image in the archive winning. A package without image bytes loses its map,

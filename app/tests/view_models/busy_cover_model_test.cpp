@@ -92,6 +92,7 @@ TEST(BusyCoverModelTest, EveryWorkHasItsTextInBothLanguagesAndInTheHubsTable) {
         {BusyWork::saving, "Saving…", "Сохранение…", "hub.busy.saving"},
         {BusyWork::readingSavedSession, "Reading the saved session…", "Чтение сохранённой сессии…",
          "hub.busy.readingSaved"},
+        {BusyWork::exporting, "Exporting…", "Экспорт…", "hub.busy.exporting"},
         {BusyWork::unnamed, "Working…", "Выполняется…", "hub.busy.working"},
     };
     for (const auto& c : cases) {

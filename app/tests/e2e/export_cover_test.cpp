@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/screens/field/field_screen.h"
+#include "app/tests/e2e/e2e_window.h"
+#include "app/tests/e2e/zip_entries.h"
+#include "app/tests/support/aside_gates.h"
+#include "app/tests/support/ui_test_harness.h"
+#include "app/views/busy_cover.h"
+#include "app/views/overlay_host.h"
+#include "app/views/screen_stack.h"
+#include "base/atomic_file_writer.h"
+#include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
+
+// Export from the field screen's tool row: the package is made aside behind the busy cover,
+// which says so in the screen's language while the window goes on laying itself out and
+// painting; the Save dialog comes once the package is made, and the file holds the session.
+// The hub's own export row makes no package: it points to the field screen.
+
+namespace korvalt {
+namespace {
+
+using e2e::E2eWindow;
+using test_gates::WorkGate;
+namespace fs = std::filesystem;
+
+// Counts the paint events a widget gets.
+class ExportPaintCounter : public QObject {
+  public:
+    explicit ExportPaintCounter(QWidget* watched) : watched_(watched) {
+        watched->installEventFilter(this);
+    }
+    ~ExportPaintCounter() override {
+        if (watched_ != nullptr) {
+            watched_->removeEventFilter(this);
+        }
+    }
+    int paints() const { return paints_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::Paint) {
+            ++paints_;
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> watched_;
+    int paints_ = 0;
+};
+
+struct ExportLanguage {
+    const char* code;
+    const char* exporting;
+};
+
+class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<ExportLanguage> {
+  protected:
+    static constexpr int kFixes = 3'000;
+
+    void TearDown() override { FieldScreen::setAsideGate({}); }
+
+    // A package of scenario S04 with a map and `kFixes` fixes a second apart, left at its GPS
+    // cube on the Track stage of GPS-fact.
+    fs::path writePackage() {
+        Json json = Json::parse(
+            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                .value_or("null"));
+        json["scenario"]["id"] = "S04";
+        json["scenario"]["progress"]["scenarioId"] = "S04";
+        // The GPS cube, whose row offers Export.
+        json["scenario"]["progress"]["selectedCubeId"] = "CF01";
+        json["scenario"]["progress"]["completedCubes"] = Json::array();
+        json["fieldStage"] = "track";
+        json["workMode"] = "gpsFact";
+        Json points = Json::array();
+        for (int i = 0; i < kFixes; ++i) {
+            char t[40];
+            std::snprintf(t, sizeof t, "2024-05-01T%02d:%02d:%02d.000Z", 9 + i / 3600,
+                          (i / 60) % 60, i % 60);
+            points.push_back({{"lat", 59.93 + i * 1e-6}, {"lon", 30.31 + i * 1e-6}, {"t", t}});
+        }
+        json["rawGpsPoints"] = std::move(points);
+        const fs::path picture = root() / "pictures" / "map.jpg";
+        drawMapJpeg(picture);
+        const fs::path package = root() / "exchange" / "run.kvt";
+        writeFileAtomically(package,
+                            KvtExchange::pack(readFileBytes(picture), KvtSnapshot::fromJson(json)));
+        return package;
+    }
+
+    // The package restored at the hub and continued into the field screen.
+    void openInField() {
+        const qsizetype from = messages().size();
+        click(find<QPushButton>(QStringLiteral("exchangeButton")));
+        click(find<QPushButton>(QStringLiteral("importRow")));
+        answerFileDialog(writePackage());
+        ASSERT_TRUE(waitForMessage(QString::fromUtf8("Imported .kvt \u00B7 S04"), from, 60'000))
+            << shown();
+        QPushButton* resume = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
+        }));
+        click(resume);
+        ASSERT_TRUE(
+            waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }, 60'000))
+            << shown();
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
+    }
+
+    // The field screen speaks the system's language (English in these runs) until its map
+    // settings say otherwise, which the Track stage does not offer: the language is set as that
+    // sheet sets it, then the screen is built again.
+    void speak(const char* code) {
+        if (std::string(code) == "en") {
+            return;
+        }
+        FieldScreen* field = fieldScreen();
+        ASSERT_NE(field, nullptr);
+        field->controller().session().scenario.lang = HelpLang::ru;
+        static_cast<MapPointerHost&>(field->controller()).changed();
+        ui_test::settle();
+    }
+
+    BusyCover* cover() const { return find<BusyCover>(QStringLiteral("fieldBusyCover")); }
+};
+
+// The export held aside at each of its steps: the cover says what is happening and counts the
+// steps, follows the window's new size and is painted meanwhile, and takes the taps on the tool
+// row; let go, the Save dialog comes and the package holds the session with its map.
+TEST_P(ExportCoverTest, ThePackageIsMadeAsideBehindTheCoverThenSaved) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    ui_test::settle();
+    ASSERT_NO_FATAL_FAILURE(openInField());
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().code));
+    QWidget* exportCell = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (exportCell = toolCell(QStringLiteral("Export"))); }))
+        << shown();
+    const QString text = QString::fromUtf8(GetParam().exporting);
+    const QString lang = QString::fromLatin1(GetParam().code);
+
+    WorkGate gate;
+    FieldScreen::setAsideGate(gate.hook());
+    click(exportCell);
+    ASSERT_TRUE(waitFor([&] { return gate.arrived() == 1; })) << shown();
+    ui_test::settle();
+    BusyCover* c = cover();
+    ASSERT_NE(c, nullptr) << "no cover while the package is made";
+    EXPECT_EQ(c->text(), text);
+    const auto* label = ui_test::findByName<QLabel>(c, QStringLiteral("busyCoverText"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+    EXPECT_EQ(fieldScreen()->controller().session().tracks.rawGps.size(), std::size_t(kFixes));
+    shot(QStringLiteral("export_cover_") + lang);
+
+    // The window is laid out again and painted while the work is held.
+    {
+        ExportPaintCounter painted(c);
+        window().resize(1400, 900);
+        ui_test::settle();
+        EXPECT_EQ(c->geometry(), c->parentWidget()->rect()) << "the cover did not follow";
+        EXPECT_EQ(c->parentWidget()->size(), window().screens().size());
+        EXPECT_GT(painted.paints(), 0) << "the window was not painted while the package was made";
+        shot(QStringLiteral("export_cover_resized_") + lang);
+        window().resize(1280, 690);
+        ui_test::settle();
+    }
+    // A tap on Export again, under the cover, starts nothing.
+    const QPoint at = exportCell->mapTo(&window(), exportCell->rect().center());
+    EXPECT_EQ(window().childAt(at), c);
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {}, at);
+    ui_test::settle();
+    EXPECT_EQ(gate.arrived(), 1) << "a tap under the cover started more work";
+    EXPECT_EQ(ui_test::FileDialogDriver::waitForDialog(0), nullptr)
+        << "the Save dialog came before the package was made";
+
+    // Each step goes on under the same cover and text, its bar never moving back, until the
+    // Save dialog comes.
+    int done = 0;
+    for (int n = 1; ui_test::FileDialogDriver::waitForDialog(0) == nullptr; ++n) {
+        ASSERT_LT(n, 20) << "no Save dialog after the steps of the export";
+        gate.letOneGo();
+        ASSERT_TRUE(waitFor([&] {
+            return gate.arrived() > n || ui_test::FileDialogDriver::waitForDialog(0) != nullptr;
+        })) << shown();
+        ui_test::settle();
+        if (gate.arrived() > n) {
+            ASSERT_EQ(cover(), c) << "the cover went down between the steps of the export";
+            EXPECT_EQ(c->text(), text);
+            if (const auto steps = c->shownSteps()) {
+                EXPECT_GE(steps->done, done);
+                done = steps->done;
+            }
+        }
+    }
+    EXPECT_GT(done, 0) << "the cover counted no step";
+    EXPECT_EQ(cover(), nullptr) << "the cover stayed over the Save dialog";
+    gate.open();
+
+    const fs::path out = root() / "exports" / "run export.kvt";
+    fs::create_directories(out.parent_path());
+    const qsizetype from = messages().size();
+    answerFileDialog(out);
+    ASSERT_TRUE(
+        waitForMessage(QStringLiteral("Exported ") + QString::fromStdString(out.string()), from))
+        << shown();
+    const std::map<std::string, std::string> entries =
+        e2e::readZipEntries(readFileBytes(out).value_or(""));
+    ASSERT_EQ(entries.count("session.json"), 1u);
+    EXPECT_EQ(entries.count("map_image.jpg"), 1u);
+    const Json session = Json::parse(entries.at("session.json"));
+    EXPECT_EQ(session["rawGpsPoints"].size(), std::size_t(kFixes));
+    EXPECT_EQ(session["rawGpsPoints"].back()["lat"].get<double>(), 59.93 + (kFixes - 1) * 1e-6);
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExportCoverTest,
+                         ::testing::Values(ExportLanguage{"en", "Exporting…"},
+                                           ExportLanguage{"ru", "Экспорт…"}),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+class HubExportTest : public E2eWindow {};
+
+// The hub's export row makes no package: it says where packages are exported from, with no
+// cover and no file dialog.
+TEST_F(HubExportTest, TheExportRowPointsToTheFieldScreen) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const qsizetype from = messages().size();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    QPushButton* row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = find<QPushButton>(QStringLiteral("exportRow"))); }));
+    click(row);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Export from the field screen"), from)) << shown();
+    EXPECT_EQ(find<BusyCover>(QStringLiteral("hubBusyCover")), nullptr);
+    EXPECT_EQ(ui_test::FileDialogDriver::waitForDialog(0), nullptr);
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+}  // namespace
+}  // namespace korvalt
