@@ -1,6 +1,7 @@
 #include "app/views/busy_cover.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -102,6 +103,81 @@ TEST_F(BusyCoverTest, ItsTextIsWholeAndItsBarCountsKnownSteps) {
     ui_test::settle();
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_TRUE(cover_->rect().contains(text->parentWidget()->geometry()));
+}
+
+// Counts the times it is painted: a stand-in for a costly screen beneath the cover.
+class PaintCounter : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        (void)event;
+        ++paints;
+        QPainter(this).fillRect(rect(), QColor(0x40, 0x70, 0x50));
+    }
+};
+
+// Counts the paints of one widget from outside.
+class PaintSpy : public QObject {
+  public:
+    explicit PaintSpy(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A long work announces its steps many times a second: each repaints the bar on the card and
+// nothing beneath the cover, and a burst of them between two frames is shown once, the last
+// one winning.
+TEST_F(BusyCoverTest, ItsStepsRepaintTheBarAloneAtMostOnceAFrame) {
+    auto* beneath = new PaintCounter(&window_);
+    beneath->setGeometry(window_.rect());
+    beneath->lower();
+    beneath->show();
+    const QString text = QStringLiteral("Saving…");
+    cover_->showWork(text, std::nullopt);
+    ui_test::settle();
+    auto* bar = ui_test::findByName<QProgressBar>(cover_, QStringLiteral("busyCoverBar"));
+    ASSERT_NE(bar, nullptr);
+    PaintSpy barPaints(bar);
+    PaintSpy coverPaints(cover_);
+    beneath->paints = 0;
+
+    for (int done = 1; done <= 5; ++done) {
+        SCOPED_TRACE(done);
+        cover_->showWork(text, BusySteps{done, 6});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == done; }));
+        ui_test::settle();
+    }
+    EXPECT_EQ(beneath->paints, 0) << "a step repainted the screen beneath the cover";
+    EXPECT_EQ(coverPaints.paints, 0) << "a step repainted the whole cover";
+    EXPECT_GE(barPaints.paints, 5) << "the bar did not show the steps";
+
+    // A burst between two frames: the first step shows at once, the rest wait for the next
+    // frame, where only the last is shown.
+    barPaints.paints = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover_->stepsPending(); }));
+    for (int done = 1; done < 50; ++done) {
+        cover_->showWork(text, BusySteps{done, 50});
+    }
+    EXPECT_EQ(bar->value(), 1) << "each step of the burst was shown";
+    EXPECT_EQ(cover_->shownSteps(), (BusySteps{49, 50})) << "the cover lost the last step";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 49; }));
+    ui_test::settle();
+    EXPECT_LE(barPaints.paints, 2);
+    EXPECT_EQ(beneath->paints, 0);
+
+    // Taking the cover down and the next work repaint beneath it again, as they must.
+    cover_->release(&window_);
+    ui_test::settle();
+    EXPECT_GT(beneath->paints, 0);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 }  // namespace
