@@ -49,8 +49,8 @@ class BusyCover : public QWidget {
     QString text() const;
     // The steps the bar shows, or shows with the next frame; none while it runs without an end.
     std::optional<BusySteps> shownSteps() const;
-    // Steps asked are still to be shown with the next frame.
-    bool stepsPending() const { return stepsPending_; }
+    // A step was shown less than a frame ago: the steps asked meanwhile wait for the frame's end.
+    bool holdingSteps() const { return stepFrame_.isActive(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/views/busy_cover.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -11,6 +12,24 @@
 
 namespace korvalt {
 namespace {
+
+// A screen that handles the zoom keys wherever its focus is, as the field screen does.
+class ZoomKeysScreen : public QWidget {
+  public:
+    int zoomKeys = 0;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool zoom = (event->modifiers() & Qt::ControlModifier) &&
+                          (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus ||
+                           event->key() == Qt::Key_Minus);
+        if (zoom) {
+            ++zoomKeys;
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 // A window with a button, and the cover over it.
 class BusyCoverTest : public ::testing::Test {
@@ -29,7 +48,7 @@ class BusyCoverTest : public ::testing::Test {
     // The widget a real press at the button's middle reaches.
     QWidget* underButton() const { return window_.childAt(button_->geometry().center()); }
 
-    QWidget window_;
+    ZoomKeysScreen window_;
     QPushButton* button_;
     BusyCover* cover_;
 };
@@ -46,7 +65,13 @@ TEST_F(BusyCoverTest, ItTakesThePointerAndTheKeysUntilReleased) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ui_test::settle();
+    // Keys the screen beneath handles, as the keyboard delivers them to the window.
+    for (const Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus, Qt::Key_Minus}) {
+        QTest::keyClick(window_.windowHandle(), key, Qt::ControlModifier);
+    }
+    ui_test::settle();
     EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(window_.zoomKeys, 0) << "keys went through the cover to the screen beneath";
     EXPECT_EQ(QApplication::focusWidget(), cover_);
     EXPECT_EQ(cover_->cursor().shape(), Qt::BusyCursor);
 
@@ -63,6 +88,8 @@ TEST_F(BusyCoverTest, ItTakesThePointerAndTheKeysUntilReleased) {
     EXPECT_EQ(QApplication::focusWidget(), button_) << "the keyboard went back to its owner";
     QTest::mouseClick(button_, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
+    QTest::keyClick(window_.windowHandle(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(window_.zoomKeys, 1) << "the screen's own keys are back once the cover is down";
 }
 
 TEST_F(BusyCoverTest, ItFollowsItsWidgetsSizeAndKeepsTheCardInTheMiddle) {
@@ -162,7 +189,7 @@ TEST_F(BusyCoverTest, ItsStepsRepaintTheBarAloneAtMostOnceAFrame) {
     // A burst between two frames: the first step shows at once, the rest wait for the next
     // frame, where only the last is shown.
     barPaints.paints = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover_->stepsPending(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover_->holdingSteps(); }));
     for (int done = 1; done < 50; ++done) {
         cover_->showWork(text, BusySteps{done, 50});
     }
