@@ -115,39 +115,75 @@ void FieldController::onExitField(bool leave, std::function<void()> done,
         }
         return;
     }
+    if (const std::shared_ptr<ExitUnderWay> exit = exitUnderWay_) {
+        // The window's close while Exit runs: Exit's save is the last one, and the screen must
+        // not leave the window that is closing, where the hub would come up under the user's
+        // hands until the window went.
+        exit->leave = exit->leave && leave;
+        if (done) {
+            exit->doneTo.push_back(std::move(done));
+        }
+        if (settled) {
+            if (exit->settled) {
+                settled(true);
+            } else {
+                exit->settledTo.push_back(std::move(settled));
+            }
+        }
+        return;
+    }
+    auto exit = std::make_shared<ExitUnderWay>();
+    exit->leave = leave;
+    if (done) {
+        exit->doneTo.push_back(std::move(done));
+    }
+    if (settled) {
+        exit->settledTo.push_back(std::move(settled));
+    }
+    exitUnderWay_ = exit;
+    const auto settle = [this, exit](bool leaving) {
+        exit->settled = leaving;
+        if (!leaving && exitUnderWay_ == exit) {
+            exitUnderWay_.reset();
+        }
+        for (const auto& to : std::exchange(exit->settledTo, {})) {
+            to(leaving);
+        }
+    };
     // Saved first, after every save asked before, so a failure while the log closes can never
     // cost the session; a long session is written aside behind the busy cover and the rest
     // waits for it. Only this save's own outcome counts: one that finished meanwhile says
     // nothing of the last change.
-    auto goOn = [this, leave, done, settled] {
-        if (settled) {
-            settled(true);
-        }
+    auto goOn = [this, exit, settle] {
+        settle(true);
         // The log's close waits for the autosave's upload (bounded by the client's time-out);
         // the rest follows once it has ended, while the controller lives.
         endScenarioSessionLog(s_.scenario.progress && s_.scenario.progress->completed,
-                              guarded([this, leave, done] {
+                              guarded([this, exit] {
                                   saveProgress();
                                   headingService_.stop();
-                                  if (leave && shown()) {
+                                  if (exitUnderWay_ == exit) {
+                                      exitUnderWay_.reset();
+                                  }
+                                  if (exit->leave && shown()) {
                                       ports_.popScreen();
                                   }
-                                  if (done) {
+                                  for (const auto& done : std::exchange(exit->doneTo, {})) {
                                       done();
                                   }
                               }));
     };
     writer_.save({.covered = true, .exit = true},
-                 guarded([this, goOn, settled](SaveOutcome outcome) {
+                 guarded([this, goOn, settle](SaveOutcome outcome) {
                      if (outcome.ok()) {
                          goOn();
                          return;
                      }
-                     askLeaveUnsaved(*outcome.failure, guarded([goOn, settled](bool leaveAnyway) {
+                     askLeaveUnsaved(*outcome.failure, guarded([goOn, settle](bool leaveAnyway) {
                          if (leaveAnyway) {
                              goOn();
-                         } else if (settled) {
-                             settled(false);
+                         } else {
+                             settle(false);
                          }
                      }));
                  }));

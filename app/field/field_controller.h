@@ -147,7 +147,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // screen's language and asks whether to leave without it: the screen never leaves silently
     // with the work unsaved. `settled` hears once whether the screen goes on leaving (saved, or
     // left unsaved on the user's word) or stays; `done` runs once at the end, unless the screen
-    // goes first or stays.
+    // goes first or stays. Asked again while one runs (the window's close during Exit's save),
+    // it joins that one: no second save, one answer for both, and the screen stays when either
+    // asked it to (the window that closes takes it with it).
     void onExitField(bool leave = true, std::function<void()> done = {},
                      std::function<void(bool leaving)> settled = {});
     void toast(const std::string& message) override;
@@ -930,6 +932,15 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // Exit's save failed: asks whether to leave without it.
     void askLeaveUnsaved(const std::string& error, std::function<void(bool leave)> answer);
     bool askingLeaveUnsaved_ = false;
+    // An Exit from its save until it has ended (or the user stayed): what a second ask joins.
+    struct ExitUnderWay {
+        bool leave = true;
+        // Its save is written, or the user chose to leave without it.
+        bool settled = false;
+        std::vector<std::function<void(bool leaving)>> settledTo;
+        std::vector<std::function<void()>> doneTo;
+    };
+    std::shared_ptr<ExitUnderWay> exitUnderWay_;
     // The writer of the saved set; after the stores it writes through.
     SessionSaveWriter writer_{*this, localSessionStore_};
     // The cube browser's entry waits for both the baseline pace and the catalogue.

@@ -59,6 +59,7 @@ MainWindow::MainWindow(AppServices services, Screen* home, QWidget* parent)
     setMinimumSize(640, 480);
     resize(initialWindowSize());
     setCentralWidget(stack_);
+    connect(stack_, &ScreenStack::popped, this, &MainWindow::askTheNewTop, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationSuspended && !suspended_) {
@@ -113,6 +114,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }));
     armCloseWait(answer);
+    asked_ = stack_->top();
+    pendingAnswer_ = answer;
     // A screen with nothing to finish, and no work running, allows the close before this
     // returns; the close asked for from inside this event would then be dropped, so this event
     // is the one accepted.
@@ -135,13 +138,28 @@ void MainWindow::armCloseWait(std::function<void(bool close)> answer) {
     });
 }
 
+void MainWindow::askTheNewTop() {
+    if (!pendingAnswer_ || asked_ == stack_->top()) {
+        return;
+    }
+    asked_ = stack_->top();
+    const std::function<void(bool close)> answer = pendingAnswer_;
+    services_.timers.cancel(closeTimer_);
+    armCloseWait(answer);
+    stack_->top()->finishBeforeClose(answer);
+}
+
 void MainWindow::closeRefused() {
+    asked_ = nullptr;
+    pendingAnswer_ = nullptr;
     services_.timers.cancel(closeTimer_);
     closeTimer_ = 0;
     closing_ = false;
 }
 
 void MainWindow::afterTopScreenFinished() {
+    asked_ = nullptr;
+    pendingAnswer_ = nullptr;
     services_.timers.cancel(closeTimer_);
     QPointer<MainWindow> self(this);
     const auto finish = once(std::function<void()>([self] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -46,6 +47,10 @@ class MainWindow : public QMainWindow {
   private:
     // Closes after `kCloseWait`, or later while the top screen holds the close.
     void armCloseWait(std::function<void(bool close)> answer);
+    // The screen asked to finish left the stack without answering: the close is final, so the
+    // screen now on top is asked in its place rather than left in the user's hands until the
+    // time limit closes the window under them.
+    void askTheNewTop();
     void afterTopScreenFinished();
     // The top screen could not finish and stays: the window stays open.
     void closeRefused();
@@ -59,6 +64,9 @@ class MainWindow : public QMainWindow {
     bool minimised_ = false;
     bool suspended_ = false;
     TimerId closeTimer_ = 0;
+    // While a close waits for the top screen: the screen asked and the answer it was given.
+    QPointer<Screen> asked_;
+    std::function<void(bool close)> pendingAnswer_;
 };
 
 }  // namespace korvalt

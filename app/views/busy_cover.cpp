@@ -22,6 +22,36 @@ namespace {
 constexpr int kCardWidth = 400;
 constexpr int kCardMargin = 24;
 
+// The cover's bar, opaque: it paints the card's colour under its groove, so that a repaint of
+// the bar (a step, or a frame of the bar without an end) is the bar's alone and does not reach
+// the translucent cover and everything beneath it. It lies within the card's square inner part.
+class BusyCoverProgressBar : public QProgressBar {
+  public:
+    explicit BusyCoverProgressBar(QWidget* parent) : QProgressBar(parent) { keepOpaque(); }
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool handled = QProgressBar::event(event);
+        // A style sheet's polish takes the attribute off a widget whose sheet has rounded
+        // corners; this bar paints those corners itself.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+            keepOpaque();
+        }
+        return handled;
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), QColor::fromRgba(BusyCover::kCard));
+        }
+        QProgressBar::paintEvent(event);
+    }
+
+  private:
+    void keepOpaque() { setAttribute(Qt::WA_OpaquePaintEvent); }
+};
+
 }  // namespace
 
 BusyCover::BusyCover(QWidget* covered)
@@ -29,7 +59,7 @@ BusyCover::BusyCover(QWidget* covered)
       covered_(covered),
       card_(new QFrame(this)),
       text_(new QLabel(card_)),
-      bar_(new QProgressBar(card_)) {
+      bar_(new BusyCoverProgressBar(card_)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::BusyCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -61,6 +91,13 @@ BusyCover::BusyCover(QWidget* covered)
     centre->addStretch(1);
     centre->addWidget(card_, 0, Qt::AlignHCenter);
     centre->addStretch(1);
+    stepFrame_.setSingleShot(true);
+    stepFrame_.setInterval(kStepFrameMs);
+    connect(&stepFrame_, &QTimer::timeout, this, [this] {
+        if (stepsPending_) {
+            showSteps();
+        }
+    });
     covered_->installEventFilter(this);
     hide();
 }
@@ -70,14 +107,15 @@ BusyCover::~BusyCover() {
 }
 
 void BusyCover::showWork(const QString& text, const std::optional<BusySteps>& steps) {
-    text_->setText(text);
-    setAccessibleName(text);
-    // An empty bar that stands still looks stuck: until a step is done the bar runs.
-    if (steps && steps->total > 0 && steps->done > 0) {
-        bar_->setRange(0, steps->total);
-        bar_->setValue(std::min(steps->done, steps->total));
-    } else {
-        bar_->setRange(0, 0);
+    // The same text again costs nothing: a label set anew lays the card out again.
+    if (text != text_->text()) {
+        text_->setText(text);
+        setAccessibleName(text);
+    }
+    steps_ = steps;
+    stepsPending_ = true;
+    if (!stepFrame_.isActive()) {
+        showSteps();
     }
     if (isVisible()) {
         return;
@@ -87,6 +125,22 @@ void BusyCover::showWork(const QString& text, const std::optional<BusySteps>& st
     raise();
     show();
     setFocus(Qt::OtherFocusReason);
+}
+
+void BusyCover::showSteps() {
+    stepsPending_ = false;
+    // An empty bar that stands still looks stuck: until a step is done the bar runs.
+    const bool counted = steps_ && steps_->total > 0 && steps_->done > 0;
+    const int maximum = counted ? steps_->total : 0;
+    const int value = counted ? std::min(steps_->done, steps_->total) : bar_->value();
+    if (bar_->maximum() == maximum && bar_->value() == value) {
+        return;
+    }
+    bar_->setRange(0, maximum);
+    if (counted) {
+        bar_->setValue(value);
+    }
+    stepFrame_.start();
 }
 
 void BusyCover::release(QWidget* fallback) {
@@ -105,6 +159,9 @@ void BusyCover::release(QWidget* fallback) {
         }
     }
     focusBefore_ = nullptr;
+    // The next work's first step shows at once.
+    stepFrame_.stop();
+    stepsPending_ = false;
     hide();
 }
 
@@ -113,10 +170,10 @@ QString BusyCover::text() const {
 }
 
 std::optional<BusySteps> BusyCover::shownSteps() const {
-    if (bar_->maximum() == 0) {
+    if (!steps_ || steps_->total <= 0 || steps_->done <= 0) {
         return std::nullopt;
     }
-    return BusySteps{bar_->value(), bar_->maximum()};
+    return BusySteps{std::min(steps_->done, steps_->total), steps_->total};
 }
 
 void BusyCover::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -17,6 +18,10 @@ namespace korvalt {
 // middle what is happening, with a bar of the steps done when they are known (else a bar
 // without an end), and takes the pointer and the keys, so nothing beneath can be used. It
 // follows the widget's size and stays above the widget's other children.
+//
+// The cover is translucent, so a repaint of the cover repaints everything beneath it (a map
+// frame among them). A step therefore repaints the bar alone, which is opaque, and at most once
+// a frame: the steps of a long work come far faster than that.
 class BusyCover : public QWidget {
     Q_OBJECT
 
@@ -29,16 +34,23 @@ class BusyCover : public QWidget {
     explicit BusyCover(QWidget* covered);
     ~BusyCover() override;
 
+    // The least time between two repaints of the bar for its steps: one frame.
+    static constexpr int kStepFrameMs = 16;
+
     // Says `text` with the bar of `steps`, which runs without an end until a step is done. A
-    // cover that was down comes up over its widget and takes the keyboard.
+    // cover that was down comes up over its widget and takes the keyboard. The bar shows a
+    // step at once when it has shown none in the last frame, else with the next frame (the
+    // latest step asked by then).
     void showWork(const QString& text, const std::optional<BusySteps>& steps);
     // Takes the cover down. The keyboard goes back to whoever had it before, when still shown,
     // else to `fallback`.
     void release(QWidget* fallback = nullptr);
 
     QString text() const;
-    // The steps the bar shows; none while it runs without an end.
+    // The steps the bar shows, or shows with the next frame; none while it runs without an end.
     std::optional<BusySteps> shownSteps() const;
+    // A step was shown less than a frame ago: the steps asked meanwhile wait for the frame's end.
+    bool holdingSteps() const { return stepFrame_.isActive(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,11 +67,18 @@ class BusyCover : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    // Puts the steps asked last on the bar and holds the next ones for a frame.
+    void showSteps();
+
     QWidget* covered_;
     QFrame* card_;
     QLabel* text_;
     QProgressBar* bar_;
     QPointer<QWidget> focusBefore_;
+    std::optional<BusySteps> steps_;
+    bool stepsPending_ = false;
+    // Runs for a frame after the bar shows steps; steps asked meanwhile wait for it.
+    QTimer stepFrame_;
 };
 
 }  // namespace korvalt

@@ -49,6 +49,7 @@ void ScreenStack::pop() {
     if (entry.onPopped) {
         entry.onPopped();
     }
+    Q_EMIT popped();
 }
 
 Screen* ScreenStack::top() const {

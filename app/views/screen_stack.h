@@ -42,6 +42,10 @@ class ScreenStack : public QWidget {
     MessageBar& messages() const { return *messages_; }
     Timers& timers() const { return timers_; }
 
+  Q_SIGNALS:
+    // The top screen left the stack; the one beneath it is the top now.
+    void popped();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 

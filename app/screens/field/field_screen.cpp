@@ -173,7 +173,7 @@ void FieldScreen::startAside(std::function<void()> work, std::function<void()> d
                     coverModel_.finished();
                     if (coverModel_.covered()) {
                         showCover();
-                    } else if (busyCover_ != nullptr) {
+                    } else if (busyCover_ != nullptr && !closing_) {
                         busyCover_->release(this);
                         // The stage shows what the work left: a map, or the hint.
                         changed();
@@ -191,12 +191,23 @@ void FieldScreen::started() {
 
 void FieldScreen::finishBeforeClose(std::function<void(bool close)> done) {
     auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    // From here the window is on its way out: what the cover lies over must not come back to
+    // the user's hands between the saves and the window's end.
+    closing_ = true;
     controller_->onExitField(false, {}, [this, answer](bool leaving) {
         // Answered from the event loop: the window cannot close again from inside its own close
         // request.
         QMetaObject::invokeMethod(
             this,
-            [answer, leaving] {
+            [this, answer, leaving] {
+                if (!leaving) {
+                    // The user stays after a failed save: the screen is theirs again.
+                    closing_ = false;
+                    if (busyCover_ != nullptr && !coverModel_.covered()) {
+                        busyCover_->release(this);
+                        changed();
+                    }
+                }
                 if (std::function<void(bool)> a = std::exchange(*answer, nullptr)) {
                     a(leaving);
                 }

@@ -51,7 +51,9 @@ class FieldScreen : public Screen, public FieldPorts {
     static void setAsideGate(std::function<void()> gate) { asideGate_ = std::move(gate); }
     // Takes the window's close as Exit: the saves asked before are written in order, then
     // Exit's; once it is written the window may go (the log's close goes on until the screen
-    // goes). A failed save is told and asks: staying keeps the window open.
+    // goes). A failed save is told and asks: staying keeps the window open. The close is final:
+    // a cover up then stays until the window goes, and Exit already under way is joined, not
+    // left to take the screen off the window that is closing.
     void finishBeforeClose(std::function<void(bool close)> done) override;
     bool holdsClose() const override;
 
@@ -172,6 +174,8 @@ class FieldScreen : public Screen, public FieldPorts {
     // The hint of the empty stage waits for the start: until then the screen cannot know
     // whether a session is about to open.
     bool started_ = false;
+    // The window's close was asked and not refused: the cover stays up until the window goes.
+    bool closing_ = false;
     static inline std::function<void()> asideGate_;
     void startAside(std::function<void()> work, std::function<void()> done, bool covered);
     // The cover as the model has it now, in the screen's language.

@@ -307,8 +307,80 @@ TEST_F(BusyCoverE2eTest, TheFieldScreenOpensAndSavesALongSessionUnderItsCover) {
     ASSERT_NO_FATAL_FAILURE(stepToTheLast(save, c, QStringLiteral("Saving…")));
     ASSERT_NO_FATAL_FAILURE(expectCoversWhole(c, nullptr));
     shot(QStringLiteral("busy_field_exit_save"));
+    // The map's zoom keys, which the screen beneath handles wherever its focus is: the cover
+    // keeps them, as it keeps the pointer.
+    const double zoom = field->controller().session().map.zoom;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(window().windowHandle(), Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(window().windowHandle(), Qt::Key_Plus, Qt::ControlModifier);
+    }
+    ui_test::settle();
+    EXPECT_EQ(field->controller().session().map.zoom, zoom)
+        << "the zoom keys reached the map under the cover";
     save.open();
     ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// The window's close button while Exit saves a long session: the close is final. The cover
+// stays until the window goes, nothing beneath it takes a tap (the hub's Continue among them),
+// and the window goes as soon as the save has landed, not after a time limit.
+TEST_F(BusyCoverE2eTest, ACloseDuringExitsSaveIsFinal) {
+    ASSERT_NO_FATAL_FAILURE(openSmallWindow());
+    ASSERT_NO_FATAL_FAILURE(restoreAtHub(writePackage("long.kvt", 30'000)));
+    QPushButton* resume = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr; }));
+    const QPoint resumeAt = resume->mapTo(&window(), resume->rect().center());
+    const qsizetype before = messages().size();
+    click(resume);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), before, 60'000)) << shown();
+    FieldScreen* field = fieldScreen();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !field->busy(); })) << shown();
+
+    WorkGate save;
+    FieldScreen::setAsideGate(save.hook());
+    click(barCell(QStringLiteral("exit")));
+    ASSERT_TRUE(waitFor([&] { return save.arrived() == 1; })) << shown();
+    ui_test::settle();
+    window().close();
+    ui_test::settle();
+    ASSERT_TRUE(window().isVisible()) << "the window went before Exit's save";
+    ASSERT_TRUE(window().isClosing());
+    BusyCover* c = cover("fieldBusyCover");
+    ASSERT_NE(c, nullptr);
+    expectText(c, QStringLiteral("Saving…"));
+    shot(QStringLiteral("busy_field_close_during_exit"));
+
+    // The save a step at a time: the cover stays all along and takes the taps where the hub's
+    // Continue lies.
+    const auto tapContinue = [&] {
+        if (window().isVisible()) {
+            QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {}, resumeAt);
+            ui_test::settle();
+        }
+    };
+    for (int n = 1; n < 4; ++n) {
+        tapContinue();
+        save.letOneGo();
+        if (!waitFor([&] { return save.arrived() > n || !window().isVisible(); })) {
+            break;
+        }
+    }
+    save.open();
+    // Once the save has landed the window goes; the hub never comes up meanwhile.
+    const bool ended = waitFor([&] { return !window().isVisible() || hubShown(); });
+    const int landed = save.arrived();
+    if (window().isVisible() && hubShown()) {
+        shot(QStringLiteral("busy_field_close_during_exit_hub"));
+        tapContinue();
+        waitFor([&] { return save.arrived() > landed; }, 2000);
+    }
+    EXPECT_TRUE(ended && !window().isVisible()) << "the window stayed once Exit's save had landed";
+    EXPECT_FALSE(hubShown()) << "the hub came up under the closing window";
+    EXPECT_EQ(window().currentScreen(), field) << "a screen came or went after the close";
+    EXPECT_EQ(save.arrived(), landed) << "a tap on the hub started work after the close";
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 

@@ -111,6 +111,36 @@ TEST_F(MainWindowTest, AScreenStillSavingHoldsTheWindowPastTheTimeLimit) {
     EXPECT_FALSE(window_.isVisible());
 }
 
+// The screen asked to finish leaves the stack before it answers (its own Exit took it off): the
+// close is final, so the screen beneath is asked at once, and the window does not wait for the
+// time limit with that screen in the user's hands. One asked that way and still busy holds the
+// window as the first would have.
+TEST_F(MainWindowTest, AScreenThatLeavesBeforeItAnswersHandsTheCloseToTheOneBeneath) {
+    auto* beneath = new SlowExitScreen;
+    window_.pushScreen(beneath);
+    window_.pushScreen(new SlowExitScreen);
+    window_.close();
+    window_.popScreen();
+    ui_test::settle();
+    ASSERT_TRUE(beneath->pendingDone) << "the screen beneath was not asked to finish";
+    beneath->saving = true;
+    run_.timers.advance(seconds(30));
+    ui_test::settle();
+    EXPECT_TRUE(window_.isVisible());
+    beneath->pendingDone(true);
+    ui_test::settle();
+    EXPECT_FALSE(window_.isVisible());
+
+    // Without a close under way a pop asks nothing.
+    MainWindow second(run_.services());
+    auto* quiet = new SlowExitScreen;
+    second.pushScreen(quiet);
+    second.pushScreen(new Screen);
+    second.popScreen();
+    ui_test::settle();
+    EXPECT_FALSE(quiet->pendingDone);
+}
+
 TEST_F(MainWindowTest, WorkOfAPoppedScreenCompletesBeforeTheWindowGoes) {
     auto* screen = new Screen;
     window_.pushScreen(screen);

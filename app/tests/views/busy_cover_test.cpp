@@ -1,6 +1,8 @@
 #include "app/views/busy_cover.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -10,6 +12,24 @@
 
 namespace korvalt {
 namespace {
+
+// A screen that handles the zoom keys wherever its focus is, as the field screen does.
+class ZoomKeysScreen : public QWidget {
+  public:
+    int zoomKeys = 0;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool zoom = (event->modifiers() & Qt::ControlModifier) &&
+                          (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus ||
+                           event->key() == Qt::Key_Minus);
+        if (zoom) {
+            ++zoomKeys;
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 // A window with a button, and the cover over it.
 class BusyCoverTest : public ::testing::Test {
@@ -28,7 +48,7 @@ class BusyCoverTest : public ::testing::Test {
     // The widget a real press at the button's middle reaches.
     QWidget* underButton() const { return window_.childAt(button_->geometry().center()); }
 
-    QWidget window_;
+    ZoomKeysScreen window_;
     QPushButton* button_;
     BusyCover* cover_;
 };
@@ -45,7 +65,13 @@ TEST_F(BusyCoverTest, ItTakesThePointerAndTheKeysUntilReleased) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ui_test::settle();
+    // Keys the screen beneath handles, as the keyboard delivers them to the window.
+    for (const Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus, Qt::Key_Minus}) {
+        QTest::keyClick(window_.windowHandle(), key, Qt::ControlModifier);
+    }
+    ui_test::settle();
     EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(window_.zoomKeys, 0) << "keys went through the cover to the screen beneath";
     EXPECT_EQ(QApplication::focusWidget(), cover_);
     EXPECT_EQ(cover_->cursor().shape(), Qt::BusyCursor);
 
@@ -62,6 +88,8 @@ TEST_F(BusyCoverTest, ItTakesThePointerAndTheKeysUntilReleased) {
     EXPECT_EQ(QApplication::focusWidget(), button_) << "the keyboard went back to its owner";
     QTest::mouseClick(button_, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
+    QTest::keyClick(window_.windowHandle(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(window_.zoomKeys, 1) << "the screen's own keys are back once the cover is down";
 }
 
 TEST_F(BusyCoverTest, ItFollowsItsWidgetsSizeAndKeepsTheCardInTheMiddle) {
@@ -102,6 +130,81 @@ TEST_F(BusyCoverTest, ItsTextIsWholeAndItsBarCountsKnownSteps) {
     ui_test::settle();
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_TRUE(cover_->rect().contains(text->parentWidget()->geometry()));
+}
+
+// Counts the times it is painted: a stand-in for a costly screen beneath the cover.
+class PaintCounter : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        (void)event;
+        ++paints;
+        QPainter(this).fillRect(rect(), QColor(0x40, 0x70, 0x50));
+    }
+};
+
+// Counts the paints of one widget from outside.
+class PaintSpy : public QObject {
+  public:
+    explicit PaintSpy(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A long work announces its steps many times a second: each repaints the bar on the card and
+// nothing beneath the cover, and a burst of them between two frames is shown once, the last
+// one winning.
+TEST_F(BusyCoverTest, ItsStepsRepaintTheBarAloneAtMostOnceAFrame) {
+    auto* beneath = new PaintCounter(&window_);
+    beneath->setGeometry(window_.rect());
+    beneath->lower();
+    beneath->show();
+    const QString text = QStringLiteral("Saving…");
+    cover_->showWork(text, std::nullopt);
+    ui_test::settle();
+    auto* bar = ui_test::findByName<QProgressBar>(cover_, QStringLiteral("busyCoverBar"));
+    ASSERT_NE(bar, nullptr);
+    PaintSpy barPaints(bar);
+    PaintSpy coverPaints(cover_);
+    beneath->paints = 0;
+
+    for (int done = 1; done <= 5; ++done) {
+        SCOPED_TRACE(done);
+        cover_->showWork(text, BusySteps{done, 6});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == done; }));
+        ui_test::settle();
+    }
+    EXPECT_EQ(beneath->paints, 0) << "a step repainted the screen beneath the cover";
+    EXPECT_EQ(coverPaints.paints, 0) << "a step repainted the whole cover";
+    EXPECT_GE(barPaints.paints, 5) << "the bar did not show the steps";
+
+    // A burst between two frames: the first step shows at once, the rest wait for the next
+    // frame, where only the last is shown.
+    barPaints.paints = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover_->holdingSteps(); }));
+    for (int done = 1; done < 50; ++done) {
+        cover_->showWork(text, BusySteps{done, 50});
+    }
+    EXPECT_EQ(bar->value(), 1) << "each step of the burst was shown";
+    EXPECT_EQ(cover_->shownSteps(), (BusySteps{49, 50})) << "the cover lost the last step";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 49; }));
+    ui_test::settle();
+    EXPECT_LE(barPaints.paints, 2);
+    EXPECT_EQ(beneath->paints, 0);
+
+    // Taking the cover down and the next work repaint beneath it again, as they must.
+    cover_->release(&window_);
+    ui_test::settle();
+    EXPECT_GT(beneath->paints, 0);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 }  // namespace
