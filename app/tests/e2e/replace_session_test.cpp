@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -258,8 +259,11 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
             EXPECT_TRUE(fs::exists(localMapFolder() / "session.json"));
         }
         if (thenExit) {
+            // The field screen's end writes the session once more: wait for it to be gone, so
+            // the next question starts from the set it left.
+            const QPointer<FieldScreen> field = fieldScreen();
             click(find(QStringLiteral("exitCell")));
-            ASSERT_TRUE(waitFor([&] { return hubShown(); }));
+            ASSERT_TRUE(waitFor([&] { return hubShown() && field.isNull(); }));
         }
     }
 
