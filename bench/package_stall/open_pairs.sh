@@ -6,11 +6,12 @@
 #
 # PAIRS defaults to 15, CPUS (taskset's list) to 6,7. Each binary opens PACKAGE once before the
 # pairs, not counted (the page cache and the fonts' caches warm). Every run is a fresh process:
-# the hub's import, then Continue into the field screen; the figures are the "field open" step's
-# wall time (from Continue to the message that the session is restored, and 20 turns after it)
-# and its longest window-thread turn. Prints one line a pair, then for each side the median and
-# mean, the per-pair ratios new/old (median, mean, geometric mean) and in how many pairs the new
-# one was slower; the load before and after.
+# the hub's import, then Continue into the field screen. The figures of its "field open" step:
+# the wall time (from Continue to the message that the session is restored, and 20 turns after
+# it), the longest window-thread turn, when the message showed and when the map was first asked
+# to paint. Prints one line a pair (with the map's paints counted), then for each figure both
+# sides' median and mean, the per-pair ratios new/old (median, mean, geometric mean) and in how
+# many pairs the new one was higher; the load before and after.
 #
 # Make a realistic 2 h session with `package_stall make-real FILE` (7,200 fixes, 30 controls).
 set -euo pipefail
@@ -21,7 +22,9 @@ package=${3:?package}
 pairs=${4:-15}
 cpus=${5:-6,7}
 
-# "field open: 312 ms, longest turn 118.0 ms, ..." -> "312 118.0"
+# The open's figures of one run: "WALL LONGEST_TURN DONE FIRST_MAP_PAINT MAP_PAINTS", from
+#   field open: 312 ms, longest turn 118.0 ms, ...
+#     done at 289 ms, then 20 turns; map first painted at 93 ms, 17 map paints
 open_once() {
     local out
     out=$(taskset -c "$cpus" "$1" open "$package" 2>/dev/null)
@@ -30,44 +33,55 @@ open_once() {
         echo "$out" >&2
         return 1
     fi
-    sed -n 's/^field open: \([0-9.]*\) ms, longest turn \([0-9.]*\) ms.*/\1 \2/p' <<<"$out"
+    sed -n '/^field open:/,$p' <<<"$out" | awk '
+        /^field open:/ { wall = $3; turn = $7 }
+        /done at/ { done = $3; paint = $12; paints = $14 }
+        END { print wall, turn, done, paint, paints }'
 }
 
 echo "load at start: $(cat /proc/loadavg)"
 open_once "$old" >/dev/null
 open_once "$new" >/dev/null
 rows=()
-printf '%4s  %9s %9s %7s  %11s %11s\n' pair old_ms new_ms ratio old_turn_ms new_turn_ms
+printf '%4s  %7s %7s %6s  %9s %9s  %8s %8s  %9s %9s  %6s %6s\n' pair old_ms new_ms ratio \
+    old_turn new_turn old_done new_done old_paint new_paint old_np new_np
 for ((i = 1; i <= pairs; ++i)); do
-    read -r old_ms old_turn < <(open_once "$old")
-    read -r new_ms new_turn < <(open_once "$new")
-    rows+=("$old_ms $new_ms $old_turn $new_turn")
-    printf '%4d  %9s %9s %7.3f  %11s %11s\n' "$i" "$old_ms" "$new_ms" \
-        "$(awk -v a="$old_ms" -v b="$new_ms" 'BEGIN { print b / a }')" "$old_turn" "$new_turn"
+    read -r ow ot od op on < <(open_once "$old")
+    read -r nw nt nd np nn < <(open_once "$new")
+    rows+=("$ow $nw $ot $nt $od $nd $op $np")
+    printf '%4d  %7s %7s %6.3f  %9s %9s  %8s %8s  %9s %9s  %6s %6s\n' "$i" "$ow" "$nw" \
+        "$(awk -v a="$ow" -v b="$nw" 'BEGIN { print b / a }')" "$ot" "$nt" "$od" "$nd" "$op" \
+        "$np" "$on" "$nn"
 done
 echo "load at end: $(cat /proc/loadavg)"
 
 printf '%s\n' "${rows[@]}" | awk '
-    function median(v, n,    i, j, t) {
+    function median(v, n,    i, j, t, w) {
+        for (i = 1; i <= n; ++i) w[i] = v[i]
         for (i = 2; i <= n; ++i) {
-            t = v[i]
-            for (j = i - 1; j >= 1 && v[j] > t; --j) v[j + 1] = v[j]
-            v[j + 1] = t
+            t = w[i]
+            for (j = i - 1; j >= 1 && w[j] > t; --j) w[j + 1] = w[j]
+            w[j + 1] = t
         }
-        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        return n % 2 ? w[(n + 1) / 2] : (w[n / 2] + w[n / 2 + 1]) / 2
     }
     {
         n++
-        o[n] = $1; w[n] = $2; ot[n] = $3; nt[n] = $4; r[n] = $2 / $1
-        so += $1; sw += $2; sot += $3; snt += $4; sr += r[n]; lr += log(r[n])
-        slower += $2 > $1
+        for (k = 0; k < 4; ++k) {
+            o[k, n] = $(2 * k + 1); w[k, n] = $(2 * k + 2)
+        }
     }
     END {
-        printf "open, ms:          old median %.0f mean %.0f; new median %.0f mean %.0f\n",
-            median(o, n), so / n, median(w, n), sw / n
-        printf "longest turn, ms:  old median %.1f mean %.1f; new median %.1f mean %.1f\n",
-            median(ot, n), sot / n, median(nt, n), snt / n
-        printf "ratio new/old:     median %.3f mean %.3f geometric mean %.3f\n",
-            median(r, n), sr / n, exp(lr / n)
-        printf "new slower in %d of %d pairs\n", slower, n
+        split("open (field open wall),longest turn,done (message shown),map first painted", name, ",")
+        for (k = 0; k < 4; ++k) {
+            so = sw = sr = lr = slower = 0
+            for (i = 1; i <= n; ++i) {
+                a[i] = o[k, i]; b[i] = w[k, i]; r[i] = b[i] / a[i]
+                so += a[i]; sw += b[i]; sr += r[i]; lr += log(r[i]); slower += b[i] > a[i]
+            }
+            printf "%s, ms: old median %.1f mean %.1f; new median %.1f mean %.1f\n", name[k + 1],
+                median(a, n), so / n, median(b, n), sw / n
+            printf "  ratio new/old: median %.3f mean %.3f geometric mean %.3f; new slower in %d of %d pairs\n",
+                median(r, n), sr / n, exp(lr / n), slower, n
+        }
     }'

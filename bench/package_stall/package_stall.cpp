@@ -44,7 +44,9 @@
 // the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
 // Peak memory is the process's high-water mark after it was reset just before the step
 // (/proc/self/clear_refs), less the resident size then; the whole process's is that mark
-// itself. After the open, the sizes of the saved "session.json" and of the package's.
+// itself. After the open, the sizes of the saved "session.json" and of the package's. Each step
+// also says when what it waits for first showed (the rest of its time is the turns after that),
+// and when the field screen's map was first asked to paint in it, and how often it was.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,12 +54,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QObject>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -291,6 +295,36 @@ struct Step {
     int over50 = 0;
     // Turns over 100 ms: their place among the turns (0 is the one that started the step).
     std::string slowTurns;
+    // When `done` first held, and the turns counted after it.
+    double doneMs = -1;
+    int afterTurns = 0;
+    // When the map stage was first asked to paint in the step (-1: never), and how often it was.
+    double firstMapPaintMs = -1;
+    int mapPaints = 0;
+};
+
+// Notes the paints of the field screen's map stage: the map shown is what an open is waited for.
+class MapPaintWatch : public QObject {
+  public:
+    MapPaintWatch(Step& step, const QElapsedTimer& wall) : step_(step), wall_(wall) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~MapPaintWatch() override { QApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            std::strcmp(watched->metaObject()->className(), "korvalt::MapStageWidget") == 0) {
+            if (step_.mapPaints++ == 0) {
+                step_.firstMapPaintMs = double(wall_.nsecsElapsed()) / 1e6;
+            }
+        }
+        return false;
+    }
+
+  private:
+    Step& step_;
+    const QElapsedTimer& wall_;
 };
 
 // Runs `start` as one turn, then turns until `done` holds (or 10 minutes pass), then 20 turns
@@ -302,6 +336,7 @@ Step measure(Window& w, Start start, Done done) {
     QElapsedTimer wall;
     wall.start();
     Step step;
+    const MapPaintWatch paints(step, wall);
     {
         QElapsedTimer clock;
         clock.start();
@@ -321,7 +356,15 @@ Step measure(Window& w, Start start, Done done) {
     // PACKAGE_STALL_AFTER=N counts N turns after the step instead.
     const char* afterText = std::getenv("PACKAGE_STALL_AFTER");
     const int afterTurns = afterText != nullptr ? std::atoi(afterText) : 20;
-    while ((!done() || after++ < afterTurns) && wall.elapsed() < 600'000) {
+    step.afterTurns = afterTurns;
+    const auto doneNow = [&] {
+        const bool held = done();
+        if (held && step.doneMs < 0) {
+            step.doneMs = double(wall.nsecsElapsed()) / 1e6;
+        }
+        return held;
+    };
+    while ((!doneNow() || after++ < afterTurns) && wall.elapsed() < 600'000) {
         const double from = monotonicSeconds();
         const double ms = w.turn();
         ++step.turns;
@@ -347,6 +390,8 @@ void print(const char* what, const Step& step, const std::string& message) {
                 message.c_str());
     std::printf("  %d turns, %d over 50 ms; over 100 ms:%s\n", step.turns, step.over50,
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
+    std::printf("  done at %.0f ms, then %d turns; map first painted at %.0f ms, %d map paints\n",
+                step.doneMs, step.afterTurns, step.firstMapPaintMs, step.mapPaints);
 }
 
 // The saved session's text beside the package's session entry.
