@@ -7,11 +7,17 @@
 # PAIRS defaults to 15, CPUS (taskset's list) to 6,7. Each binary opens PACKAGE once before the
 # pairs, not counted (the page cache and the fonts' caches warm). Every run is a fresh process:
 # the hub's import, then Continue into the field screen. The figures of its "field open" step:
-# the wall time (from Continue to the message that the session is restored, and 20 turns after
-# it), the longest window-thread turn, when the message showed and when the map was first asked
-# to paint. Prints one line a pair (with the map's paints counted), then for each figure both
-# sides' median and mean, the per-pair ratios new/old (median, mean, geometric mean) and in how
-# many pairs the new one was higher; the load before and after.
+#   open    the wall time, from Continue to the message that the session is restored and 20
+#           turns after it (what package_stall prints as the open)
+#   turn    the longest window-thread turn
+#   done    when the message showed
+#   map     when the field screen's map was first asked to paint
+#   busy    the window thread's turns over 1 ms, in all (its work, without the looking for it)
+#   aside   the CPU time of the threads other than the window's (the work aside, the painters'
+#           helpers)
+# Prints one line a pair (with the map's paints counted, "np"), then for each figure both sides'
+# median and mean, the per-pair ratios new/old (median, mean, geometric mean) and in how many
+# pairs the new one was higher; the load before and after.
 #
 # Make a realistic 2 h session with `package_stall make-real FILE` (7,200 fixes, 30 controls).
 set -euo pipefail
@@ -22,9 +28,10 @@ package=${3:?package}
 pairs=${4:-15}
 cpus=${5:-6,7}
 
-# The open's figures of one run: "WALL LONGEST_TURN DONE FIRST_MAP_PAINT MAP_PAINTS", from
+# One run's "OPEN TURN DONE MAP MAP_PAINTS BUSY ASIDE", from the step's lines:
 #   field open: 312 ms, longest turn 118.0 ms, ...
 #     done at 289 ms, then 20 turns; map first painted at 93 ms, 17 map paints
+#     window busy 160 ms in turns over 1 ms; CPU: window thread 300 ms, others 250 ms
 open_once() {
     local out
     out=$(taskset -c "$cpus" "$1" open "$package" 2>/dev/null)
@@ -36,22 +43,24 @@ open_once() {
     sed -n '/^field open:/,$p' <<<"$out" | awk '
         /^field open:/ { wall = $3; turn = $7 }
         /done at/ { done = $3; paint = $12; paints = $14 }
-        END { print wall, turn, done, paint, paints }'
+        /window busy/ { busy = $3; aside = $16 }
+        END { print wall, turn, done, paint, paints, busy, aside }'
 }
 
 echo "load at start: $(cat /proc/loadavg)"
 open_once "$old" >/dev/null
 open_once "$new" >/dev/null
 rows=()
-printf '%4s  %7s %7s %6s  %9s %9s  %8s %8s  %9s %9s  %6s %6s\n' pair old_ms new_ms ratio \
-    old_turn new_turn old_done new_done old_paint new_paint old_np new_np
+printf '%4s  %6s %6s %6s  %6s %6s  %6s %6s  %6s %6s  %4s %4s  %6s %6s  %6s %6s\n' pair \
+    open_o open_n ratio turn_o turn_n done_o done_n map_o map_n np_o np_n busy_o busy_n \
+    asid_o asid_n
 for ((i = 1; i <= pairs; ++i)); do
-    read -r ow ot od op on < <(open_once "$old")
-    read -r nw nt nd np nn < <(open_once "$new")
-    rows+=("$ow $nw $ot $nt $od $nd $op $np")
-    printf '%4d  %7s %7s %6.3f  %9s %9s  %8s %8s  %9s %9s  %6s %6s\n' "$i" "$ow" "$nw" \
-        "$(awk -v a="$ow" -v b="$nw" 'BEGIN { print b / a }')" "$ot" "$nt" "$od" "$nd" "$op" \
-        "$np" "$on" "$nn"
+    read -r ow ot od op on ob oa < <(open_once "$old")
+    read -r nw nt nd np nn nb na < <(open_once "$new")
+    rows+=("$ow $nw $ot $nt $od $nd $op $np $ob $nb $oa $na")
+    printf '%4d  %6s %6s %6.3f  %6s %6s  %6s %6s  %6s %6s  %4s %4s  %6s %6s  %6s %6s\n' "$i" \
+        "$ow" "$nw" "$(awk -v a="$ow" -v b="$nw" 'BEGIN { print b / a }')" "$ot" "$nt" "$od" \
+        "$nd" "$op" "$np" "$on" "$nn" "$ob" "$nb" "$oa" "$na"
 done
 echo "load at end: $(cat /proc/loadavg)"
 
@@ -67,21 +76,21 @@ printf '%s\n' "${rows[@]}" | awk '
     }
     {
         n++
-        for (k = 0; k < 4; ++k) {
+        for (k = 0; k < 6; ++k) {
             o[k, n] = $(2 * k + 1); w[k, n] = $(2 * k + 2)
         }
     }
     END {
-        split("open (field open wall),longest turn,done (message shown),map first painted", name, ",")
-        for (k = 0; k < 4; ++k) {
-            so = sw = sr = lr = slower = 0
+        split("open,longest turn,done (message shown),map first painted,window busy,CPU aside", name, ",")
+        for (k = 0; k < 6; ++k) {
+            so = sw = sr = lr = higher = 0
             for (i = 1; i <= n; ++i) {
-                a[i] = o[k, i]; b[i] = w[k, i]; r[i] = b[i] / a[i]
-                so += a[i]; sw += b[i]; sr += r[i]; lr += log(r[i]); slower += b[i] > a[i]
+                a[i] = o[k, i] > 0 ? o[k, i] : 0.1; b[i] = w[k, i] > 0 ? w[k, i] : 0.1
+                r[i] = b[i] / a[i]
+                so += a[i]; sw += b[i]; sr += r[i]; lr += log(r[i]); higher += b[i] > a[i]
             }
-            printf "%s, ms: old median %.1f mean %.1f; new median %.1f mean %.1f\n", name[k + 1],
-                median(a, n), so / n, median(b, n), sw / n
-            printf "  ratio new/old: median %.3f mean %.3f geometric mean %.3f; new slower in %d of %d pairs\n",
-                median(r, n), sr / n, exp(lr / n), slower, n
+            printf "%-22s old median %6.1f mean %6.1f | new median %6.1f mean %6.1f | new/old median %.3f mean %.3f geomean %.3f | new higher in %d of %d\n",
+                name[k + 1] ", ms:", median(a, n), so / n, median(b, n), sw / n, median(r, n),
+                sr / n, exp(lr / n), higher, n
         }
     }'

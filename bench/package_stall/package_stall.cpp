@@ -107,6 +107,12 @@ double monotonicSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+double cpuMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -301,6 +307,12 @@ struct Step {
     // When the map stage was first asked to paint in the step (-1: never), and how often it was.
     double firstMapPaintMs = -1;
     int mapPaints = 0;
+    // The window's work: the turns over 1 ms (the others only look for work), in all. The CPU
+    // time of the window's thread (those turns and the looking) and of all the others (the work
+    // aside, the painters' helpers), which a loaded machine stretches less than the wall time.
+    double windowBusyMs = 0;
+    double windowCpuMs = 0;
+    double otherCpuMs = 0;
 };
 
 // Notes the paints of the field screen's map stage: the map shown is what an open is waited for.
@@ -337,6 +349,8 @@ Step measure(Window& w, Start start, Done done) {
     wall.start();
     Step step;
     const MapPaintWatch paints(step, wall);
+    const double threadCpuFrom = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double processCpuFrom = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     {
         QElapsedTimer clock;
         clock.start();
@@ -349,6 +363,7 @@ Step measure(Window& w, Start start, Done done) {
         }
     }
     step.over50 += step.longestTurnMs > 50.0 ? 1 : 0;
+    step.windowBusyMs += step.longestTurnMs > 1.0 ? step.longestTurnMs : 0.0;
     if (step.longestTurnMs > 100.0) {
         step.slowTurns += " #0 " + std::to_string(int(step.longestTurnMs)) + " ms";
     }
@@ -369,6 +384,7 @@ Step measure(Window& w, Start start, Done done) {
         const double ms = w.turn();
         ++step.turns;
         step.over50 += ms > 50.0 ? 1 : 0;
+        step.windowBusyMs += ms > 1.0 ? ms : 0.0;
         if (ms > 100.0 && std::getenv("PACKAGE_STALL_MARKS") != nullptr) {
             std::printf("slow turn: %.6f,%.6f\n", from, monotonicSeconds());
         }
@@ -379,6 +395,8 @@ Step measure(Window& w, Start start, Done done) {
         step.longestTurnMs = std::max(step.longestTurnMs, ms);
     }
     step.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    step.windowCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadCpuFrom;
+    step.otherCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpuFrom - step.windowCpuMs;
     step.processPeakMiB = double(statusKiB("VmHWM:")) / 1024.0;
     step.peakOverMiB = step.processPeakMiB - double(before) / 1024.0;
     return step;
@@ -392,6 +410,10 @@ void print(const char* what, const Step& step, const std::string& message) {
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
     std::printf("  done at %.0f ms, then %d turns; map first painted at %.0f ms, %d map paints\n",
                 step.doneMs, step.afterTurns, step.firstMapPaintMs, step.mapPaints);
+    std::printf(
+        "  window busy %.0f ms in turns over 1 ms; CPU: window thread %.0f ms, others %.0f "
+        "ms\n",
+        step.windowBusyMs, step.windowCpuMs, step.otherCpuMs);
 }
 
 // The saved session's text beside the package's session entry.
