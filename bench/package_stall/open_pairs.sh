@@ -57,6 +57,10 @@ printf '%4s  %6s %6s %6s  %6s %6s  %6s %6s  %6s %6s  %4s %4s  %6s %6s  %6s %6s\n
 for ((i = 1; i <= pairs; ++i)); do
     read -r ow ot od op on ob oa < <(open_once "$old")
     read -r nw nt nd np nn nb na < <(open_once "$new")
+    # A run that failed said why above and gave no figures.
+    if [[ -z ${ow:-} || -z ${nw:-} ]]; then
+        exit 1
+    fi
     rows+=("$ow $nw $ot $nt $od $nd $op $np $ob $nb $oa $na")
     printf '%4d  %6s %6s %6.3f  %6s %6s  %6s %6s  %6s %6s  %4s %4s  %6s %6s  %6s %6s\n' "$i" \
         "$ow" "$nw" "$(awk -v a="$ow" -v b="$nw" 'BEGIN { print b / a }')" "$ot" "$nt" "$od" \
