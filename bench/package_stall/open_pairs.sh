@@ -34,7 +34,7 @@ cpus=${5:-6,7}
 #     window busy 160 ms in turns over 1 ms; CPU: window thread 300 ms, others 250 ms
 open_once() {
     local out
-    out=$(taskset -c "$cpus" "$1" open "$package" 2>/dev/null)
+    out=$(taskset -c "$cpus" "$1" open "$package" 2>/dev/null) || true
     if ! grep -q '^field open: .*"Session restored"' <<<"$out"; then
         echo "no restored session from $1:" >&2
         echo "$out" >&2
