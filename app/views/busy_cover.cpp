@@ -136,10 +136,16 @@ void BusyCover::showSteps() {
     if (bar_->maximum() == maximum && bar_->value() == value) {
         return;
     }
+    // A progress bar repaints itself at once when its value moves, and a repaint at once paints
+    // every region of the window still waiting, the map beneath the cover included, inside the
+    // work's own turn. Set with its updates off, the bar is painted with the next frame instead.
+    bar_->setUpdatesEnabled(false);
     bar_->setRange(0, maximum);
     if (counted) {
         bar_->setValue(value);
     }
+    bar_->setUpdatesEnabled(true);
+    bar_->update();
     stepFrame_.start();
 }
 

@@ -207,5 +207,36 @@ TEST_F(BusyCoverTest, ItsStepsRepaintTheBarAloneAtMostOnceAFrame) {
     EXPECT_FALSE(bar->isVisible());
 }
 
+// A step is announced from inside the covered work's turn, often while the screen beneath still
+// waits for a repaint its work asked for (the map a restore has just changed). Painting there
+// would run that whole repaint before the work can go on: the step is painted with the next
+// frame, and the screen beneath keeps its place in line.
+TEST_F(BusyCoverTest, AStepPaintsNothingInTheWorksOwnTurn) {
+    auto* beneath = new PaintCounter(&window_);
+    beneath->setGeometry(window_.rect());
+    beneath->lower();
+    beneath->show();
+    const QString text = QStringLiteral("Reading the saved session…");
+    cover_->showWork(text, std::nullopt);
+    ui_test::settle();
+    auto* bar = ui_test::findByName<QProgressBar>(cover_, QStringLiteral("busyCoverBar"));
+    ASSERT_NE(bar, nullptr);
+    PaintSpy barPaints(bar);
+
+    for (const BusySteps steps : {BusySteps{1, 4}, BusySteps{2, 4}}) {
+        SCOPED_TRACE(steps.done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cover_->holdingSteps(); }));
+        barPaints.paints = 0;
+        beneath->paints = 0;
+        beneath->update();
+        cover_->showWork(text, steps);
+        EXPECT_EQ(bar->value(), steps.done) << "the step was not taken";
+        EXPECT_EQ(beneath->paints, 0) << "the step painted the waiting screen beneath in its turn";
+        EXPECT_EQ(barPaints.paints, 0) << "the step painted the bar in its turn";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > 0; }))
+            << "the step was never painted";
+    }
+}
+
 }  // namespace
 }  // namespace korvalt
