@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
@@ -16,11 +18,15 @@
 #include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/busy_cover.h"
+#include "app/views/message_bar.h"
 #include "app/views/overlay_host.h"
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
+#include "core/import/metric_series.h"
+#include "core/import/metric_series_bundle.h"
 #include "core/kvt/kvt_exchange.h"
+#include "core/kvt/kvt_session_limits.h"
 
 // Export from the field screen's tool row: the package is made aside behind the busy cover,
 // which says so in the screen's language while the window goes on laying itself out and
@@ -63,6 +69,8 @@ class ExportPaintCounter : public QObject {
 struct ExportLanguage {
     const char* code;
     const char* exporting;
+    // The refusal of a session too large for a package, as a pattern over its sizes.
+    const char* tooLarge;
 };
 
 class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<ExportLanguage> {
@@ -227,10 +235,87 @@ TEST_P(ExportCoverTest, ThePackageIsMadeAsideBehindTheCoverThenSaved) {
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ExportCoverTest,
-                         ::testing::Values(ExportLanguage{"en", "Exporting…"},
-                                           ExportLanguage{"ru", "Экспорт…"}),
-                         [](const auto& info) { return std::string(info.param.code); });
+// A session grown past what a package carries: Export is refused in the screen's language with
+// the sizes in megabytes, no byte count, and no Save dialog comes.
+TEST_P(ExportCoverTest, ASessionTooLargeForAPackageIsRefusedInTheScreensLanguage) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    ui_test::settle();
+    ASSERT_NO_FATAL_FAILURE(openInField());
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().code));
+    {
+        // Grown as a day-long recording grows it: as many fixes as a track may hold, at full
+        // precision with their trust and accuracy, and a heart-rate channel beside them. Each
+        // list is within its bound; only the text they make together is not.
+        FieldController& controller = fieldScreen()->controller();
+        FieldSession::Tracks& tracks = controller.session().tracks;
+        const std::size_t n = KvtSessionLimits::kMaxTrackPoints;
+        const Instant start = tracks.rawGps.front().t;
+        tracks.rawGps.clear();
+        tracks.rawGps.reserve(n);
+        std::vector<double> seconds(n);
+        std::vector<double> rate(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double f = 1.0 + double(i) * 1.234567e-9;
+            tracks.rawGps.push_back(TrackPoint{.lat = 59.93 * f,
+                                               .lon = 30.31 * f,
+                                               .t = start + std::chrono::seconds(i),
+                                               .trustLevel = GpsTrustLevel::weak,
+                                               .accuracyM = 4.5 * f});
+            seconds[i] = double(i);
+            rate[i] = 120.0 * f;
+        }
+        MetricSeriesMap series;
+        series.set(MetricChannelId::hr, MetricSeries(std::move(rate), {}));
+        tracks.metricSeries = MetricSeriesBundle(start, std::move(seconds), std::move(series));
+        static_cast<MapPointerHost&>(controller).changed();
+        ui_test::settle();
+    }
+    QWidget* exportCell = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (exportCell = toolCell(QStringLiteral("Export"))); }))
+        << shown();
+
+    const qsizetype from = messages().size();
+    click(exportCell);
+    const QRegularExpression refusal(QString::fromUtf8(GetParam().tooLarge));
+    QString said;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& m : messages().mid(from)) {
+                if (refusal.match(m).hasMatch()) {
+                    said = m;
+                    return true;
+                }
+            }
+            return false;
+        },
+        120'000))
+        << shown();
+    EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}")))) << "a byte count";
+    ui_test::settle();
+    // On the message line, whole.
+    const auto* bar = window().findChild<MessageBar*>(QStringLiteral("messageBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->message().contains(said)) << bar->message().toStdString();
+    EXPECT_GE(bar->height(), bar->heightForWidth(bar->width())) << "the message is cut";
+    EXPECT_LE(bar->geometry().right(), window().width());
+    EXPECT_EQ(cover(), nullptr);
+    EXPECT_EQ(ui_test::FileDialogDriver::waitForDialog(0), nullptr) << "a Save dialog came";
+    shot(QStringLiteral("export_too_large_") + QString::fromLatin1(GetParam().code));
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ExportCoverTest,
+    ::testing::Values(
+        ExportLanguage{
+            "en", "Exporting…",
+            "^Export refused: the session would take \\d+\\.\\d MB, more than the 64 MB a "
+            "package can carry\\.$"},
+        ExportLanguage{"ru", "Экспорт…",
+                       "^Экспорт отклонён: сессия заняла бы \\d+,\\d МБ, а пакет вмещает сессию не "
+                       "больше 64 МБ\\.$"}),
+    [](const auto& info) { return std::string(info.param.code); });
 
 class HubExportTest : public E2eWindow {};
 
