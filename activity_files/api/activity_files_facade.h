@@ -22,9 +22,9 @@ struct ActivityFiles {
     // (UTF-16 or UTF-32), else as strict UTF-8. A format failure (malformed text, a reader's
     // FormatError) becomes a result with an empty activity and one "parser.format_exception"
     // error diagnostic. Throws SizeBoundError for a payload over maxPayloadBytes ("Payload takes
-    // 64.1 MB, more than 64 MB. …") and, when
-    // `strictFitIntegrity` is set, for a FIT file whose header or trailer check failed; every
-    // other error passes through. Synchronous; the bytes are only read during the call.
+    // 64.1 MB, more than 64 MB. …") and FormatError, when `strictFitIntegrity` is set, for a FIT
+    // file whose header or trailer check failed; every other error passes through. Synchronous;
+    // the bytes are only read during the call.
     static ActivityLoadResult load(std::span<const std::uint8_t> bytes, ActivityFileFormat format,
                                    bool strictFitIntegrity = false);
     // The same on a payload the caller gives up: a text format is read inside it rather than in
