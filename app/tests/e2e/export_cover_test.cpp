@@ -14,6 +14,7 @@
 
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
+#include "app/tests/e2e/message_line_watch.h"
 #include "app/tests/e2e/zip_entries.h"
 #include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
@@ -275,33 +276,27 @@ TEST_P(ExportCoverTest, ASessionTooLargeForAPackageIsRefusedInTheScreensLanguage
     ASSERT_TRUE(waitFor([&] { return (exportCell = toolCell(QStringLiteral("Export"))); }))
         << shown();
 
-    const qsizetype from = messages().size();
-    click(exportCell);
-    const QRegularExpression refusal(QString::fromUtf8(GetParam().tooLarge));
-    QString said;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const QString& m : messages().mid(from)) {
-                if (refusal.match(m).hasMatch()) {
-                    said = m;
-                    return true;
-                }
-            }
-            return false;
-        },
-        120'000))
-        << shown();
-    EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}")))) << "a byte count";
-    ui_test::settle();
-    // On the message line, whole.
-    const auto* bar = window().findChild<MessageBar*>(QStringLiteral("messageBar"));
+    auto* bar = window().findChild<MessageBar*>(QStringLiteral("messageBar"));
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->message().contains(said)) << bar->message().toStdString();
-    EXPECT_GE(bar->height(), bar->heightForWidth(bar->width())) << "the message is cut";
-    EXPECT_LE(bar->geometry().right(), window().width());
+    const QRegularExpression refusal(QString::fromUtf8(GetParam().tooLarge));
+    const QString lang = QString::fromLatin1(GetParam().code);
+    e2e::MessageLineWatch watch(*bar,
+                                [&](const QString& m) { return refusal.match(m).hasMatch(); });
+    click(exportCell);
+    // Under the sanitizers the long session takes a minute or two to write: a bound for a
+    // failure, not a wait.
+    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 600'000)) << shown();
+    EXPECT_FALSE(watch.said->contains(QRegularExpression(QStringLiteral("\\d{4}"))))
+        << "a byte count";
+    // On the message line, whole.
+    EXPECT_TRUE(watch.line.contains(*watch.said)) << watch.line.toStdString();
+    EXPECT_TRUE(watch.whole) << "the message is cut";
+    EXPECT_GE(watch.geometry.left(), 0);
+    EXPECT_LE(watch.geometry.right(), watch.hostWidth);
+    ui_test::settle();
     EXPECT_EQ(cover(), nullptr);
     EXPECT_EQ(ui_test::FileDialogDriver::waitForDialog(0), nullptr) << "a Save dialog came";
-    shot(QStringLiteral("export_too_large_") + QString::fromLatin1(GetParam().code));
+    shot(QStringLiteral("export_too_large_") + lang);
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 

@@ -12,6 +12,7 @@
 
 #include "activity_files/api/activity_files_facade.h"
 #include "app/tests/e2e/e2e_window.h"
+#include "app/tests/e2e/message_line_watch.h"
 #include "app/views/message_bar.h"
 #include "base/atomic_file_writer.h"
 #include "core/kvt/kvt_session_limits.h"
@@ -21,6 +22,7 @@ namespace korvalt {
 namespace {
 
 using e2e::E2eWindow;
+using e2e::MessageLineWatch;
 namespace fs = std::filesystem;
 
 // A package whose session is a whole object followed by blanks, one byte more than a session
@@ -52,15 +54,18 @@ class SizeRefusalWindow : public E2eWindow {
         answerFileDialog(file);
     }
 
-    // The message line shows `said` whole, and it holds no count of bytes.
-    void expectShownWhole(const QString& said) {
+    MessageBar* messageLine() const {
+        return window().findChild<MessageBar*>(QStringLiteral("messageBar"));
+    }
+
+    // The message line showed `said` whole, and it holds no count of bytes.
+    static void expectShownWhole(const MessageLineWatch& watch, const QString& said) {
+        ASSERT_EQ(watch.said, said);
         EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}")))) << "a byte count";
-        const auto* bar = window().findChild<MessageBar*>(QStringLiteral("messageBar"));
-        ASSERT_NE(bar, nullptr);
-        EXPECT_TRUE(bar->message().contains(said)) << bar->message().toStdString();
-        EXPECT_GE(bar->height(), bar->heightForWidth(bar->width())) << "the message is cut";
-        EXPECT_GE(bar->geometry().left(), 0);
-        EXPECT_LE(bar->geometry().right(), window().width());
+        EXPECT_TRUE(watch.line.contains(said)) << watch.line.toStdString();
+        EXPECT_TRUE(watch.whole) << "the message is cut";
+        EXPECT_GE(watch.geometry.left(), 0);
+        EXPECT_LE(watch.geometry.right(), watch.hostWidth);
     }
 };
 
@@ -80,12 +85,13 @@ TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage
     window().resize(1280, 690);
     const fs::path file = writeInput("big.kvt", packageOverTheSessionBound());
     const auto before = hashesUnderRoot();
-    const qsizetype from = messages().size();
+    const QString refusal = QString::fromUtf8(GetParam().refusal);
+    ASSERT_NE(messageLine(), nullptr);
+    MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
 
     pick(file);
-    const QString refusal = QString::fromUtf8(GetParam().refusal);
-    ASSERT_TRUE(waitForMessage(refusal, from, 60'000)) << shown();
-    ASSERT_NO_FATAL_FAILURE(expectShownWhole(refusal));
+    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 300'000)) << shown();
+    ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
     EXPECT_TRUE(hubShown());
     EXPECT_EQ(hashesUnderRoot(), before);
     shot(QStringLiteral("size_refusal_hub_") + QString::fromLatin1(GetParam().code));
@@ -125,12 +131,13 @@ TEST_F(FieldSizeRefusalTest, TheFieldScreensImportTellsItsSizeRefusalsInMegabyte
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = writeInput(c.name, c.bytes);
-        const qsizetype from = messages().size();
-        pick(file);
-        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr; }, 60'000)) << shown();
         const QString refusal = QString::fromUtf8(c.refusal);
-        ASSERT_TRUE(waitForMessage(refusal, from, 60'000)) << shown();
-        ASSERT_NO_FATAL_FAILURE(expectShownWhole(refusal));
+        ASSERT_NE(messageLine(), nullptr);
+        MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+        pick(file);
+        ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 300'000)) << shown();
+        ASSERT_TRUE(fieldScreen() != nullptr);
+        ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
         shot(QStringLiteral("size_refusal_field_") + QString::fromUtf8(c.name));
         click(find(QStringLiteral("exitCell")));
         ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
