@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace korvalt {
 
@@ -16,6 +19,27 @@ class KorvaltError : public std::runtime_error {
 class FormatError : public KorvaltError {
   public:
     using KorvaltError::KorvaltError;
+};
+
+// A size past a fixed bound: a package entry too large to write or to read back, a file too
+// large to read. The message stays the fixed English text; the part measured, its size and the
+// bound let a screen say the same in its own language. The size is none when the reader stopped
+// as soon as the bound was passed and so never learned it.
+class SizeBoundError : public FormatError {
+  public:
+    SizeBoundError(const std::string& message, std::string part, std::optional<std::uint64_t> bytes,
+                   std::uint64_t bound)
+        : FormatError(message), part_(std::move(part)), bytes_(bytes), bound_(bound) {}
+
+    // What was measured: a package entry's name, or the name its raiser gives a whole input.
+    const std::string& part() const { return part_; }
+    std::optional<std::uint64_t> bytes() const { return bytes_; }
+    std::uint64_t bound() const { return bound_; }
+
+  private:
+    std::string part_;
+    std::optional<std::uint64_t> bytes_;
+    std::uint64_t bound_;
 };
 
 // A JSON value of the wrong type, or a required key that is missing.

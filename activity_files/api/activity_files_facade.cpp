@@ -75,9 +75,11 @@ ActivityParseResult parsePayload(std::string& payload, ActivityFileFormat format
 void enforcePayloadLimit(std::size_t size) {
     if (size > ActivityFiles::maxPayloadBytes) {
         // The limit is fixed, so the advice is what the user can change: the file.
-        throw FormatError(
-            "Payload exceeds 67108864 bytes. Export a shorter part of the activity, or split "
-            "the file, and load that instead.");
+        throw SizeBoundError("Payload takes " + describeMegabytes(size) + ", more than " +
+                                 describeMegabytes(ActivityFiles::maxPayloadBytes) +
+                                 ". Export a shorter part of the activity, or split the file, "
+                                 "and load that instead.",
+                             ActivityFiles::kPayloadPart, size, ActivityFiles::maxPayloadBytes);
     }
 }
 

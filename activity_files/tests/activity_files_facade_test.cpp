@@ -106,11 +106,16 @@ TEST(ActivityFilesLoadTest, RefusesPayloadsOverSixtyFourMebibytes) {
     try {
         (void)ActivityFiles::load(bytes, ActivityFileFormat::gpx);
         FAIL() << "no error";
-    } catch (const FormatError& e) {
-        // The advice names only what a user can do; the loader offers no other call.
+    } catch (const SizeBoundError& e) {
+        // Told in megabytes, rounded up so that one byte over never reads as the bound; the
+        // advice names only what a user can do, as the loader offers no other call.
         EXPECT_STREQ(e.what(),
-                     "Payload exceeds 67108864 bytes. Export a shorter part of the activity, or "
-                     "split the file, and load that instead.");
+                     "Payload takes 64.1 MB, more than 64 MB. Export a shorter part of the "
+                     "activity, or split the file, and load that instead.");
+        // What a screen needs to say it in its own language.
+        EXPECT_EQ(e.part(), ActivityFiles::kPayloadPart);
+        EXPECT_EQ(e.bytes(), ActivityFiles::maxPayloadBytes + 1);
+        EXPECT_EQ(e.bound(), ActivityFiles::maxPayloadBytes);
     }
 }
 

@@ -44,7 +44,9 @@ TEST(HostileActivityInputTest, ZeroFilledFitUpToThePayloadLimitIsReadAndOneMoreB
         (void)ActivityFiles::load(bytes, ActivityFileFormat::fit);
         FAIL() << "no error";
     } catch (const FormatError& e) {
-        EXPECT_TRUE(std::string_view(e.what()).starts_with("Payload exceeds 67108864 bytes."));
+        EXPECT_TRUE(
+            std::string_view(e.what()).starts_with("Payload takes 64.1 MB, more than 64 MB."))
+            << e.what();
     }
 }
 

@@ -43,6 +43,7 @@
 #include "app/texts/ui_copy.h"
 #include "app/view_models/field_top_bar_model.h"
 #include "app/view_models/map_painter_inputs.h"
+#include "base/errors.h"
 #include "base/value_notifier.h"
 #include "core/geo/leg_stats.h"
 #include "core/kvt/kvt_exchange.h"
@@ -917,6 +918,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
         std::string bytes;
         // Why no package was made; none when one was.
         std::optional<std::string> error;
+        // The same when a part was too large for a package, to be told in the screen's language.
+        std::optional<SizeBoundError> tooLarge;
         // Of the session as taken: the layers it holds and the scenario it names.
         LayerManifest layers;
         std::optional<std::string> scenarioId;

@@ -114,6 +114,9 @@ void FieldController::packSessionAside(std::function<void(std::shared_ptr<Packed
                             KvtSnapshot taken = std::move(**snapshot);
                             snapshot->reset();
                             packed->bytes = KvtExchange::pack(image, std::move(taken));
+                        } catch (const SizeBoundError& e) {
+                            packed->error = e.what();
+                            packed->tooLarge = e;
                         } catch (const std::exception& e) {
                             packed->error = e.what();
                         } catch (...) {
@@ -141,6 +144,10 @@ void FieldController::onExportKvt(bool fromScenario) {
     // Packed before the dialog opens: a session changed while it is open leaves as it was at
     // the tap.
     packSessionAside([this, fromScenario](std::shared_ptr<PackedSession> packed) {
+        if (packed->tooLarge) {
+            toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::exportPackage, *packed->tooLarge));
+            return;
+        }
         if (packed->error) {
             toast("Export: " + *packed->error);
             return;
@@ -308,6 +315,10 @@ void FieldController::uploadKvtToLk() {
         return;
     }
     packSessionAside([this](std::shared_ptr<PackedSession> packed) {
+        if (packed->tooLarge) {
+            toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::uploadPackage, *packed->tooLarge));
+            return;
+        }
         if (packed->error) {
             toast("LK upload: " + *packed->error);
             return;
@@ -384,6 +395,9 @@ void FieldController::onServer() {
                 if (failure) {
                     std::rethrow_exception(failure);
                 }
+            } catch (const SizeBoundError& e) {
+                toastFailure(copy().sizeRefusal(UiCopy::SizeRefusedStep::importPackage, e));
+                return;
             } catch (const std::exception& e) {
                 toastFailure(std::string("LK download: ") + e.what());
                 return;

@@ -421,6 +421,8 @@ void FieldController::importFromBytes(std::string bytes, const std::string& file
                 scheduleScenarioRefresh();
             } catch (const ImageDecodeError& e) {
                 toastFailure("Import: " + fileName + ": " + e.what());
+            } catch (const SizeBoundError& e) {
+                toastFailure(copy().sizeRefusal(UiCopy::SizeRefusedStep::importPackage, e));
             } catch (const std::exception& e) {
                 toastFailure(std::string("Import: ") + e.what());
             }
@@ -429,6 +431,10 @@ void FieldController::importFromBytes(std::string bytes, const std::string& file
         return;
     } catch (const ActivityImportException& e) {
         toastFailure(e.displayText());
+    } catch (const SizeBoundError& e) {
+        toastFailure(copy().sizeRefusal(
+            activity ? UiCopy::SizeRefusedStep::importFile : UiCopy::SizeRefusedStep::importPackage,
+            e));
     } catch (const ImageDecodeError& e) {
         toastFailure("Import: " + fileName + ": " + e.what());
     } catch (const std::exception& e) {

@@ -15,6 +15,8 @@
 #include "app/services/hub_analytics_prefs.h"
 #include "app/services/local_session_store.h"
 #include "app/services/pick_import_file.h"
+#include "app/texts/ui_copy.h"
+#include "base/errors.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -348,8 +350,13 @@ void HubController::restorePackage(std::string bytes, bool reportAsExchange) {
     restorePackageAside(
         std::move(bytes), [this, reportAsExchange](Result<KvtHubImportResult> restored) {
             if (!restored.ok()) {
-                const std::string error = restored.errorText();
-                ports_.toast(reportAsExchange ? error : "Import: " + error);
+                if (const auto tooLarge = restored.errorAs<SizeBoundError>()) {
+                    ports_.toast(UiCopy::of(lang_).sizeRefusal(
+                        UiCopy::SizeRefusedStep::importPackage, *tooLarge));
+                } else {
+                    const std::string error = restored.errorText();
+                    ports_.toast(reportAsExchange ? error : "Import: " + error);
+                }
                 // Nothing was written, but the flag may still have changed under us.
                 reloadHubState();
                 return;

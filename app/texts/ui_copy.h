@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
 #include "core/models/gps_trust_level.h"
 #include "core/models/help_lang.h"
 #include "core/models/protocol_parse_result.h"
@@ -212,9 +213,15 @@ class UiCopy {
     std::string metricImportDone(std::int64_t channelCount, std::string_view formatName,
                                  std::int64_t pointCount) const;
     // An import refused because the session it would make passes a bound of a whole session's
-    // text: its bytes (shown in MB of 2^20 bytes, one decimal) or its values.
+    // text: its bytes (in megabytes as describeMegabytes gives them) or its values.
     std::string importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const;
     std::string importOverSessionValues(std::uint64_t values, std::uint64_t limit) const;
+    // What was under way when a size passed its bound.
+    enum class SizeRefusedStep { exportPackage, uploadPackage, importPackage, importFile };
+    // A SizeBoundError told in this language: the step refused, the part too large (the
+    // package's session or map, an activity file), its size when known and the bound, in
+    // megabytes as describeMegabytes gives them with this language's decimal point and unit.
+    std::string sizeRefusal(SizeRefusedStep step, const SizeBoundError& error) const;
     std::string georefOutliersExcludedStatus(std::int64_t count) const;
     std::string georefExpandedStatus(std::optional<std::string_view> detail) const;
     std::string georefUpgradedStatus(std::optional<std::string_view> detail) const;

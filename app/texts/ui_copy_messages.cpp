@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +6,7 @@
 
 #include "app/texts/number_text.h"
 #include "app/texts/ui_copy.h"
+#include "base/text.h"
 
 // The formatting operations of UiCopy: messages with values in them.
 
@@ -75,15 +75,10 @@ std::string groupedCount(std::uint64_t n) {
     return digits;
 }
 
+// Rounded up, as every size against a bound is told: a size over the bound never reads as it.
 std::string megabytes(std::uint64_t bytes, HelpLang lang) {
-    std::string text = formatFixed(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
-    if (text.ends_with(".0")) {
-        text.resize(text.size() - 2);
-    }
-    if (lang == HelpLang::ru) {
-        std::replace(text.begin(), text.end(), '.', ',');
-    }
-    return text;
+    return describeMegabytes(bytes, lang == HelpLang::ru ? "," : ".",
+                             lang == HelpLang::ru ? "МБ" : "MB");
 }
 
 }  // namespace
@@ -91,12 +86,12 @@ std::string megabytes(std::uint64_t bytes, HelpLang lang) {
 std::string UiCopy::importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const {
     if (lang_ == HelpLang::ru) {
         return concat({"Импорт отклонён: сессия заняла бы ", megabytes(bytes, lang_),
-                       " МБ, а одна сессия вмещает не больше ", megabytes(limit, lang_),
-                       " МБ. Возьмите более короткую запись или меньше каналов."});
+                       ", а одна сессия вмещает не больше ", megabytes(limit, lang_),
+                       ". Возьмите более короткую запись или меньше каналов."});
     }
     return concat({"Import refused: the session would take ", megabytes(bytes, lang_),
-                   " MB, and one session holds at most ", megabytes(limit, lang_),
-                   " MB. Take a shorter recording or fewer channels."});
+                   ", and one session holds at most ", megabytes(limit, lang_),
+                   ". Take a shorter recording or fewer channels."});
 }
 
 std::string UiCopy::importOverSessionValues(std::uint64_t values, std::uint64_t limit) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "core/kvt/kvt_session_scan.h"
@@ -29,8 +30,10 @@ bool entryIs(std::string_view name, std::string_view wanted) {
     return name == wanted || lastComponent(name) == wanted;
 }
 
+// The reader stops inflating an entry as soon as it passes its bound, so its size stays unknown.
 [[noreturn]] void throwOverCap(std::string_view what, std::uint64_t cap) {
-    throw FormatError(std::string(what) + " in .kvt exceeds " + describeMegabytes(cap));
+    throw SizeBoundError(std::string(what) + " in .kvt exceeds " + describeMegabytes(cap),
+                         std::string(what), std::nullopt, cap);
 }
 
 std::string readCapped(const ZipReader& reader, std::size_t index, std::string_view what,
@@ -87,8 +90,9 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
 }
 
 [[noreturn]] void refuseToWrite(const char* entry, std::size_t size, std::uint64_t cap) {
-    throw FormatError(std::string(entry) + " for .kvt would take " + describeMegabytes(size) +
-                      ", more than " + describeMegabytes(cap));
+    throw SizeBoundError(std::string(entry) + " for .kvt would take " + describeMegabytes(size) +
+                             ", more than " + describeMegabytes(cap),
+                         entry, size, cap);
 }
 
 // Thrown by the sink of the indented text once it has passed the bound.

@@ -49,21 +49,23 @@ struct KvtExchange {
     // indented by two spaces, or on one line when the indentation would take it past
     // kMaxSessionBytes (a long track's indentation outweighs its numbers). Writes only what
     // unpack reads back: throws FormatError, before anything is compressed, for a session beyond
-    // KvtSessionLimits (the message as unpack's, for "session.json for .kvt") and for an entry
-    // over its bound. Throws KvtLayerValidationException, and JsonValueError for a number JSON
-    // cannot carry. A snapshot moved in is pruned in place and goes once its text is written,
-    // before anything is compressed, so that a long session is not held twice over.
+    // KvtSessionLimits (the message as unpack's, for "session.json for .kvt"), and SizeBoundError
+    // for an entry over its bound (the entry's name, the bytes it would take, the bound). Throws
+    // KvtLayerValidationException, and JsonValueError for a number JSON cannot carry. A snapshot
+    // moved in is pruned in place and goes once its text is written, before anything is compressed,
+    // so that a long session is not held twice over.
     static std::string pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot);
 
     // Reads a package of version 1 or 2; entries are matched by the last component of their
     // name, the last image in the archive winning. A package without image bytes loses its map,
     // pixel and georeference content. The session entry is scanned as it inflates, before it is
     // parsed (kvt_session_scan.h). Throws FormatError (not a ZIP, no "session.json" or two of
-    // them, an unsupported version, an entry over its bound, too many entries, a session beyond
+    // them, an unsupported version, too many entries, a session beyond
     // KvtSessionLimits or with a coordinate off the globe, malformed UTF-8, JSON that does not
     // parse, with its line and column), TypeError (the top level is not an object, "kvtVersion" is
-    // not an integer) and whatever KvtSnapshot::fromJson throws. A zone-less instant is wall-clock
-    // time in `zone`.
+    // not an integer), SizeBoundError (an entry over its bound, named, with no size: inflating
+    // stops as the bound is passed) and whatever KvtSnapshot::fromJson throws. A zone-less instant
+    // is wall-clock time in `zone`.
     static KvtUnpackResult unpack(std::string_view bytes,
                                   const LocalZone& zone = systemLocalZone());
 };

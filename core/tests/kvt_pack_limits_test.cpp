@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,46 @@ TEST(KvtPackLimitsTest, ASessionBeyondTheLimitsIsNotPacked) {
     }
 }
 
+// An entry over its bound, written or read, is refused as a size refusal that names the entry,
+// the bytes it would take (unknown to the reader, which stops inflating at the bound) and the
+// bound, so that a screen can say it in its own language.
+TEST(KvtPackLimitsTest, AnEntryOverItsBoundIsASizeRefusalNamingItsPartSizeAndBound) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string part;
+        std::optional<std::uint64_t> bytes;
+        std::uint64_t bound;
+    };
+    const std::vector<Case> cases{
+        {"MapImageWritten",
+         [] {
+             KvtExchange::pack(std::string(KvtExchange::kMaxImageBytes + 1, 'j'), packFixture());
+         },
+         KvtExchange::kImageEntryName, KvtExchange::kMaxImageBytes + 1,
+         KvtExchange::kMaxImageBytes},
+        {"SessionRead",
+         [] {
+             // Blanks after a whole object: only the size is wrong.
+             std::string text = "{}";
+             text.resize(PackLimits::kMaxSessionBytes + 1, ' ');
+             KvtExchange::unpack(testing::makeZip({{"session.json", text}}), kPackUtc);
+         },
+         KvtExchange::kSessionEntryName, std::nullopt, PackLimits::kMaxSessionBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.run();
+            ADD_FAILURE() << "not refused";
+        } catch (const SizeBoundError& e) {
+            EXPECT_EQ(e.part(), c.part);
+            EXPECT_EQ(e.bytes(), c.bytes);
+            EXPECT_EQ(e.bound(), c.bound);
+        }
+    }
+}
+
 TEST(KvtPackLimitsTest, AMapImageOverItsBoundIsNotPacked) {
     const std::optional<std::string> image(std::in_place, KvtExchange::kMaxImageBytes + 1, 'j');
     EXPECT_EQ(packErrorOf(image, packFixture()),
@@ -160,9 +201,18 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
     for (std::size_t i = 0; i <= fitting; ++i) {
         pixels.push_back(pixelAt(i));
     }
-    EXPECT_EQ(packErrorOf(kPackImage, s),
-              "session.json for .kvt would take " + describeMegabytes(bytesWith(fitting + 1)) +
-                  ", more than " + describeMegabytes(PackLimits::kMaxSessionBytes));
+    try {
+        KvtExchange::pack(kPackImage, s);
+        ADD_FAILURE() << "packed";
+    } catch (const SizeBoundError& e) {
+        EXPECT_STREQ(e.what(), ("session.json for .kvt would take " +
+                                describeMegabytes(bytesWith(fitting + 1)) + ", more than " +
+                                describeMegabytes(PackLimits::kMaxSessionBytes))
+                                   .c_str());
+        EXPECT_EQ(e.part(), KvtExchange::kSessionEntryName);
+        EXPECT_EQ(e.bytes(), bytesWith(fitting + 1));
+        EXPECT_EQ(e.bound(), PackLimits::kMaxSessionBytes);
+    }
     // At the fitting length it packs, on one line, and reads back equal.
     pixels.pop_back();
     const std::string package = KvtExchange::pack(kPackImage, s);

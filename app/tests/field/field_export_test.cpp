@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <regex>
+#include <vector>
 
 #include "app/services/account/auth_session_store.h"
 #include "app/services/account/lk_autosave_prefs.h"
@@ -8,6 +11,8 @@
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
+#include "core/import/metric_series.h"
+#include "core/import/metric_series_bundle.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
 
@@ -221,6 +226,65 @@ TEST_F(FieldExportTest, ASessionBeyondTheLimitsIsNeitherExportedUploadedNorAutos
     ASSERT_EQ(archived.size(), 1u);
     EXPECT_FALSE(archived[0].lkPackageId);
     EXPECT_FALSE(archived[0].lkPending);
+}
+
+// A session too large for a package: the upload is refused in the screen's language with the
+// sizes in megabytes, and nothing is sent; a download too large for a package is refused so too.
+TEST_F(FieldExportTest, SizeRefusalsOfTheServerWaysAreToldInTheScreensLanguage) {
+    signIn(false);
+    FieldController& c = openWithFixes(3);
+    {
+        // As many fixes as a track may hold, at full precision, and a heart-rate channel: each
+        // within its bound, together past the bound of the session's text.
+        auto& fixes = c.session().tracks.rawGps;
+        const TrackPoint first = fixes.front();
+        const std::size_t n = KvtSessionLimits::kMaxTrackPoints;
+        fixes.assign(n, first);
+        std::vector<double> seconds(n);
+        std::vector<double> rate(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double f = 1.0 + double(i) * 1.234567e-9;
+            fixes[i].lat = 59.93 * f;
+            fixes[i].lon = 30.31 * f;
+            fixes[i].t = first.t + std::chrono::seconds(i);
+            fixes[i].trustLevel = GpsTrustLevel::weak;
+            fixes[i].accuracyM = 4.5 * f;
+            seconds[i] = double(i);
+            rate[i] = 120.0 * f;
+        }
+        MetricSeriesMap series;
+        series.set(MetricChannelId::hr, MetricSeries(std::move(rate), {}));
+        c.session().tracks.metricSeries =
+            MetricSeriesBundle(first.t, std::move(seconds), std::move(series));
+    }
+    std::string session = "{}";
+    session.resize(KvtSessionLimits::kMaxSessionBytes + 1, ' ');
+    const ZipEntryToWrite entries[] = {{"session.json", session, 1}};
+    const std::string package = writeZipArchive(entries);
+    std::string().swap(session);
+    const std::regex upload[] = {
+        std::regex("Upload refused: the session would take [0-9]+\\.[0-9] MB, more than the 64 MB "
+                   "a package can carry\\."),
+        std::regex("Отправка отклонена: сессия заняла бы [0-9]+,[0-9] МБ, а пакет вмещает сессию "
+                   "не больше 64 МБ\\.")};
+    const char* const download[] = {
+        "Import refused: the session in the package takes more than the 64 MB a package can carry.",
+        "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."};
+    const HelpLang langs[] = {HelpLang::en, HelpLang::ru};
+    c.onServer();
+    ASSERT_EQ(ports.serverSheets.size(), 1u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        c.session().scenario.lang = langs[i];
+        c.uploadKvtToLk();
+        server().deliverAll();
+        EXPECT_TRUE(std::regex_match(ports.lastToast(), upload[i])) << ports.lastToast();
+        EXPECT_TRUE(server().requests().empty());
+
+        ports.serverSheets[0].onDownloaded(package);
+        EXPECT_EQ(ports.lastToast(), download[i]);
+        EXPECT_EQ(c.session().tracks.rawGps.size(), KvtSessionLimits::kMaxTrackPoints);
+    }
 }
 
 // ---- The log's close -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <thread>
 #include <tuple>
 
+#include "activity_files/api/activity_files_facade.h"
 #include "app/field/field_map_loading.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/scenario/scenario_progress_kvt.h"
@@ -9,6 +10,8 @@
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
 #include "core/kvt/kvt_exchange.h"
+#include "core/kvt/kvt_session_limits.h"
+#include "core/kvt/zip_archive.h"
 
 namespace korvalt::field_test {
 namespace {
@@ -260,6 +263,51 @@ TEST_F(SessionImportTest, FailedImportsChangeNeitherSessionNorFiles) {
     // FIT content under a .gpx name is imported as FIT.
     c.importFromBytes(fit, "x.gpx");
     EXPECT_TRUE(ports.lastToast().starts_with("Imported FIT: ")) << ports.lastToast();
+}
+
+// A package or an activity file too large for what it holds is refused in the screen's
+// language, with the sizes in megabytes, and changes neither the session nor its files.
+TEST_F(SessionImportTest, SizeRefusalsAreToldInTheScreensLanguage) {
+    std::string session = "{}";
+    session.resize(KvtSessionLimits::kMaxSessionBytes + 1, ' ');
+    const ZipEntryToWrite entries[] = {{"session.json", session, 1}};
+    const std::string package = writeZipArchive(entries);
+    std::string().swap(session);
+    std::string gpx = "<gpx version=\"1.1\">";
+    gpx.resize(ActivityFiles::maxPayloadBytes + 1, ' ');
+    const struct {
+        const char* name;
+        HelpLang lang;
+        const std::string* bytes;
+        const char* fileName;
+        const char* message;
+    } rows[] = {
+        {"package en", HelpLang::en, &package, "big.kvt",
+         "Import refused: the session in the package takes more than the 64 MB a package can "
+         "carry."},
+        {"package ru", HelpLang::ru, &package, "big.kvt",
+         "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."},
+        {"activity en", HelpLang::en, &gpx, "long.gpx",
+         "Import refused: the file takes 64.1 MB, more than the 64 MB an activity file may take. "
+         "Export a shorter part of the activity, or split the file, and load that instead."},
+        {"activity ru", HelpLang::ru, &gpx, "long.gpx",
+         "Импорт отклонён: файл занимает 64,1 МБ, а файл активности может занимать не больше "
+         "64 МБ. Экспортируйте более короткую часть активности или разделите файл и загрузите "
+         "эту часть."},
+    };
+    FieldController& c = openWithMap();
+    c.importFromBytes(gpxOf(12), "first.gpx");
+    c.persistLocalSession();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        c.session().scenario.lang = row.lang;
+        const FilesState files = filesState();
+        const std::string before = c.captureKvtSnapshot().toJson().dump();
+        c.importFromBytes(*row.bytes, row.fileName);
+        EXPECT_EQ(ports.lastToast(), row.message);
+        EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), before);
+        EXPECT_TRUE(filesState() == files);
+    }
 }
 
 TEST_F(SessionImportTest, PackagesApplyWholeOrAsGpsOnly) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/scenario/scenario_prefs.h"
 #include "app/services/account/auth_session_store.h"
@@ -14,6 +16,8 @@
 #include "base/json.h"
 #include "base/local_zone.h"
 #include "core/kvt/kvt_exchange.h"
+#include "core/kvt/kvt_session_limits.h"
+#include "core/kvt/zip_archive.h"
 
 namespace korvalt {
 namespace {
@@ -437,6 +441,58 @@ TEST_F(HubControllerTest, ShowPlayCurrentContinuesOnEveryTap) {
     EXPECT_EQ(f_.ports.opened.size(), 2u);
     EXPECT_EQ(c.selectedCubeId(), std::nullopt);
     EXPECT_TRUE(c.scenarioList().empty());
+}
+
+// A package too large for a session, picked for import or continued from the account's list, is
+// refused in the hub's language with the bound in megabytes, and nothing is written; any other
+// failure keeps its own words.
+TEST_F(HubControllerTest, APackageTooLargeIsRefusedInTheHubsLanguage) {
+    std::string session = "{}";
+    session.resize(KvtSessionLimits::kMaxSessionBytes + 1, ' ');
+    const ZipEntryToWrite entries[] = {{"session.json", session, 1}};
+    const std::string tooLarge = writeZipArchive(entries);
+    std::string().swap(session);
+    // The hub's own texts do not come into the refusal.
+    f_.fake.assets.put("assets/scenarios/strings_ru.json", "{}");
+    HubController& c = started();
+    ASSERT_TRUE(
+        AuthSessionStore(f_.fake.preferences, f_.fake.secrets).save("dev", "a@b.c", "r", "t"));
+    LkKvtItem item;
+    item.id = "p1";
+    // The hub's transport comes with its first call, answered before any answer is scripted.
+    c.continuePackage(item);
+    ASSERT_EQ(f_.fake.screenTransports.size(), 1u);
+    f_.fake.screenTransports.back()->deliverAll();
+    const auto picked = [&](const std::string& bytes) {
+        c.importKvtFromHub();
+        f_.fake.fileDialogs.answerPick(FilePick::picked({"/x/run.kvt", "run.kvt", bytes}));
+    };
+    const auto continued = [&](const std::string& bytes) {
+        f_.fake.screenTransports.back()->enqueue(HttpResponse{200, "OK", {}, bytes});
+        c.continuePackage(item);
+        f_.fake.screenTransports.back()->deliverAll();
+    };
+    const char* const refusal[] = {
+        "Import refused: the session in the package takes more than the 64 MB a package can carry.",
+        "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."};
+    const LocalSessionStore store(f_.fake.folders);
+    for (const HelpLang lang : {HelpLang::en, HelpLang::ru}) {
+        SCOPED_TRACE(lang == HelpLang::ru ? "ru" : "en");
+        ASSERT_EQ(c.setLang(lang), std::nullopt);
+        const char* expected = refusal[lang == HelpLang::ru ? 1 : 0];
+        f_.ports.toasts.clear();
+        picked(tooLarge);
+        continued(tooLarge);
+        EXPECT_EQ(f_.ports.toasts, (std::vector<std::string>{expected, expected}));
+        EXPECT_FALSE(store.hasPersistedSession());
+
+        // Not a size: the reader's own words, as before.
+        f_.ports.toasts.clear();
+        picked("PK\x03\x04 not a package");
+        ASSERT_EQ(f_.ports.toasts.size(), 1u);
+        EXPECT_TRUE(f_.ports.toasts[0].starts_with("Import: Not a readable ZIP archive"))
+            << f_.ports.toasts[0];
+    }
 }
 
 TEST_F(HubControllerTest, AFailedStartSaysWhyAndKeepsNoTexts) {

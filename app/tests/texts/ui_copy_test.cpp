@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
+
 namespace korvalt {
 namespace {
 
@@ -305,6 +307,60 @@ TEST(UiCopyTest, EveryGetterGivesItsTextInBothLanguages) {
     }
 }
 
+// A size past a bound in the screen's language: what was refused, which part, its size when
+// known and the bound, in megabytes with the language's decimal point and unit, never in bytes.
+TEST(UiCopyTest, SizeRefusalsAreToldInMegabytesInTheScreensLanguage) {
+    using Step = UiCopy::SizeRefusedStep;
+    const SizeBoundError sessionWritten("session.json for .kvt would take 86.4 MB, more than 64 MB",
+                                        "session.json", 90'539'290, 64ull << 20);
+    const SizeBoundError mapWritten("map_image.jpg for .kvt would take 256.1 MB, more than 256 MB",
+                                    "map_image.jpg", (256ull << 20) + 1, 256ull << 20);
+    const SizeBoundError sessionRead("session.json in .kvt exceeds 64 MB", "session.json",
+                                     std::nullopt, 64ull << 20);
+    const SizeBoundError payload("Payload takes 70 MB, more than 64 MB.", "payload", 70ull << 20,
+                                 64ull << 20);
+    const SizeBoundError unnamed("part too large", "extra.bin", 3ull << 20, 1ull << 20);
+    struct Case {
+        const char* name;
+        HelpLang lang;
+        Step step;
+        const SizeBoundError* error;
+        const char* expected;
+    };
+    const Case cases[]{
+        {"export session en", HelpLang::en, Step::exportPackage, &sessionWritten,
+         "Export refused: the session would take 86.4 MB, more than the 64 MB a package can "
+         "carry."},
+        {"export session ru", HelpLang::ru, Step::exportPackage, &sessionWritten,
+         "Экспорт отклонён: сессия заняла бы 86,4 МБ, а пакет вмещает сессию не больше 64 МБ."},
+        {"export map ru", HelpLang::ru, Step::exportPackage, &mapWritten,
+         "Экспорт отклонён: карта заняла бы 256,1 МБ, а пакет вмещает карту не больше 256 МБ."},
+        {"upload map en", HelpLang::en, Step::uploadPackage, &mapWritten,
+         "Upload refused: the map would take 256.1 MB, more than the 256 MB a package can carry."},
+        {"upload session ru", HelpLang::ru, Step::uploadPackage, &sessionWritten,
+         "Отправка отклонена: сессия заняла бы 86,4 МБ, а пакет вмещает сессию не больше 64 МБ."},
+        // The reader stops at the bound, so it never learns the size.
+        {"import package en", HelpLang::en, Step::importPackage, &sessionRead,
+         "Import refused: the session in the package takes more than the 64 MB a package can "
+         "carry."},
+        {"import package ru", HelpLang::ru, Step::importPackage, &sessionRead,
+         "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."},
+        {"import file en", HelpLang::en, Step::importFile, &payload,
+         "Import refused: the file takes 70 MB, more than the 64 MB an activity file may take. "
+         "Export a shorter part of the activity, or split the file, and load that instead."},
+        {"import file ru", HelpLang::ru, Step::importFile, &payload,
+         "Импорт отклонён: файл занимает 70 МБ, а файл активности может занимать не больше "
+         "64 МБ. Экспортируйте более короткую часть активности или разделите файл и загрузите "
+         "эту часть."},
+        {"unnamed part ru", HelpLang::ru, Step::importPackage, &unnamed,
+         "Импорт отклонён: данные занимают 3 МБ, а допустимо не больше 1 МБ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UiCopy::of(c.lang).sizeRefusal(c.step, *c.error), c.expected);
+    }
+}
+
 TEST(UiCopyTest, KeepsItsLanguage) {
     EXPECT_EQ(UiCopy::of(HelpLang::ru).lang(), HelpLang::ru);
     EXPECT_EQ(UiCopy::of(HelpLang::en).lang(), HelpLang::en);
@@ -337,11 +393,16 @@ TEST(UiCopyTest, FormattersBuildTheirMessages) {
         {"metricImportDone ru", ru.metricImportDone(5, "GPX", 1200),
          "Импорт GPX: 1200 точек, каналов 5"},
         {"importOverSessionBytes en", en.importOverSessionBytes(90'539'290, 64ull << 20),
-         "Import refused: the session would take 86.3 MB, and one session holds at most 64 MB. "
+         "Import refused: the session would take 86.4 MB, and one session holds at most 64 MB. "
          "Take a shorter recording or fewer channels."},
         {"importOverSessionBytes ru", ru.importOverSessionBytes(90'539'290, 64ull << 20),
-         "Импорт отклонён: сессия заняла бы 86,3 МБ, а одна сессия вмещает не больше 64 МБ. "
+         "Импорт отклонён: сессия заняла бы 86,4 МБ, а одна сессия вмещает не больше 64 МБ. "
          "Возьмите более короткую запись или меньше каналов."},
+        // Rounded up: a session a byte over the bound never reads as the bound itself.
+        {"importOverSessionBytes one byte over en",
+         en.importOverSessionBytes((64ull << 20) + 1, 64ull << 20),
+         "Import refused: the session would take 64.1 MB, and one session holds at most 64 MB. "
+         "Take a shorter recording or fewer channels."},
         {"importOverSessionValues en", en.importOverSessionValues(6'500'001, 6'000'000),
          "Import refused: the session would hold 6 500 001 values, and one session holds at most "
          "6 000 000. Take a shorter recording or fewer channels."},

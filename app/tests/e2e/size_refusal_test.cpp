@@ -1,0 +1,148 @@
+// Files too large for what they hold, picked at the hub: the refusal is told in megabytes in the
+// language of the screen that shows it, never as a count of bytes, and nothing is written.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "activity_files/api/activity_files_facade.h"
+#include "app/tests/e2e/e2e_window.h"
+#include "app/tests/e2e/message_line_watch.h"
+#include "app/views/message_bar.h"
+#include "base/atomic_file_writer.h"
+#include "core/kvt/kvt_session_limits.h"
+#include "core/kvt/zip_archive.h"
+
+namespace korvalt {
+namespace {
+
+using e2e::E2eWindow;
+using e2e::MessageLineWatch;
+namespace fs = std::filesystem;
+
+// A package whose session is a whole object followed by blanks, one byte more than a session
+// may take: only its size is wrong. It deflates to a few dozen kilobytes.
+std::string packageOverTheSessionBound() {
+    std::string session = "{}";
+    session.resize(KvtSessionLimits::kMaxSessionBytes + 1, ' ');
+    const ZipEntryToWrite entries[] = {{"session.json", session, 1}};
+    return writeZipArchive(entries);
+}
+
+class SizeRefusalWindow : public E2eWindow {
+  protected:
+    void TearDown() override {
+        EXPECT_EQ(server().requests().size(), 0u);
+        EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+    }
+
+    fs::path writeInput(const std::string& name, const std::string& bytes) {
+        const fs::path file = root() / "exchange" / name;
+        writeFileAtomically(file, bytes);
+        return file;
+    }
+
+    // The exchange sheet's import with `file` picked in the real dialog.
+    void pick(const fs::path& file) {
+        click(find<QPushButton>(QStringLiteral("exchangeButton")));
+        click(find<QPushButton>(QStringLiteral("importRow")));
+        answerFileDialog(file);
+    }
+
+    MessageBar* messageLine() const {
+        return window().findChild<MessageBar*>(QStringLiteral("messageBar"));
+    }
+
+    // The message line showed `said` whole, and it holds no count of bytes.
+    static void expectShownWhole(const MessageLineWatch& watch, const QString& said) {
+        ASSERT_EQ(watch.said, said);
+        EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}")))) << "a byte count";
+        EXPECT_TRUE(watch.line.contains(said)) << watch.line.toStdString();
+        EXPECT_TRUE(watch.whole) << "the message is cut";
+        EXPECT_GE(watch.geometry.left(), 0);
+        EXPECT_LE(watch.geometry.right(), watch.hostWidth);
+    }
+};
+
+struct HubRefusalLanguage {
+    const char* code;
+    const char* refusal;
+};
+
+class HubSizeRefusalTest : public SizeRefusalWindow,
+                           public ::testing::WithParamInterface<HubRefusalLanguage> {};
+
+// A package over the session's bound picked at the hub: refused in the hub's language, and the
+// hub stays with nothing written.
+TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage) {
+    ASSERT_TRUE(preferences().setString("scenario_help_lang", GetParam().code));
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    const fs::path file = writeInput("big.kvt", packageOverTheSessionBound());
+    const auto before = hashesUnderRoot();
+    const QString refusal = QString::fromUtf8(GetParam().refusal);
+    ASSERT_NE(messageLine(), nullptr);
+    MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+
+    pick(file);
+    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 300'000)) << shown();
+    ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
+    EXPECT_TRUE(hubShown());
+    EXPECT_EQ(hashesUnderRoot(), before);
+    shot(QStringLiteral("size_refusal_hub_") + QString::fromLatin1(GetParam().code));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, HubSizeRefusalTest,
+    ::testing::Values(HubRefusalLanguage{"en",
+                                         "Import refused: the session in the package takes more "
+                                         "than the 64 MB a package can carry."},
+                      HubRefusalLanguage{"ru",
+                                         "Импорт отклонён: сессия в пакете занимает больше 64 МБ "
+                                         "— больше, чем вмещает пакет."}),
+    [](const auto& info) { return std::string(info.param.code); });
+
+class FieldSizeRefusalTest : public SizeRefusalWindow {};
+
+// Files the hub hands to the field screen, which speaks the system's language (English in these
+// runs): a package under a name of no known kind and an activity file over the payload bound.
+TEST_F(FieldSizeRefusalTest, TheFieldScreensImportTellsItsSizeRefusalsInMegabytes) {
+    std::string activity = "<gpx version=\"1.1\">";
+    activity.resize(ActivityFiles::maxPayloadBytes + 1, ' ');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {"big.pkg", packageOverTheSessionBound(),
+         "Import refused: the session in the package takes more than the 64 MB a package can "
+         "carry."},
+        {"long.gpx", std::move(activity),
+         "Import refused: the file takes 64.1 MB, more than the 64 MB an activity file may take. "
+         "Export a shorter part of the activity, or split the file, and load that instead."},
+    };
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = writeInput(c.name, c.bytes);
+        const QString refusal = QString::fromUtf8(c.refusal);
+        ASSERT_NE(messageLine(), nullptr);
+        MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+        pick(file);
+        ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 300'000)) << shown();
+        ASSERT_TRUE(fieldScreen() != nullptr);
+        ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
+        shot(QStringLiteral("size_refusal_field_") + QString::fromUtf8(c.name));
+        click(find(QStringLiteral("exitCell")));
+        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
+    }
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,143 @@
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "activity_files/api/activity_files_facade.h"
+#include "app/texts/ui_copy.h"
+#include "base/text.h"
+#include "core/kvt/kvt_exchange.h"
+
+// The size refusals of UiCopy: a part of a package or a file past its bound, told with the
+// sizes in the screen's language.
+
+namespace korvalt {
+
+namespace {
+
+enum class SizedPart { session, map, activityFile, other };
+
+SizedPart sizedPartOf(std::string_view part) {
+    if (part == KvtExchange::kSessionEntryName) {
+        return SizedPart::session;
+    }
+    if (part == KvtExchange::kImageEntryName) {
+        return SizedPart::map;
+    }
+    if (part == ActivityFiles::kPayloadPart) {
+        return SizedPart::activityFile;
+    }
+    return SizedPart::other;
+}
+
+// The words a sentence about one part needs in each language. Russian verbs agree with the
+// part: "сессия заняла бы", "файл занял бы", "данные заняли бы".
+struct PartWords {
+    std::string_view en;
+    std::string_view ru;
+    std::string_view ruAccusative;
+    std::string_view ruWouldTake;
+    std::string_view ruTakes;
+};
+
+PartWords wordsOf(SizedPart part) {
+    switch (part) {
+        case SizedPart::session:
+            return {"the session", "сессия", "сессию", "заняла бы", "занимает"};
+        case SizedPart::map:
+            return {"the map", "карта", "карту", "заняла бы", "занимает"};
+        case SizedPart::activityFile:
+            return {"the file", "файл", "файл", "занял бы", "занимает"};
+        case SizedPart::other:
+            break;
+    }
+    return {"the data", "данные", "данные", "заняли бы", "занимают"};
+}
+
+std::string mb(std::uint64_t bytes, bool ru) {
+    return describeMegabytes(bytes, ru ? "," : ".", ru ? "МБ" : "MB");
+}
+
+}  // namespace
+
+std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error) const {
+    const bool ru = lang_ == HelpLang::ru;
+    const SizedPart part = sizedPartOf(error.part());
+    const PartWords words = wordsOf(part);
+    const bool writing =
+        step == SizeRefusedStep::exportPackage || step == SizeRefusedStep::uploadPackage;
+    const bool inPackage = part == SizedPart::session || part == SizedPart::map;
+    const std::string bound = mb(error.bound(), ru);
+
+    std::string out;
+    switch (step) {
+        case SizeRefusedStep::exportPackage:
+            out = pick("Export refused: ", "Экспорт отклонён: ");
+            break;
+        case SizeRefusedStep::uploadPackage:
+            out = pick("Upload refused: ", "Отправка отклонена: ");
+            break;
+        case SizeRefusedStep::importPackage:
+        case SizeRefusedStep::importFile:
+            out = pick("Import refused: ", "Импорт отклонён: ");
+            break;
+    }
+    if (ru) {
+        out += words.ru;
+        if (inPackage && !writing) {
+            out += " в пакете";
+        }
+        out += ' ';
+        if (error.bytes()) {
+            out += writing ? words.ruWouldTake : words.ruTakes;
+            out += ' ';
+            out += mb(*error.bytes(), true);
+            if (part == SizedPart::activityFile) {
+                out += ", а файл активности может занимать не больше ";
+            } else if (inPackage) {
+                out += ", а пакет вмещает ";
+                out += words.ruAccusative;
+                out += " не больше ";
+            } else {
+                out += ", а допустимо не больше ";
+            }
+            out += bound;
+            out += '.';
+        } else {
+            out += words.ruTakes;
+            out += " больше ";
+            out += bound;
+            out += part == SizedPart::activityFile
+                       ? " — больше, чем может занимать файл активности."
+                   : inPackage ? " — больше, чем вмещает пакет."
+                               : " — больше, чем допустимо.";
+        }
+        if (part == SizedPart::activityFile) {
+            out +=
+                " Экспортируйте более короткую часть активности или разделите файл и загрузите "
+                "эту часть.";
+        }
+        return out;
+    }
+
+    out += words.en;
+    if (inPackage && !writing) {
+        out += " in the package";
+    }
+    if (error.bytes()) {
+        out += writing ? " would take " : " takes ";
+        out += mb(*error.bytes(), false);
+        out += ", more than the ";
+    } else {
+        out += " takes more than the ";
+    }
+    out += bound;
+    out += part == SizedPart::activityFile ? " an activity file may take."
+           : inPackage                     ? " a package can carry."
+                                           : " allowed.";
+    if (part == SizedPart::activityFile) {
+        out += " Export a shorter part of the activity, or split the file, and load that instead.";
+    }
+    return out;
+}
+
+}  // namespace korvalt
