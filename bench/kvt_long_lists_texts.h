@@ -118,8 +118,11 @@ inline std::string text(const std::string& name) {
         return session(R"("somethingElse":)" + list(kOther, fix));
     }
     if (name == "empty_objects") {
-        // Twelve lists of empty objects at their bound, every one where a long list may stand.
-        const std::string empties = list(kTrack, [](std::size_t) { return std::string("{}"); });
+        // Twelve lists of empty objects at their bound, every one where a long list may stand,
+        // the last one short of it by the few values of the rest: as many values as a session
+        // may hold in all (KvtSessionLimits::kMaxValues).
+        const auto emptyObject = [](std::size_t) { return std::string("{}"); };
+        const std::string empties = list(kTrack, emptyObject);
         std::string keys = R"("compassDeviation":{"events":)" + empties + R"(},)" +
                            R"("metricSeries":{"tSec":)" + empties + R"(,"series":{)";
         for (int s = 0; s < 3; ++s) {
@@ -128,7 +131,8 @@ inline std::string text(const std::string& name) {
         keys += R"(}},"modes":{)";
         for (int m = 0; m < 7; ++m) {
             keys += (m > 0 ? "," : "") + std::string("\"m") + std::to_string(m) +
-                    R"(":{"track":{"points":)" + empties + "}}";
+                    R"(":{"track":{"points":)" +
+                    (m < 6 ? empties : list(kTrack - 64, emptyObject)) + "}}";
         }
         return session(keys + "}");
     }
