@@ -1,9 +1,12 @@
 // The saved session's reader (parseKvtSnapshotJson, then KvtSnapshot::fromJson) over each kind of
 // long list a session may hold at its bound, against the largest real-shaped session: 500,000
 // fixes. Each case reads one text once a repetition; "peak_MB" is the reader's peak resident
-// memory above what the process held with the text made (the kernel's high-water mark reset
-// before the read), "bytes" the text's length.
+// memory above what the process held with the text made (the heap freed so far given back and
+// the kernel's high-water mark reset before the read), "bytes" the text's length. Run each case
+// in a process of its own (--benchmark_filter) for figures that do not lean on the heap an
+// earlier case left.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <fstream>
@@ -36,6 +39,7 @@ long statusKb(const char* field) {
 }
 
 void resetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
