@@ -1,12 +1,16 @@
 #include "core/kvt/kvt_snapshot_lists.h"
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/errors.h"
+#include "core/import/metric_channel_catalog.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_mode_data.h"
 
@@ -14,8 +18,84 @@ namespace korvalt {
 
 namespace {
 
-// Which long list an array is.
-enum class LongList { none, fixes, mapPlanTrack, gpsFactTrack };
+// Which long list an array is; `sub` tells the work mode (an index of kTrackModeKeys) or the metric
+// channel (MetricChannelId's).
+enum class TakenListKind { none, fixes, track, compass, tSec, series, findAttempts, georefEvents };
+
+struct TakenListId {
+    TakenListKind kind = TakenListKind::none;
+    std::size_t sub = 0;
+};
+
+// The keys of "modes" whose tracks are read: the work modes, then the first format's names.
+constexpr std::array<std::string_view, 5> kTrackModeKeys{"mapPlan", "gpsFact", "demo", "own",
+                                                         "gps"};
+
+// The keys of a snapshot's top level that its readers look at; a value under any other key is
+// dropped as it is parsed.
+bool readsTopLevelKey(std::string_view key) {
+    static const std::unordered_set<std::string_view> kKeys{
+        "assignment",
+        "cognitive",
+        "compassDeviation",
+        "competition",
+        "controls",
+        "course",
+        "distanceKm",
+        "exportedAt",
+        "fieldStage",
+        "finish",
+        "georefEvents",
+        "georeference",
+        "gpsFitOverlay",
+        "gpsRecording",
+        "gpsShow",
+        "gpsT0",
+        "gpsTrackFrozen",
+        "kvtVersion",
+        "landmarkFindAttempts",
+        "landmarkHuntOrder",
+        "landmarks",
+        "layers",
+        "legComments",
+        "magneticNorthDeltaDeg",
+        "map",
+        "mapFingerprint",
+        "mapRotation",
+        "metricSeries",
+        "modes",
+        "osId",
+        "playDurationSec",
+        "playTSec",
+        "rawGpsPoints",
+        "scattering",
+        "scenario",
+        "scenarioHandoffTarget",
+        "scenarioId",
+        "sessionKind",
+        "sfSwitchTimesUtc",
+        "showTrackLine",
+        "start",
+        "workMode",
+    };
+    return kKeys.contains(key);
+}
+
+std::optional<std::size_t> trackModeIndex(std::string_view key) {
+    for (std::size_t i = 0; i < kTrackModeKeys.size(); ++i) {
+        if (kTrackModeKeys[i] == key) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> metricChannelIndex(std::string_view key) {
+    if (const auto id = enumFromName<MetricChannelId>(key)) {
+        return static_cast<std::size_t>(*id);
+    }
+    return std::nullopt;
+}
 
 // An object's members are looked up by a table of their positions once it holds this many:
 // below it a look along them is cheaper than the table, above it the look would grow with every
@@ -26,7 +106,7 @@ constexpr std::size_t kMembersBeforeTable = 16;
 struct OpenValue {
     Json* value = nullptr;
     bool array = false;
-    LongList list = LongList::none;
+    TakenListId list;
     // The key last read in an object, and where its value goes.
     std::string key;
     Json* slot = nullptr;
@@ -34,13 +114,15 @@ struct OpenValue {
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> members;
     // A long list's elements met so far; the next one's index.
     std::size_t elements = 0;
+    // Values the parsed value held before the element being parsed began.
+    std::size_t heldBeforeElement = 0;
 };
 
 // Builds the parsed value from the parser's events with a stack of its own, as the library's
 // own reader does, and takes each element of a long list out when it ends: the list's array never
-// holds more than the element being parsed. (The library's reader with a callback walks the
-// enclosing list after every object to find one it dropped, which costs every long list it does
-// not drop the square of its length.)
+// holds more than the element being parsed. A value nothing reads is dropped unbuilt. (The
+// library's reader with a callback walks the enclosing list after every object to find one it
+// dropped, which costs every long list it does not drop the square of its length.)
 class ListTaker : public nlohmann::json_sax<Json> {
   public:
     ListTaker(const LocalZone& zone, KvtSnapshotLists& lists) : zone_(zone), lists_(lists) {}
@@ -48,15 +130,28 @@ class ListTaker : public nlohmann::json_sax<Json> {
     Json root;
     bool failed = false;
 
-    bool null() override { return scalar(Json()); }
-    bool boolean(bool v) override { return scalar(Json(v)); }
-    bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
-    bool number_float(number_float_t v, const string_t&) override { return scalar(Json(v)); }
-    bool string(string_t& v) override { return scalar(Json(std::move(v))); }
-    bool binary(binary_t& v) override { return scalar(Json::binary(std::move(v))); }
+    bool null() override { return dropsValue(false, false) || scalar(Json()); }
+    bool boolean(bool v) override { return dropsValue(false, false) || scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override {
+        return dropsValue(false, false) || scalar(Json(v));
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return dropsValue(false, false) || scalar(Json(v));
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        return dropsValue(false, false) || scalar(Json(v));
+    }
+    bool string(string_t& v) override {
+        return dropsValue(false, false) || scalar(Json(std::move(v)));
+    }
+    bool binary(binary_t& v) override {
+        return dropsValue(false, false) || scalar(Json::binary(std::move(v)));
+    }
 
     bool start_object(std::size_t) override {
+        if (dropsValue(true, true)) {
+            return true;
+        }
         ++lists_.parseSteps;
         OpenValue frame;
         frame.value = place(Json::object());
@@ -65,7 +160,18 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     bool key(string_t& name) override {
+        if (dropDepth_ > 0) {
+            ++lists_.parseSteps;
+            return true;
+        }
         OpenValue& frame = frames_.back();
+        if (!readsMember(name)) {
+            // Never placed: a key given again elsewhere in the text is dropped there too.
+            ++lists_.parseSteps;
+            frame.slot = nullptr;
+            dropNext_ = true;
+            return true;
+        }
         frame.slot = &member(frame, name);
         frame.key = std::move(name);
         forgetListsUnder();
@@ -73,13 +179,25 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     bool end_object() override {
+        if (dropsEnd()) {
+            return true;
+        }
         frames_.pop_back();
         elementEnded();
         return true;
     }
 
     bool start_array(std::size_t) override {
+        if (dropsValue(false, true)) {
+            return true;
+        }
         ++lists_.parseSteps;
+        if (frames_.empty()) {
+            // Every reader refuses a top level that is no object, whatever it holds.
+            place(Json::array());
+            dropDepth_ = 1;
+            return true;
+        }
         OpenValue frame;
         frame.list = listOpening();
         frame.value = place(Json::array());
@@ -89,6 +207,9 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     bool end_array() override {
+        if (dropsEnd()) {
+            return true;
+        }
         frames_.pop_back();
         elementEnded();
         return true;
@@ -112,16 +233,83 @@ class ListTaker : public nlohmann::json_sax<Json> {
     Json* place(Json&& v) {
         if (frames_.empty()) {
             root = std::move(v);
+            hold();
             return &root;
         }
         OpenValue& open = frames_.back();
         if (open.array) {
+            if (open.list.kind != TakenListKind::none) {
+                open.heldBeforeElement = held_;
+            }
+            hold();
             auto& elements = open.value->get_ref<Json::array_t&>();
             elements.push_back(std::move(v));
             return &elements.back();
         }
+        hold();
         *open.slot = std::move(v);
         return open.slot;
+    }
+
+    void hold() {
+        ++held_;
+        lists_.peakHeldValues = std::max(lists_.peakHeldValues, held_);
+    }
+
+    // Whether the value beginning now (an object, or one that `opens` a list or object) is
+    // dropped unbuilt: a value within one being dropped, the value of a member nothing reads, an
+    // element of a long list after its fault.
+    bool dropsValue(bool object, bool opens) {
+        if (dropDepth_ > 0) {
+            ++lists_.parseSteps;
+            if (opens) {
+                ++dropDepth_;
+            }
+            return true;
+        }
+        if (!dropNext_ && !elementAfterFault(object)) {
+            return false;
+        }
+        ++lists_.parseSteps;
+        dropNext_ = false;
+        if (opens) {
+            dropDepth_ = 1;
+        } else {
+            droppedValueEnded();
+        }
+        return true;
+    }
+
+    // Whether the end of a list or object closes one being dropped.
+    bool dropsEnd() {
+        if (dropDepth_ == 0) {
+            return false;
+        }
+        if (--dropDepth_ == 0) {
+            droppedValueEnded();
+        }
+        return true;
+    }
+
+    void droppedValueEnded() {
+        if (!frames_.empty() && frames_.back().list.kind != TakenListKind::none) {
+            ++frames_.back().elements;
+        }
+    }
+
+    // An element begins in a long list that already has its fault: it is only counted, and
+    // noted when it is the list's first that is no object.
+    bool elementAfterFault(bool object) {
+        if (frames_.empty() || frames_.back().list.kind == TakenListKind::none ||
+            !hasFault(frames_.back().list)) {
+            return false;
+        }
+        OpenValue& open = frames_.back();
+        if (std::optional<KvtListFault>* fault = faultOf(open.list);
+            fault != nullptr && !object && !(*fault)->firstNonObject) {
+            (*fault)->firstNonObject = open.elements;
+        }
+        return true;
     }
 
     // The value of member `name` of an open object, made null for the value about to be read: a
@@ -157,14 +345,14 @@ class ListTaker : public nlohmann::json_sax<Json> {
         return entries.back().second;
     }
 
-    // The frames hold objects only, down from the top level, with these keys.
+    // The frames hold objects only, down from the top level, with these keys ("*" any key).
     bool pathIs(std::initializer_list<std::string_view> keys) const {
         if (frames_.size() != keys.size()) {
             return false;
         }
         std::size_t i = 0;
         for (const std::string_view key : keys) {
-            if (frames_[i].array || frames_[i].key != key) {
+            if (frames_[i].array || (key != "*" && frames_[i].key != key)) {
                 return false;
             }
             ++i;
@@ -172,59 +360,245 @@ class ListTaker : public nlohmann::json_sax<Json> {
         return true;
     }
 
-    // Which list an array opened now is, by where it stands.
-    LongList listOpening() const {
-        if (frames_.size() == 1 && pathIs({"rawGpsPoints"})) {
-            return LongList::fixes;
+    // The open object, whose key is being read, stands at these keys.
+    bool inObjectAt(std::initializer_list<std::string_view> keys) const {
+        if (frames_.size() != keys.size() + 1 || frames_.back().array) {
+            return false;
         }
-        if (frames_.size() == 4) {
-            if (pathIs({"modes", "mapPlan", "track", "points"})) {
-                return LongList::mapPlanTrack;
+        std::size_t i = 0;
+        for (const std::string_view key : keys) {
+            if (frames_[i].array || (key != "*" && frames_[i].key != key)) {
+                return false;
             }
-            if (pathIs({"modes", "gpsFact", "track", "points"})) {
-                return LongList::gpsFactTrack;
-            }
+            ++i;
         }
-        return LongList::none;
+        return true;
     }
 
-    // A key read again replaces its earlier value: the points taken under it go too.
+    // Whether a reader of the snapshot looks at the member `name` of the open object: the
+    // objects at the top, among the work modes and around the long lists have their members
+    // known, any other object is kept whole.
+    bool readsMember(std::string_view name) const {
+        switch (frames_.size()) {
+            case 1:
+                return frames_[0].array || readsTopLevelKey(name);
+            case 2:
+                if (inObjectAt({"modes"})) {
+                    return trackModeIndex(name).has_value();
+                }
+                if (inObjectAt({"compassDeviation"})) {
+                    return name == "thresholdDeg" || name == "events";
+                }
+                if (inObjectAt({"metricSeries"})) {
+                    return name == "t0" || name == "tSec" || name == "series" || name == "scalars";
+                }
+                return true;
+            case 3:
+                if (inObjectAt({"modes", "*"})) {
+                    return name == "params" || name == "track";
+                }
+                if (inObjectAt({"metricSeries", "series"})) {
+                    return metricChannelIndex(name).has_value();
+                }
+                return true;
+            case 4:
+                if (inObjectAt({"modes", "*", "track"})) {
+                    return name == "source" || name == "points";
+                }
+                return true;
+            default:
+                return true;
+        }
+    }
+
+    // Which list an array opened now is, by where it stands.
+    TakenListId listOpening() const {
+        switch (frames_.size()) {
+            case 1:
+                if (pathIs({"rawGpsPoints"})) {
+                    return {TakenListKind::fixes};
+                }
+                if (pathIs({"landmarkFindAttempts"})) {
+                    return {TakenListKind::findAttempts};
+                }
+                if (pathIs({"georefEvents"})) {
+                    return {TakenListKind::georefEvents};
+                }
+                break;
+            case 2:
+                if (pathIs({"compassDeviation", "events"})) {
+                    return {TakenListKind::compass};
+                }
+                if (pathIs({"metricSeries", "tSec"})) {
+                    return {TakenListKind::tSec};
+                }
+                break;
+            case 3:
+                if (pathIs({"metricSeries", "series", "*"})) {
+                    if (const auto channel = metricChannelIndex(frames_[2].key)) {
+                        return {TakenListKind::series, *channel};
+                    }
+                }
+                break;
+            case 4:
+                if (pathIs({"modes", "*", "track", "points"})) {
+                    if (const auto mode = trackModeIndex(frames_[1].key)) {
+                        return {TakenListKind::track, *mode};
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        return {};
+    }
+
+    // The keys a list stands at, as a prefix of the frames' keys could name it.
+    static std::array<std::string_view, 4> pathOf(TakenListId id, std::size_t& length) {
+        switch (id.kind) {
+            case TakenListKind::fixes:
+                length = 1;
+                return {"rawGpsPoints"};
+            case TakenListKind::findAttempts:
+                length = 1;
+                return {"landmarkFindAttempts"};
+            case TakenListKind::georefEvents:
+                length = 1;
+                return {"georefEvents"};
+            case TakenListKind::compass:
+                length = 2;
+                return {"compassDeviation", "events"};
+            case TakenListKind::tSec:
+                length = 2;
+                return {"metricSeries", "tSec"};
+            case TakenListKind::series:
+                length = 3;
+                return {"metricSeries", "series", EnumTraits<MetricChannelId>::names[id.sub]};
+            case TakenListKind::track:
+                length = 4;
+                return {"modes", kTrackModeKeys[id.sub], "track", "points"};
+            case TakenListKind::none:
+                break;
+        }
+        length = 0;
+        return {};
+    }
+
+    // Every list that may be taken.
+    static const std::vector<TakenListId>& allLists() {
+        static const std::vector<TakenListId> kLists = [] {
+            std::vector<TakenListId> out{{TakenListKind::fixes},
+                                         {TakenListKind::findAttempts},
+                                         {TakenListKind::georefEvents},
+                                         {TakenListKind::compass},
+                                         {TakenListKind::tSec}};
+            for (std::size_t c = 0; c < kMetricChannelCount; ++c) {
+                out.push_back({TakenListKind::series, c});
+            }
+            for (std::size_t m = 0; m < kTrackModeKeys.size(); ++m) {
+                out.push_back({TakenListKind::track, m});
+            }
+            return out;
+        }();
+        return kLists;
+    }
+
+    // A key read again replaces its earlier value: the elements taken under it go too.
     void forgetListsUnder() {
         if (frames_.size() > 4) {
             return;
         }
-        if (pathIs({"rawGpsPoints"})) {
-            lists_.rawGpsPoints.clear();
-            lists_.rawGpsFault.reset();
+        const std::string& top = frames_[0].key;
+        if (top != "rawGpsPoints" && top != "landmarkFindAttempts" && top != "georefEvents" &&
+            top != "compassDeviation" && top != "metricSeries" && top != "modes") {
+            return;
         }
-        const bool modes = pathIs({"modes"});
-        if (modes || pathIs({"modes", "mapPlan"}) || pathIs({"modes", "mapPlan", "track"}) ||
-            pathIs({"modes", "mapPlan", "track", "points"})) {
-            lists_.mapPlanTrack.clear();
-            lists_.mapPlanFault.reset();
-        }
-        if (modes || pathIs({"modes", "gpsFact"}) || pathIs({"modes", "gpsFact", "track"}) ||
-            pathIs({"modes", "gpsFact", "track", "points"})) {
-            lists_.gpsFactTrack.clear();
-            lists_.gpsFactFault.reset();
+        for (const TakenListId id : allLists()) {
+            std::size_t length = 0;
+            const auto path = pathOf(id, length);
+            if (frames_.size() > length) {
+                continue;
+            }
+            bool under = true;
+            for (std::size_t i = 0; i < frames_.size() && under; ++i) {
+                under = !frames_[i].array && frames_[i].key == path[i];
+            }
+            if (under) {
+                clearTaken(id);
+                clearFault(id);
+            }
         }
     }
 
-    std::optional<KvtListFault>& faultOf(LongList list) {
-        switch (list) {
-            case LongList::fixes:
-                return lists_.rawGpsFault;
-            case LongList::mapPlanTrack:
-                return lists_.mapPlanFault;
+    std::vector<PixelTrackPoint>& trackPoints(std::size_t mode) {
+        return *lists_.trackOf(kTrackModeKeys[mode]);
+    }
+
+    // The kept fault of a list that keeps its bad element; nullptr for the metric series, whose
+    // faults are noted without it.
+    std::optional<KvtListFault>* faultOf(TakenListId id) {
+        switch (id.kind) {
+            case TakenListKind::fixes:
+                return &lists_.rawGpsFault;
+            case TakenListKind::track:
+                return lists_.trackFaultOf(kTrackModeKeys[id.sub]);
+            case TakenListKind::compass:
+                return &lists_.compassFault;
+            case TakenListKind::findAttempts:
+                return &lists_.landmarkFindAttemptsFault;
+            case TakenListKind::georefEvents:
+                return &lists_.georefEventsFault;
             default:
-                return lists_.gpsFactFault;
+                return nullptr;
+        }
+    }
+
+    bool hasFault(TakenListId id) {
+        switch (id.kind) {
+            case TakenListKind::tSec:
+                return lists_.metricSeries.tSecFault;
+            case TakenListKind::series:
+                return lists_.metricSeries.seriesFault[id.sub];
+            default:
+                return faultOf(id)->has_value();
+        }
+    }
+
+    void setFault(TakenListId id, std::size_t index, Json&& element) {
+        switch (id.kind) {
+            case TakenListKind::tSec:
+                lists_.metricSeries.tSecFault = true;
+                return;
+            case TakenListKind::series:
+                lists_.metricSeries.seriesFault[id.sub] = true;
+                return;
+            default: {
+                const bool object = element.is_object();
+                *faultOf(id) = KvtListFault{index, std::move(element),
+                                            object ? std::nullopt : std::optional(index)};
+                return;
+            }
+        }
+    }
+
+    void clearFault(TakenListId id) {
+        switch (id.kind) {
+            case TakenListKind::tSec:
+                lists_.metricSeries.tSecFault = false;
+                return;
+            case TakenListKind::series:
+                lists_.metricSeries.seriesFault[id.sub] = false;
+                return;
+            default:
+                faultOf(id)->reset();
+                return;
         }
     }
 
     // A value has ended; when it is an element of a long list, it is taken out of the list: read
-    // into `lists_`, or kept as the list's fault, or dropped after one.
+    // into `lists_`, or kept as the list's fault.
     void elementEnded() {
-        if (frames_.empty() || frames_.back().list == LongList::none) {
+        if (frames_.empty() || frames_.back().list.kind == TakenListKind::none) {
             return;
         }
         OpenValue& open = frames_.back();
@@ -232,46 +606,92 @@ class ListTaker : public nlohmann::json_sax<Json> {
         Json& element = elements.back();
         const std::size_t index = open.elements++;
         ++lists_.parseSteps;
-        std::optional<KvtListFault>& fault = faultOf(open.list);
-        if (!fault) {
-            if (!element.is_object() || !take(open.list, element)) {
-                // What was taken of the list goes: the read fails at this list.
-                clearTaken(open.list);
-                fault = KvtListFault{index, std::move(element), std::nullopt};
-                if (!fault->element.is_object()) {
-                    fault->firstNonObject = index;
-                }
-            }
-        } else if (!element.is_object() && !fault->firstNonObject) {
-            fault->firstNonObject = index;
+        if (!take(open.list, element)) {
+            // What was taken of the list goes: the read fails at this list.
+            clearTaken(open.list);
+            setFault(open.list, index, std::move(element));
         }
         elements.pop_back();
+        held_ = open.heldBeforeElement;
     }
 
-    bool take(LongList list, const Json& element) {
+    bool take(TakenListId id, const Json& element) {
         try {
-            if (list == LongList::fixes) {
-                lists_.rawGpsPoints.push_back(TrackPoint::fromJson(element, zone_));
-            } else {
-                (list == LongList::mapPlanTrack ? lists_.mapPlanTrack : lists_.gpsFactTrack)
-                    .push_back(KvtTrack::pointFromJson(element));
+            switch (id.kind) {
+                case TakenListKind::fixes:
+                    if (!element.is_object()) {
+                        return false;
+                    }
+                    lists_.rawGpsPoints.push_back(TrackPoint::fromJson(element, zone_));
+                    return true;
+                case TakenListKind::track:
+                    trackPoints(id.sub).push_back(KvtTrack::pointFromJson(element));
+                    return true;
+                case TakenListKind::compass:
+                    lists_.compassEvents.push_back(CompassDeviationEvent::fromJson(element, zone_));
+                    return true;
+                case TakenListKind::tSec:
+                    if (!element.is_number()) {
+                        return false;
+                    }
+                    lists_.metricSeries.tSec.push_back(element.get<double>());
+                    return true;
+                case TakenListKind::series:
+                    if (element.is_null()) {
+                        lists_.metricSeries.series[id.sub].push_back(std::nullopt);
+                        return true;
+                    }
+                    if (!element.is_number()) {
+                        return false;
+                    }
+                    lists_.metricSeries.series[id.sub].push_back(element.get<double>());
+                    return true;
+                case TakenListKind::findAttempts:
+                    if (!element.is_object()) {
+                        return false;
+                    }
+                    lists_.landmarkFindAttempts.push_back(
+                        LandmarkFindAttempt::fromJson(element, zone_));
+                    return true;
+                case TakenListKind::georefEvents:
+                    if (!element.is_object()) {
+                        return false;
+                    }
+                    lists_.georefEvents.push_back(GeorefChangeEvent::fromJson(element, zone_));
+                    return true;
+                case TakenListKind::none:
+                    break;
             }
-            return true;
+            return false;
         } catch (const std::exception&) {
             return false;
         }
     }
 
-    void clearTaken(LongList list) {
-        switch (list) {
-            case LongList::fixes:
+    void clearTaken(TakenListId id) {
+        switch (id.kind) {
+            case TakenListKind::fixes:
                 lists_.rawGpsPoints = {};
                 break;
-            case LongList::mapPlanTrack:
-                lists_.mapPlanTrack = {};
+            case TakenListKind::track:
+                trackPoints(id.sub) = {};
                 break;
-            default:
-                lists_.gpsFactTrack = {};
+            case TakenListKind::compass:
+                lists_.compassEvents = {};
+                break;
+            case TakenListKind::tSec:
+                lists_.metricSeries.tSec = {};
+                break;
+            case TakenListKind::series:
+                lists_.metricSeries.series[id.sub] = {};
+                break;
+            case TakenListKind::findAttempts:
+                lists_.landmarkFindAttempts = {};
+                break;
+            case TakenListKind::georefEvents:
+                lists_.georefEvents = {};
+                break;
+            case TakenListKind::none:
                 break;
         }
     }
@@ -279,9 +699,69 @@ class ListTaker : public nlohmann::json_sax<Json> {
     const LocalZone& zone_;
     KvtSnapshotLists& lists_;
     std::vector<OpenValue> frames_;
+    // Values the parsed value holds now.
+    std::size_t held_ = 0;
+    // The next value is a member nothing reads.
+    bool dropNext_ = false;
+    // Lists and objects open within a value being dropped, itself counted.
+    std::size_t dropDepth_ = 0;
 };
 
+// An element of a list of objects that did not read: as the list is read whole, an element that
+// is no object is refused first.
+template <class Read>
+void throwObjectListFault(const std::optional<KvtListFault>& fault, std::string_view key,
+                          Read read) {
+    if (!fault) {
+        return;
+    }
+    if (fault->firstNonObject) {
+        static const Json kTop = Json::object();
+        kvtjson::throwNotAnObjectInList(kTop, key, *fault->firstNonObject);
+    }
+    json::readPart(fault->element, std::string(key) + "[" + std::to_string(fault->index) + "]",
+                   [&] { return read(fault->element); });
+}
+
 }  // namespace
+
+std::vector<PixelTrackPoint>* KvtSnapshotLists::trackOf(std::string_view key) {
+    if (key == "mapPlan") {
+        return &mapPlanTrack;
+    }
+    if (key == "gpsFact") {
+        return &gpsFactTrack;
+    }
+    if (key == "demo") {
+        return &demoTrack;
+    }
+    if (key == "own") {
+        return &ownTrack;
+    }
+    if (key == "gps") {
+        return &gpsTrack;
+    }
+    return nullptr;
+}
+
+std::optional<KvtListFault>* KvtSnapshotLists::trackFaultOf(std::string_view key) {
+    if (key == "mapPlan") {
+        return &mapPlanFault;
+    }
+    if (key == "gpsFact") {
+        return &gpsFactFault;
+    }
+    if (key == "demo") {
+        return &demoFault;
+    }
+    if (key == "own") {
+        return &ownFault;
+    }
+    if (key == "gps") {
+        return &gpsFault;
+    }
+    return nullptr;
+}
 
 Json parseKvtSnapshotJson(std::string_view text, const LocalZone& zone, KvtSnapshotLists& lists) {
     ensureJsonNestingWithinLimit(text);
@@ -296,17 +776,8 @@ Json parseKvtSnapshotJson(std::string_view text, const LocalZone& zone, KvtSnaps
 }
 
 void throwKvtFixesFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
-    const std::optional<KvtListFault>& fault = lists.rawGpsFault;
-    if (!fault) {
-        return;
-    }
-    // As a list of objects is read whole: an element that is no object is refused first.
-    if (fault->firstNonObject) {
-        static const Json kTop = Json::object();
-        kvtjson::throwNotAnObjectInList(kTop, "rawGpsPoints", *fault->firstNonObject);
-    }
-    json::readPart(fault->element, "rawGpsPoints[" + std::to_string(fault->index) + "]",
-                   [&] { return TrackPoint::fromJson(fault->element, zone); });
+    throwObjectListFault(lists.rawGpsFault, "rawGpsPoints",
+                         [&](const Json& element) { return TrackPoint::fromJson(element, zone); });
 }
 
 void throwKvtTrackFault(const std::optional<KvtListFault>& fault, std::string_view path) {
@@ -315,6 +786,27 @@ void throwKvtTrackFault(const std::optional<KvtListFault>& fault, std::string_vi
     }
     json::readPart(fault->element, std::string(path) + "[" + std::to_string(fault->index) + "]",
                    [&] { return KvtTrack::pointFromJson(fault->element); });
+}
+
+void throwKvtCompassFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
+    const std::optional<KvtListFault>& fault = lists.compassFault;
+    if (!fault) {
+        return;
+    }
+    json::readPart(fault->element, "compassDeviation.events[" + std::to_string(fault->index) + "]",
+                   [&] { return CompassDeviationEvent::fromJson(fault->element, zone); });
+}
+
+void throwKvtFindAttemptsFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
+    throwObjectListFault(
+        lists.landmarkFindAttemptsFault, "landmarkFindAttempts",
+        [&](const Json& element) { return LandmarkFindAttempt::fromJson(element, zone); });
+}
+
+void throwKvtGeorefEventsFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
+    throwObjectListFault(lists.georefEventsFault, "georefEvents", [&](const Json& element) {
+        return GeorefChangeEvent::fromJson(element, zone);
+    });
 }
 
 }  // namespace korvalt
