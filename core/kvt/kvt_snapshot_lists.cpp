@@ -106,6 +106,9 @@ constexpr std::size_t kMembersBeforeTable = 16;
 struct OpenValue {
     Json* value = nullptr;
     bool array = false;
+    // This and every value around it are objects: only there do members have rules or lists
+    // stand.
+    bool objectPath = false;
     TakenListId list;
     // The key last read in an object, and where its value goes.
     std::string key;
@@ -154,6 +157,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
         }
         ++lists_.parseSteps;
         OpenValue frame;
+        frame.objectPath = frames_.empty() || frames_.back().objectPath;
         frame.value = place(Json::object());
         frames_.push_back(std::move(frame));
         return true;
@@ -379,6 +383,9 @@ class ListTaker : public nlohmann::json_sax<Json> {
     // objects at the top, among the work modes and around the long lists have their members
     // known, any other object is kept whole.
     bool readsMember(std::string_view name) const {
+        if (!frames_.back().objectPath) {
+            return true;
+        }
         switch (frames_.size()) {
             case 1:
                 return frames_[0].array || readsTopLevelKey(name);
@@ -413,6 +420,9 @@ class ListTaker : public nlohmann::json_sax<Json> {
 
     // Which list an array opened now is, by where it stands.
     TakenListId listOpening() const {
+        if (!frames_.back().objectPath) {
+            return {};
+        }
         switch (frames_.size()) {
             case 1:
                 if (pathIs({"rawGpsPoints"})) {
@@ -505,7 +515,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
 
     // A key read again replaces its earlier value: the elements taken under it go too.
     void forgetListsUnder() {
-        if (frames_.size() > 4) {
+        if (frames_.size() > 4 || !frames_.back().objectPath) {
             return;
         }
         const std::string& top = frames_[0].key;
@@ -521,7 +531,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
             }
             bool under = true;
             for (std::size_t i = 0; i < frames_.size() && under; ++i) {
-                under = !frames_[i].array && frames_[i].key == path[i];
+                under = frames_[i].key == path[i];
             }
             if (under) {
                 clearTaken(id);
