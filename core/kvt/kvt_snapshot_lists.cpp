@@ -1,101 +1,20 @@
 #include "core/kvt/kvt_snapshot_lists.h"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "base/errors.h"
-#include "core/import/metric_channel_catalog.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/kvt_taken_lists.h"
 
 namespace korvalt {
 
 namespace {
-
-// Which long list an array is; `sub` tells the work mode (an index of kTrackModeKeys) or the metric
-// channel (MetricChannelId's).
-enum class TakenListKind { none, fixes, track, compass, tSec, series, findAttempts, georefEvents };
-
-struct TakenListId {
-    TakenListKind kind = TakenListKind::none;
-    std::size_t sub = 0;
-};
-
-// The keys of "modes" whose tracks are read: the work modes, then the first format's names.
-constexpr std::array<std::string_view, 5> kTrackModeKeys{"mapPlan", "gpsFact", "demo", "own",
-                                                         "gps"};
-
-// The keys of a snapshot's top level that its readers look at; a value under any other key is
-// dropped as it is parsed.
-bool readsTopLevelKey(std::string_view key) {
-    static const std::unordered_set<std::string_view> kKeys{
-        "assignment",
-        "cognitive",
-        "compassDeviation",
-        "competition",
-        "controls",
-        "course",
-        "distanceKm",
-        "exportedAt",
-        "fieldStage",
-        "finish",
-        "georefEvents",
-        "georeference",
-        "gpsFitOverlay",
-        "gpsRecording",
-        "gpsShow",
-        "gpsT0",
-        "gpsTrackFrozen",
-        "kvtVersion",
-        "landmarkFindAttempts",
-        "landmarkHuntOrder",
-        "landmarks",
-        "layers",
-        "legComments",
-        "magneticNorthDeltaDeg",
-        "map",
-        "mapFingerprint",
-        "mapRotation",
-        "metricSeries",
-        "modes",
-        "osId",
-        "playDurationSec",
-        "playTSec",
-        "rawGpsPoints",
-        "scattering",
-        "scenario",
-        "scenarioHandoffTarget",
-        "scenarioId",
-        "sessionKind",
-        "sfSwitchTimesUtc",
-        "showTrackLine",
-        "start",
-        "workMode",
-    };
-    return kKeys.contains(key);
-}
-
-std::optional<std::size_t> trackModeIndex(std::string_view key) {
-    for (std::size_t i = 0; i < kTrackModeKeys.size(); ++i) {
-        if (kTrackModeKeys[i] == key) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::size_t> metricChannelIndex(std::string_view key) {
-    if (const auto id = enumFromName<MetricChannelId>(key)) {
-        return static_cast<std::size_t>(*id);
-    }
-    return std::nullopt;
-}
 
 // An object's members are looked up by a table of their positions once it holds this many:
 // below it a look along them is cheaper than the table, above it the look would grow with every
@@ -109,7 +28,7 @@ struct OpenValue {
     // This and every value around it are objects: only there do members have rules or lists
     // stand.
     bool objectPath = false;
-    TakenListId list;
+    KvtTakenListId list;
     // The key last read in an object, and where its value goes.
     std::string key;
     Json* slot = nullptr;
@@ -128,7 +47,8 @@ struct OpenValue {
 // dropped, which costs every long list it does not drop the square of its length.)
 class ListTaker : public nlohmann::json_sax<Json> {
   public:
-    ListTaker(const LocalZone& zone, KvtSnapshotLists& lists) : zone_(zone), lists_(lists) {}
+    ListTaker(const LocalZone& zone, KvtSnapshotLists& lists)
+        : taken_(zone, lists), lists_(lists) {}
 
     Json root;
     bool failed = false;
@@ -242,7 +162,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
         }
         OpenValue& open = frames_.back();
         if (open.array) {
-            if (open.list.kind != TakenListKind::none) {
+            if (open.list.kind != KvtTakenListKind::none) {
                 open.heldBeforeElement = held_;
             }
             hold();
@@ -296,7 +216,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     void droppedValueEnded() {
-        if (!frames_.empty() && frames_.back().list.kind != TakenListKind::none) {
+        if (!frames_.empty() && frames_.back().list.kind != KvtTakenListKind::none) {
             ++frames_.back().elements;
         }
     }
@@ -304,12 +224,12 @@ class ListTaker : public nlohmann::json_sax<Json> {
     // An element begins in a long list that already has its fault: it is only counted, and
     // noted when it is the list's first that is no object.
     bool elementAfterFault(bool object) {
-        if (frames_.empty() || frames_.back().list.kind == TakenListKind::none ||
-            !hasFault(frames_.back().list)) {
+        if (frames_.empty() || frames_.back().list.kind == KvtTakenListKind::none ||
+            !taken_.hasFault(frames_.back().list)) {
             return false;
         }
         OpenValue& open = frames_.back();
-        if (std::optional<KvtListFault>* fault = faultOf(open.list);
+        if (std::optional<KvtListFault>* fault = taken_.faultOf(open.list);
             fault != nullptr && !object && !(*fault)->firstNonObject) {
             (*fault)->firstNonObject = open.elements;
         }
@@ -388,10 +308,10 @@ class ListTaker : public nlohmann::json_sax<Json> {
         }
         switch (frames_.size()) {
             case 1:
-                return frames_[0].array || readsTopLevelKey(name);
+                return frames_[0].array || KvtTakenLists::readsTopLevelKey(name);
             case 2:
                 if (inObjectAt({"modes"})) {
-                    return trackModeIndex(name).has_value();
+                    return KvtTakenLists::trackModeIndex(name).has_value();
                 }
                 if (inObjectAt({"compassDeviation"})) {
                     return name == "thresholdDeg" || name == "events";
@@ -405,7 +325,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
                     return name == "params" || name == "track";
                 }
                 if (inObjectAt({"metricSeries", "series"})) {
-                    return metricChannelIndex(name).has_value();
+                    return KvtTakenLists::metricChannelIndex(name).has_value();
                 }
                 return true;
             case 4:
@@ -419,41 +339,41 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     // Which list an array opened now is, by where it stands.
-    TakenListId listOpening() const {
+    KvtTakenListId listOpening() const {
         if (!frames_.back().objectPath) {
             return {};
         }
         switch (frames_.size()) {
             case 1:
                 if (pathIs({"rawGpsPoints"})) {
-                    return {TakenListKind::fixes};
+                    return {KvtTakenListKind::fixes};
                 }
                 if (pathIs({"landmarkFindAttempts"})) {
-                    return {TakenListKind::findAttempts};
+                    return {KvtTakenListKind::findAttempts};
                 }
                 if (pathIs({"georefEvents"})) {
-                    return {TakenListKind::georefEvents};
+                    return {KvtTakenListKind::georefEvents};
                 }
                 break;
             case 2:
                 if (pathIs({"compassDeviation", "events"})) {
-                    return {TakenListKind::compass};
+                    return {KvtTakenListKind::compass};
                 }
                 if (pathIs({"metricSeries", "tSec"})) {
-                    return {TakenListKind::tSec};
+                    return {KvtTakenListKind::tSec};
                 }
                 break;
             case 3:
                 if (pathIs({"metricSeries", "series", "*"})) {
-                    if (const auto channel = metricChannelIndex(frames_[2].key)) {
-                        return {TakenListKind::series, *channel};
+                    if (const auto channel = KvtTakenLists::metricChannelIndex(frames_[2].key)) {
+                        return {KvtTakenListKind::series, *channel};
                     }
                 }
                 break;
             case 4:
                 if (pathIs({"modes", "*", "track", "points"})) {
-                    if (const auto mode = trackModeIndex(frames_[1].key)) {
-                        return {TakenListKind::track, *mode};
+                    if (const auto mode = KvtTakenLists::trackModeIndex(frames_[1].key)) {
+                        return {KvtTakenListKind::track, *mode};
                     }
                 }
                 break;
@@ -461,56 +381,6 @@ class ListTaker : public nlohmann::json_sax<Json> {
                 break;
         }
         return {};
-    }
-
-    // The keys a list stands at, as a prefix of the frames' keys could name it.
-    static std::array<std::string_view, 4> pathOf(TakenListId id, std::size_t& length) {
-        switch (id.kind) {
-            case TakenListKind::fixes:
-                length = 1;
-                return {"rawGpsPoints"};
-            case TakenListKind::findAttempts:
-                length = 1;
-                return {"landmarkFindAttempts"};
-            case TakenListKind::georefEvents:
-                length = 1;
-                return {"georefEvents"};
-            case TakenListKind::compass:
-                length = 2;
-                return {"compassDeviation", "events"};
-            case TakenListKind::tSec:
-                length = 2;
-                return {"metricSeries", "tSec"};
-            case TakenListKind::series:
-                length = 3;
-                return {"metricSeries", "series", EnumTraits<MetricChannelId>::names[id.sub]};
-            case TakenListKind::track:
-                length = 4;
-                return {"modes", kTrackModeKeys[id.sub], "track", "points"};
-            case TakenListKind::none:
-                break;
-        }
-        length = 0;
-        return {};
-    }
-
-    // Every list that may be taken.
-    static const std::vector<TakenListId>& allLists() {
-        static const std::vector<TakenListId> kLists = [] {
-            std::vector<TakenListId> out{{TakenListKind::fixes},
-                                         {TakenListKind::findAttempts},
-                                         {TakenListKind::georefEvents},
-                                         {TakenListKind::compass},
-                                         {TakenListKind::tSec}};
-            for (std::size_t c = 0; c < kMetricChannelCount; ++c) {
-                out.push_back({TakenListKind::series, c});
-            }
-            for (std::size_t m = 0; m < kTrackModeKeys.size(); ++m) {
-                out.push_back({TakenListKind::track, m});
-            }
-            return out;
-        }();
-        return kLists;
     }
 
     // A key read again replaces its earlier value: the elements taken under it go too.
@@ -523,92 +393,26 @@ class ListTaker : public nlohmann::json_sax<Json> {
             top != "compassDeviation" && top != "metricSeries" && top != "modes") {
             return;
         }
-        for (const TakenListId id : allLists()) {
-            std::size_t length = 0;
-            const auto path = pathOf(id, length);
-            if (frames_.size() > length) {
+        for (const KvtTakenListId id : KvtTakenLists::all()) {
+            const KvtTakenListPath path = KvtTakenLists::pathOf(id);
+            if (frames_.size() > path.length) {
                 continue;
             }
             bool under = true;
             for (std::size_t i = 0; i < frames_.size() && under; ++i) {
-                under = frames_[i].key == path[i];
+                under = frames_[i].key == path.keys[i];
             }
             if (under) {
-                clearTaken(id);
-                clearFault(id);
+                taken_.clearTaken(id);
+                taken_.clearFault(id);
             }
-        }
-    }
-
-    std::vector<PixelTrackPoint>& trackPoints(std::size_t mode) {
-        return *lists_.trackOf(kTrackModeKeys[mode]);
-    }
-
-    // The kept fault of a list that keeps its bad element; nullptr for the metric series, whose
-    // faults are noted without it.
-    std::optional<KvtListFault>* faultOf(TakenListId id) {
-        switch (id.kind) {
-            case TakenListKind::fixes:
-                return &lists_.rawGpsFault;
-            case TakenListKind::track:
-                return lists_.trackFaultOf(kTrackModeKeys[id.sub]);
-            case TakenListKind::compass:
-                return &lists_.compassFault;
-            case TakenListKind::findAttempts:
-                return &lists_.landmarkFindAttemptsFault;
-            case TakenListKind::georefEvents:
-                return &lists_.georefEventsFault;
-            default:
-                return nullptr;
-        }
-    }
-
-    bool hasFault(TakenListId id) {
-        switch (id.kind) {
-            case TakenListKind::tSec:
-                return lists_.metricSeries.tSecFault;
-            case TakenListKind::series:
-                return lists_.metricSeries.seriesFault[id.sub];
-            default:
-                return faultOf(id)->has_value();
-        }
-    }
-
-    void setFault(TakenListId id, std::size_t index, Json&& element) {
-        switch (id.kind) {
-            case TakenListKind::tSec:
-                lists_.metricSeries.tSecFault = true;
-                return;
-            case TakenListKind::series:
-                lists_.metricSeries.seriesFault[id.sub] = true;
-                return;
-            default: {
-                const bool object = element.is_object();
-                *faultOf(id) = KvtListFault{index, std::move(element),
-                                            object ? std::nullopt : std::optional(index)};
-                return;
-            }
-        }
-    }
-
-    void clearFault(TakenListId id) {
-        switch (id.kind) {
-            case TakenListKind::tSec:
-                lists_.metricSeries.tSecFault = false;
-                return;
-            case TakenListKind::series:
-                lists_.metricSeries.seriesFault[id.sub] = false;
-                return;
-            default:
-                faultOf(id)->reset();
-                return;
         }
     }
 
     // A value has ended; when it is an element of a long list, it is taken out of the list: read
     // into `lists_`, or kept as the list's fault.
     void elementEnded() {
-        if (frames_.empty() || frames_.back().list.kind == TakenListKind::none) {
+        if (frames_.empty() || frames_.back().list.kind == KvtTakenListKind::none) {
             return;
         }
         OpenValue& open = frames_.back();
@@ -616,97 +420,16 @@ class ListTaker : public nlohmann::json_sax<Json> {
         Json& element = elements.back();
         const std::size_t index = open.elements++;
         ++lists_.parseSteps;
-        if (!take(open.list, element)) {
+        if (!taken_.take(open.list, element)) {
             // What was taken of the list goes: the read fails at this list.
-            clearTaken(open.list);
-            setFault(open.list, index, std::move(element));
+            taken_.clearTaken(open.list);
+            taken_.setFault(open.list, index, std::move(element));
         }
         elements.pop_back();
         held_ = open.heldBeforeElement;
     }
 
-    bool take(TakenListId id, const Json& element) {
-        try {
-            switch (id.kind) {
-                case TakenListKind::fixes:
-                    if (!element.is_object()) {
-                        return false;
-                    }
-                    lists_.rawGpsPoints.push_back(TrackPoint::fromJson(element, zone_));
-                    return true;
-                case TakenListKind::track:
-                    trackPoints(id.sub).push_back(KvtTrack::pointFromJson(element));
-                    return true;
-                case TakenListKind::compass:
-                    lists_.compassEvents.push_back(CompassDeviationEvent::fromJson(element, zone_));
-                    return true;
-                case TakenListKind::tSec:
-                    if (!element.is_number()) {
-                        return false;
-                    }
-                    lists_.metricSeries.tSec.push_back(element.get<double>());
-                    return true;
-                case TakenListKind::series:
-                    if (element.is_null()) {
-                        lists_.metricSeries.series[id.sub].push_back(std::nullopt);
-                        return true;
-                    }
-                    if (!element.is_number()) {
-                        return false;
-                    }
-                    lists_.metricSeries.series[id.sub].push_back(element.get<double>());
-                    return true;
-                case TakenListKind::findAttempts:
-                    if (!element.is_object()) {
-                        return false;
-                    }
-                    lists_.landmarkFindAttempts.push_back(
-                        LandmarkFindAttempt::fromJson(element, zone_));
-                    return true;
-                case TakenListKind::georefEvents:
-                    if (!element.is_object()) {
-                        return false;
-                    }
-                    lists_.georefEvents.push_back(GeorefChangeEvent::fromJson(element, zone_));
-                    return true;
-                case TakenListKind::none:
-                    break;
-            }
-            return false;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
-    void clearTaken(TakenListId id) {
-        switch (id.kind) {
-            case TakenListKind::fixes:
-                lists_.rawGpsPoints = {};
-                break;
-            case TakenListKind::track:
-                trackPoints(id.sub) = {};
-                break;
-            case TakenListKind::compass:
-                lists_.compassEvents = {};
-                break;
-            case TakenListKind::tSec:
-                lists_.metricSeries.tSec = {};
-                break;
-            case TakenListKind::series:
-                lists_.metricSeries.series[id.sub] = {};
-                break;
-            case TakenListKind::findAttempts:
-                lists_.landmarkFindAttempts = {};
-                break;
-            case TakenListKind::georefEvents:
-                lists_.georefEvents = {};
-                break;
-            case TakenListKind::none:
-                break;
-        }
-    }
-
-    const LocalZone& zone_;
+    KvtTakenLists taken_;
     KvtSnapshotLists& lists_;
     std::vector<OpenValue> frames_;
     // Values the parsed value holds now.
