@@ -136,6 +136,17 @@ inline std::string text(const std::string& name) {
         }
         return session(keys + "}");
     }
+    if (name == "unread_in_read_object") {
+        // Lists nothing reads under a key that is read, nearly as many values as a session may
+        // hold: the reader keeps them, as it keeps the members of every object it reads whole.
+        const std::string empties = list(kOther, [](std::size_t) { return std::string("{}"); });
+        std::string members;
+        for (int k = 0; k < 59; ++k) {
+            members +=
+                (k > 0 ? "," : "") + std::string("\"k") + std::to_string(k) + "\":" + empties;
+        }
+        return session(R"("map":{)" + members + "}");
+    }
     if (name == "bad_fix_first") {
         return fixesWithBadOneAt(0);
     }
