@@ -64,10 +64,20 @@ void BM_ReadLongList(benchmark::State& state, const std::string& name) {
     state.counters["refused"] = refused ? 1 : 0;
 }
 
-const char* const kCases[] = {
-    "fixes_500k",     "compass_log",   "other_mode_track",     "unread_mode_track", "metric_series",
-    "find_attempts",  "georef_events", "unknown_key",          "empty_objects",     "bad_fix_first",
-    "bad_fix_middle", "bad_fix_last",  "unread_in_read_object"};
+const char* const kCases[] = {"fixes_500k",
+                              "compass_log",
+                              "other_mode_track",
+                              "unread_mode_track",
+                              "metric_series",
+                              "find_attempts",
+                              "georef_events",
+                              "unknown_key",
+                              "empty_objects",
+                              "bad_fix_first",
+                              "bad_fix_middle",
+                              "bad_fix_last",
+                              "unread_in_read_object",
+                              "unread_in_control_elements"};
 
 const bool kRegistered = [] {
     for (const char* name : kCases) {

@@ -147,6 +147,16 @@ inline std::string text(const std::string& name) {
         }
         return session(R"("map":{)" + members + "}");
     }
+    if (name == "unread_in_control_elements") {
+        // The same one level deeper: a list nothing reads in each control of the course.
+        const std::string empties = list(kOther, [](std::size_t) { return std::string("{}"); });
+        const std::string controls = list(59, [&empties](std::size_t k) {
+            return R"({"seq":)" + std::to_string(k) +
+                   R"(,"gps":{"lat":60.1,"lon":24.9},"pixel":{"x":10,"y":20},"junk":)" + empties +
+                   "}";
+        });
+        return session(R"("course":{"gps":{"controls":)" + controls + "}}");
+    }
     if (name == "bad_fix_first") {
         return fixesWithBadOneAt(0);
     }
