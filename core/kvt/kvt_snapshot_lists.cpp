@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/kvt_read_schema.h"
 #include "core/kvt/kvt_taken_lists.h"
 
 namespace korvalt {
@@ -25,9 +26,12 @@ constexpr std::size_t kMembersBeforeTable = 16;
 struct OpenValue {
     Json* value = nullptr;
     bool array = false;
-    // This and every value around it are objects: only there do members have rules or lists
-    // stand.
+    // This and every value around it are objects: only there do long lists stand.
     bool objectPath = false;
+    // Which of its members or elements a reader looks at; nullptr when it is kept whole.
+    const KvtReadSchema::Node* rules = nullptr;
+    // The rules of the value of `key`.
+    const KvtReadSchema::Node* slotRules = nullptr;
     KvtTakenListId list;
     // The key last read in an object, and where its value goes.
     std::string key;
@@ -78,6 +82,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
         ++lists_.parseSteps;
         OpenValue frame;
         frame.objectPath = frames_.empty() || frames_.back().objectPath;
+        frame.rules = nextRules_;
         frame.value = place(Json::object());
         frames_.push_back(std::move(frame));
         return true;
@@ -89,7 +94,10 @@ class ListTaker : public nlohmann::json_sax<Json> {
             return true;
         }
         OpenValue& frame = frames_.back();
-        if (!readsMember(name)) {
+        const KvtReadSchema::Step step = frame.rules != nullptr
+                                             ? KvtReadSchema::member(*frame.rules, name)
+                                             : KvtReadSchema::Step{true, nullptr};
+        if (!step.reads) {
             // Never placed: a key given again elsewhere in the text is dropped there too.
             ++lists_.parseSteps;
             frame.slot = nullptr;
@@ -97,6 +105,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
             return true;
         }
         frame.slot = &member(frame, name);
+        frame.slotRules = step.node;
         frame.key = std::move(name);
         forgetListsUnder();
         return true;
@@ -124,6 +133,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
         }
         OpenValue frame;
         frame.list = listOpening();
+        frame.rules = nextRules_;
         frame.value = place(Json::array());
         frame.array = true;
         frames_.push_back(std::move(frame));
@@ -182,7 +192,8 @@ class ListTaker : public nlohmann::json_sax<Json> {
 
     // Whether the value beginning now (an object, or one that `opens` a list or object) is
     // dropped unbuilt: a value within one being dropped, the value of a member nothing reads, an
-    // element of a long list after its fault.
+    // element of a list where no reader reads one, an element of a long list after its fault.
+    // A value that is built takes its rules into `nextRules_`.
     bool dropsValue(bool object, bool opens) {
         if (dropDepth_ > 0) {
             ++lists_.parseSteps;
@@ -191,7 +202,7 @@ class ListTaker : public nlohmann::json_sax<Json> {
             }
             return true;
         }
-        if (!dropNext_ && !elementAfterFault(object)) {
+        if (!dropNext_ && !elementAfterFault(object) && readsNextValue()) {
             return false;
         }
         ++lists_.parseSteps;
@@ -202,6 +213,27 @@ class ListTaker : public nlohmann::json_sax<Json> {
             droppedValueEnded();
         }
         return true;
+    }
+
+    // Whether a reader looks at the value beginning now, where it stands; its rules go into
+    // `nextRules_`.
+    bool readsNextValue() {
+        if (frames_.empty()) {
+            nextRules_ = &KvtReadSchema::root();
+            return true;
+        }
+        const OpenValue& open = frames_.back();
+        if (!open.array) {
+            nextRules_ = open.slotRules;
+            return true;
+        }
+        if (open.rules == nullptr) {
+            nextRules_ = nullptr;
+            return true;
+        }
+        const KvtReadSchema::Step step = KvtReadSchema::element(*open.rules);
+        nextRules_ = step.node;
+        return step.reads;
     }
 
     // Whether the end of a list or object closes one being dropped.
@@ -282,60 +314,6 @@ class ListTaker : public nlohmann::json_sax<Json> {
             ++i;
         }
         return true;
-    }
-
-    // The open object, whose key is being read, stands at these keys.
-    bool inObjectAt(std::initializer_list<std::string_view> keys) const {
-        if (frames_.size() != keys.size() + 1 || frames_.back().array) {
-            return false;
-        }
-        std::size_t i = 0;
-        for (const std::string_view key : keys) {
-            if (frames_[i].array || (key != "*" && frames_[i].key != key)) {
-                return false;
-            }
-            ++i;
-        }
-        return true;
-    }
-
-    // Whether a reader of the snapshot looks at the member `name` of the open object: the
-    // objects at the top, among the work modes and around the long lists have their members
-    // known, any other object is kept whole.
-    bool readsMember(std::string_view name) const {
-        if (!frames_.back().objectPath) {
-            return true;
-        }
-        switch (frames_.size()) {
-            case 1:
-                return frames_[0].array || KvtTakenLists::readsTopLevelKey(name);
-            case 2:
-                if (inObjectAt({"modes"})) {
-                    return KvtTakenLists::trackModeIndex(name).has_value();
-                }
-                if (inObjectAt({"compassDeviation"})) {
-                    return name == "thresholdDeg" || name == "events";
-                }
-                if (inObjectAt({"metricSeries"})) {
-                    return name == "t0" || name == "tSec" || name == "series" || name == "scalars";
-                }
-                return true;
-            case 3:
-                if (inObjectAt({"modes", "*"})) {
-                    return name == "params" || name == "track";
-                }
-                if (inObjectAt({"metricSeries", "series"})) {
-                    return KvtTakenLists::metricChannelIndex(name).has_value();
-                }
-                return true;
-            case 4:
-                if (inObjectAt({"modes", "*", "track"})) {
-                    return name == "source" || name == "points";
-                }
-                return true;
-            default:
-                return true;
-        }
     }
 
     // Which list an array opened now is, by where it stands.
@@ -436,6 +414,8 @@ class ListTaker : public nlohmann::json_sax<Json> {
     std::size_t held_ = 0;
     // The next value is a member nothing reads.
     bool dropNext_ = false;
+    // The rules of the value beginning now.
+    const KvtReadSchema::Node* nextRules_ = nullptr;
     // Lists and objects open within a value being dropped, itself counted.
     std::size_t dropDepth_ = 0;
 };

@@ -71,9 +71,10 @@ struct KvtSnapshotLists {
 
 // Parses snapshot text as parseJson does (FormatError for text that is not JSON or nests too
 // deep), taking each element of the long lists out as it is parsed when it reads cleanly, and
-// dropping as they are parsed the values no reader of a snapshot looks at (keys it does not know
-// at the top, among the work modes, in the metric series and beside the long lists; what a top
-// level that is no object holds). A list whose element does not read is left empty in the value
+// dropping as they are parsed the values no reader of a snapshot looks at (a member of any object
+// it reads that KvtReadSchema does not name, at any depth; the elements of a list where an object
+// is read and the members of an object where a list is, which the readers refuse or skip by type
+// alone; what a top level that is no object holds). A list whose element does not read is left empty in the value
 // with its fault kept in `lists`, and KvtSnapshot::fromJson fails there with the error reading
 // it whole gives, naming the element by its own index. A key given twice counts once, the last
 // time, as in the parsed value. Time and memory grow with the text's length alone, however its

@@ -1,59 +1,15 @@
 #include "core/kvt/kvt_taken_lists.h"
 
-#include <unordered_set>
 #include <utility>
 
 #include "core/import/metric_channel_catalog.h"
 #include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/kvt_read_schema.h"
 
 namespace korvalt {
 
 bool KvtTakenLists::readsTopLevelKey(std::string_view key) {
-    static const std::unordered_set<std::string_view> kKeys{
-        "assignment",
-        "cognitive",
-        "compassDeviation",
-        "competition",
-        "controls",
-        "course",
-        "distanceKm",
-        "exportedAt",
-        "fieldStage",
-        "finish",
-        "georefEvents",
-        "georeference",
-        "gpsFitOverlay",
-        "gpsRecording",
-        "gpsShow",
-        "gpsT0",
-        "gpsTrackFrozen",
-        "kvtVersion",
-        "landmarkFindAttempts",
-        "landmarkHuntOrder",
-        "landmarks",
-        "layers",
-        "legComments",
-        "magneticNorthDeltaDeg",
-        "map",
-        "mapFingerprint",
-        "mapRotation",
-        "metricSeries",
-        "modes",
-        "osId",
-        "playDurationSec",
-        "playTSec",
-        "rawGpsPoints",
-        "scattering",
-        "scenario",
-        "scenarioHandoffTarget",
-        "scenarioId",
-        "sessionKind",
-        "sfSwitchTimesUtc",
-        "showTrackLine",
-        "start",
-        "workMode",
-    };
-    return kKeys.contains(key);
+    return KvtReadSchema::member(KvtReadSchema::root(), key).reads;
 }
 
 std::optional<std::size_t> KvtTakenLists::trackModeIndex(std::string_view key) {
