@@ -138,7 +138,7 @@ inline std::string text(const std::string& name) {
     }
     if (name == "unread_in_read_object") {
         // Lists nothing reads under a key that is read, nearly as many values as a session may
-        // hold: the reader keeps them, as it keeps the members of every object it reads whole.
+        // hold: the reader drops them as they are parsed, as any member no reader looks at.
         const std::string empties = list(kOther, [](std::size_t) { return std::string("{}"); });
         std::string members;
         for (int k = 0; k < 59; ++k) {
