@@ -74,11 +74,11 @@ struct KvtSnapshotLists {
 // dropping as they are parsed the values no reader of a snapshot looks at (a member of any object
 // it reads that KvtReadSchema does not name, at any depth; the elements of a list where an object
 // is read and the members of an object where a list is, which the readers refuse or skip by type
-// alone; what a top level that is no object holds). A list whose element does not read is left empty in the value
-// with its fault kept in `lists`, and KvtSnapshot::fromJson fails there with the error reading
-// it whole gives, naming the element by its own index. A key given twice counts once, the last
-// time, as in the parsed value. Time and memory grow with the text's length alone, however its
-// lists and objects are made up, and the memory no further than what the snapshot read from it
+// alone; what a top level that is no object holds). A list whose element does not read is left
+// empty in the value with its fault kept in `lists`, and KvtSnapshot::fromJson fails there with the
+// error reading it whole gives, naming the element by its own index. A key given twice counts once,
+// the last time, as in the parsed value. Time and memory grow with the text's length alone, however
+// its lists and objects are made up, and the memory no further than what the snapshot read from it
 // holds.
 Json parseKvtSnapshotJson(std::string_view text, const LocalZone& zone, KvtSnapshotLists& lists);
 
