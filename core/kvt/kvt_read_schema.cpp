@@ -27,7 +27,7 @@ namespace {
 
 using Node = KvtReadSchema::Node;
 
-// A value read whole: a scalar, or a value a reader keeps or prints as it stands.
+// A value read whole: a list of texts or numbers, or a value a reader keeps or prints as it stands.
 constexpr const Node* kWhole = nullptr;
 
 // Decimal text with an optional sign, consumed whole: the keys of the leg comments and of the GPS
@@ -69,10 +69,14 @@ class Schema {
             {{"params", object({"distanceKm", "startClockSec", "finishAtSec", "finishLp"},
                                {{"controls", listOf(object({"number", "atSec", "lpPercent"}))}})},
              {"track", object({"source"}, {{"points", listOf(object({"x", "y", "tSec"}))}})}});
-        const Node* progress =
-            object({"reviewDone", "scenarioId", "completedCubes", "skippedOptional",
-                    "parallelPicks", "deferredCubes", "postponedCubes", "huntSearchFinished",
-                    "showUsed", "playUsed", "selectedCubeId", "completed", "reopenedCubes"});
+        const Node* progress = object({"reviewDone", "scenarioId", "huntSearchFinished", "showUsed",
+                                       "playUsed", "selectedCubeId", "completed"},
+                                      {{"completedCubes", kWhole},
+                                       {"skippedOptional", kWhole},
+                                       {"parallelPicks", kWhole},
+                                       {"deferredCubes", kWhole},
+                                       {"postponedCubes", kWhole},
+                                       {"reopenedCubes", kWhole}});
         const Node* landmark =
             object({"id", "createdAtUtc", "accuracyM", "trustLevel", "enabled", "residualM",
                     "planKind", "findStatus", "sequence", "foundAtUtc", "hintText", "usage"},
@@ -82,34 +86,21 @@ class Schema {
                     "excessM", "countedAsHit", "orderViolation"},
                    {{"stampGps", gpsPoint}});
         const Node* georefEvent = object(
-            {"atUtc", "reason", "method", "activeKeys", "totalAnchors", "transformAnchors",
-             "landmarkCount", "hasStart", "hasFinish", "maxAccuracyAllM", "maxAccuracyTransformM",
-             "maxResidualAllM", "maxResidualTransformM", "medianResidualM"});
-        const Node* testResult = object({"cubeId", "completedAt", "score", "payload"});
+            {"atUtc", "reason", "method", "totalAnchors", "transformAnchors", "landmarkCount",
+             "hasStart", "hasFinish", "maxAccuracyAllM", "maxAccuracyTransformM", "maxResidualAllM",
+             "maxResidualTransformM", "medianResidualM"},
+            {{"activeKeys", kWhole}});
+        const Node* testResult =
+            object({"cubeId", "completedAt"}, {{"score", kWhole}, {"payload", kWhole}});
 
         root_ = object(
-            {"kvtVersion",
-             "workMode",
-             "fieldStage",
-             "gpsT0",
-             "landmarkHuntOrder",
-             "scenarioId",
-             "scenarioHandoffTarget",
-             "distanceKm",
-             "playDurationSec",
-             "gpsTrackFrozen",
-             "gpsRecording",
-             "showTrackLine",
-             "playTSec",
-             "scattering",
-             "magneticNorthDeltaDeg",
-             "sfSwitchTimesUtc",
-             "osId",
-             "sessionKind",
-             "mapFingerprint",
-             "exportedAt"},
+            {"kvtVersion", "workMode", "fieldStage", "gpsT0", "landmarkHuntOrder", "scenarioId",
+             "scenarioHandoffTarget", "distanceKm", "playDurationSec", "gpsTrackFrozen",
+             "gpsRecording", "showTrackLine", "playTSec", "scattering", "magneticNorthDeltaDeg",
+             "osId", "sessionKind", "mapFingerprint", "exportedAt"},
             {
-                {"layers", object({"included"})},
+                {"sfSwitchTimesUtc", kWhole},
+                {"layers", object({}, {{"included", kWhole}})},
                 {"map", object({"imageWidthPx", "imageHeightPx"})},
                 {"start", entity},
                 {"finish", entity},
@@ -117,15 +108,16 @@ class Schema {
                 {"course", object({}, {{"gps", courseSide}, {"pixel", courseSide}})},
                 {"compassDeviation",
                  object({"thresholdDeg"}, {{"events", listOf(object({"t", "deg"}))}})},
-                {"metricSeries",
-                 object({"t0", "tSec"}, {{"series", anyMember(isMetricChannel, kWhole)},
-                                         {"scalars", anyMember(isMetricChannel, kWhole)}})},
+                {"metricSeries", object({"t0"}, {{"tSec", kWhole},
+                                                 {"series", anyMember(isMetricChannel, kWhole)},
+                                                 {"scalars", anyMember(isMetricChannel, kWhole)}})},
                 {"gpsShow", object({"kind", "channel"})},
                 {"scenario", object({"id"}, {{"progress", progress}})},
-                {"assignment", object({"assignmentId", "taskIds", "groupId", "role",
-                                       "sourcePackageId", "copiedAt"})},
+                {"assignment",
+                 object({"assignmentId", "groupId", "role", "sourcePackageId", "copiedAt"},
+                        {{"taskIds", kWhole}})},
                 {"competition", object({"competitionId"})},
-                {"georeference", object({"method", "order", "activeKeys"})},
+                {"georeference", object({"method", "order"}, {{"activeKeys", kWhole}})},
                 {"mapRotation", object({"deg"}, {{"pivot", pixel}})},
                 {"modes", anyMember(isTrackMode, modeData)},
                 {"rawGpsPoints", listOf(object({"lat", "lon", "t", "trustLevel", "accuracyM"}))},
@@ -142,12 +134,15 @@ class Schema {
     const Node& root() const { return *root_; }
 
   private:
+    // An object whose members `scalars` are read as a number, text, flag or time, and whose
+    // `members` have rules of their own. A list or object where a scalar is read is refused or
+    // skipped by its type alone, so what it holds is dropped: its rules name no member.
     const Node* object(
-        std::initializer_list<std::string_view> wholeMembers,
+        std::initializer_list<std::string_view> scalars,
         std::initializer_list<std::pair<std::string_view, const Node*>> members = {}) {
         Node& node = nodes_.emplace_back();
-        for (const std::string_view name : wholeMembers) {
-            node.members.emplace(name, kWhole);
+        for (const std::string_view name : scalars) {
+            node.members.emplace(name, &scalar_);
         }
         for (const auto& [name, rules] : members) {
             node.members.emplace(name, rules);
@@ -169,6 +164,7 @@ class Schema {
         return &node;
     }
 
+    const Node scalar_{};
     std::deque<Node> nodes_;
     const Node* root_ = nullptr;
 };

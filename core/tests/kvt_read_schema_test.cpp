@@ -196,8 +196,8 @@ TEST(KvtReadSchemaTest, AFullSessionReadsAndWritesBackWhole) {
 // A value nothing reads, anywhere in an object a reader reads (the map, the course and each of
 // its controls, the cognitive tests, the scenario, a landmark, ...), costs the reader nothing to
 // hold: a list of 2000 empty objects there holds as many values at once as one of 20. So does a
-// list where an object is expected and an object where a list is, which the readers refuse or
-// skip by type alone. What is read stays the same with the junk as without it.
+// list where an object or a scalar is expected and an object where a list is, which the readers
+// refuse or skip by type alone. What is read stays the same with the junk as without it.
 TEST(KvtReadSchemaTest, UnreadValuesInReadObjectsAreNeverHeld) {
     const auto junk = [](std::size_t n) {
         Json list = Json::array();
@@ -213,15 +213,16 @@ TEST(KvtReadSchemaTest, UnreadValuesInReadObjectsAreNeverHeld) {
         }
         return object;
     };
-    // Values kept as they stand: the test scores and answers, the layers and leg comments, which
-    // are written out as text when they are no text, and the scenario's parallel picks, whose
-    // every member is read.
+    // Values kept as they stand: the test scores and answers, the metric scalars, the layers and
+    // leg comments, which are written out as text when they are no text, and the scenario's
+    // parallel picks, whose every member is read.
     const auto keptWhole = [](const std::string& path) {
         return path.find("/score") != std::string::npos ||
                path.find("/payload") != std::string::npos ||
                path.find("/parallelPicks") != std::string::npos ||
                path.find("/legComments/") != std::string::npos ||
-               path.find("/layers/included/") != std::string::npos;
+               path.find("/layers/included/") != std::string::npos ||
+               path.find("/metricSeries/scalars/") != std::string::npos;
     };
     std::size_t places = 0;
     for (const SessionForm form : kSessionForms) {
@@ -230,6 +231,7 @@ TEST(KvtReadSchemaTest, UnreadValuesInReadObjectsAreNeverHeld) {
         const Json flat = base.flatten();
         std::vector<std::string> containers{""};
         for (const auto& [leaf, value] : flat.items()) {
+            containers.push_back(leaf);
             for (std::size_t slash = leaf.find('/', 1); slash != std::string::npos;
                  slash = leaf.find('/', slash + 1)) {
                 containers.push_back(leaf.substr(0, slash));
@@ -244,7 +246,9 @@ TEST(KvtReadSchemaTest, UnreadValuesInReadObjectsAreNeverHeld) {
             const Json::json_pointer pointer(path);
             const Json& here = base.at(pointer);
             const bool listOfObjects = here.is_array() && !here.empty() && here[0].is_object();
-            if (!here.is_object() && !listOfObjects) {
+            const bool scalarMember = here.is_primitive() && !here.is_null() &&
+                                      base.at(pointer.parent_pointer()).is_object();
+            if (!here.is_object() && !listOfObjects && !scalarMember) {
                 continue;
             }
             ++places;
@@ -256,7 +260,13 @@ TEST(KvtReadSchemaTest, UnreadValuesInReadObjectsAreNeverHeld) {
                     return dumpJsonLine(doc);
                 });
             }
-            if (!path.empty()) {
+            if (scalarMember) {
+                ways.emplace_back("a list where a scalar is read", [&](std::size_t n) {
+                    Json doc = base;
+                    doc.at(pointer) = junk(n);
+                    return dumpJsonLine(doc);
+                });
+            } else if (!path.empty()) {
                 ways.emplace_back("the other kind of value", [&](std::size_t n) {
                     Json doc = base;
                     doc.at(pointer) = here.is_object() ? junk(n) : junkMembers(n);
@@ -279,7 +289,7 @@ TEST(KvtReadSchemaTest, UnreadValuesInReadObjectsAreNeverHeld) {
     // The map, the course's sides, controls and marks, the modes' timing and tracks, the
     // cognitive tests, the scenario and its progress, the georeference, landmarks, the long
     // lists' elements and the rest.
-    EXPECT_GT(places, 60u);
+    EXPECT_GT(places, 300u);
 }
 
 }  // namespace
