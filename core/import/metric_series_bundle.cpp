@@ -17,11 +17,17 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-std::vector<double> readTSec(const Json& json) {
+std::vector<double> readTSec(const Json& json, MetricSeriesLists* lists) {
     std::vector<double> out;
     const Json* list = json::optionalArray(json, "tSec");
     if (list == nullptr) {
         return out;
+    }
+    if (lists != nullptr && list->empty()) {
+        if (lists->tSecFault) {
+            json::throwTypeError("tSec", "a list of numbers");
+        }
+        return std::move(lists->tSec);
     }
     out.reserve(list->size());
     for (const Json& element : *list) {
@@ -33,7 +39,7 @@ std::vector<double> readTSec(const Json& json) {
     return out;
 }
 
-MetricSeriesMap readSeries(const Json& json) {
+MetricSeriesMap readSeries(const Json& json, MetricSeriesLists* lists) {
     MetricSeriesMap out;
     const Json* object = json::optionalObject(json, "series");
     if (object == nullptr) {
@@ -45,7 +51,13 @@ MetricSeriesMap readSeries(const Json& json) {
             continue;
         }
         MetricSeries values;
-        if (value.is_array()) {
+        const auto channel = static_cast<std::size_t>(*id);
+        if (lists != nullptr && value.is_array() && value.empty()) {
+            if (lists->seriesFault[channel]) {
+                json::throwTypeError("series." + key, "a list of numbers or null");
+            }
+            values = std::move(lists->series[channel]);
+        } else if (value.is_array()) {
             values.reserve(value.size());
             for (const Json& element : value) {
                 if (element.is_null()) {
@@ -148,10 +160,12 @@ Json MetricSeriesBundle::toJson(JsonLazyLists* lazy) const {
     return out;
 }
 
-MetricSeriesBundle MetricSeriesBundle::fromJson(const Json& json, const LocalZone& zone) {
+MetricSeriesBundle MetricSeriesBundle::fromJson(const Json& json, const LocalZone& zone,
+                                                MetricSeriesLists* lists) {
     json::requireObject(json, "metricSeries");
     const Instant t0 = json::requireInstant(json, "t0", zone);
-    return MetricSeriesBundle(t0, readTSec(json), readSeries(json), readScalars(json));
+    return MetricSeriesBundle(t0, readTSec(json, lists), readSeries(json, lists),
+                              readScalars(json));
 }
 
 }  // namespace korvalt

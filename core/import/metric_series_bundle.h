@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,6 +36,19 @@ std::optional<Json> metricScalarToJson(const MetricScalar& value);
 using MetricSeriesMap = InsertionOrderedMap<MetricChannelId, MetricSeries>;
 using MetricScalarMap = InsertionOrderedMap<MetricChannelId, MetricScalar>;
 
+inline constexpr std::size_t kMetricChannelCount = EnumTraits<MetricChannelId>::names.size();
+
+// The lists of a stored bundle taken out while its text was parsed (parseKvtSnapshotJson): a
+// long session's samples are never held as JSON values, which take many times their size. A
+// list with an element of the wrong kind is left empty with its fault noted.
+struct MetricSeriesLists {
+    std::vector<double> tSec;
+    bool tSecFault = false;
+    // By channel, in MetricChannelId's order.
+    std::array<MetricSeries, kMetricChannelCount> series{};
+    std::array<bool, kMetricChannelCount> seriesFault{};
+};
+
 // The imported time series kept with a session: per sample the seconds since t0 and, per
 // chosen channel, one value or none aligned with tSec; plus whole-activity scalars.
 class MetricSeriesBundle {
@@ -56,7 +71,10 @@ class MetricSeriesBundle {
     // kind and for list elements that are not numbers (or null, in a series); FormatError when
     // "t0" is no date and time. A zone-less "t0" is wall-clock time in `zone`. Unknown channel
     // names and null scalars are skipped; a series that is not a list reads as empty.
-    static MetricSeriesBundle fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
+    // With `lists`, the lists taken out of `json` are moved in where it holds them empty, and a
+    // fault noted in one fails where reading it whole would have failed.
+    static MetricSeriesBundle fromJson(const Json& json, const LocalZone& zone = systemLocalZone(),
+                                       MetricSeriesLists* lists = nullptr);
 
     friend bool operator==(const MetricSeriesBundle&, const MetricSeriesBundle&) = default;
 

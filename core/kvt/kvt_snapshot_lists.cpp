@@ -1,5 +1,6 @@
 #include "core/kvt/kvt_snapshot_lists.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -9,13 +10,12 @@
 #include "base/errors.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_mode_data.h"
+#include "core/kvt/kvt_read_schema.h"
+#include "core/kvt/kvt_taken_lists.h"
 
 namespace korvalt {
 
 namespace {
-
-// Which long list an array is.
-enum class LongList { none, fixes, mapPlanTrack, gpsFactTrack };
 
 // An object's members are looked up by a table of their positions once it holds this many:
 // below it a look along them is cheaper than the table, above it the look would grow with every
@@ -26,7 +26,13 @@ constexpr std::size_t kMembersBeforeTable = 16;
 struct OpenValue {
     Json* value = nullptr;
     bool array = false;
-    LongList list = LongList::none;
+    // This and every value around it are objects: only there do long lists stand.
+    bool objectPath = false;
+    // Which of its members or elements a reader looks at; nullptr when it is kept whole.
+    const KvtReadSchema::Node* rules = nullptr;
+    // The rules of the value of `key`.
+    const KvtReadSchema::Node* slotRules = nullptr;
+    KvtTakenListId list;
     // The key last read in an object, and where its value goes.
     std::string key;
     Json* slot = nullptr;
@@ -34,54 +40,100 @@ struct OpenValue {
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> members;
     // A long list's elements met so far; the next one's index.
     std::size_t elements = 0;
+    // Values the parsed value held before the element being parsed began.
+    std::size_t heldBeforeElement = 0;
 };
 
 // Builds the parsed value from the parser's events with a stack of its own, as the library's
 // own reader does, and takes each element of a long list out when it ends: the list's array never
-// holds more than the element being parsed. (The library's reader with a callback walks the
-// enclosing list after every object to find one it dropped, which costs every long list it does
-// not drop the square of its length.)
+// holds more than the element being parsed. A value nothing reads is dropped unbuilt. (The
+// library's reader with a callback walks the enclosing list after every object to find one it
+// dropped, which costs every long list it does not drop the square of its length.)
 class ListTaker : public nlohmann::json_sax<Json> {
   public:
-    ListTaker(const LocalZone& zone, KvtSnapshotLists& lists) : zone_(zone), lists_(lists) {}
+    ListTaker(const LocalZone& zone, KvtSnapshotLists& lists)
+        : taken_(zone, lists), lists_(lists) {}
 
     Json root;
     bool failed = false;
 
-    bool null() override { return scalar(Json()); }
-    bool boolean(bool v) override { return scalar(Json(v)); }
-    bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
-    bool number_float(number_float_t v, const string_t&) override { return scalar(Json(v)); }
-    bool string(string_t& v) override { return scalar(Json(std::move(v))); }
-    bool binary(binary_t& v) override { return scalar(Json::binary(std::move(v))); }
+    bool null() override { return dropsValue(false, false) || scalar(Json()); }
+    bool boolean(bool v) override { return dropsValue(false, false) || scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override {
+        return dropsValue(false, false) || scalar(Json(v));
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return dropsValue(false, false) || scalar(Json(v));
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        return dropsValue(false, false) || scalar(Json(v));
+    }
+    bool string(string_t& v) override {
+        return dropsValue(false, false) || scalar(Json(std::move(v)));
+    }
+    bool binary(binary_t& v) override {
+        return dropsValue(false, false) || scalar(Json::binary(std::move(v)));
+    }
 
     bool start_object(std::size_t) override {
+        if (dropsValue(true, true)) {
+            return true;
+        }
         ++lists_.parseSteps;
         OpenValue frame;
+        frame.objectPath = frames_.empty() || frames_.back().objectPath;
+        frame.rules = nextRules_;
         frame.value = place(Json::object());
         frames_.push_back(std::move(frame));
         return true;
     }
 
     bool key(string_t& name) override {
+        if (dropDepth_ > 0) {
+            ++lists_.parseSteps;
+            return true;
+        }
         OpenValue& frame = frames_.back();
+        const KvtReadSchema::Step step = frame.rules != nullptr
+                                             ? KvtReadSchema::member(*frame.rules, name)
+                                             : KvtReadSchema::Step{true, nullptr};
+        if (!step.reads) {
+            // Never placed: a key given again elsewhere in the text is dropped there too.
+            ++lists_.parseSteps;
+            frame.slot = nullptr;
+            dropNext_ = true;
+            return true;
+        }
         frame.slot = &member(frame, name);
+        frame.slotRules = step.node;
         frame.key = std::move(name);
         forgetListsUnder();
         return true;
     }
 
     bool end_object() override {
+        if (dropsEnd()) {
+            return true;
+        }
         frames_.pop_back();
         elementEnded();
         return true;
     }
 
     bool start_array(std::size_t) override {
+        if (dropsValue(false, true)) {
+            return true;
+        }
         ++lists_.parseSteps;
+        if (frames_.empty()) {
+            // Every reader refuses a top level that is no object, whatever it holds.
+            place(Json::array());
+            dropDepth_ = 1;
+            return true;
+        }
         OpenValue frame;
         frame.list = listOpening();
+        frame.rules = nextRules_;
         frame.value = place(Json::array());
         frame.array = true;
         frames_.push_back(std::move(frame));
@@ -89,6 +141,9 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     bool end_array() override {
+        if (dropsEnd()) {
+            return true;
+        }
         frames_.pop_back();
         elementEnded();
         return true;
@@ -112,16 +167,105 @@ class ListTaker : public nlohmann::json_sax<Json> {
     Json* place(Json&& v) {
         if (frames_.empty()) {
             root = std::move(v);
+            hold();
             return &root;
         }
         OpenValue& open = frames_.back();
         if (open.array) {
+            if (open.list.kind != KvtTakenListKind::none) {
+                open.heldBeforeElement = held_;
+            }
+            hold();
             auto& elements = open.value->get_ref<Json::array_t&>();
             elements.push_back(std::move(v));
             return &elements.back();
         }
+        hold();
         *open.slot = std::move(v);
         return open.slot;
+    }
+
+    void hold() {
+        ++held_;
+        lists_.peakHeldValues = std::max(lists_.peakHeldValues, held_);
+    }
+
+    // Whether the value beginning now (an object, or one that `opens` a list or object) is
+    // dropped unbuilt: a value within one being dropped, the value of a member nothing reads, an
+    // element of a list where no reader reads one, an element of a long list after its fault.
+    // A value that is built takes its rules into `nextRules_`.
+    bool dropsValue(bool object, bool opens) {
+        if (dropDepth_ > 0) {
+            ++lists_.parseSteps;
+            if (opens) {
+                ++dropDepth_;
+            }
+            return true;
+        }
+        if (!dropNext_ && !elementAfterFault(object) && readsNextValue()) {
+            return false;
+        }
+        ++lists_.parseSteps;
+        dropNext_ = false;
+        if (opens) {
+            dropDepth_ = 1;
+        } else {
+            droppedValueEnded();
+        }
+        return true;
+    }
+
+    // Whether a reader looks at the value beginning now, where it stands; its rules go into
+    // `nextRules_`.
+    bool readsNextValue() {
+        if (frames_.empty()) {
+            nextRules_ = &KvtReadSchema::root();
+            return true;
+        }
+        const OpenValue& open = frames_.back();
+        if (!open.array) {
+            nextRules_ = open.slotRules;
+            return true;
+        }
+        if (open.rules == nullptr) {
+            nextRules_ = nullptr;
+            return true;
+        }
+        const KvtReadSchema::Step step = KvtReadSchema::element(*open.rules);
+        nextRules_ = step.node;
+        return step.reads;
+    }
+
+    // Whether the end of a list or object closes one being dropped.
+    bool dropsEnd() {
+        if (dropDepth_ == 0) {
+            return false;
+        }
+        if (--dropDepth_ == 0) {
+            droppedValueEnded();
+        }
+        return true;
+    }
+
+    void droppedValueEnded() {
+        if (!frames_.empty() && frames_.back().list.kind != KvtTakenListKind::none) {
+            ++frames_.back().elements;
+        }
+    }
+
+    // An element begins in a long list that already has its fault: it is only counted, and
+    // noted when it is the list's first that is no object.
+    bool elementAfterFault(bool object) {
+        if (frames_.empty() || frames_.back().list.kind == KvtTakenListKind::none ||
+            !taken_.hasFault(frames_.back().list)) {
+            return false;
+        }
+        OpenValue& open = frames_.back();
+        if (std::optional<KvtListFault>* fault = taken_.faultOf(open.list);
+            fault != nullptr && !object && !(*fault)->firstNonObject) {
+            (*fault)->firstNonObject = open.elements;
+        }
+        return true;
     }
 
     // The value of member `name` of an open object, made null for the value about to be read: a
@@ -157,14 +301,14 @@ class ListTaker : public nlohmann::json_sax<Json> {
         return entries.back().second;
     }
 
-    // The frames hold objects only, down from the top level, with these keys.
+    // The frames hold objects only, down from the top level, with these keys ("*" any key).
     bool pathIs(std::initializer_list<std::string_view> keys) const {
         if (frames_.size() != keys.size()) {
             return false;
         }
         std::size_t i = 0;
         for (const std::string_view key : keys) {
-            if (frames_[i].array || frames_[i].key != key) {
+            if (frames_[i].array || (key != "*" && frames_[i].key != key)) {
                 return false;
             }
             ++i;
@@ -173,58 +317,80 @@ class ListTaker : public nlohmann::json_sax<Json> {
     }
 
     // Which list an array opened now is, by where it stands.
-    LongList listOpening() const {
-        if (frames_.size() == 1 && pathIs({"rawGpsPoints"})) {
-            return LongList::fixes;
+    KvtTakenListId listOpening() const {
+        if (!frames_.back().objectPath) {
+            return {};
         }
-        if (frames_.size() == 4) {
-            if (pathIs({"modes", "mapPlan", "track", "points"})) {
-                return LongList::mapPlanTrack;
-            }
-            if (pathIs({"modes", "gpsFact", "track", "points"})) {
-                return LongList::gpsFactTrack;
-            }
+        switch (frames_.size()) {
+            case 1:
+                if (pathIs({"rawGpsPoints"})) {
+                    return {KvtTakenListKind::fixes};
+                }
+                if (pathIs({"landmarkFindAttempts"})) {
+                    return {KvtTakenListKind::findAttempts};
+                }
+                if (pathIs({"georefEvents"})) {
+                    return {KvtTakenListKind::georefEvents};
+                }
+                break;
+            case 2:
+                if (pathIs({"compassDeviation", "events"})) {
+                    return {KvtTakenListKind::compass};
+                }
+                if (pathIs({"metricSeries", "tSec"})) {
+                    return {KvtTakenListKind::tSec};
+                }
+                break;
+            case 3:
+                if (pathIs({"metricSeries", "series", "*"})) {
+                    if (const auto channel = KvtTakenLists::metricChannelIndex(frames_[2].key)) {
+                        return {KvtTakenListKind::series, *channel};
+                    }
+                }
+                break;
+            case 4:
+                if (pathIs({"modes", "*", "track", "points"})) {
+                    if (const auto mode = KvtTakenLists::trackModeIndex(frames_[1].key)) {
+                        return {KvtTakenListKind::track, *mode};
+                    }
+                }
+                break;
+            default:
+                break;
         }
-        return LongList::none;
+        return {};
     }
 
-    // A key read again replaces its earlier value: the points taken under it go too.
+    // A key read again replaces its earlier value: the elements taken under it go too.
     void forgetListsUnder() {
-        if (frames_.size() > 4) {
+        if (frames_.size() > 4 || !frames_.back().objectPath) {
             return;
         }
-        if (pathIs({"rawGpsPoints"})) {
-            lists_.rawGpsPoints.clear();
-            lists_.rawGpsFault.reset();
+        const std::string& top = frames_[0].key;
+        if (top != "rawGpsPoints" && top != "landmarkFindAttempts" && top != "georefEvents" &&
+            top != "compassDeviation" && top != "metricSeries" && top != "modes") {
+            return;
         }
-        const bool modes = pathIs({"modes"});
-        if (modes || pathIs({"modes", "mapPlan"}) || pathIs({"modes", "mapPlan", "track"}) ||
-            pathIs({"modes", "mapPlan", "track", "points"})) {
-            lists_.mapPlanTrack.clear();
-            lists_.mapPlanFault.reset();
-        }
-        if (modes || pathIs({"modes", "gpsFact"}) || pathIs({"modes", "gpsFact", "track"}) ||
-            pathIs({"modes", "gpsFact", "track", "points"})) {
-            lists_.gpsFactTrack.clear();
-            lists_.gpsFactFault.reset();
-        }
-    }
-
-    std::optional<KvtListFault>& faultOf(LongList list) {
-        switch (list) {
-            case LongList::fixes:
-                return lists_.rawGpsFault;
-            case LongList::mapPlanTrack:
-                return lists_.mapPlanFault;
-            default:
-                return lists_.gpsFactFault;
+        for (const KvtTakenListId id : KvtTakenLists::all()) {
+            const KvtTakenListPath path = KvtTakenLists::pathOf(id);
+            if (frames_.size() > path.length) {
+                continue;
+            }
+            bool under = true;
+            for (std::size_t i = 0; i < frames_.size() && under; ++i) {
+                under = frames_[i].key == path.keys[i];
+            }
+            if (under) {
+                taken_.clearTaken(id);
+                taken_.clearFault(id);
+            }
         }
     }
 
     // A value has ended; when it is an element of a long list, it is taken out of the list: read
-    // into `lists_`, or kept as the list's fault, or dropped after one.
+    // into `lists_`, or kept as the list's fault.
     void elementEnded() {
-        if (frames_.empty() || frames_.back().list == LongList::none) {
+        if (frames_.empty() || frames_.back().list.kind == KvtTakenListKind::none) {
             return;
         }
         OpenValue& open = frames_.back();
@@ -232,56 +398,83 @@ class ListTaker : public nlohmann::json_sax<Json> {
         Json& element = elements.back();
         const std::size_t index = open.elements++;
         ++lists_.parseSteps;
-        std::optional<KvtListFault>& fault = faultOf(open.list);
-        if (!fault) {
-            if (!element.is_object() || !take(open.list, element)) {
-                // What was taken of the list goes: the read fails at this list.
-                clearTaken(open.list);
-                fault = KvtListFault{index, std::move(element), std::nullopt};
-                if (!fault->element.is_object()) {
-                    fault->firstNonObject = index;
-                }
-            }
-        } else if (!element.is_object() && !fault->firstNonObject) {
-            fault->firstNonObject = index;
+        if (!taken_.take(open.list, element)) {
+            // What was taken of the list goes: the read fails at this list.
+            taken_.clearTaken(open.list);
+            taken_.setFault(open.list, index, std::move(element));
         }
         elements.pop_back();
+        held_ = open.heldBeforeElement;
     }
 
-    bool take(LongList list, const Json& element) {
-        try {
-            if (list == LongList::fixes) {
-                lists_.rawGpsPoints.push_back(TrackPoint::fromJson(element, zone_));
-            } else {
-                (list == LongList::mapPlanTrack ? lists_.mapPlanTrack : lists_.gpsFactTrack)
-                    .push_back(KvtTrack::pointFromJson(element));
-            }
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
-    void clearTaken(LongList list) {
-        switch (list) {
-            case LongList::fixes:
-                lists_.rawGpsPoints = {};
-                break;
-            case LongList::mapPlanTrack:
-                lists_.mapPlanTrack = {};
-                break;
-            default:
-                lists_.gpsFactTrack = {};
-                break;
-        }
-    }
-
-    const LocalZone& zone_;
+    KvtTakenLists taken_;
     KvtSnapshotLists& lists_;
     std::vector<OpenValue> frames_;
+    // Values the parsed value holds now.
+    std::size_t held_ = 0;
+    // The next value is a member nothing reads.
+    bool dropNext_ = false;
+    // The rules of the value beginning now.
+    const KvtReadSchema::Node* nextRules_ = nullptr;
+    // Lists and objects open within a value being dropped, itself counted.
+    std::size_t dropDepth_ = 0;
 };
 
+// An element of a list of objects that did not read: as the list is read whole, an element that
+// is no object is refused first.
+template <class Read>
+void throwObjectListFault(const std::optional<KvtListFault>& fault, std::string_view key,
+                          Read read) {
+    if (!fault) {
+        return;
+    }
+    if (fault->firstNonObject) {
+        static const Json kTop = Json::object();
+        kvtjson::throwNotAnObjectInList(kTop, key, *fault->firstNonObject);
+    }
+    json::readPart(fault->element, std::string(key) + "[" + std::to_string(fault->index) + "]",
+                   [&] { return read(fault->element); });
+}
+
 }  // namespace
+
+std::vector<PixelTrackPoint>* KvtSnapshotLists::trackOf(std::string_view key) {
+    if (key == "mapPlan") {
+        return &mapPlanTrack;
+    }
+    if (key == "gpsFact") {
+        return &gpsFactTrack;
+    }
+    if (key == "demo") {
+        return &demoTrack;
+    }
+    if (key == "own") {
+        return &ownTrack;
+    }
+    if (key == "gps") {
+        return &gpsTrack;
+    }
+    return nullptr;
+}
+
+std::optional<KvtListFault>* KvtSnapshotLists::trackFaultOf(std::string_view key) {
+    if (key == "mapPlan") {
+        return &mapPlanFault;
+    }
+    if (key == "gpsFact") {
+        return &gpsFactFault;
+    }
+    if (key == "demo") {
+        return &demoFault;
+    }
+    if (key == "own") {
+        return &ownFault;
+    }
+    if (key == "gps") {
+        return &gpsFault;
+    }
+    return nullptr;
+}
 
 Json parseKvtSnapshotJson(std::string_view text, const LocalZone& zone, KvtSnapshotLists& lists) {
     ensureJsonNestingWithinLimit(text);
@@ -296,17 +489,8 @@ Json parseKvtSnapshotJson(std::string_view text, const LocalZone& zone, KvtSnaps
 }
 
 void throwKvtFixesFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
-    const std::optional<KvtListFault>& fault = lists.rawGpsFault;
-    if (!fault) {
-        return;
-    }
-    // As a list of objects is read whole: an element that is no object is refused first.
-    if (fault->firstNonObject) {
-        static const Json kTop = Json::object();
-        kvtjson::throwNotAnObjectInList(kTop, "rawGpsPoints", *fault->firstNonObject);
-    }
-    json::readPart(fault->element, "rawGpsPoints[" + std::to_string(fault->index) + "]",
-                   [&] { return TrackPoint::fromJson(fault->element, zone); });
+    throwObjectListFault(lists.rawGpsFault, "rawGpsPoints",
+                         [&](const Json& element) { return TrackPoint::fromJson(element, zone); });
 }
 
 void throwKvtTrackFault(const std::optional<KvtListFault>& fault, std::string_view path) {
@@ -315,6 +499,27 @@ void throwKvtTrackFault(const std::optional<KvtListFault>& fault, std::string_vi
     }
     json::readPart(fault->element, std::string(path) + "[" + std::to_string(fault->index) + "]",
                    [&] { return KvtTrack::pointFromJson(fault->element); });
+}
+
+void throwKvtCompassFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
+    const std::optional<KvtListFault>& fault = lists.compassFault;
+    if (!fault) {
+        return;
+    }
+    json::readPart(fault->element, "compassDeviation.events[" + std::to_string(fault->index) + "]",
+                   [&] { return CompassDeviationEvent::fromJson(fault->element, zone); });
+}
+
+void throwKvtFindAttemptsFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
+    throwObjectListFault(
+        lists.landmarkFindAttemptsFault, "landmarkFindAttempts",
+        [&](const Json& element) { return LandmarkFindAttempt::fromJson(element, zone); });
+}
+
+void throwKvtGeorefEventsFault(const KvtSnapshotLists& lists, const LocalZone& zone) {
+    throwObjectListFault(lists.georefEventsFault, "georefEvents", [&](const Json& element) {
+        return GeorefChangeEvent::fromJson(element, zone);
+    });
 }
 
 }  // namespace korvalt

@@ -48,6 +48,18 @@ std::vector<T> readObjectList(const Json& json, std::string_view key, Read read)
     return out;
 }
 
+// The track of mode key `key` read from `data`, with the points taken out of its text in place of
+// its emptied list, or the error of the first of them that did not read.
+KvtModeData readModeData(const Json& data, std::string_view key, KvtSnapshotLists* lists) {
+    KvtModeData entry = KvtModeData::fromJson(data);
+    if (lists != nullptr && entry.track.points.empty()) {
+        throwKvtTrackFault(*lists->trackFaultOf(key),
+                           "modes." + std::string(key) + ".track.points");
+        entry.track.points = std::move(*lists->trackOf(key));
+    }
+    return entry;
+}
+
 // Later first-format keys fold into the entry already read for their mode: their params win,
 // and their track wins only when it has points, so an empty "own" never hides a "demo" run.
 KvtModes readModes(const Json& json, KvtSnapshotLists* lists) {
@@ -58,15 +70,7 @@ KvtModes readModes(const Json& json, KvtSnapshotLists* lists) {
     }
     for (const WorkMode mode : kWorkModes) {
         if (const Json* data = kvtjson::lenientObject(*modeJson, enumName(mode))) {
-            KvtModeData entry = KvtModeData::fromJson(*data);
-            if (lists != nullptr && entry.track.points.empty()) {
-                throwKvtTrackFault(
-                    mode == WorkMode::mapPlan ? lists->mapPlanFault : lists->gpsFactFault,
-                    "modes." + std::string(enumName(mode)) + ".track.points");
-                entry.track.points = std::move(mode == WorkMode::mapPlan ? lists->mapPlanTrack
-                                                                         : lists->gpsFactTrack);
-            }
-            modes.set(mode, std::move(entry));
+            modes.set(mode, readModeData(*data, enumName(mode), lists));
         }
     }
     struct LegacyKey {
@@ -80,7 +84,7 @@ KvtModes readModes(const Json& json, KvtSnapshotLists* lists) {
         if (data == nullptr) {
             continue;
         }
-        KvtModeData entry = KvtModeData::fromJson(*data);
+        KvtModeData entry = readModeData(*data, legacy.key, lists);
         if (const KvtModeData* earlier = modes.find(legacy.mode);
             earlier != nullptr && entry.track.points.empty()) {
             entry.track = earlier->track;
@@ -88,6 +92,19 @@ KvtModes readModes(const Json& json, KvtSnapshotLists* lists) {
         modes.set(legacy.mode, std::move(entry));
     }
     return modes;
+}
+
+// A list of objects read element by element, or, where the parse took it out (`taken`, its
+// emptied place in `json`), moved in after the error of its first bad element, if any.
+template <class T, class Read, class ThrowFault>
+std::vector<T> readTakenObjectList(const Json& json, std::string_view key, Read read,
+                                   std::vector<T>* taken, ThrowFault throwFault) {
+    std::vector<T> out = readObjectList<T>(json, key, read);
+    if (taken != nullptr && out.empty()) {
+        throwFault();
+        out = std::move(*taken);
+    }
+    return out;
 }
 
 std::vector<Instant> readInstantList(const Json& json, std::string_view key,
@@ -190,10 +207,15 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
     std::optional<CompassDeviationLog> compassDeviation;
     if (const Json* log = kvtjson::lenientObject(json, "compassDeviation")) {
         compassDeviation = CompassDeviationLog::fromJson(*log, zone);
+        if (lists != nullptr && compassDeviation->events.empty()) {
+            throwKvtCompassFault(*lists, zone);
+            compassDeviation->events = std::move(lists->compassEvents);
+        }
     }
     std::optional<MetricSeriesBundle> metricSeries;
     if (const Json* bundle = kvtjson::lenientObject(json, "metricSeries")) {
-        metricSeries = MetricSeriesBundle::fromJson(*bundle, zone);
+        metricSeries = MetricSeriesBundle::fromJson(
+            *bundle, zone, lists != nullptr ? &lists->metricSeries : nullptr);
     }
     std::optional<GpsShowSelection> gpsShow;
     if (const Json* selection = kvtjson::lenientObject(json, "gpsShow")) {
@@ -256,9 +278,12 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
     std::vector<Instant> sfSwitchTimesUtc = readInstantList(json, "sfSwitchTimesUtc", zone);
     std::vector<LandmarkAnchor> landmarks = readObjectList<LandmarkAnchor>(
         json, "landmarks", [&](const Json& l) { return LandmarkAnchor::fromJson(l, zone); });
-    std::vector<LandmarkFindAttempt> landmarkFindAttempts = readObjectList<LandmarkFindAttempt>(
-        json, "landmarkFindAttempts",
-        [&](const Json& a) { return LandmarkFindAttempt::fromJson(a, zone); });
+    std::vector<LandmarkFindAttempt> landmarkFindAttempts =
+        readTakenObjectList<LandmarkFindAttempt>(
+            json, "landmarkFindAttempts",
+            [&](const Json& a) { return LandmarkFindAttempt::fromJson(a, zone); },
+            lists != nullptr ? &lists->landmarkFindAttempts : nullptr,
+            [&] { throwKvtFindAttemptsFault(*lists, zone); });
     std::optional<std::string> osId = json::optionalString(json, "osId");
 
     return KvtSnapshot{
@@ -288,9 +313,11 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
                 .assignment = std::move(assignment),
                 .competitionId = std::move(competitionId),
                 .georeferenceActiveSet = std::move(georeference),
-                .georefEvents = readObjectList<GeorefChangeEvent>(
+                .georefEvents = readTakenObjectList<GeorefChangeEvent>(
                     json, "georefEvents",
-                    [&](const Json& e) { return GeorefChangeEvent::fromJson(e, zone); }),
+                    [&](const Json& e) { return GeorefChangeEvent::fromJson(e, zone); },
+                    lists != nullptr ? &lists->georefEvents : nullptr,
+                    [&] { throwKvtGeorefEventsFault(*lists, zone); }),
                 .mapRotationDeg = rotationDeg,
                 .mapRotationPivot = rotationPivot,
                 .gpsFitOverlay = GpsFitOverlay::fromJson(valueOrNull(json, "gpsFitOverlay")),

@@ -13,6 +13,14 @@ Json CompassDeviationEvent::toJson() const {
     return j;
 }
 
+CompassDeviationEvent CompassDeviationEvent::fromJson(const Json& json, const LocalZone& zone) {
+    json::requireObject(json, "a compass deviation event");
+    CompassDeviationEvent e;
+    e.t = json::requireInstant(json, "t", zone);
+    e.deg = json::requireDouble(json, "deg");
+    return e;
+}
+
 Json CompassDeviationLog::toJson() const {
     Json j = Json::object();
     j["thresholdDeg"] = thresholdDeg;
@@ -31,11 +39,7 @@ CompassDeviationLog CompassDeviationLog::fromJson(const Json& json, const LocalZ
     if (const Json* list = json::optionalArray(json, "events")) {
         log.events.reserve(list->size());
         for (const Json& item : *list) {
-            json::requireObject(item, "a compass deviation event");
-            CompassDeviationEvent e;
-            e.t = json::requireInstant(item, "t", zone);
-            e.deg = json::requireDouble(item, "deg");
-            log.events.push_back(e);
+            log.events.push_back(CompassDeviationEvent::fromJson(item, zone));
         }
     }
     return log;

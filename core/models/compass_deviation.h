@@ -18,6 +18,11 @@ struct CompassDeviationEvent {
 
     // {"t", "deg"}; "t" is UTC text with "Z".
     Json toJson() const;
+    // TypeError for a value that is not an object, or whose "t" is missing or not text or whose
+    // "deg" is missing or not a number; FormatError for an unreadable "t". A zone-less "t" is
+    // wall-clock time in `zone`.
+    static CompassDeviationEvent fromJson(const Json& json,
+                                          const LocalZone& zone = systemLocalZone());
 };
 
 // The compass deviations recorded with a GPS run, and the threshold in force while recording.

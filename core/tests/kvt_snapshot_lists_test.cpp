@@ -270,3 +270,207 @@ TEST(KvtSnapshotListsTest, AFaultyListKeepsOnlyItsFault) {
 
 }  // namespace
 }  // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+std::string repeated(std::size_t n, const std::string& item) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += (i > 0 ? "," : "") + item;
+    }
+    return out;
+}
+
+const char* kCompassEvent = R"({"t": "2024-05-01T09:00:00Z", "deg": 4})";
+const char* kFindAttempt =
+    R"({"landmarkId": 1, "evaluatedLandmarkId": 2, "atUtc": "2024-05-01T09:00:00Z", "stampGps": {"lat": 1, "lon": 2}})";
+const char* kGeorefEvent = R"({"atUtc": "2024-05-01T09:00:00Z", "activeKeys": ["s", "f"]})";
+
+// A session holding every long list the readers take, each of `n` elements made by `item(kind)`,
+// beside values nothing reads: a top-level key, a work mode key, a metric channel and a member
+// next to a list.
+std::string everyLongList(std::size_t n, const std::function<std::string(const char*)>& item) {
+    const auto list = [&](const char* kind) { return "[" + repeated(n, item(kind)) + "]"; };
+    std::string modes;
+    for (const char* mode : {"mapPlan", "gpsFact", "demo", "own", "gps", "orienteering"}) {
+        modes += std::string(modes.empty() ? "" : ", ") + "\"" + mode +
+                 R"(": {"track": {"points": )" + list("point") + R"(, "drawnBy": )" +
+                 list("other") + "}}";
+    }
+    return session(R"("rawGpsPoints": )" + list("fix") + R"(, "modes": {)" + modes +
+                   R"(}, "compassDeviation": {"events": )" + list("compass") + R"(, "notes": )" +
+                   list("other") + R"(}, "metricSeries": {"t0": "2024-05-01T09:00:00Z", "tSec": )" +
+                   list("number") + R"(, "series": {"hr": )" + list("number") + R"(, "ele": )" +
+                   list("number") + R"(, "breath": )" + list("other") +
+                   R"(}}, "landmarkFindAttempts": )" + list("find") + R"(, "georefEvents": )" +
+                   list("georef") + R"(, "elsewhere": )" + list("other"));
+}
+
+std::string goodElement(const char* kind) {
+    const std::string k = kind;
+    if (k == "fix") {
+        return kFix;
+    }
+    if (k == "point") {
+        return kPoint;
+    }
+    if (k == "compass") {
+        return kCompassEvent;
+    }
+    if (k == "number") {
+        return "7";
+    }
+    if (k == "find") {
+        return kFindAttempt;
+    }
+    if (k == "georef") {
+        return kGeorefEvent;
+    }
+    return R"({"a": [1, 2, {"b": null}]})";
+}
+
+// However long the lists, the parsed value holds at once as many values as with a few elements:
+// each element is held alone while it is parsed and taken out when it ends, a list with a fault
+// keeps only its first bad element, and what nothing reads is never built. A list held whole as
+// JSON again would make the count grow with its length.
+TEST(KvtSnapshotListsTest, LongListsAreNeverHeldAsJsonValues) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const char*)> item;
+    };
+    const std::vector<Case> cases{
+        {"lists that read", goodElement},
+        {"lists of empty objects", [](const char*) { return std::string("{}"); }},
+        {"lists of numbers", [](const char*) { return std::string("0"); }},
+    };
+    const auto peakFor = [](const std::string& text) {
+        KvtSnapshotLists lists;
+        parseKvtSnapshotJson(text, kListsUtc, lists);
+        return lists.peakHeldValues;
+    };
+    for (const Case& c : cases) {
+        const std::size_t few = peakFor(everyLongList(20, c.item));
+        const std::size_t many = peakFor(everyLongList(2000, c.item));
+        EXPECT_EQ(many, few) << c.name;
+        EXPECT_LT(few, 200u) << c.name;
+    }
+
+    // The lists that read are all there, taken out rather than dropped.
+    const std::size_t n = 2000;
+    KvtSnapshotLists lists;
+    const Json json = parseKvtSnapshotJson(everyLongList(n, goodElement), kListsUtc, lists);
+    const KvtSnapshot snapshot = KvtSnapshot::fromJson(json, kListsUtc, &lists);
+    EXPECT_EQ(snapshot.session.rawGpsPoints.size(), n);
+    EXPECT_EQ(snapshot.modes.find(WorkMode::mapPlan)->track.points.size(), n);
+    EXPECT_EQ(snapshot.modes.find(WorkMode::gpsFact)->track.points.size(), n);
+    ASSERT_TRUE(snapshot.session.compassDeviation.has_value());
+    EXPECT_EQ(snapshot.session.compassDeviation->events.size(), n);
+    ASSERT_TRUE(snapshot.session.metricSeries.has_value());
+    EXPECT_EQ(snapshot.session.metricSeries->tSec().size(), n);
+    EXPECT_EQ(snapshot.session.metricSeries->series().size(), 2u);
+    for (const auto& [id, values] : snapshot.session.metricSeries->series()) {
+        EXPECT_EQ(values.size(), n) << enumName(id);
+    }
+    EXPECT_EQ(snapshot.session.landmarkFindAttempts.size(), n);
+    EXPECT_EQ(snapshot.session.georefEvents.size(), n);
+    EXPECT_EQ(json.find("elsewhere"), json.end());
+    EXPECT_EQ(json["modes"].find("orienteering"), json["modes"].end());
+}
+
+// Every list taken while parsing gives the very snapshot, or the very error, that reading the
+// parsed value whole gives: its elements, its first bad one named by its own index and place, a
+// key given twice counted the last time; and values nothing reads are dropped without changing
+// what is read.
+TEST(KvtSnapshotListsTest, EveryTakenListReadsAsTheWholeValue) {
+    const std::string event = kCompassEvent;
+    const std::string find = kFindAttempt;
+    const std::string georef = kGeorefEvent;
+    const std::string point = kPoint;
+    const auto compass = [](const std::string& items, const std::string& more = "") {
+        return session(R"("compassDeviation": {"thresholdDeg": 5, "events": [)" + items + "]" +
+                       more + "}");
+    };
+    const auto metric = [](const std::string& members) {
+        return session(R"("metricSeries": {"t0": "2024-05-01T09:00:00Z", )" + members + "}");
+    };
+    const auto finds = [](const std::string& items) {
+        return session(R"("landmarkFindAttempts": [)" + items + "]");
+    };
+    const auto georefs = [](const std::string& items) {
+        return session(R"("georefEvents": [)" + items + "]");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        // The start of what it reads to: "{" for a snapshot, else the error's kind and message.
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {"compass events", compass(event + "," + event), "{"},
+        {"a compass event without its angle",
+         compass(event + R"(, {"t": "2024-05-01T09:00:00Z"}, )" + event),
+         R"(TypeError: Missing required key "compassDeviation.events[1].deg")"},
+        {"a compass event that is no object, after a bad time",
+         compass(event + R"(, {"t": "then", "deg": 1}, 5)"),
+         R"(FormatError: Invalid ISO-8601 date and time: "then" at "compassDeviation.events[1].t")"},
+        {"a compass threshold of the wrong type before a bad event",
+         session(R"("compassDeviation": {"thresholdDeg": "x", "events": [5]})"), "TypeError"},
+        {"compass events given twice",
+         compass(event, R"(, "events": [)" + event + "," + event + "]"), "{"},
+        {"a compass log given again as no object",
+         session(R"("compassDeviation": {"events": [)" + event + R"(]}, "compassDeviation": 4)"),
+         "{"},
+        {"a compass log beside a key nothing reads", compass(event, R"(, "extra": [{}, 1])"), "{"},
+        {"metric samples",
+         metric(R"("tSec": [0, 1.5, 3], "series": {"hr": [120, null, 121], "cad": [1, 2, 3]})"),
+         "{"},
+        {"a metric time that is no number", metric(R"("tSec": [0, "1"])"),
+         R"(TypeError: Expected a list of numbers at "tSec")"},
+        {"a metric value that is no number",
+         metric(R"("tSec": [0, 1], "series": {"hr": [1, {}], "ele": [true]})"),
+         R"(TypeError: Expected a list of numbers or null at "series.hr")"},
+        {"a metric series without its start", session(R"("metricSeries": {"tSec": [{}]})"),
+         "TypeError"},
+        {"a channel nothing knows and one that is no list",
+         metric(R"("tSec": [0], "series": {"breath": [{}], "hr": 5})"), "{"},
+        {"a metric series given twice",
+         metric(R"("series": {"hr": [{}], "cad": [1], "hr": [2, 3]})"), "{"},
+        {"landmark finds", finds(find + "," + find), "{"},
+        {"a landmark find that is no object after a bad one", finds(find + R"(, {}, 3, 4)"),
+         R"(TypeError: Expected an object at "landmarkFindAttempts[2]" in a list of objects)"},
+        {"a landmark find without its stamp",
+         finds(find +
+               R"(, {"landmarkId": 1, "evaluatedLandmarkId": 2, "atUtc": "2024-05-01T09:00:00Z"})"),
+         R"(TypeError: Missing required key "landmarkFindAttempts[1].stampGps")"},
+        {"georeference changes", georefs(georef + "," + georef), "{"},
+        {"a georeference change with a key that is no text",
+         georefs(georef + R"(, {"atUtc": "2024-05-01T09:00:00Z", "activeKeys": [1]})"),
+         "TypeError"},
+        {"a georeference change that is no object", georefs(georef + ", []"),
+         R"(TypeError: Expected an object at "georefEvents[1]" in a list of objects)"},
+        {"first-format tracks",
+         session(R"("modes": {"demo": {"track": {"points": [)" + point + "," + point +
+                 R"(]}}, "own": {"track": {"points": []}}, "gps": {"track": {"points": [)" + point +
+                 "]}}}"),
+         "{"},
+        {"a first-format track point without its time",
+         session(points("own", point + R"(, {"x": 1, "y": 1})")),
+         R"(TypeError: Missing required key "modes.own.track.points[1].tSec")"},
+        {"a mode nothing reads, with a bad point", session(points("orienteering", "5")), "{"},
+        {"keys nothing reads at every level",
+         session(R"("elsewhere": [{"lat": 100}], "modes": {"gpsFact": {"track": {"points": [)" +
+                 point + R"(], "drawnBy": {}}, "note": 1}}, "elsewhere": 2)"),
+         "{"},
+        {"a top level that is a list", R"([{"exportedAt": "2024-05-01T10:00:00Z"}, [{}], 1])",
+         "TypeError: Expected a JSON object for a session snapshot"},
+    };
+    for (const Case& c : cases) {
+        const std::string whole = readWhole(c.text);
+        EXPECT_EQ(readTakingLists(c.text), whole) << c.name;
+        EXPECT_EQ(whole.substr(0, c.outcome.size()), c.outcome) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace korvalt

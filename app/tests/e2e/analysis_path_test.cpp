@@ -471,8 +471,7 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     EXPECT_TRUE(apChangedNear(atA, atB, runnerAt(tA), 6)) << "the runner did not leave " << tA;
     EXPECT_TRUE(apChangedNear(atA, atB, runnerAt(tB), 6)) << "the runner did not reach " << tB;
     EXPECT_FALSE(apChangedNear(atA, atB, runnerAt(tB + 90.0), 6)) << "ahead of the runner";
-    ASSERT_TRUE(
-        waitForMessage(QStringLiteral("Play finished \u2014 saved tracks_play.html"), from, 15000))
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Play finished \u2014 saved tracks_play.html"), from))
         << shown();
 
     // Export writes the package with the map, the course and the run.

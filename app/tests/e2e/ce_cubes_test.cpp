@@ -225,8 +225,7 @@ TEST_F(CeCubesTest, TheCloseOfARunWithACompetition) {
     click(ui_test::findByName<QPushButton>(complete, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return session().show.playing; }));
     shot(QStringLiteral("ce_CE02_main"));
-    ASSERT_TRUE(
-        waitForMessage(QStringLiteral("Play finished \u2014 saved tracks_play.html"), from, 15000))
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Play finished \u2014 saved tracks_play.html"), from))
         << shown();
 
     // Share: the newest page, copied where the user says.

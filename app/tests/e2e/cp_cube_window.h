@@ -208,8 +208,7 @@ class CpCubeWindow : public E2eWindow {
     void markTheControl(const QString& shotName) {
         ASSERT_TRUE(waitFor([&] { return session().modes.marking != nullptr; })) << shown();
         pressMap({700, 100});
-        ASSERT_TRUE(
-            waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }, 30000))
+        ASSERT_TRUE(waitFor([&] { return session().modes.marking->awaitingIndex().has_value(); }))
             << shown();
         const Pixel guess{kCpControl.x + 30, kCpControl.y + 20};
         const qsizetype from = messages().size();

@@ -132,7 +132,7 @@ TEST_F(CpModesTest, CorridorWindowsThenHomeRun) {
     const QRect behind(stagePoint({60, 580}) - QPoint(10, 10), QSize(21, 21));
     EXPECT_GT(e2e::cpChangedPixels(shownMap, stageImage(), behind), 300) << "the map is not hidden";
     shot(QStringLiteral("cp_CP12_hidden"));
-    ASSERT_TRUE(waitForMessage(QStringLiteral("Found: KP1"), from, 30000)) << shown();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Found: KP1"), from)) << shown();
     // With the map shown the runner stands; a drag gives it the next direction.
     tapTool(QStringLiteral("Show map"));
     ASSERT_TRUE(

@@ -254,7 +254,7 @@ void CqCubesTest::runCq02() {
             shot(QStringLiteral("cq_CQ02_question"));
         }
         // The pattern goes after its display time and Check is offered.
-        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("cq02Check")) != nullptr; }, 8000));
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("cq02Check")) != nullptr; }));
         const qsizetype from = messages().size();
         if (!wrongDone) {
             // A check of an empty answer is a miss: the same size again.
@@ -361,7 +361,7 @@ void CqCubesTest::runCq04() {
         if (leg == 0 && !wrongDone) {
             shot(QStringLiteral("cq_CQ04_question"));
         }
-        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("cq04Check")) != nullptr; }, 8000));
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("cq04Check")) != nullptr; }));
         EXPECT_TRUE(text(QStringLiteral("cq04Status")).startsWith("Reproduce in order"));
         const qsizetype from = messages().size();
         if (!wrongDone) {
@@ -578,7 +578,7 @@ void CqCubesTest::runCq09() {
         if (n == 2 && !wrongDone) {
             shot(QStringLiteral("cq_CQ09_question"));
         }
-        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("cq09Check")) != nullptr; }, 9000));
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("cq09Check")) != nullptr; }));
         EXPECT_TRUE(text(QStringLiteral("cq09Prompt")).startsWith("Reproduce") ||
                     text(QStringLiteral("cq09Status")).startsWith("Reproduce"));
         const qsizetype from = messages().size();

@@ -140,7 +140,7 @@ void E2eWindow::closeWindow(const std::function<void()>& atHide) {
     HideWatcher watcher(atHide);
     window_->installEventFilter(&watcher);
     window_->close();
-    ASSERT_TRUE(waitFor([this] { return !window_->isVisible(); }, 15000));
+    ASSERT_TRUE(waitFor([this] { return !window_->isVisible(); }));
     window_->removeEventFilter(&watcher);
 }
 

@@ -101,8 +101,13 @@ class E2eWindow : public ::testing::Test {
     void clickMap(const Pixel& imagePixel);
     // The map stage as the user sees it now, with what lies over it.
     QImage grabMapStage() const;
+    // How long a wait for what the window will show gives it by default. Every wait returns as
+    // soon as its condition holds, so the limit only bounds a failing run; it is wide because the
+    // sanitizer build on a loaded machine takes many times a plain build's time for real work
+    // (a package read, a map decoded) that a test waits on.
+    static constexpr int kWaitMs = 60'000;
     // Waits, with the event loop running, until `done` holds (up to `timeoutMs`).
-    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
     // Waits for the real file dialog and answers it with `path`.
     static void answerFileDialog(const std::filesystem::path& path);
 
@@ -126,7 +131,7 @@ class E2eWindow : public ::testing::Test {
     // by its code or by its title.
     void pickCube(const QString& id, const QString& title);
     // Waits until `message` is among the messages shown from index `from` on.
-    bool waitForMessage(const QString& message, qsizetype from = 0, int timeoutMs = 5000);
+    bool waitForMessage(const QString& message, qsizetype from = 0, int timeoutMs = kWaitMs);
 
     // The window as it is now, into <build>/screenshots/e2e_<step>.png.
     void shot(const QString& step);

@@ -58,7 +58,7 @@ TEST_F(HubEntriesTest, QuitInTheSettingsSheetClosesTheWindow) {
     EXPECT_EQ(quit->text(), QStringLiteral("Quit"));
     shot(QStringLiteral("hub_quit_row"));
     click(quit);
-    ASSERT_TRUE(waitFor([&] { return !window().isVisible(); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return !window().isVisible(); }))
         << "the window stayed open; messages: " << shown();
     EXPECT_TRUE(warnings().unexpected().empty());
 }

@@ -111,7 +111,7 @@ class HubImportCloseTest : public E2eWindow,
     Continued continueAtHub() {
         const qsizetype from = messages().size();
         click(find<QPushButton>(QStringLiteral("continueCard")));
-        if (!waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }, 30'000) ||
+        if (!waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }) ||
             !waitForMessage(QStringLiteral("Session restored"), from)) {
             ADD_FAILURE() << "the field screen did not open the session: " << shown();
             return {};
