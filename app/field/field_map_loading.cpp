@@ -3,7 +3,10 @@
 
 #include "app/field/field_map_loading.h"
 #include "app/field/field_controller.h"
+#include "app/texts/ui_copy.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
+#include "base/seams/file_dialogs.h"
 #include "base/seams/image_file_decoder.h"
 
 namespace korvalt {
@@ -93,17 +96,24 @@ void FieldController::onFile() {
             if (pick.status == FilePick::Status::cancelled || !shown()) {
                 return;
             }
+            const std::string name =
+                pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
+            if (pick.tooLarge) {
+                toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, *pick.tooLarge, name));
+                return;
+            }
             if (!pick.ok()) {
                 toast(pick.message);
                 return;
             }
-            const std::string name =
-                pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
             loadMapFile(pick.file.path, [this, name](std::exception_ptr failure) {
                 try {
                     if (failure) {
                         std::rethrow_exception(failure);
                     }
+                } catch (const SizeBoundError& e) {
+                    toastFailure(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, e, name));
+                    return;
                 } catch (const std::exception& e) {
                     // The map, its saved file and the course are untouched; the user learns
                     // which file was refused and why.
@@ -160,12 +170,15 @@ void FieldController::onSkarbo() {
                     failed(e);
                     return;
                 }
-                loadMapFile(file, [this, ru, failed,
+                loadMapFile(file, [this, ru, failed, name,
                                    label = download->entry.label()](std::exception_ptr failure) {
                     try {
                         if (failure) {
                             std::rethrow_exception(failure);
                         }
+                    } catch (const SizeBoundError& e) {
+                        toastFailure(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, e, name));
+                        return;
                     } catch (const std::exception& e) {
                         failed(e);
                         return;

@@ -10,6 +10,7 @@
 #include "app/services/import_kvt_at_hub.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/seams/file_dialogs.h"
 #include "base/text.h"
 #include "core/geo/gps_session_close.h"
 #include "core/import/activity_import.h"
@@ -318,7 +319,9 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxPickedFileBytes) {
-        throw IoError("File too large");
+        throw SizeBoundError("File too large: " + describeMegabytes(size, ".", "MB") +
+                                 ", more than " + describeMegabytes(kMaxPickedFileBytes, ".", "MB"),
+                             kPickedFilePart, size, kMaxPickedFileBytes);
     }
     // Decoded and checked before anything is written or changed; read from the file as it is
     // decoded and then copied a piece at a time, so a big map's bytes never sit in memory

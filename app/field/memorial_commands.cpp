@@ -10,8 +10,10 @@
 #include "app/services/local_folders.h"
 #include "app/services/memorial_store.h"
 #include "app/services/user_folder_writes.h"
+#include "app/texts/ui_copy.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
+#include "base/seams/file_dialogs.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -113,6 +115,11 @@ void FieldController::onCf41Others() {
 void FieldController::onCf41Photo() {
     services_.fileDialogs.pickImage(
         ImageSource::camera, guarded([this](FilePick pick) {
+            if (pick.tooLarge) {
+                toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::openFile, *pick.tooLarge,
+                                         pick.file.name));
+                return;
+            }
             if (pick.status == FilePick::Status::failed) {
                 toast(pick.message);
                 return;

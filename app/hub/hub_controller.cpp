@@ -273,6 +273,11 @@ void HubController::importKvtFromHub() {
                 ports_.toast("Import cancelled");
                 return;
             }
+            if (pick.tooLarge) {
+                ports_.toast(UiCopy::of(lang_).sizeRefusal(UiCopy::SizeRefusedStep::importFile,
+                                                           *pick.tooLarge, pick.file.name));
+                return;
+            }
             if (!pick.ok()) {
                 ports_.toast("Import: " + pick.message);
                 return;

@@ -216,12 +216,24 @@ class UiCopy {
     // text: its bytes (in megabytes as describeMegabytes gives them) or its values.
     std::string importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const;
     std::string importOverSessionValues(std::uint64_t values, std::uint64_t limit) const;
-    // What was under way when a size passed its bound.
-    enum class SizeRefusedStep { exportPackage, uploadPackage, importPackage, importFile };
+    // What was under way when a size passed its bound: besides the package's steps, a file
+    // being opened from a dialog (openFile), a map file being loaded (loadMap) and a map image
+    // being downloaded from the catalogue (downloadMap).
+    enum class SizeRefusedStep {
+        exportPackage,
+        uploadPackage,
+        importPackage,
+        importFile,
+        openFile,
+        loadMap,
+        downloadMap
+    };
     // A SizeBoundError told in this language: the step refused, the part too large (the
-    // package's session or map, an activity file), its size when known and the bound, in
-    // megabytes as describeMegabytes gives them with this language's decimal point and unit.
-    std::string sizeRefusal(SizeRefusedStep step, const SizeBoundError& error) const;
+    // package's session or map, an activity file, a picked file named `fileName`, a downloaded
+    // map image), its size when known and the bound, in megabytes as describeMegabytes gives
+    // them with this language's decimal point and unit.
+    std::string sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
+                            std::string_view fileName = {}) const;
     std::string georefOutliersExcludedStatus(std::int64_t count) const;
     std::string georefExpandedStatus(std::optional<std::string_view> detail) const;
     std::string georefUpgradedStatus(std::optional<std::string_view> detail) const;

@@ -4,6 +4,7 @@
 
 #include "activity_files/api/activity_files_facade.h"
 #include "app/texts/ui_copy.h"
+#include "base/seams/file_dialogs.h"
 #include "base/text.h"
 #include "core/kvt/kvt_exchange.h"
 
@@ -57,10 +58,64 @@ std::string mb(std::uint64_t bytes, bool ru) {
     return describeMegabytes(bytes, ru ? "," : ".", ru ? "МБ" : "MB");
 }
 
+// A whole file picked by the user, or a map image downloaded from the catalogue: "<what> takes
+// X MB, more than the Y MB ...", the name of the file standing for the part when known.
+std::string wholeFileRefusal(std::string_view opening, std::string_view subject, bool ru,
+                             bool download, const SizeBoundError& error) {
+    const std::string bound = mb(error.bound(), ru);
+    std::string out(opening);
+    out += subject;
+    if (ru) {
+        out += " занимает ";
+        if (error.bytes()) {
+            out += mb(*error.bytes(), true);
+            out += download ? ", а скачать можно не больше " : ", а открыть можно не больше ";
+            out += bound;
+            out += '.';
+        } else {
+            out += "больше ";
+            out += bound;
+            out += download ? " — больше, чем можно скачать." : " — больше, чем можно открыть.";
+        }
+        return out;
+    }
+    out += " takes ";
+    if (error.bytes()) {
+        out += mb(*error.bytes(), false);
+        out += ", ";
+    }
+    out += "more than the ";
+    out += bound;
+    out += download ? " a map download may take." : " a file may take.";
+    return out;
+}
+
 }  // namespace
 
-std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error) const {
+std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
+                                std::string_view fileName) const {
     const bool ru = lang_ == HelpLang::ru;
+    if (step == SizeRefusedStep::downloadMap) {
+        return wholeFileRefusal(pick("Download refused: ", "Скачивание отклонено: "),
+                                pick("the map image", "изображение карты"), ru, true, error);
+    }
+    if (error.part() == kPickedFilePart) {
+        std::string_view opening;
+        switch (step) {
+            case SizeRefusedStep::loadMap:
+                opening = pick("Map not loaded: ", "Карта не загружена: ");
+                break;
+            case SizeRefusedStep::importPackage:
+            case SizeRefusedStep::importFile:
+                opening = pick("Import refused: ", "Импорт отклонён: ");
+                break;
+            default:
+                opening = pick("File not opened: ", "Файл не открыт: ");
+                break;
+        }
+        const std::string_view subject = fileName.empty() ? pick("the file", "файл") : fileName;
+        return wholeFileRefusal(opening, subject, ru, false, error);
+    }
     const SizedPart part = sizedPartOf(error.part());
     const PartWords words = wordsOf(part);
     const bool writing =
@@ -79,6 +134,15 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
         case SizeRefusedStep::importPackage:
         case SizeRefusedStep::importFile:
             out = pick("Import refused: ", "Импорт отклонён: ");
+            break;
+        case SizeRefusedStep::openFile:
+            out = pick("File not opened: ", "Файл не открыт: ");
+            break;
+        case SizeRefusedStep::loadMap:
+            out = pick("Map not loaded: ", "Карта не загружена: ");
+            break;
+        case SizeRefusedStep::downloadMap:
+            out = pick("Download refused: ", "Скачивание отклонено: ");
             break;
     }
     if (ru) {

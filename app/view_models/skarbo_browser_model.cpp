@@ -1,5 +1,7 @@
 #include "app/view_models/skarbo_browser_model.h"
 
+#include "app/texts/ui_copy.h"
+#include "base/errors.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -148,9 +150,15 @@ void SkarboBrowserModel::pick(std::size_t visibleIndex, std::function<void(Skarb
         if (!downloaded.ok()) {
             busyKey_.reset();
             emitChanged();
-            if (failed) {
-                failed((russian_ ? "Скачивание: " : "Download: ") + downloaded.errorText());
+            if (!failed) {
+                return;
             }
+            if (const auto tooLarge = downloaded.errorAs<SizeBoundError>()) {
+                failed(UiCopy::of(russian_ ? HelpLang::ru : HelpLang::en)
+                           .sizeRefusal(UiCopy::SizeRefusedStep::downloadMap, *tooLarge));
+                return;
+            }
+            failed((russian_ ? "Скачивание: " : "Download: ") + downloaded.errorText());
             return;
         }
         if (done) {

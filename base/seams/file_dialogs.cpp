@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 
 namespace korvalt {
 
@@ -15,7 +16,10 @@ FilePick readPickedFile(const std::filesystem::path& path) {
         return FilePick::failed("Cannot read " + name + ": " + error.message());
     }
     if (size > kMaxPickedFileBytes) {
-        return FilePick::failed(name + " is larger than 512 MB and cannot be opened");
+        return FilePick::refusedForSize(
+            PickedFile{path, name, {}},
+            SizeBoundError(name + " is larger than 512 MB and cannot be opened", kPickedFilePart,
+                           size, kMaxPickedFileBytes));
     }
     auto bytes = readFileBytes(path);
     if (!bytes) {

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+
 namespace korvalt {
 
 // The largest file a dialog hands over as bytes; a bigger one is refused before it is read, so a
 // stray pick of a disk image cannot exhaust memory.
 inline constexpr std::uintmax_t kMaxPickedFileBytes = std::uintmax_t{512} * 1024 * 1024;
+// The part a SizeBoundError names when a whole file chosen by the user passes that bound.
+inline constexpr const char* kPickedFilePart = "picked file";
 
 // A file the user chose, read into memory.
 struct PickedFile {
@@ -26,12 +30,21 @@ struct PickedFile {
 struct FilePick {
     enum class Status { picked, cancelled, failed };
     Status status = Status::cancelled;
-    PickedFile file;      // when picked
-    std::string message;  // when failed
+    // When picked; its path and name (no bytes) when refused for its size.
+    PickedFile file;
+    std::string message;  // when failed, in English
+    // When the failure is the file's size, so that a screen can tell it in its own language.
+    std::optional<SizeBoundError> tooLarge;
 
-    static FilePick picked(PickedFile file) { return {Status::picked, std::move(file), {}}; }
+    static FilePick picked(PickedFile file) { return {Status::picked, std::move(file), {}, {}}; }
     static FilePick cancelled() { return {}; }
-    static FilePick failed(std::string message) { return {Status::failed, {}, std::move(message)}; }
+    static FilePick failed(std::string message) {
+        return {Status::failed, {}, std::move(message), {}};
+    }
+    static FilePick refusedForSize(PickedFile file, SizeBoundError error) {
+        std::string message = error.what();
+        return {Status::failed, std::move(file), std::move(message), std::move(error)};
+    }
     bool ok() const { return status == Status::picked; }
 };
 

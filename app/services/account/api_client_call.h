@@ -68,8 +68,8 @@ void ApiClient::run(Call call, std::function<T(HttpResponse&)> read, ResultCallb
                         0, "No answer from server within " + api_call::describeDeadline(deadline));
                 }
                 if (failure.kind() == HttpTransportError::Kind::tooLarge) {
-                    throw ApiException(0, "Answer from server larger than the " +
-                                              describeByteCount(limit) + " limit");
+                    throw ApiException(
+                        0, "Answer from server larger than " + describeMegabytes(limit, ".", "MB"));
                 }
                 throw failure;
             }

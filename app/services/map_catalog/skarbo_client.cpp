@@ -1,11 +1,13 @@
 #include "app/services/map_catalog/skarbo_client.h"
 
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "base/charset.h"
+#include "base/errors.h"
 #include "base/text.h"
 
 #ifndef KORVALT_SKARBO_ORIGIN
@@ -84,6 +86,8 @@ struct Download {
     std::vector<std::string> candidates;  // resolved addresses, link first
     std::size_t next = 0;
     std::string lastFailure;
+    // When the last failure was the image's size: told in the screen's language.
+    std::optional<SizeBoundError> lastTooLarge;
     Duration deadline{};
     std::size_t maxBytes = 0;
     ResultCallback<SkarboDownload> done;
@@ -103,14 +107,22 @@ void tryNext(const std::shared_ptr<Download>& d) {
         request.deadline = d->deadline;
         request.maxBodyBytes = d->maxBytes;
         d->transport->send(std::move(request), [d, address](HttpOutcome outcome) {
-            const std::string tooLarge =
-                "Image larger than the " + describeByteCount(d->maxBytes) + " limit";
+            // The transport stops reading at the bound, so the size is known only when a body
+            // over it came whole.
+            const auto tooLarge = [&d](std::optional<std::uint64_t> bytes) {
+                d->lastFailure = "Image larger than " + describeMegabytes(d->maxBytes, ".", "MB");
+                d->lastTooLarge.emplace("Download failed: " + d->lastFailure, kSkarboImagePart,
+                                        bytes, d->maxBytes);
+            };
+            d->lastTooLarge.reset();
             if (const auto* failure = std::get_if<HttpTransportError>(&outcome)) {
                 // A body cut short, a failed decoding or a refused redirect keeps the
                 // transport's own words.
-                d->lastFailure = failure->kind() == HttpTransportError::Kind::tooLarge
-                                     ? tooLarge
-                                     : failure->what();
+                if (failure->kind() == HttpTransportError::Kind::tooLarge) {
+                    tooLarge(std::nullopt);
+                } else {
+                    d->lastFailure = failure->what();
+                }
             } else {
                 auto& response = std::get<HttpResponse>(outcome);
                 if (response.status < 200 || response.status > 399) {
@@ -118,7 +130,7 @@ void tryNext(const std::shared_ptr<Download>& d) {
                 } else if (response.body.empty()) {
                     d->lastFailure = "Empty image";
                 } else if (response.body.size() > d->maxBytes) {
-                    d->lastFailure = tooLarge;
+                    tooLarge(response.body.size());
                 } else {
                     d->done(Result<SkarboDownload>::success(
                         {std::move(response.body), fileNameFromUri(address), d->entry}));
@@ -127,6 +139,10 @@ void tryNext(const std::shared_ptr<Download>& d) {
             }
             tryNext(d);
         });
+        return;
+    }
+    if (d->lastTooLarge) {
+        d->done(Result<SkarboDownload>::failure(*d->lastTooLarge));
         return;
     }
     d->done(Result<SkarboDownload>::failure(SkarboException("Download failed: " + d->lastFailure)));

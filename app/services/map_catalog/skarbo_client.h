@@ -21,6 +21,9 @@ class SkarboException : public KorvaltError {
     using KorvaltError::KorvaltError;
 };
 
+// The part a SizeBoundError names when a map image is larger than the client's bound.
+inline constexpr const char* kSkarboImagePart = "skarbo image";
+
 // A downloaded map image.
 struct SkarboDownload {
     std::string bytes;
@@ -66,7 +69,8 @@ class SkarboClient {
     // UTF-8, HttpTransportError when the site is out of reach or too slow.
     void fetchRegion(const SkarboRegion& region, ResultCallback<std::vector<SkarboMapEntry>> done);
     // Tries the link, then the url; SkarboException naming the last failure when neither gives
-    // an image.
+    // an image, or SizeBoundError (its part kSkarboImagePart) when that failure was the image's
+    // size.
     void downloadMap(const SkarboMapEntry& entry, ResultCallback<SkarboDownload> done);
 
   private:

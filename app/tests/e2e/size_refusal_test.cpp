@@ -5,7 +5,9 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/tests/e2e/message_line_watch.h"
 #include "app/views/message_bar.h"
 #include "base/atomic_file_writer.h"
+#include "base/seams/file_dialogs.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
 
@@ -142,6 +145,39 @@ TEST_F(FieldSizeRefusalTest, TheFieldScreensImportTellsItsSizeRefusalsInMegabyte
         click(find(QStringLiteral("exitCell")));
         ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
     }
+}
+
+// A map file over what a picked file may take, chosen with the map cube's File in the real
+// dialog: refused by its size before a byte is read, told in megabytes with the file's name, and
+// the cube stays without a map. The file is sparse: it takes no disk.
+TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
+    // Outside the folders the window writes, whose files the test hashes.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const fs::path huge = fs::path(outside.path().toStdString()) / "huge map.jpg";
+    writeFileAtomically(huge, "\xFF\xD8");
+    fs::resize_file(huge, kMaxPickedFileBytes + (std::uintmax_t{100} << 20));
+    const QString refusal = QStringLiteral(
+        "Map not loaded: huge map.jpg takes 612 MB, more than the 512 MB a file may take.");
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    intent("constructor");
+    startTile(QStringLiteral("cubeTile_CP14"), QStringLiteral("CP14"));
+    QWidget* file = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (file = toolCell(QStringLiteral("File"))) != nullptr; }))
+        << shown();
+    const auto before = hashesUnderRoot();
+    ASSERT_NE(messageLine(), nullptr);
+    MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+    click(file);
+    answerFileDialog(huge);
+    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 30'000)) << shown();
+    ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
+    ASSERT_NE(fieldScreen(), nullptr);
+    EXPECT_FALSE(fieldScreen()->controller().session().map.image.has_value());
+    EXPECT_NE(toolCell(QStringLiteral("File")), nullptr);
+    EXPECT_EQ(hashesUnderRoot(), before);
+    shot(QStringLiteral("size_refusal_map_file"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/services/account/auth_session_store.h"
 #include "app/services/memorial_store.h"
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "base/iso8601.h"
 #include "core/kvt/zip_archive.h"
 
@@ -190,6 +193,30 @@ TEST_F(MemorialCommandsTest, APhotoFromTheCameraBecomesTheDraftsPhoto) {
     ASSERT_TRUE(c->session().memorials.draft);
     EXPECT_EQ(c->session().memorials.draft->photoBytes, "jpeg bytes");
     EXPECT_EQ(ports.lastToast(), "Photo attached");
+}
+
+// A photo over the bound of a picked file is told in the screen's language and in megabytes,
+// and the draft gets no photo.
+TEST_F(MemorialCommandsTest, APhotoTooLargeToOpenIsRefusedInTheScreensLanguage) {
+    const struct {
+        HelpLang lang;
+        const char* message;
+    } rows[] = {
+        {HelpLang::en,
+         "File not opened: photo.jpg takes 600 MB, more than the 512 MB a file may take."},
+        {HelpLang::ru,
+         "Файл не открыт: photo.jpg занимает 600 МБ, а открыть можно не больше 512 МБ."},
+    };
+    for (const auto& row : rows) {
+        c->session().scenario.lang = row.lang;
+        c->onCf41Photo();
+        fake.fileDialogs.answerPick(FilePick::refusedForSize(
+            {"/tmp/photo.jpg", "photo.jpg", {}},
+            SizeBoundError("photo.jpg is larger than 512 MB and cannot be opened", kPickedFilePart,
+                           std::uint64_t{600} << 20, kMaxPickedFileBytes)));
+        EXPECT_EQ(ports.lastToast(), row.message);
+        EXPECT_FALSE(c->session().memorials.draft && c->session().memorials.draft->photoBytes);
+    }
 }
 
 // ---- CF42 and CP17 -----------------------------------------------------------------------------

@@ -403,13 +403,35 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         EXPECT_EQ(s.map.imageWidthPx, loads ? width : 800);
     }
 
-    // A file over 512 MiB is refused by its size before a byte of it is read.
-    const std::filesystem::path huge = writeImageFile("x");
+    // A file over 512 MiB is refused by its size before a byte of it is read, in the screen's
+    // language and in megabytes: whether the dialog refuses it or hands over its path and the
+    // map loading measures it.
+    const std::filesystem::path huge = writeImageFile("x").parent_path() / "huge map.png";
+    writeFileAtomically(huge, "x");
     std::filesystem::resize_file(huge, kMaxPickedFileBytes + 1);  // sparse: no disk is used
     const int decodes = fake.images.calls();
-    c.onFile();
-    fake.fileDialogs.answerPick(FilePick::picked({huge, "map.png", ""}));
-    EXPECT_EQ(ports.lastToast(), "Map not loaded: map.png: File too large");
+    const struct {
+        const char* name;
+        HelpLang lang;
+        FilePick pick;
+        const char* message;
+    } rows[] = {
+        {"dialog en", HelpLang::en, readPickedFile(huge),
+         "Map not loaded: huge map.png takes 512.1 MB, more than the 512 MB a file may take."},
+        {"dialog ru", HelpLang::ru, readPickedFile(huge),
+         "Карта не загружена: huge map.png занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+        {"loading en", HelpLang::en, FilePick::picked({huge, "map.png", ""}),
+         "Map not loaded: map.png takes 512.1 MB, more than the 512 MB a file may take."},
+        {"loading ru", HelpLang::ru, FilePick::picked({huge, "map.png", ""}),
+         "Карта не загружена: map.png занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        c.session().scenario.lang = row.lang;
+        c.onFile();
+        fake.fileDialogs.answerPick(row.pick);
+        EXPECT_EQ(ports.lastToast(), row.message);
+    }
     EXPECT_EQ(fake.images.calls(), decodes);
     EXPECT_EQ(s.map.imageWidthPx, 16384);
     std::filesystem::remove(huge);

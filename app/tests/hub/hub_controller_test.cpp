@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/services/local_session_store.h"
 #include "app/tests/hub/hub_fixture.h"
 #include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/local_zone.h"
 #include "core/kvt/kvt_exchange.h"
@@ -493,6 +495,39 @@ TEST_F(HubControllerTest, APackageTooLargeIsRefusedInTheHubsLanguage) {
         EXPECT_TRUE(f_.ports.toasts[0].starts_with("Import: Not a readable ZIP archive"))
             << f_.ports.toasts[0];
     }
+}
+
+// A file too large to open, picked for import, is refused by the dialog before it is read; the
+// hub tells it in its language, naming the file and its size in megabytes, and opens nothing.
+TEST_F(HubControllerTest, AFileTooLargeToOpenIsRefusedInTheHubsLanguage) {
+    f_.fake.assets.put("assets/scenarios/strings_ru.json", "{}");
+    HubController& c = started();
+    const struct {
+        HelpLang lang;
+        const char* message;
+    } rows[] = {
+        {HelpLang::en,
+         "Import refused: disk.kvt takes 1024 MB, more than the 512 MB a file may take."},
+        {HelpLang::ru,
+         "Импорт отклонён: disk.kvt занимает 1024 МБ, а открыть можно не больше 512 МБ."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        ASSERT_EQ(c.setLang(row.lang), std::nullopt);
+        f_.ports.toasts.clear();
+        c.importKvtFromHub();
+        f_.fake.fileDialogs.answerPick(FilePick::refusedForSize(
+            {"/x/disk.kvt", "disk.kvt", {}},
+            SizeBoundError("disk.kvt is larger than 512 MB and cannot be opened", kPickedFilePart,
+                           std::uint64_t{1} << 30, kMaxPickedFileBytes)));
+        EXPECT_EQ(f_.ports.toasts, std::vector<std::string>{row.message});
+        EXPECT_TRUE(f_.ports.opened.empty());
+    }
+    // Any other failure of the dialog keeps its words.
+    f_.ports.toasts.clear();
+    c.importKvtFromHub();
+    f_.fake.fileDialogs.answerPick(FilePick::failed("Cannot read a.kvt"));
+    EXPECT_EQ(f_.ports.toasts, std::vector<std::string>{"Import: Cannot read a.kvt"});
 }
 
 TEST_F(HubControllerTest, AFailedStartSaysWhyAndKeepsNoTexts) {

@@ -160,24 +160,24 @@ TEST_F(ApiClientCallTest, EveryCallCapsItsAnswerAndAnAnswerOverTheCapNamesIt) {
              return call<std::vector<LkKvtItem>>([&](auto done) { client.listKvt(done); })
                  .errorText();
          },
-         std::size_t{16} << 20, "16 MiB"},
+         std::size_t{16} << 20, "16 MB"},
         {"downloadKvt",
          [&] {
              return call<std::string>([&](auto done) { client.downloadKvt("p", done); })
                  .errorText();
          },
-         KvtExchange::kMaxPackageBytes, "321 MiB"},
+         KvtExchange::kMaxPackageBytes, "321 MB"},
         {"symbolImage",
          [&] {
              return call<std::string>([&](auto done) { client.symbolImage("101", done); })
                  .errorText();
          },
-         KvtExchange::kMaxImageBytes, "256 MiB"},
+         KvtExchange::kMaxImageBytes, "256 MB"},
     };
     for (const auto& c : cases) {
         transport.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
-        EXPECT_EQ(c.run(), std::string("ApiException(0): Answer from server larger than the ") +
-                               c.limit + " limit")
+        EXPECT_EQ(c.run(),
+                  std::string("ApiException(0): Answer from server larger than ") + c.limit)
             << c.what;
         EXPECT_EQ(sent().maxBodyBytes, c.cap) << c.what;
     }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/services/map_catalog/skarbo_client.h"
+#include "base/errors.h"
 #include "base/seams/http_transport.h"
 
 namespace korvalt::testing {
@@ -124,9 +125,10 @@ TEST_F(SkarboClientTest, DownloadTriesTheLinkThenTheUrlAndReportsTheLastFailure)
         {"both fail", {answer(500), timeout()}, "Download failed: Deadline passed"},
         {"url refused", {timeout(), answer(403)}, "Download failed: Download HTTP 403"},
         {"empty", {answer(404), answer(200)}, "Download failed: Empty image"},
-        {"too large",
-         {answer(404), answer(200, std::string(17, 'x'))},
-         "Download failed: Image larger than the 16 bytes limit"},
+        // Only the last failure is told: an oversized link followed by a refused url.
+        {"too large, then refused",
+         {answer(200, std::string(17, 'x')), answer(403)},
+         "Download failed: Download HTTP 403"},
     };
     for (const auto& c : cases) {
         transport = FakeHttpTransport();
@@ -155,6 +157,32 @@ TEST_F(SkarboClientTest, DownloadTriesTheLinkThenTheUrlAndReportsTheLastFailure)
     const SkarboMapEntry none{"parks", "Bare", std::nullopt, std::nullopt, std::nullopt, {}};
     EXPECT_EQ(download(none).errorText(), "No image URL for «Bare»");
     EXPECT_TRUE(transport.requests().empty());
+}
+
+// An image over the bound is a SizeBoundError naming the image and the bound, so that the screen
+// can tell it in its language; the transport stops reading at the bound, so its size is unknown.
+TEST_F(SkarboClientTest, AnImageOverTheBoundIsASizeRefusal) {
+    const SkarboMapEntry e{"parks", "Big", std::nullopt, "/maps/big.jpg", std::nullopt, {}};
+    const struct {
+        const char* what;
+        HttpOutcome answer;
+    } cases[] = {
+        {"a body over the bound", answer(200, std::string(17, 'x'))},
+        {"cut by the transport",
+         HttpTransportError(HttpTransportError::Kind::tooLarge, "too large")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        transport = FakeHttpTransport();
+        transport.enqueue(c.answer);
+        const auto r = download(e);
+        const auto tooLarge = r.errorAs<SizeBoundError>();
+        ASSERT_TRUE(tooLarge) << r.errorText();
+        EXPECT_EQ(tooLarge->part(), kSkarboImagePart);
+        EXPECT_EQ(tooLarge->bytes(), std::nullopt);
+        EXPECT_EQ(tooLarge->bound(), 16u);
+        EXPECT_EQ(r.errorText(), "Download failed: Image larger than 0.1 MB");
+    }
 }
 
 TEST_F(SkarboClientTest, AddressesOfOtherSchemesAreNeverFetched) {

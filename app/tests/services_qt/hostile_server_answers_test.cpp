@@ -285,8 +285,7 @@ TEST_F(PackageDownloadMemoryTest, APackageDownloadNeverHoldsMoreThanItsLimitAndO
     Reply gib = Reply::text(200, zipStart, "application/octet-stream");
     gib.fillBytes = 1024 * kMiB - zipStart.size();
     auto [gibPeak, gibResult] = measure(gib);
-    EXPECT_EQ(gibResult.errorText(),
-              "ApiException(0): Answer from server larger than the 321 MiB limit");
+    EXPECT_EQ(gibResult.errorText(), "ApiException(0): Answer from server larger than 321 MB");
     RecordProperty("peak_mib_1gib_unannounced", std::to_string(gibPeak / kMiB));
     EXPECT_LT(gibPeak, cap + 16 * kMiB) << gibPeak / kMiB << " MiB";
 

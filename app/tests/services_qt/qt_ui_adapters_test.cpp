@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <unistd.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -254,6 +255,12 @@ TEST_F(QtFileDialogsTest, RefusesAFileOverTheLimitBeforeReadingIt) {
     EXPECT_EQ(result->status, FilePick::Status::failed);
     EXPECT_NE(result->message.find("larger than 512 MB"), std::string::npos) << result->message;
     EXPECT_TRUE(result->file.bytes.empty());
+    // What a screen needs to tell it in its own language: the file, its size and the bound.
+    ASSERT_TRUE(result->tooLarge);
+    EXPECT_EQ(result->tooLarge->part(), kPickedFilePart);
+    EXPECT_EQ(result->tooLarge->bytes(), std::uint64_t{513} * 1024 * 1024);
+    EXPECT_EQ(result->tooLarge->bound(), kMaxPickedFileBytes);
+    EXPECT_EQ(result->file.name, "disk.img");
 }
 
 TEST_F(QtFileDialogsTest, ACameraPhotoIsAJpegAtMost1600PixelsWide) {

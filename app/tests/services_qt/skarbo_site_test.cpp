@@ -96,7 +96,7 @@ TEST_F(SkarboSiteTest, ReadsARegionAndDownloadsFromTheUrlWhenTheLinkIsGone) {
                              done);
     });
     ASSERT_TRUE(big);
-    EXPECT_EQ(big->errorText(), "Download failed: Image larger than the 1 MiB limit");
+    EXPECT_EQ(big->errorText(), "Download failed: Image larger than 1 MB");
 }
 
 }  // namespace

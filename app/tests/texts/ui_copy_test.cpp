@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/seams/file_dialogs.h"
 
 namespace korvalt {
 namespace {
@@ -358,6 +360,59 @@ TEST(UiCopyTest, SizeRefusalsAreToldInMegabytesInTheScreensLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UiCopy::of(c.lang).sizeRefusal(c.step, *c.error), c.expected);
+    }
+}
+
+// A whole file over its bound: a file picked in a dialog, named when its name is known, and a map
+// image downloaded from the catalogue, whose size is unknown when the transport stopped at the
+// bound.
+TEST(UiCopyTest, WholeFileSizeRefusalsNameTheFileAndTellMegabytes) {
+    using Step = UiCopy::SizeRefusedStep;
+    const std::uint64_t picked = kMaxPickedFileBytes + 1;  // just over: never shown as the bound
+    const SizeBoundError pickedFile("big.png is larger than 512 MB and cannot be opened",
+                                    kPickedFilePart, picked, kMaxPickedFileBytes);
+    const SizeBoundError imageCut("Download failed: Image larger than 256 MB", "skarbo image",
+                                  std::nullopt, 256ull << 20);
+    const SizeBoundError imageWhole("Download failed: Image larger than 256 MB", "skarbo image",
+                                    300ull << 20, 256ull << 20);
+    struct Case {
+        const char* name;
+        HelpLang lang;
+        Step step;
+        const SizeBoundError* error;
+        const char* fileName;
+        const char* expected;
+    };
+    const Case cases[]{
+        {"map pick en", HelpLang::en, Step::loadMap, &pickedFile, "big.png",
+         "Map not loaded: big.png takes 512.1 MB, more than the 512 MB a file may take."},
+        {"map pick ru", HelpLang::ru, Step::loadMap, &pickedFile, "big.png",
+         "Карта не загружена: big.png занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+        {"import pick en", HelpLang::en, Step::importFile, &pickedFile, "big.kvt",
+         "Import refused: big.kvt takes 512.1 MB, more than the 512 MB a file may take."},
+        {"import pick ru", HelpLang::ru, Step::importFile, &pickedFile, "big.kvt",
+         "Импорт отклонён: big.kvt занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+        {"photo pick en", HelpLang::en, Step::openFile, &pickedFile, "",
+         "File not opened: the file takes 512.1 MB, more than the 512 MB a file may take."},
+        {"photo pick ru", HelpLang::ru, Step::openFile, &pickedFile, "",
+         "Файл не открыт: файл занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+        {"download cut en", HelpLang::en, Step::downloadMap, &imageCut, "",
+         "Download refused: the map image takes more than the 256 MB a map download may take."},
+        {"download cut ru", HelpLang::ru, Step::downloadMap, &imageCut, "",
+         "Скачивание отклонено: изображение карты занимает больше 256 МБ — больше, чем можно "
+         "скачать."},
+        {"download whole en", HelpLang::en, Step::downloadMap, &imageWhole, "",
+         "Download refused: the map image takes 300 MB, more than the 256 MB a map download may "
+         "take."},
+        {"download whole ru", HelpLang::ru, Step::downloadMap, &imageWhole, "",
+         "Скачивание отклонено: изображение карты занимает 300 МБ, а скачать можно не больше "
+         "256 МБ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = UiCopy::of(c.lang).sizeRefusal(c.step, *c.error, c.fileName);
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(text.find(std::to_string(picked)), std::string::npos);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
+#include <vector>
 
 namespace korvalt {
 namespace {
@@ -113,6 +115,41 @@ TEST_F(SkarboBrowserModelTest, ARefusedScriptShowsTheCatalogError) {
     http_.deliverAll();
     EXPECT_FALSE(model_.loading());
     EXPECT_EQ(model_.bodyText(), "Catalog error: Catalog HTTP 404 for maps-parks.js");
+}
+
+// A map image over the catalogue's bound is told in the sheet's language in megabytes; the
+// transport stopped at the bound, so no size is known beyond it.
+TEST(SkarboBrowserModelSizeTest, AnOversizedImageIsRefusedInTheSheetsLanguage) {
+    const struct {
+        bool russian;
+        const char* expected;
+    } cases[] = {
+        {false,
+         "Download refused: the map image takes more than the 256 MB a map download may take."},
+        {true,
+         "Скачивание отклонено: изображение карты занимает больше 256 МБ — больше, чем можно "
+         "скачать."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.russian ? "ru" : "en");
+        FakeHttpTransport http;
+        SkarboClient client{http, "https://maps.example"};
+        SkarboBrowserModel model{client, c.russian, [] {}};
+        http.enqueue(answer(200, kParks));
+        model.loadRegion(0);
+        http.deliverAll();
+        ASSERT_EQ(model.error(), std::nullopt);
+        for (int i = 0; i < 2; ++i) {  // the link, then the url
+            http.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
+        }
+        std::vector<std::string> failures;
+        model.pick(
+            0, [](SkarboDownload) {}, [&](std::string m) { failures.push_back(m); });
+        http.deliverAll();
+        EXPECT_EQ(failures, std::vector<std::string>{c.expected});
+        EXPECT_EQ(http.requests().back().maxBodyBytes, std::size_t{256} << 20);
+        EXPECT_FALSE(model.downloading());
+    }
 }
 
 TEST_F(SkarboBrowserModelTest, ADownloadBusiesItsRowAndAFailureFreesThemAll) {
