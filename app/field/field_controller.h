@@ -325,9 +325,10 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     bool applyWithinSessionBounds(const std::function<void()>& apply);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
-    // Ends the log once per screen, after the personal-account autosave of the session. While
-    // the controller lives the autosave is awaited and its outcome shown; on dispose the log is
-    // ended at once and the upload handed to the run's background work.
+    // Ends the log once per screen, after the personal-account autosave of the session
+    // (field_session_log.cpp). While the controller lives the autosave is awaited and its
+    // outcome shown; on dispose the log is ended at once and the upload handed to the run's
+    // background work.
     void endScenarioSessionLog(bool completed, std::function<void()> then = {});
     void clearCourses();
     void restoreScenarioFromSnapshot(const KvtSnapshot& snapshot);
