@@ -54,8 +54,8 @@ class HostileServerAnswersTest : public LkServerFixture {
 };
 
 TEST_F(HostileServerAnswersTest, AnswersOverTheirLimitFailNamingItAndTheCallEnds) {
-    const std::string json = "ApiException(0): Answer from server larger than the 16 MiB limit";
-    const std::string small = "ApiException(0): Answer from server larger than the 64 KiB limit";
+    const std::string json = "ApiException(0): Answer from server larger than 16 MB";
+    const std::string small = "ApiException(0): Answer from server larger than 0.1 MB";
     Reply endless = Reply::text(200, R"({"items":[)", "application/json");
     endless.endless = true;
     struct Case {
