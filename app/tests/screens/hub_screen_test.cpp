@@ -203,7 +203,8 @@ TEST_F(HubScreenTest, AFileOverTheLimitIsRefusedUnread) {
     hub_->controller().importKvtFromHub();
     FileDialogDriver::accept(FileDialogDriver::waitForDialog(), huge);
     frames();
-    EXPECT_TRUE(message().startsWith(QStringLiteral("Import: "))) << message().toStdString();
+    EXPECT_EQ(message().toStdString(),
+              "Import refused: disk.kvt takes 513 MB, more than the 512 MB a file may take.");
     EXPECT_TRUE(launches_.empty());
     EXPECT_FALSE(hub_->controller().hasLocalSession());
 }
