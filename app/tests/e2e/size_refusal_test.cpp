@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "activity_files/api/activity_files_facade.h"
+#include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/e2e/message_line_watch.h"
 #include "app/views/message_bar.h"
