@@ -137,9 +137,14 @@ void ScenarioHubScreen::runAside(std::function<void()> work, std::function<void(
 
 void ScenarioHubScreen::runAsideAs(BusyWork what, std::function<void()> work,
                                    std::function<void()> done) {
-    std::erase_if(aside_, [](const std::future<void>& w) {
-        return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
+    // Work done is let go of here, its thread joined. Not in a forked child (work inline): the
+    // earlier work's threads were its parent's, and a thread of its own may have taken one's
+    // place, which a join would then refuse.
+    if (!runAsideInline_) {
+        std::erase_if(aside_, [](const std::future<void>& w) {
+            return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+    }
     // Over the sheets too: one asking for the work would otherwise take a second tap meanwhile.
     QWidget* covered = stack() != nullptr ? static_cast<QWidget*>(stack()) : this;
     if (busyCover_ != nullptr && busyCover_->parentWidget() != covered) {

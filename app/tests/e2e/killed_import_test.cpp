@@ -4,6 +4,7 @@
 // its map with its own scenario, never one's course over the other's map.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,28 @@ void killedImportKillAtChosenStep(AtomicWriteStep, const fs::path&) {
     if (++killedImportSteps == killedImportKillAt) {
         ::raise(SIGKILL);
     }
+}
+
+// A child's first threads take the places of its parent's (their stacks and handles), the
+// threads the hub's earlier work ran on among them, and a join of one of those would then be
+// refused (EINVAL) and end the child. Qt starts such a thread now and then (its pool paints
+// large fills); taking every place first makes that certain rather than rare.
+void takeTheParentsThreadPlaces() {
+    pthread_attr_t detached;
+    ::pthread_attr_init(&detached);
+    ::pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+    for (int i = 0; i < 128; ++i) {
+        pthread_t thread;
+        ::pthread_create(
+            &thread, &detached,
+            [](void*) -> void* {
+                for (;;) {
+                    ::pause();
+                }
+            },
+            nullptr);
+    }
+    ::pthread_attr_destroy(&detached);
 }
 
 class KilledImportTest : public E2eWindow {
@@ -137,6 +160,7 @@ class KilledImportTest : public E2eWindow {
         if (child == 0) {
             killedImportKillAt = killAt;
             setAtomicWriteStepHook(&killedImportKillAtChosenStep);
+            takeTheParentsThreadPlaces();
             // The child has this thread alone: the hub restores on it, within the click.
             ScenarioHubScreen::setRunAsideInline(true);
             QTest::mouseClick(
