@@ -226,21 +226,25 @@ void HomeRunSession::resetAnchor() {
     anchorMode_ = mapMode_;
 }
 
-void HomeRunSession::moveToNow() {
+std::optional<Pixel> HomeRunSession::runPositionAt(Duration at) const {
     if (!moving_ || !direction_ || !(pxPerSec() > 0.0)) {
-        return;
+        return std::nullopt;
     }
-    const Duration current = now();
-    const double dt = secondsOf(current - anchorTime_.value_or(current));
+    const double dt = secondsOf(at - anchorTime_.value_or(at));
     if (!(dt > 0.0)) {
-        return;
+        return std::nullopt;
     }
     const Pixel from = anchorPixel_.value_or(position_);
     const double run = pxPerSec() * dt;
     // Always from the anchor, so the position does not depend on how often the caller ticks.
-    const Pixel next{from.x + direction_->x * run, from.y + direction_->y * run};
-    appendTrackPoint(next, elapsedSec());
-    position_ = next;
+    return Pixel{from.x + direction_->x * run, from.y + direction_->y * run};
+}
+
+void HomeRunSession::moveToNow() {
+    if (const std::optional<Pixel> next = runPositionAt(now())) {
+        appendTrackPoint(*next, elapsedSec());
+        position_ = *next;
+    }
 }
 
 void HomeRunSession::appendTrackPoint(const Pixel& pixel, double tSec) {
@@ -293,30 +297,88 @@ std::optional<HomeRunTarget> HomeRunSession::tick(double hitRadiusPx) {
             }
         }
     }
+    if (hitRadiusPx > 0.0) {
+        if (const std::optional<HomeRunTarget> passed = targetPassedBy(hitRadiusPx)) {
+            return passed;
+        }
+    }
     moveToNow();
     if (!(hitRadiusPx > 0.0)) {
         return std::nullopt;
     }
-    const double r2 = hitRadiusPx * hitRadiusPx;
-    std::optional<HomeRunTarget> hit;
-    if (currentIndex_ < static_cast<int>(orderedTargets_.size())) {
-        const HomeRunTarget& next = orderedTargets_[currentIndex_];
-        if (!isFound(next.key) && squaredDistance(next.pixel, position_) <= r2) {
-            hit = next;
-        }
-    }
-    if (!hit) {
-        for (const auto& landmark : landmarkTargets_) {
-            if (!isFound(landmark.key) && squaredDistance(landmark.pixel, position_) <= r2) {
-                hit = landmark;
-                break;
-            }
-        }
-    }
+    const std::optional<HomeRunTarget> hit = targetWithin(position_, hitRadiusPx);
     if (hit) {
         registerHit(*hit);
     }
     return hit;
+}
+
+std::optional<HomeRunTarget> HomeRunSession::targetWithin(const Pixel& at,
+                                                          double hitRadiusPx) const {
+    const double r2 = hitRadiusPx * hitRadiusPx;
+    if (currentIndex_ < static_cast<int>(orderedTargets_.size())) {
+        const HomeRunTarget& next = orderedTargets_[currentIndex_];
+        if (!isFound(next.key) && squaredDistance(next.pixel, at) <= r2) {
+            return next;
+        }
+    }
+    for (const auto& landmark : landmarkTargets_) {
+        if (!isFound(landmark.key) && squaredDistance(landmark.pixel, at) <= r2) {
+            return landmark;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<HomeRunTarget> HomeRunSession::targetPassedBy(double hitRadiusPx) {
+    const std::optional<Pixel> end = runPositionAt(now());
+    if (!end || targetWithin(*end, hitRadiusPx)) {
+        return std::nullopt;
+    }
+    const double length = std::sqrt(squaredDistance(position_, *end));
+    if (!(length > 0.0)) {
+        return std::nullopt;
+    }
+    const Pixel along{(end->x - position_.x) / length, (end->y - position_.y) / length};
+    // Where the run enters a target's circle, as a distance from the runner: the target due in
+    // course order first, then the landmarks in sequence, the earliest entered winning.
+    std::optional<HomeRunTarget> first;
+    double firstAt = length;
+    const auto consider = [&](const HomeRunTarget& target) {
+        if (isFound(target.key)) {
+            return;
+        }
+        const double fx = position_.x - target.pixel.x;
+        const double fy = position_.y - target.pixel.y;
+        const double b = fx * along.x + fy * along.y;
+        const double c = fx * fx + fy * fy - hitRadiusPx * hitRadiusPx;
+        const double disc = b * b - c;
+        if (disc < 0.0) {
+            return;
+        }
+        // Within reach from the start (a radius grown with a zoom), or entered ahead.
+        const double enters = c <= 0.0 ? 0.0 : -b - std::sqrt(disc);
+        if (enters >= 0.0 && enters <= length && (!first || enters < firstAt)) {
+            first = target;
+            firstAt = enters;
+        }
+    };
+    if (currentIndex_ < static_cast<int>(orderedTargets_.size())) {
+        consider(orderedTargets_[currentIndex_]);
+    }
+    for (const auto& landmark : landmarkTargets_) {
+        consider(landmark);
+    }
+    if (!first) {
+        return std::nullopt;
+    }
+    // The runner reached it this long before now, and stands there from then on.
+    const double before = (length - firstAt) / pxPerSec();
+    reachedAt_ = now() - Duration(std::llround(before * 1e6));
+    moveToNow();
+    registerHit(*first);
+    reachedAt_.reset();
+    return first;
 }
 
 void HomeRunSession::registerHit(const HomeRunTarget& target) {

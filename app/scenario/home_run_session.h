@@ -114,7 +114,8 @@ class HomeRunSession {
                    std::vector<HomeRunTarget> orderedTargets, const Pixel& startPixel,
                    double distanceKm, double paceMinPerKm, double viewRadiusM);
 
-    // Brings the runner to the present and returns the target reached on this tick, if any.
+    // Brings the runner to the present and returns the target reached on this tick, if any: on
+    // the way since the last tick too, where the runner then stands.
     std::optional<HomeRunTarget> tick(double hitRadiusPx);
     void setDirection(const Pixel& vector);
     void hideMap();
@@ -150,13 +151,25 @@ class HomeRunSession {
     double fogHeadingRad() const;
 
   private:
-    Duration now() const { return clock_->monotonicNow(); }
+    // The clock's present; while a target the runner went through between two ticks is
+    // registered, the moment the runner reached it.
+    Duration now() const { return reachedAt_.value_or(clock_->monotonicNow()); }
     bool isFound(const std::string& key) const;
     HomeRunStageStats* openStage();
     void openStageAt();
     void beginInterval(HomeRunMapMode mode);
     void resetAnchor();
+    // Where the run since the anchor puts the runner at `at`; none while it stands.
+    std::optional<Pixel> runPositionAt(Duration at) const;
     void moveToNow();
+    // The target due in course order, else the first landmark not yet found, within the radius
+    // of `at`.
+    std::optional<HomeRunTarget> targetWithin(const Pixel& at, double hitRadiusPx) const;
+    // A tick that comes late (the window busy elsewhere) may carry the runner right through a
+    // target's circle to a place where nothing is within reach. The runner then reached the
+    // target on the way: it is registered there, at the moment the runner entered its circle,
+    // and returned. None when the run to now ends within reach of a target or passes none.
+    std::optional<HomeRunTarget> targetPassedBy(double hitRadiusPx);
     void appendTrackPoint(const Pixel& pixel, double tSec);
     void flush();
     void registerHit(const HomeRunTarget& target);
@@ -187,6 +200,8 @@ class HomeRunSession {
 
     bool peekVisible_ = true;
     std::optional<Duration> peekPhaseStart_;
+
+    std::optional<Duration> reachedAt_;
 };
 
 }  // namespace korvalt

@@ -293,6 +293,78 @@ TEST(HomeRunTest, ControlsAreReachedInCourseOrderWhateverTheirCodes) {
     EXPECT_EQ(landmarks[1].key, "landmark:11");
 }
 
+// A tick that comes late (the window busy elsewhere) can carry the runner right through a
+// target's circle. The runner reached the target on the way: it is found there, when the runner
+// entered its circle, and stands there from then on with the map shown.
+TEST(HomeRunTest, ALateTickFindsTheTargetTheRunnerWentThrough) {
+    struct Case {
+        const char* name;
+        std::vector<HomeRunTarget> landmarks;
+        std::optional<std::string> found;
+        Pixel standsAt;
+        double foundAtSec;
+    };
+    const std::vector<HomeRunTarget> ordered{
+        {"control", {50, 0}, 1, std::nullopt, "control:1"},
+        {"finish", {50, 100}, std::nullopt, std::nullopt, "finish"}};
+    const std::vector<Case> cases{
+        {"the control", {}, "control:1", {45, 0}, 4.5},
+        {"a landmark before the control",
+         {{"landmark", {30, 3}, 1, 7, "landmark:7"}},
+         "landmark:7",
+         {26, 0},
+         2.6},
+        {"a landmark passed just out of reach",
+         {{"landmark", {30, 5.5}, 1, 7, "landmark:7"}},
+         "control:1",
+         {45, 0},
+         4.5},
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        HomeRunSession session(clock, kTenPxPerSec, c.landmarks, ordered, {0, 0}, 1, 1, 1);
+        session.hideMap();
+        clock.advance(seconds(10));  // one tick, 100 px on: past the control, near nothing
+        const std::optional<HomeRunTarget> hit = session.tick(5.0);
+        ASSERT_TRUE(hit.has_value()) << c.name << ": the runner ran through it unseen";
+        EXPECT_EQ(hit->key, *c.found) << c.name;
+        EXPECT_NEAR(session.position().x, c.standsAt.x, 1e-6) << c.name;
+        EXPECT_NEAR(session.position().y, c.standsAt.y, 1e-6) << c.name;
+        EXPECT_NEAR(session.track().back().tSec, c.foundAtSec, 1e-6) << c.name;
+        EXPECT_FALSE(session.moving()) << c.name;
+        EXPECT_EQ(session.mapMode(), HomeRunMapMode::show) << c.name;
+        EXPECT_NEAR(session.elapsedSec(), 10.0, 1e-9) << c.name;
+        const HomeRunStageStats& leg = session.stages()[0];
+        if (hit->key == "control:1") {
+            EXPECT_NEAR(*leg.endedAtSec, c.foundAtSec, 1e-6) << c.name;
+            EXPECT_NEAR(leg.hideSec, c.foundAtSec, 1e-6) << c.name;
+            EXPECT_NEAR(leg.actualPx, c.standsAt.x, 1e-6) << c.name;
+            EXPECT_NEAR(leg.shortestPx, c.standsAt.x, 1e-6) << c.name;
+        } else {
+            EXPECT_NEAR(*session.stages().back().endedAtSec, c.foundAtSec, 1e-6) << c.name;
+        }
+        // The time since it was found is time spent standing with the map shown.
+        session.hideMap();
+        const HomeRunStageStats& now = session.stages()[hit->key == "control:1" ? 1 : 0];
+        EXPECT_NEAR(now.showSec, 10.0 - c.foundAtSec, 1e-6) << c.name;
+    }
+
+    // A run to now that ends within reach of a target finds it where the runner stands, as every
+    // tick does; a target behind the runner is not found.
+    FakeClock clock;
+    HomeRunSession session(clock, kTenPxPerSec, {{"landmark", {-8, 0}, 1, 7, "landmark:7"}},
+                           {{"control", {100, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
+    session.hideMap();
+    clock.advance(seconds(9));
+    EXPECT_FALSE(session.tick(5.0).has_value());
+    EXPECT_NEAR(session.position().x, 90.0, 1e-9);
+    clock.advance(milliseconds(600));
+    const std::optional<HomeRunTarget> within = session.tick(5.0);
+    ASSERT_TRUE(within.has_value());
+    EXPECT_EQ(within->key, "control:1");
+    EXPECT_NEAR(session.position().x, 96.0, 1e-9);
+}
+
 TEST(HomeRunTest, ElapsedTimeIgnoresWallClockJumps) {
     FakeClock clock;
     HomeRunSession session(clock, kTenPxPerSec, {},
