@@ -1,17 +1,19 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
-#include <optional>
+#include <map>
 #include <utility>
 #include <vector>
+
+#include "base/counted_less.h"
 
 namespace korvalt {
 
 // A map that keeps its keys in the order they were first added; assigning to a key that is
 // already present replaces the value and keeps the key's place. JSON objects read into it come
-// back out with their keys in the same order. Meant for small maps: lookups are linear.
+// back out with their keys in the same order. Its keys come from files, in any number, so an
+// ordered index (key to place in the list) finds one in logarithmic time whatever the keys are.
 template <class K, class V>
 class InsertionOrderedMap {
   public:
@@ -27,36 +29,44 @@ class InsertionOrderedMap {
 
     template <class KK, class VV>
     void set(KK&& key, VV&& value) {
-        const auto it = findIt(key);
-        if (it != entries_.end()) {
-            it->second = std::forward<VV>(value);
-        } else {
-            entries_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
+        const auto at = index_.find(key);
+        if (at != index_.end()) {
+            entries_[at->second].second = std::forward<VV>(value);
+            return;
         }
+        entries_.emplace_back(std::forward<KK>(key), std::forward<VV>(value));
+        index_.emplace(entries_.back().first, entries_.size() - 1);
     }
     // The value under the key, or nullptr.
     template <class KK>
     const V* find(const KK& key) const {
-        const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                     [&](const value_type& e) { return e.first == key; });
-        return it == entries_.end() ? nullptr : &it->second;
+        const auto at = index_.find(key);
+        return at == index_.end() ? nullptr : &entries_[at->second].second;
     }
     template <class KK>
     V* find(const KK& key) {
-        const auto it = findIt(key);
-        return it == entries_.end() ? nullptr : &it->second;
+        const auto at = index_.find(key);
+        return at == index_.end() ? nullptr : &entries_[at->second].second;
     }
     template <class KK>
     bool contains(const KK& key) const {
-        return find(key) != nullptr;
+        return index_.find(key) != index_.end();
     }
+    // True when the key was present. Linear: the later entries move up.
     template <class KK>
     bool erase(const KK& key) {
-        const auto it = findIt(key);
-        if (it == entries_.end()) {
+        const auto at = index_.find(key);
+        if (at == index_.end()) {
             return false;
         }
-        entries_.erase(it);
+        const std::size_t place = at->second;
+        index_.erase(at);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(place));
+        for (auto& [indexed, indexedPlace] : index_) {
+            if (indexedPlace > place) {
+                --indexedPlace;
+            }
+        }
         return true;
     }
 
@@ -67,16 +77,14 @@ class InsertionOrderedMap {
     const std::vector<value_type>& entries() const { return entries_; }
 
     // Equal when the entries and their order are the same.
-    friend bool operator==(const InsertionOrderedMap&, const InsertionOrderedMap&) = default;
-
-  private:
-    template <class KK>
-    typename std::vector<value_type>::iterator findIt(const KK& key) {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&](const value_type& e) { return e.first == key; });
+    friend bool operator==(const InsertionOrderedMap& a, const InsertionOrderedMap& b) {
+        return a.entries_ == b.entries_;
     }
 
+  private:
     std::vector<value_type> entries_;
+    // Each key's place in `entries_`.
+    std::map<K, std::size_t, CountedLess> index_;
 };
 
 }  // namespace korvalt

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <set>
+#include <utility>
 #include <vector>
+
+#include "base/counted_less.h"
 
 namespace korvalt {
 
 // A set that keeps its members in the order they were first added. Stored records list their
-// sets in that order, so a set read back and written again comes out unchanged. Sizes are small
-// (cube ids of one scenario), so a linear search is cheaper than keeping an index.
+// sets in that order, so a set read back and written again comes out unchanged. The members come
+// from files, in any number and of any value, so an ordered index beside the list finds a member
+// in logarithmic time: reading a set of n members costs n log n, and no choice of values makes a
+// lookup slower (a hash could be flooded with colliding ones).
 template <class T>
 class InsertionOrderedSet {
   public:
@@ -35,21 +41,23 @@ class InsertionOrderedSet {
             return false;
         }
         items_.emplace_back(std::forward<U>(value));
+        index_.insert(items_.back());
         return true;
     }
-    // True when the value was a member.
+    // True when the value was a member. Linear: the later members move up.
     template <class U>
     bool erase(const U& value) {
-        const auto it = std::find(items_.begin(), items_.end(), value);
-        if (it == items_.end()) {
+        const auto at = index_.find(value);
+        if (at == index_.end()) {
             return false;
         }
-        items_.erase(it);
+        items_.erase(std::find(items_.begin(), items_.end(), *at));
+        index_.erase(at);
         return true;
     }
     template <class U>
     bool contains(const U& value) const {
-        return std::find(items_.begin(), items_.end(), value) != items_.end();
+        return index_.find(value) != index_.end();
     }
 
     std::size_t size() const { return items_.size(); }
@@ -60,10 +68,14 @@ class InsertionOrderedSet {
     const std::vector<T>& items() const { return items_; }
 
     // Equal when the members and their order are the same.
-    friend bool operator==(const InsertionOrderedSet&, const InsertionOrderedSet&) = default;
+    friend bool operator==(const InsertionOrderedSet& a, const InsertionOrderedSet& b) {
+        return a.items_ == b.items_;
+    }
 
   private:
     std::vector<T> items_;
+    // The same members, ordered by value.
+    std::set<T, CountedLess> index_;
 };
 
 }  // namespace korvalt

@@ -1,8 +1,11 @@
 #include "app/services/preference_values.h"
+#include "base/counted_less.h"
 #include "base/text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string_view>
 
 namespace korvalt::preference_values {
 
@@ -31,10 +34,12 @@ bool loadBool(const PreferencesStore& store, std::string_view key, bool fallback
 
 std::vector<std::string> splitCommaSet(std::string_view text) {
     std::vector<std::string> out;
+    // The pieces already taken, views into `text`: a stored list may be long.
+    std::set<std::string_view, CountedLess> seen;
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view piece = trimBlanks(text.substr(0, comma));
-        if (!piece.empty() && std::find(out.begin(), out.end(), piece) == out.end()) {
+        if (!piece.empty() && seen.insert(piece).second) {
             out.emplace_back(piece);
         }
         if (comma == std::string_view::npos) {

@@ -87,32 +87,16 @@ PunchLocks::PunchLocks(std::initializer_list<Entry> entries) {
 }
 
 void PunchLocks::set(int index, const Pixel& pixel) {
-    for (auto& entry : entries_) {
-        if (entry.first == index) {
-            entry.second = pixel;
-            return;
-        }
-    }
-    entries_.emplace_back(index, pixel);
+    entries_.set(index, pixel);
 }
 
 bool PunchLocks::erase(int index) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [index](const Entry& e) { return e.first == index; });
-    if (it == entries_.end()) {
-        return false;
-    }
-    entries_.erase(it);
-    return true;
+    return entries_.erase(index);
 }
 
 std::optional<Pixel> PunchLocks::find(int index) const {
-    for (const auto& [key, pixel] : entries_) {
-        if (key == index) {
-            return pixel;
-        }
-    }
-    return std::nullopt;
+    const Pixel* pixel = entries_.find(index);
+    return pixel != nullptr ? std::optional<Pixel>(*pixel) : std::nullopt;
 }
 
 bool GpsFitOverlay::isIdentity() const {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/insertion_ordered_map.h"
 #include "base/json.h"
 #include "core/geo/pixel.h"
 #include "core/models/pixel_track.h"
@@ -14,7 +15,8 @@
 namespace korvalt {
 
 // Punch locks by course-point index (0 the start, then the controls, the finish last), kept in
-// insertion order so that a saved overlay reads back in the order it was written.
+// insertion order so that a saved overlay reads back in the order it was written. A saved overlay
+// may hold any number of locks, so they are found by an ordered index, not a search.
 class PunchLocks {
   public:
     using Entry = std::pair<int, Pixel>;
@@ -37,7 +39,7 @@ class PunchLocks {
     bool operator==(const PunchLocks& other) const = default;
 
   private:
-    std::vector<Entry> entries_;
+    InsertionOrderedMap<int, Pixel> entries_;
 };
 
 // A per-session correction of a GPS run on the map: a clock offset added to every point's time,

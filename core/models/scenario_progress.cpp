@@ -64,10 +64,13 @@ ScenarioProgress readProgress(const Json& json, JsonForm form) {
     p.skippedOptional = readSet(json, "skippedOptional");
     if (const Json* picks = json::optionalObject(json, "parallelPicks")) {
         for (const auto& [path, cube] : picks->items()) {
-            if (package && !cube.is_string()) {
-                json::throwTypeError("parallelPicks", "an object of texts");
+            if (!cube.is_string()) {
+                if (package) {
+                    json::throwTypeError("parallelPicks", "an object of texts");
+                }
+                json::throwTypeError(*picks, path, "text");
             }
-            p.parallelPicks.set(path, json::requireString(*picks, path));
+            p.parallelPicks.set(path, cube.get_ref<const std::string&>());
         }
     }
     p.deferredCubes =
