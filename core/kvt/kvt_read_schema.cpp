@@ -191,4 +191,17 @@ KvtReadSchema::Step KvtReadSchema::element(const Node& node) {
     return node.list ? Step{true, node.element} : Step{};
 }
 
+std::vector<std::string_view> KvtReadSchema::memberNames(const Node& node) {
+    std::vector<std::string_view> names;
+    names.reserve(node.members.size());
+    for (const auto& [name, rules] : node.members) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool KvtReadSchema::readsMembersByRule(const Node& node) {
+    return node.anyKey != nullptr;
+}
+
 }  // namespace korvalt

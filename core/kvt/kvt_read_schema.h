@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace korvalt {
 
@@ -29,6 +30,12 @@ class KvtReadSchema {
     // An element of a list whose rules are `node`. Where an object is expected instead, a list's
     // elements are read by none.
     static Step element(const Node& node);
+
+    // For the tests that walk every path: the names of an object's members, in no set order
+    // (none for a list, for an object read as a map and for a scalar), and whether `node` reads
+    // its members by a rule on their names.
+    static std::vector<std::string_view> memberNames(const Node& node);
+    static bool readsMembersByRule(const Node& node);
 };
 
 }  // namespace korvalt

@@ -19,11 +19,15 @@
 #include "core/kvt/kvt_snapshot.h"
 #include "core/kvt/kvt_snapshot_lists.h"
 #include "core/kvt/zip_archive.h"
+#include "core/tests/support/full_kvt_session.h"
 
 namespace korvalt {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kSessionForms;
+using testing::maximalSession;
+using testing::SessionForm;
 
 const FixedOffsetZone kSchemaZone{std::chrono::hours(2)};
 
@@ -108,61 +112,6 @@ std::vector<std::pair<std::string, std::string>> storedSessionTexts() {
         }
     }
     return out;
-}
-
-// The forms a full session may take: the current one, the first format's (loose scenario keys,
-// flat course, the old mode keys), and a scenario progress that says "reviewDone" in place of
-// "showUsed" and "playUsed".
-enum class SessionForm { current, firstFormat, reviewDone };
-constexpr SessionForm kSessionForms[] = {SessionForm::current, SessionForm::firstFormat,
-                                         SessionForm::reviewDone};
-
-// The fullest session of the fixtures with every optional member its readers know added.
-Json maximalSession(SessionForm form) {
-    Json doc = parseJson(
-        readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
-            .value());
-    doc["finish"]["gpsTrustLevel"] = "weak";
-    doc["finish"]["accuracyM"] = 2.5;
-    Json& landmark = doc["landmarks"][0];
-    landmark["residualM"] = 1.5;
-    landmark["planKind"] = "ownPlanned";
-    landmark["findStatus"] = "found";
-    landmark["foundAtUtc"] = "2024-05-01T09:11:00.000Z";
-    Json& georef = doc["georefEvents"][0];
-    georef["maxAccuracyAllM"] = 6.5;
-    georef["maxAccuracyTransformM"] = 5.5;
-    georef["maxResidualTransformM"] = 3.5;
-    georef["medianResidualM"] = 2.0;
-    Json& progress = doc["scenario"]["progress"];
-    progress["skippedOptional"] = Json::array({"CO2"});
-    progress["parallelPicks"] = Json::object({{"p/1", "CP03"}});
-    progress["deferredCubes"] = Json::array({"CD1"});
-    progress["postponedCubes"] = Json::array({"CP9"});
-    progress["reopenedCubes"] = Json::array({"CP01"});
-    progress["reviewDone"] = true;
-    doc["legComments"]["3"] = Json::object({{"note", "kept as written"}});
-    doc["assignment"]["taskIds"].push_back(5);
-    doc["layers"]["included"].push_back(Json::object({{"odd", 1}}));
-    doc["cognitive"]["tests"][0]["score"]["detail"] = Json::object({{"a", Json::array({1, 2})}});
-    if (form == SessionForm::reviewDone) {
-        progress.erase("showUsed");
-        progress.erase("playUsed");
-    }
-    if (form == SessionForm::firstFormat) {
-        doc["kvtVersion"] = 1;
-        doc.erase("course");
-        doc.erase("scenario");
-        doc["scenarioId"] = "S03";
-        doc["scenarioHandoffTarget"] = "CE01";
-        Json modes = Json::object();
-        modes["demo"] = doc["modes"]["mapPlan"];
-        modes["own"] = doc["modes"]["mapPlan"];
-        modes["own"]["track"]["points"] = Json::array();
-        modes["gps"] = doc["modes"]["gpsFact"];
-        doc["modes"] = std::move(modes);
-    }
-    return doc;
 }
 
 // Every stored session the tests and the fuzz corpora hold reads to the very snapshot, or the
