@@ -3,7 +3,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <unordered_set>
+#include <map>
+#include <set>
+#include <string_view>
 
 #include "app/field/field_controller.h"
 #include "app/services/account/api_exception.h"
@@ -12,6 +14,7 @@
 #include "app/services/user_folder_writes.h"
 #include "app/texts/ui_copy.h"
 #include "base/atomic_file_writer.h"
+#include "base/counted_less.h"
 #include "base/iso8601.h"
 #include "base/seams/file_dialogs.h"
 #include "base/text.h"
@@ -82,13 +85,17 @@ void FieldController::loadMemorialCatalogMerged(
                                     dto.hasPhoto, services_.clock);
             }
         }
-        std::unordered_set<std::string> serverIds;
+        // Both lists may be long and their ids are anyone's: ordered indexes, never a search of
+        // a list per place nor a hash the ids could flood.
+        std::map<std::string_view, const MemorialPlace*, CountedLess> ownById;
+        for (const MemorialPlace& place : local) {
+            ownById.emplace(place.id, &place);  // the first of an id, as a search finds it
+        }
+        std::set<std::string, CountedLess> serverIds;
         for (MemorialPlace& place : merged) {
             serverIds.insert(place.id);
-            const auto own = std::find_if(local.begin(), local.end(),
-                                          [&](const MemorialPlace& l) { return l.id == place.id; });
-            if (own != local.end()) {
-                place = *own;
+            if (const auto own = ownById.find(place.id); own != ownById.end()) {
+                place = *own->second;
             }
         }
         for (const MemorialPlace& place : local) {
@@ -97,7 +104,7 @@ void FieldController::loadMemorialCatalogMerged(
             }
         }
         // One place per id even when the server lists an id twice.
-        std::unordered_set<std::string> seen;
+        std::set<std::string, CountedLess> seen;
         std::erase_if(merged, [&](const MemorialPlace& p) { return !seen.insert(p.id).second; });
         answer(std::move(merged));
     });

@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -292,12 +290,6 @@ TEST(KvtReadWorkTest, EveryCollectionReadsAndWritesInNLogN) {
             const Outcome few = reader.run(reader.textOf(kFew, distinct));
             const Outcome many = reader.run(reader.textOf(kMany, distinct));
             const double growth = static_cast<double>(many.work) / static_cast<double>(few.work);
-            if (std::getenv("KVT_WORK_PRINT") != nullptr) {
-                std::printf("%-50s %-30s %d %10llu %10llu %5.2f %9zu %9zu\n",
-                            collection.path.c_str(), reader.name.c_str(), distinct ? 1 : 0,
-                            (unsigned long long)few.work, (unsigned long long)many.work, growth,
-                            few.writtenBytes, many.writtenBytes);
-            }
             EXPECT_LE(growth, kMostGrowth)
                 << "reading and writing " << reader.name << " took " << growth
                 << " times the work for 8 times the "
