@@ -13,6 +13,7 @@
 #include "app/texts/ui_copy.h"
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
+#include "base/keyed_hash.h"
 #include "base/seams/file_dialogs.h"
 #include "base/text.h"
 
@@ -82,7 +83,7 @@ void FieldController::loadMemorialCatalogMerged(
                                     dto.hasPhoto, services_.clock);
             }
         }
-        std::unordered_set<std::string> serverIds;
+        std::unordered_set<std::string, KeyedStringHash> serverIds;
         for (MemorialPlace& place : merged) {
             serverIds.insert(place.id);
             const auto own = std::find_if(local.begin(), local.end(),
@@ -97,7 +98,7 @@ void FieldController::loadMemorialCatalogMerged(
             }
         }
         // One place per id even when the server lists an id twice.
-        std::unordered_set<std::string> seen;
+        std::unordered_set<std::string, KeyedStringHash> seen;
         std::erase_if(merged, [&](const MemorialPlace& p) { return !seen.insert(p.id).second; });
         answer(std::move(merged));
     });
