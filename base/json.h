@@ -13,13 +13,16 @@
 #include <nlohmann/json.hpp>
 
 #include "base/errors.h"
+#include "base/json_object_map.h"
 #include "base/local_zone.h"
 #include "base/time.h"
 
 namespace korvalt {
 
-// Keys come out in the order they were inserted, so writers follow their format's key order.
-using Json = nlohmann::ordered_json;
+// Keys come out in the order they were inserted, so writers follow their format's key order; a
+// member is found in a few steps however many an object holds and whatever their names
+// (JsonObjectMap).
+using Json = nlohmann::basic_json<JsonObjectMap>;
 
 // Two-space indented text. Throws JsonValueError naming the path of the first NaN or infinity:
 // JSON cannot carry them, and writing null in their place would make the file unreadable.

@@ -8,6 +8,7 @@
 #include "app/services/memorial_store.h"
 #include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
+#include "base/keyed_hash.h"
 #include "core/kvt/memorial_pack.h"
 
 namespace korvalt {
@@ -177,7 +178,7 @@ void FieldController::cp17PickTrack() {
             return;
         }
         if (result.ok()) {
-            std::unordered_set<std::string> ids;
+            std::unordered_set<std::string, KeyedStringHash> ids;
             for (const MemorialTrack& t : tracks) {
                 ids.insert(t.id);
             }

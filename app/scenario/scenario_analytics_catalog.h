@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/insertion_ordered_map.h"
+#include "base/keyed_hash.h"
 #include "base/seams/asset_source.h"
 
 namespace korvalt {
@@ -44,7 +45,7 @@ class ScenarioAnalyticsCatalog {
     bool primaryAudienceOnly = true;
 
   private:
-    std::unordered_map<std::string, ScenarioAnalytics> byId_;
+    std::unordered_map<std::string, ScenarioAnalytics, KeyedStringHash> byId_;
 };
 
 }  // namespace korvalt

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keyed_hash.h"
 #include "base/seams/asset_source.h"
 #include "core/models/help_lang.h"
 
@@ -61,7 +62,7 @@ class ScenarioCopy {
     const std::string* find(std::string_view key) const;
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, KeyedStringHash> index_;
 };
 
 // Keeps each language's table for the rest of the program run once it has loaded. The

@@ -9,6 +9,7 @@
 
 #include "app/scenario/cube_def.h"
 #include "app/scenario/scenario_def.h"
+#include "base/keyed_hash.h"
 #include "base/seams/asset_source.h"
 
 namespace korvalt {
@@ -47,7 +48,7 @@ class ScenarioRegistry {
 
   private:
     std::vector<CubeDef> cubes_;
-    std::unordered_map<std::string, std::size_t> cubeIndex_;
+    std::unordered_map<std::string, std::size_t, KeyedStringHash> cubeIndex_;
     std::vector<ScenarioDef> scenarios_;
 };
 

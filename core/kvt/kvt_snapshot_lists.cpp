@@ -1,13 +1,13 @@
 #include "core/kvt/kvt_snapshot_lists.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/work_meter.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_mode_data.h"
 #include "core/kvt/kvt_read_schema.h"
@@ -16,11 +16,6 @@
 namespace korvalt {
 
 namespace {
-
-// An object's members are looked up by a table of their positions once it holds this many:
-// below it a look along them is cheaper than the table, above it the look would grow with every
-// member and make an object of many members cost their square.
-constexpr std::size_t kMembersBeforeTable = 16;
 
 // One open object or array of the text being parsed, filled in place in the parsed value.
 struct OpenValue {
@@ -36,8 +31,6 @@ struct OpenValue {
     // The key last read in an object, and where its value goes.
     std::string key;
     Json* slot = nullptr;
-    // Positions of an object's members by name, once it holds many.
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> members;
     // A long list's elements met so far; the next one's index.
     std::size_t elements = 0;
     // Values the parsed value held before the element being parsed began.
@@ -270,35 +263,17 @@ class ListTaker : public nlohmann::json_sax<Json> {
 
     // The value of member `name` of an open object, made null for the value about to be read: a
     // key given again keeps its first place and takes the last value, as the library's reader has
-    // it.
+    // it. The object finds the key in a few steps however many members it holds and whatever
+    // their names (JsonObjectMap); the steps it takes count as the parse's.
     Json& member(OpenValue& frame, const std::string& name) {
         auto& object = frame.value->get_ref<Json::object_t&>();
-        auto& entries = static_cast<Json::object_t::Container&>(object);
-        if (frame.members == nullptr && entries.size() >= kMembersBeforeTable) {
-            frame.members = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                ++lists_.parseSteps;
-                frame.members->emplace(entries[i].first, i);
-            }
+        const std::uint64_t before = work_meter::steps();
+        const auto [it, added] = object.emplace(name, Json());
+        lists_.parseSteps += std::max<std::uint64_t>(1, work_meter::steps() - before);
+        if (!added) {
+            it->second = Json();
         }
-        if (frame.members != nullptr) {
-            ++lists_.parseSteps;
-            const auto [it, added] = frame.members->emplace(name, entries.size());
-            if (!added) {
-                entries[it->second].second = Json();
-                return entries[it->second].second;
-            }
-        } else {
-            for (auto& entry : entries) {
-                ++lists_.parseSteps;
-                if (entry.first == name) {
-                    entry.second = Json();
-                    return entry.second;
-                }
-            }
-        }
-        entries.emplace_back(name, Json());
-        return entries.back().second;
+        return it->second;
     }
 
     // The frames hold objects only, down from the top level, with these keys ("*" any key).

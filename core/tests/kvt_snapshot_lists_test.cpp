@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "base/atomic_file_writer.h"
+#include "base/json_object_index.h"
+#include "base/tests/std_hash_collisions.h"
+#include "base/work_meter.h"
 #include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
@@ -266,6 +269,59 @@ TEST(KvtSnapshotListsTest, AFaultyListKeepsOnlyItsFault) {
     parseKvtSnapshotJson(session(fixes(R"({"lat": 1})") + ", " + fixes(fix)), kListsUtc, lists);
     EXPECT_FALSE(lists.rawGpsFault.has_value());
     EXPECT_EQ(lists.rawGpsPoints.size(), 1u);
+}
+
+// Work to read a session whose first test result's payload, an object read whole, holds a member
+// for each of `names`: the parse's steps and every step work_meter counted on the way.
+struct PayloadReadWork {
+    std::size_t parseSteps = 0;
+    std::uint64_t meterSteps = 0;
+};
+
+PayloadReadWork readPayloadOf(const std::vector<std::string>& names) {
+    std::string members;
+    for (const std::string& name : names) {
+        members += (members.empty() ? "" : ", ") + Json(name).dump() + ": 1";
+    }
+    const std::string text = session(
+        R"("cognitive": {"tests": [{"cubeId": "c1", "completedAt": "2024-05-01T09:30:00Z", )"
+        R"("payload": {)" +
+        members + "}}]}");
+    PayloadReadWork work;
+    const std::uint64_t before = work_meter::steps();
+    KvtSnapshotLists lists;
+    const KvtSnapshot snapshot =
+        KvtSnapshot::fromJson(parseKvtSnapshotJson(text, kListsUtc, lists), kListsUtc, &lists);
+    work.meterSteps = work_meter::steps() - before;
+    work.parseSteps = lists.parseSteps;
+    EXPECT_EQ(snapshot.cognitive.tests.at(0).payload.size(), names.size());
+    EXPECT_TRUE(snapshot.cognitive.tests.at(0).payload.contains(names.back()));
+    return work;
+}
+
+// A package from someone else may name the members of an object it keeps whole so that they
+// share one std::hash value: they read in as many steps as ordinary names. The same names under
+// an index hashed with std::hash fill one chain, and the steps show it.
+TEST(KvtSnapshotListsTest, MembersNamedToCollideReadAsFastAsOrdinaryOnes) {
+    if (!testing::stdHashIsLibstdcxx()) {
+        GTEST_SKIP() << "std::hash is not libstdc++'s; the colliding names are made for it";
+    }
+    constexpr std::size_t kNames = 4000;
+    const std::vector<std::string> colliding = testing::stdHashCollidingNames(kNames);
+    const PayloadReadWork ordinary = readPayloadOf(testing::ordinaryNames(kNames));
+    const PayloadReadWork named = readPayloadOf(colliding);
+    EXPECT_LE(named.parseSteps, 2 * ordinary.parseSteps)
+        << named.parseSteps << " parse steps for colliding names, " << ordinary.parseSteps
+        << " for ordinary ones";
+    EXPECT_LE(named.meterSteps, 2 * ordinary.meterSteps)
+        << named.meterSteps << " steps for colliding names, " << ordinary.meterSteps
+        << " for ordinary ones";
+
+    JsonObjectIndex::setHashForNewIndexes(&testing::stdHash);
+    const PayloadReadWork flooded = readPayloadOf(colliding);
+    JsonObjectIndex::setHashForNewIndexes(nullptr);
+    EXPECT_GT(flooded.parseSteps, 100 * ordinary.parseSteps);
+    EXPECT_GT(flooded.meterSteps, 100 * ordinary.meterSteps);
 }
 
 }  // namespace
