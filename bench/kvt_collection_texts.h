@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "base/json.h"
+#include "base/tests/std_hash_collisions.h"
 #include "bench/kvt_long_lists_texts.h"
 
 namespace korvalt::bench {
@@ -57,12 +60,14 @@ inline std::string collectionText(const std::string& name, std::size_t n = kOthe
                                }) +
                        "}");
     }
-    // colliding_names: a test's payload, kept as it stands.
+    // colliding_names: a test's payload, kept as it stands, whose names std::hash maps to one
+    // value.
+    const std::vector<std::string> names = testing::stdHashCollidingNames(n);
     return session(R"("cognitive":{"tests":[{"cubeId":"CQ01","completedAt":)"
                    R"("2024-05-01T08:40:00Z","payload":)" +
                    members(n,
-                           [](std::size_t i) {
-                               return "\"k" + std::to_string(i) + "\":" + std::to_string(i % 10);
+                           [&names](std::size_t i) {
+                               return dumpJsonLine(Json(names[i])) + ":" + std::to_string(i % 10);
                            }) +
                    "}]}");
 }

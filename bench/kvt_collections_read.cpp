@@ -1,8 +1,9 @@
 // The import and the open of a session whose one collection is as long as a session may hold it,
 // each in a process of its own, for its time and whole-process peak memory measured from outside
 // (bench/kvt_collections.sh runs them all under /usr/bin/time -v):
-//   kvt_collections_read make <case> <file.kvt>        writes the package of a case (its session
-//                                                      alone)
+//   kvt_collections_read make <case> <file.kvt> [<session>]   writes the package of a case
+//                                                      (its session alone), and the session's
+//                                                      text alone too when named
 //   kvt_collections_read import <file.kvt> <session>   reads the package (KvtExchange::unpack)
 //                                                      and writes the session as the local store
 //                                                      saves it: one line, a piece at a time
@@ -52,12 +53,15 @@ void describe(const KvtSnapshot& snapshot) {
 }
 
 int run(std::string_view command, int argc, char** argv) {
-    if (command == "make" && argc == 4) {
+    if (command == "make" && (argc == 4 || argc == 5)) {
         const std::string name = argv[2];
         const std::string session =
             name == "fixes_500k" ? bench::text(name) : bench::collectionText(name);
         const ZipEntryToWrite entries[] = {{KvtExchange::kSessionEntryName, session}};
         writeFileAtomically(argv[3], writeZipArchive(entries));
+        if (argc == 5) {
+            writeFileAtomically(argv[4], session);
+        }
         std::printf("%zu bytes of session\n", session.size());
         return 0;
     }
@@ -87,8 +91,8 @@ int run(std::string_view command, int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr,
-                 "usage: kvt_collections_read make <case> <file.kvt> | import <file.kvt> "
-                 "<session> | open <session>\n");
+                 "usage: kvt_collections_read make <case> <file.kvt> [<session>] | import "
+                 "<file.kvt> <session> | open <session>\n");
     return 2;
 }
 

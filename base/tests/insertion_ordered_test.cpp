@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/insertion_ordered_map.h"
 #include "base/insertion_ordered_set.h"
@@ -30,6 +33,26 @@ TEST(InsertionOrderedTest, MapReplacesValuesInPlace) {
     const std::vector<std::pair<std::string, std::string>> expected{
         {"r/1", "C"}, {"r", "B"}, {"r/2", "D"}};
     EXPECT_EQ(map.entries(), expected);
+}
+
+// An erase moves the later entries up: each key must still find its own value, and a key set
+// again after its erase goes to the end.
+TEST(InsertionOrderedTest, MapFindsEveryKeyAfterAnErase) {
+    InsertionOrderedMap<std::string, int> map{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
+    EXPECT_TRUE(map.erase(std::string_view("b")));
+    EXPECT_FALSE(map.erase(std::string_view("b")));
+    ASSERT_NE(map.find("c"), nullptr);
+    EXPECT_EQ(*map.find("c"), 3);
+    ASSERT_NE(map.find("d"), nullptr);
+    EXPECT_EQ(*map.find("d"), 4);
+    map.set(std::string("d"), 40);
+    map.set(std::string("b"), 20);
+    const std::vector<std::pair<std::string, int>> expected{
+        {"a", 1}, {"c", 3}, {"d", 40}, {"b", 20}};
+    EXPECT_EQ(map.entries(), expected);
+    // Equal by entries and order alone, however each was built.
+    EXPECT_EQ(map,
+              (InsertionOrderedMap<std::string, int>{{"a", 1}, {"c", 3}, {"d", 40}, {"b", 20}}));
 }
 
 }  // namespace
