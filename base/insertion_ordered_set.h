@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/counted_less.h"
+#include "base/work_meter.h"
 
 namespace korvalt {
 
@@ -51,7 +52,11 @@ class InsertionOrderedSet {
         if (at == index_.end()) {
             return false;
         }
-        items_.erase(std::find(items_.begin(), items_.end(), *at));
+        const auto place = std::find_if(items_.begin(), items_.end(), [&](const T& item) {
+            work_meter::add();
+            return item == *at;
+        });
+        items_.erase(place);
         index_.erase(at);
         return true;
     }

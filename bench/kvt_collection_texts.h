@@ -50,7 +50,8 @@ inline std::string collectionText(const std::string& name, std::size_t n = kOthe
         return progressWith(key, list(n, cubeId));
     }
     if (name == "fit_locks") {
-        return session(R"("gpsFitOverlay":{"clockOffsetSec":1.5,"locks":)" +
+        return session(R"("map":{"imageWidthPx":4000,"imageHeightPx":3000},)"
+                       R"("gpsFitOverlay":{"clockOffsetSec":1.5,"locks":)" +
                        members(n,
                                [](std::size_t i) {
                                    char out[64];

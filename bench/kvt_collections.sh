@@ -25,35 +25,38 @@ tool="$build/bench/kvt_collections_read"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
-# Prints "<seconds> <peak MB> <what it said>" for one step, or "cut" past the limit.
+# Prints "<seconds> <CPU seconds> <peak MB> <what it said>" for one step, or "cut" past the
+# limit. The CPU time (user and system) moves less than the wall time on a loaded machine.
 measure() {
   local log="$data/time.log"
   local said
   if ! said=$(timeout "$limit" /usr/bin/time -v -o "$log" "$@" 2>&1); then
     if [ ! -s "$log" ] || grep -q "Command terminated by signal" "$log"; then
-      echo "cut - (over ${limit} s)"
+      echo "cut - - (over ${limit} s)"
       return
     fi
   fi
-  local wall peak
+  local wall cpu peak
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log" |
     awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')
+  cpu=$(awk -F': ' '/User time/ {u = $2} /System time/ {s = $2} END {printf "%.2f", u + s}' "$log")
   peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$log")
-  echo "$wall $peak $said"
+  echo "$wall $cpu $peak $said"
 }
 
-printf "%-18s %10s %10s %9s %10s %9s %9s\n" case package session import_s import_MB open_s open_MB
+printf "%-16s %8s %9s %9s %8s %9s %8s %8s %8s\n" case package session import_s cpu_s \
+  import_MB open_s cpu_s open_MB
 for name in $cases; do
   "$tool" make "$name" "$data/$name.kvt" "$data/$name.made.json" >/dev/null
   package=$(stat -c %s "$data/$name.kvt")
-  read -r import_s import_mb import_said < <(measure "$tool" import "$data/$name.kvt" "$data/$name.json")
+  read -r import_s import_cpu import_mb import_said < <(measure "$tool" import "$data/$name.kvt" "$data/$name.json")
   # Where the import was cut, the open reads the session as the package holds it.
   saved="$data/$name.json"
   [ -f "$saved" ] || saved="$data/$name.made.json"
   session=$(stat -c %s "$saved")
-  read -r open_s open_mb open_said < <(measure "$tool" open "$saved")
-  printf "%-18s %10s %10s %9s %10s %9s %9s\n" "$name" "$package" "$session" "$import_s" \
-    "$import_mb" "$open_s" "$open_mb"
-  printf "%-18s   import: %s | open: %s\n" "" "$import_said" "$open_said"
+  read -r open_s open_cpu open_mb open_said < <(measure "$tool" open "$saved")
+  printf "%-16s %8s %9s %9s %8s %9s %8s %8s %8s\n" "$name" "$package" "$session" "$import_s" \
+    "$import_cpu" "$import_mb" "$open_s" "$open_cpu" "$open_mb"
+  printf "%-16s import %s | open %s\n" "" "$import_said" "$open_said"
   rm -f "$data/$name.json" "$data/$name.made.json" "$data/$name.kvt"
 done

@@ -57,7 +57,11 @@ int run(std::string_view command, int argc, char** argv) {
         const std::string name = argv[2];
         const std::string session =
             name == "fixes_500k" ? bench::text(name) : bench::collectionText(name);
-        const ZipEntryToWrite entries[] = {{KvtExchange::kSessionEntryName, session}};
+        // A map image, so that what is placed on the map (the fit's locks) is kept: the reader
+        // never decodes it.
+        const std::string image = "\xFF\xD8\xFF\xD9";
+        const ZipEntryToWrite entries[] = {{KvtExchange::kSessionEntryName, session},
+                                           {KvtExchange::kImageEntryName, image}};
         writeFileAtomically(argv[3], writeZipArchive(entries));
         if (argc == 5) {
             writeFileAtomically(argv[4], session);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "app/services/settings_keys.h"
+#include "base/work_meter.h"
 
 namespace korvalt {
 namespace {
@@ -34,6 +38,27 @@ TEST(HubAnalyticsPrefsTest, StoredTextsReadLeniently) {
     EXPECT_TRUE(g.markedOnly);
     EXPECT_EQ(g.minQualityScore, 3);
     EXPECT_EQ(g.maxDifficulty, std::nullopt);
+}
+
+// The stored lists may be long: reading and saving 8,000 distinct names costs at most 16 times
+// the counted work of 1,000 (a search of the names taken for each one would cost 64 times).
+TEST(HubAnalyticsPrefsTest, LongStoredListsReadAndSaveInNLogN) {
+    const auto work = [](std::size_t n) {
+        std::string names;
+        for (std::size_t i = 0; i < n; ++i) {
+            names += "Q" + std::to_string(i) + ",";
+        }
+        MemoryPreferencesStore store;
+        store.setString(keys::kHubFilterQualities, names);
+        const std::uint64_t before = work_meter::steps();
+        const HubAnalyticsFilterState filter = HubAnalyticsPrefs::loadFilter(store);
+        EXPECT_EQ(filter.qualities.size(), n);
+        HubAnalyticsPrefs::saveFilter(store, filter);
+        return work_meter::steps() - before;
+    };
+    const std::uint64_t few = work(1000);
+    const std::uint64_t many = work(8000);
+    EXPECT_LE(many, 16 * few) << few << " steps, then " << many;
 }
 
 TEST(HubAnalyticsPrefsTest, SavingWithTheScoreUnsetRemovesTheStoredScore) {
