@@ -175,9 +175,9 @@ class JsonObjectMap {
     iterator insert(const_iterator, value_type&& value) { return insert(std::move(value)).first; }
 
     template <class InputIt>
-    using require_input_iter = typename std::enable_if<std::is_convertible<
-        typename std::iterator_traits<InputIt>::iterator_category,
-        std::input_iterator_tag>::value>::type;
+    using require_input_iter = typename std::enable_if<
+        std::is_convertible<typename std::iterator_traits<InputIt>::iterator_category,
+                            std::input_iterator_tag>::value>::type;
 
     template <class InputIt, class = require_input_iter<InputIt>>
     void insert(InputIt first, InputIt last) {
@@ -195,7 +195,9 @@ class JsonObjectMap {
     }
 
     iterator erase(const_iterator pos) { return erase(pos, std::next(pos)); }
-    iterator erase(iterator pos) { return erase(const_iterator(pos), std::next(const_iterator(pos))); }
+    iterator erase(iterator pos) {
+        return erase(const_iterator(pos), std::next(const_iterator(pos)));
+    }
     iterator erase(iterator first, iterator last) {
         return erase(const_iterator(first), const_iterator(last));
     }
@@ -300,9 +302,8 @@ class JsonObjectMap {
         if (index_ != nullptr) {
             Probe p;
             p.hash = index_->hash(wanted);
-            const std::uint32_t at = index_->find(wanted, p.hash, [this](std::uint32_t i) {
-                return keyView(entries_[i].first);
-            });
+            const std::uint32_t at = index_->find(
+                wanted, p.hash, [this](std::uint32_t i) { return keyView(entries_[i].first); });
             p.position = at == JsonObjectIndex::kNone ? kAbsent : at;
             return p;
         }

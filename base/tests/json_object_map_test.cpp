@@ -20,7 +20,9 @@ namespace {
 
 using Ordered = nlohmann::ordered_json;
 
-std::string key(int i) { return "k" + std::to_string(i); }
+std::string key(int i) {
+    return "k" + std::to_string(i);
+}
 
 // Fills `j` with the members k<from> .. k<to - 1>, each holding its number.
 template <class J>
@@ -333,8 +335,8 @@ TEST(JsonObjectMapTest, ALookupTakesFewStepsWhateverTheObjectsSize) {
             ASSERT_EQ(object.at(key(i)), i);
             ASSERT_FALSE(object.contains("absent" + std::to_string(i)));
         }
-        const std::uint64_t lookups = 2 * ((members + std::max(1, members / 50) - 1) /
-                                           std::max(1, members / 50));
+        const std::uint64_t lookups =
+            2 * ((members + std::max(1, members / 50) - 1) / std::max(1, members / 50));
         EXPECT_LE(work_meter::steps() - before, lookups * 16) << members << " members";
     }
 }

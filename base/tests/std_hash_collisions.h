@@ -22,10 +22,14 @@ constexpr std::uint64_t inverse(std::uint64_t odd) {
     return x;
 }
 
-constexpr std::uint64_t shiftMix(std::uint64_t v) { return v ^ (v >> 47); }
+constexpr std::uint64_t shiftMix(std::uint64_t v) {
+    return v ^ (v >> 47);
+}
 
 // The mix of one block; shiftMix is its own inverse (47 is more than half of 64).
-constexpr std::uint64_t mixBlock(std::uint64_t block) { return shiftMix(block * kMul) * kMul; }
+constexpr std::uint64_t mixBlock(std::uint64_t block) {
+    return shiftMix(block * kMul) * kMul;
+}
 constexpr std::uint64_t unmixBlock(std::uint64_t mixed) {
     return shiftMix(mixed * inverse(kMul)) * inverse(kMul);
 }

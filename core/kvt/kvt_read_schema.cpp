@@ -17,8 +17,8 @@ struct KvtReadSchema::Node {
     // A list's elements' rules; nullptr keeps each element whole.
     const Node* element = nullptr;
     // An object's members by name, each with its rules (nullptr: kept whole). The table holds
-    // only the names written here; a file's names are only looked up in it, so no file can fill
-    // one of its chains, and the fixed std::hash does.
+    // only the names written here and a file's names are only looked up in it: no file can fill
+    // one of its chains, so the fixed std::hash serves.
     std::unordered_map<std::string_view, const Node*> members;
     // An object read as a map: every member whose name passes `anyKey` is read, with these rules.
     bool (*anyKey)(std::string_view) = nullptr;
