@@ -272,7 +272,7 @@ TEST(KvtReadWorkTest, EveryCollectionReadsAndWritesInNLogN) {
             const std::string key = collection.path.substr(collection.path.rfind('/') + 1);
             Json stored = base.at(Json::json_pointer("/scenario/progress"));
             readers.push_back({"the stored scenario progress", readAndWriteProgress,
-                               [&, key, stored](std::size_t n, bool distinct) mutable {
+                               [&, key, stored](std::size_t n, bool distinct) {
                                    Json doc = stored;
                                    doc[key] = parseJson(texts.filled(n, distinct));
                                    return dumpJsonLine(doc);
