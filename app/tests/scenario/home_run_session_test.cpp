@@ -407,8 +407,11 @@ TEST(HomeRunTest, EveryStepAfterAStallFindsTheTargetTheRunnerWentThrough) {
         session.hideMap(5.0);
         clock.advance(seconds(10));  // no tick meanwhile: 100 px on, past the control
         const std::optional<HomeRunTarget> hit = c.step(session);
-        ASSERT_TRUE(hit.has_value()) << c.name << ": the runner ran through the control unseen, to x = "
-                                     << session.position().x;
+        if (!hit) {
+            ADD_FAILURE() << c.name << ": the runner ran through the control unseen, to x = "
+                          << session.position().x;
+            continue;
+        }
         EXPECT_EQ(hit->key, "control:1") << c.name;
         EXPECT_EQ(session.foundKeys(), std::vector<std::string>{"control:1"}) << c.name;
         EXPECT_NEAR(session.position().x, 45.0, 1e-6) << c.name;
