@@ -422,8 +422,7 @@ void HomeRunSession::registerHit(const HomeRunTarget& target) {
     }
 }
 
-std::optional<HomeRunTarget> HomeRunSession::setDirection(const Pixel& vector,
-                                                          double hitRadiusPx) {
+std::optional<HomeRunTarget> HomeRunSession::setDirection(const Pixel& vector, double hitRadiusPx) {
     std::optional<HomeRunTarget> hit = advance(hitRadiusPx);
     flush();
     const double length = std::hypot(vector.x, vector.y);

@@ -131,9 +131,9 @@ class HomeRunSession {
     double elapsedSec() const;
     double pxPerSec() const;
     int landmarksFound() const;
-    // After bringing the runner to the present (as above): {"distanceKm", "paceMinPerKm", "viewRadiusM",
-    // "klMPerPx", "rpPx", "vpSecPerPx", "elapsedSec", "landmarksTotal", "landmarksFound",
-    // "foundKeys", "track", "stages"}.
+    // After bringing the runner to the present (as above): {"distanceKm", "paceMinPerKm",
+    // "viewRadiusM", "klMPerPx", "rpPx", "vpSecPerPx", "elapsedSec", "landmarksTotal",
+    // "landmarksFound", "foundKeys", "track", "stages"}.
     Json sessionPayload(double hitRadiusPx);
 
     const HomeRunDerived& derived() const { return derived_; }

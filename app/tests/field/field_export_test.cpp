@@ -414,8 +414,8 @@ TEST_F(FieldExportTest, AFullRunIsUploadedAndAnnouncedAsOne) {
         bool fullRun;
         std::string kind;
     };
-    for (const Case& k : {Case{"a full run", true, "full_run"},
-                          Case{"a map alone", false, "semi"}}) {
+    for (const Case& k :
+         {Case{"a full run", true, "full_run"}, Case{"a map alone", false, "semi"}}) {
         SCOPED_TRACE(k.name);
         signIn(false);
         FieldController& c = open({.scenarioId = "S01"});

@@ -387,15 +387,24 @@ TEST(HomeRunTest, EveryStepAfterAStallFindsTheTargetTheRunnerWentThrough) {
         return s.stages()[0].target;
     };
     const std::vector<Case> cases{
-        {"Show map", [](HomeRunSession& s) { return s.showMap(5.0); }, HomeRunMapMode::show,
+        {"Show map",
+         [](HomeRunSession& s) { return s.showMap(5.0); },
+         HomeRunMapMode::show,
          {1, 0}},
         {"a direction change (a course drag)",
-         [](HomeRunSession& s) { return s.setDirection({0, 3}, 5.0); }, HomeRunMapMode::show,
+         [](HomeRunSession& s) {
+             return s.setDirection({0, 3}, 5.0);
+         },
+         HomeRunMapMode::show,
          {0, 1}},
-        {"Map while running", [](HomeRunSession& s) { return s.togglePeekRun(5.0); },
-         HomeRunMapMode::show, {1, 0}},
-        {"Hide map again", [](HomeRunSession& s) { return s.hideMap(5.0); },
-         HomeRunMapMode::hide, {1, 0}},
+        {"Map while running",
+         [](HomeRunSession& s) { return s.togglePeekRun(5.0); },
+         HomeRunMapMode::show,
+         {1, 0}},
+        {"Hide map again",
+         [](HomeRunSession& s) { return s.hideMap(5.0); },
+         HomeRunMapMode::hide,
+         {1, 0}},
         {"the result", payloadStep, HomeRunMapMode::show, {1, 0}},
     };
     for (const Case& c : cases) {
