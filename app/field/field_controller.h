@@ -573,7 +573,7 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     std::optional<std::vector<Pixel>> mapPlanTrackPixels() const;
     void startHomeRunTicker();
     void startMarkingTicker();
-    void onHomeRunTargetHit(const HomeRunTarget& target);
+    void onHomeRunTargetHit(const HomeRunTarget& target) override;
     void placeMarkingAtTip() override;
     void onHomeRunHideMap();
     void onHomeRunShowMap();

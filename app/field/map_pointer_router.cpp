@@ -249,9 +249,13 @@ void MapPointerRouter::trackPointerEnd() {
     if (homeRunSteering() && homeRunDragStart_ && lastPointerAt_) {
         const StageOffset v = *lastPointerAt_ - *homeRunDragStart_;
         if (v.length() >= kDragThresholdPx) {
-            s_.modes.homeRun->setDirection(Pixel{v.dx, v.dy});
+            const std::optional<HomeRunTarget> hit =
+                s_.modes.homeRun->setDirection(Pixel{v.dx, v.dy}, radius());
             host_.toast(s_.scenario.lang == HelpLang::ru ? "Курс задан" : "Course set");
             changed();
+            if (hit) {
+                host_.onHomeRunTargetHit(*hit);
+            }
         }
     }
     homeRunDragStart_.reset();

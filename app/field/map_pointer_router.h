@@ -11,6 +11,8 @@
 
 namespace korvalt {
 
+struct HomeRunTarget;
+
 enum class PointerDevice { mouse, touch, stylus };
 
 // Pressed buttons as a mask.
@@ -53,6 +55,8 @@ class MapPointerHost {
     virtual void selectTrackTargetAt(const Pixel& pixel, bool reportMiss) = 0;
     // CP10: place at the tip, which a desktop click has just moved.
     virtual void onCp10PlaceAtTip() = 0;
+    // CP12: the steering drag brought the runner to the present, and it had reached `target`.
+    virtual void onHomeRunTargetHit(const HomeRunTarget& target) = 0;
 };
 
 // Turns plain pointer and scale events on the map stage into changes of the tip, zoom and pan,

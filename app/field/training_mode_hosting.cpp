@@ -485,8 +485,11 @@ void FieldController::onHomeRunHideMap() {
     if (run == nullptr) {
         return;
     }
-    run->hideMap();
+    const std::optional<HomeRunTarget> hit = run->hideMap(markerRadiusImagePx());
     changed();
+    if (hit) {
+        onHomeRunTargetHit(*hit);
+    }
     if (!run->direction()) {
         toast(s_.scenario.lang == HelpLang::ru ? "Задайте направление (свайп / мышь)"
                                                : "Set direction (swipe / mouse)");
@@ -495,8 +498,11 @@ void FieldController::onHomeRunHideMap() {
 
 void FieldController::onHomeRunShowMap() {
     if (HomeRunSession* run = s_.modes.homeRun.get()) {
-        run->showMap();
+        const std::optional<HomeRunTarget> hit = run->showMap(markerRadiusImagePx());
         changed();
+        if (hit) {
+            onHomeRunTargetHit(*hit);
+        }
     }
 }
 
@@ -509,8 +515,11 @@ void FieldController::onHomeRunPeekRun() {
         toast(s_.scenario.lang == HelpLang::ru ? "Сначала «Спрятать карту»" : "Hide map first");
         return;
     }
-    run->togglePeekRun();
+    const std::optional<HomeRunTarget> hit = run->togglePeekRun(markerRadiusImagePx());
     changed();
+    if (hit) {
+        onHomeRunTargetHit(*hit);
+    }
 }
 
 // ---- CF43 -------------------------------------------------------------------------------------
@@ -612,7 +621,7 @@ void FieldController::finalizeMapNorthAlignToLog() {
 
 void FieldController::finalizeHomeRunToLog() {
     if (HomeRunSession* run = s_.modes.homeRun.get(); run != nullptr && s_.scenario.copy) {
-        writeModeLog("homeRun", "CP12", run->sessionPayload());
+        writeModeLog("homeRun", "CP12", run->sessionPayload(markerRadiusImagePx()));
     }
 }
 

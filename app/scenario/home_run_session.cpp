@@ -297,15 +297,18 @@ std::optional<HomeRunTarget> HomeRunSession::tick(double hitRadiusPx) {
             }
         }
     }
-    if (hitRadiusPx > 0.0) {
-        if (const std::optional<HomeRunTarget> passed = targetPassedBy(hitRadiusPx)) {
-            return passed;
-        }
-    }
-    moveToNow();
+    return advance(hitRadiusPx);
+}
+
+std::optional<HomeRunTarget> HomeRunSession::advance(double hitRadiusPx) {
     if (!(hitRadiusPx > 0.0)) {
+        moveToNow();
         return std::nullopt;
     }
+    if (const std::optional<HomeRunTarget> passed = targetPassedBy(hitRadiusPx)) {
+        return passed;
+    }
+    moveToNow();
     const std::optional<HomeRunTarget> hit = targetWithin(position_, hitRadiusPx);
     if (hit) {
         registerHit(*hit);
@@ -332,7 +335,7 @@ std::optional<HomeRunTarget> HomeRunSession::targetWithin(const Pixel& at,
 
 std::optional<HomeRunTarget> HomeRunSession::targetPassedBy(double hitRadiusPx) {
     const std::optional<Pixel> end = runPositionAt(now());
-    if (!end || targetWithin(*end, hitRadiusPx)) {
+    if (!end) {
         return std::nullopt;
     }
     const double length = std::sqrt(squaredDistance(position_, *end));
@@ -369,7 +372,9 @@ std::optional<HomeRunTarget> HomeRunSession::targetPassedBy(double hitRadiusPx) 
     for (const auto& landmark : landmarkTargets_) {
         consider(landmark);
     }
-    if (!first) {
+    // The run ends within reach of the target it reached first: found where the runner stands,
+    // as on every tick.
+    if (!first || targetWithin(*end, hitRadiusPx) == first) {
         return std::nullopt;
     }
     // The runner reached it this long before now, and stands there from then on.
@@ -417,36 +422,43 @@ void HomeRunSession::registerHit(const HomeRunTarget& target) {
     }
 }
 
-void HomeRunSession::setDirection(const Pixel& vector) {
+std::optional<HomeRunTarget> HomeRunSession::setDirection(const Pixel& vector, double hitRadiusPx) {
+    std::optional<HomeRunTarget> hit = advance(hitRadiusPx);
     flush();
     const double length = std::hypot(vector.x, vector.y);
     if (!(length >= 1e-9)) {
-        return;
+        return hit;
     }
     direction_ = Pixel{vector.x / length, vector.y / length};
     if (mapMode_ == HomeRunMapMode::hide || mapMode_ == HomeRunMapMode::peekRun) {
         moving_ = true;
         resetAnchor();
     }
+    return hit;
 }
 
-void HomeRunSession::hideMap() {
+std::optional<HomeRunTarget> HomeRunSession::hideMap(double hitRadiusPx) {
+    std::optional<HomeRunTarget> hit = advance(hitRadiusPx);
     flush();
     mapMode_ = HomeRunMapMode::hide;
     moving_ = direction_.has_value();
     beginInterval(mapMode_);
     resetAnchor();
+    return hit;
 }
 
-void HomeRunSession::showMap() {
+std::optional<HomeRunTarget> HomeRunSession::showMap(double hitRadiusPx) {
+    std::optional<HomeRunTarget> hit = advance(hitRadiusPx);
     flush();
     mapMode_ = HomeRunMapMode::show;
     moving_ = false;
     beginInterval(mapMode_);
     resetAnchor();
+    return hit;
 }
 
-void HomeRunSession::togglePeekRun() {
+std::optional<HomeRunTarget> HomeRunSession::togglePeekRun(double hitRadiusPx) {
+    std::optional<HomeRunTarget> hit = advance(hitRadiusPx);
     flush();
     if (mapMode_ == HomeRunMapMode::peekRun) {
         mapMode_ = HomeRunMapMode::hide;
@@ -461,6 +473,7 @@ void HomeRunSession::togglePeekRun() {
     moving_ = mapMode_ != HomeRunMapMode::show && direction_.has_value();
     beginInterval(mapMode_);
     resetAnchor();
+    return hit;
 }
 
 bool HomeRunSession::fogVisible() const {
@@ -472,7 +485,8 @@ double HomeRunSession::fogHeadingRad() const {
     return direction_ ? std::atan2(direction_->y, direction_->x) : -std::numbers::pi / 2;
 }
 
-Json HomeRunSession::sessionPayload() {
+Json HomeRunSession::sessionPayload(double hitRadiusPx) {
+    advance(hitRadiusPx);
     flush();
     Json out = Json::object();
     out["distanceKm"] = distanceKm_;

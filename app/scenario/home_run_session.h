@@ -114,21 +114,27 @@ class HomeRunSession {
                    std::vector<HomeRunTarget> orderedTargets, const Pixel& startPixel,
                    double distanceKm, double paceMinPerKm, double viewRadiusM);
 
-    // Brings the runner to the present and returns the target reached on this tick, if any: on
-    // the way since the last tick too, where the runner then stands.
+    // Every call below that moves the runner first brings it to the present, with the radius of
+    // a course marker in image pixels: a target it reached on the way (the caller late, the
+    // window busy elsewhere) is registered where and when the runner entered its circle, one it
+    // stands within reach of where it now stands, and that target is returned. A radius of 0
+    // only moves it.
+
+    // Brings the runner to the present (and the peek phase) and returns the target reached.
     std::optional<HomeRunTarget> tick(double hitRadiusPx);
-    void setDirection(const Pixel& vector);
-    void hideMap();
-    void showMap();
-    void togglePeekRun();
+    // After the target reached, if any, the command applies as asked.
+    std::optional<HomeRunTarget> setDirection(const Pixel& vector, double hitRadiusPx);
+    std::optional<HomeRunTarget> hideMap(double hitRadiusPx);
+    std::optional<HomeRunTarget> showMap(double hitRadiusPx);
+    std::optional<HomeRunTarget> togglePeekRun(double hitRadiusPx);
 
     double elapsedSec() const;
     double pxPerSec() const;
     int landmarksFound() const;
-    // After bringing the motion up to date: {"distanceKm", "paceMinPerKm", "viewRadiusM",
-    // "klMPerPx", "rpPx", "vpSecPerPx", "elapsedSec", "landmarksTotal", "landmarksFound",
-    // "foundKeys", "track", "stages"}.
-    Json sessionPayload();
+    // After bringing the runner to the present (as above): {"distanceKm", "paceMinPerKm",
+    // "viewRadiusM", "klMPerPx", "rpPx", "vpSecPerPx", "elapsedSec", "landmarksTotal",
+    // "landmarksFound", "foundKeys", "track", "stages"}.
+    Json sessionPayload(double hitRadiusPx);
 
     const HomeRunDerived& derived() const { return derived_; }
     const Pixel& startPixel() const { return startPixel_; }
@@ -161,14 +167,21 @@ class HomeRunSession {
     void resetAnchor();
     // Where the run since the anchor puts the runner at `at`; none while it stands.
     std::optional<Pixel> runPositionAt(Duration at) const;
+    // Moves the runner to the present unchecked; flushing the motion, and registering a hit,
+    // use it once the step below has looked for targets.
     void moveToNow();
+    // The one step that brings the runner to the present: the target it went through since the
+    // anchor, else the one within reach where it stands, registered and returned. None with a
+    // radius of 0.
+    std::optional<HomeRunTarget> advance(double hitRadiusPx);
     // The target due in course order, else the first landmark not yet found, within the radius
     // of `at`.
     std::optional<HomeRunTarget> targetWithin(const Pixel& at, double hitRadiusPx) const;
-    // A tick that comes late (the window busy elsewhere) may carry the runner right through a
-    // target's circle to a place where nothing is within reach. The runner then reached the
-    // target on the way: it is registered there, at the moment the runner entered its circle,
-    // and returned. None when the run to now ends within reach of a target or passes none.
+    // A step that comes late (the window busy elsewhere) may carry the runner right through a
+    // target's circle. The runner then reached the target on the way: the first it entered (or
+    // stood within at the start, a radius grown with a zoom) is registered there, at the moment
+    // the runner entered its circle, and returned. None when the run to now passes none, or
+    // ends within reach of the one it reached first (found where the runner stands).
     std::optional<HomeRunTarget> targetPassedBy(double hitRadiusPx);
     void appendTrackPoint(const Pixel& pixel, double tSec);
     void flush();

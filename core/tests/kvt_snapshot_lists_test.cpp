@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/atomic_file_writer.h"
@@ -510,6 +512,10 @@ TEST(KvtSnapshotListsTest, EveryTakenListReadsAsTheWholeValue) {
                  R"(]}}, "own": {"track": {"points": []}}, "gps": {"track": {"points": [)" + point +
                  "]}}}"),
          "{"},
+        {"a track's points given twice",
+         session(R"("modes": {"gpsFact": {"track": {"points": [)" + point + "," + point +
+                 R"(], "points": [{"x": 5, "y": 6, "tSec": 1}]}}})"),
+         "{"},
         {"a first-format track point without its time",
          session(points("own", point + R"(, {"x": 1, "y": 1})")),
          R"(TypeError: Missing required key "modes.own.track.points[1].tSec")"},
@@ -526,6 +532,16 @@ TEST(KvtSnapshotListsTest, EveryTakenListReadsAsTheWholeValue) {
         EXPECT_EQ(readTakingLists(c.text), whole) << c.name;
         EXPECT_EQ(whole.substr(0, c.outcome.size()), c.outcome) << c.name;
     }
+    // A track's points given twice are the last copy alone: joined, the map would draw a line
+    // jumping back to the start.
+    const auto twice = std::find_if(cases.begin(), cases.end(), [](const Case& c) {
+        return std::string_view(c.name) == "a track's points given twice";
+    });
+    ASSERT_NE(twice, cases.end());
+    KvtSnapshotLists lists;
+    parseKvtSnapshotJson(twice->text, kListsUtc, lists);
+    ASSERT_EQ(lists.gpsFactTrack.size(), 1u) << "both copies of the points were read";
+    EXPECT_EQ(lists.gpsFactTrack[0], (PixelTrackPoint{5, 6, 1}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/iso8601.h"
 #include "core/import/metric_series.h"
 #include "core/import/metric_series_bundle.h"
+#include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
 
@@ -403,6 +404,42 @@ TEST_F(FieldExportTest, TheUploadNamesItsKindByTheLayersAndSendsTheAssignment) {
     c.uploadKvtToLk();
     server().deliverAll();
     EXPECT_TRUE(ports.lastToast().starts_with("LK upload: ")) << ports.lastToast();
+}
+
+// A run with every layer (a map, GPS, drawn content and an active georeference) goes up as a
+// full run, and says so; a map without them is a semi package (as a GPS-only run is, above).
+TEST_F(FieldExportTest, AFullRunIsUploadedAndAnnouncedAsOne) {
+    struct Case {
+        const char* name;
+        bool fullRun;
+        std::string kind;
+    };
+    for (const Case& k :
+         {Case{"a full run", true, "full_run"}, Case{"a map alone", false, "semi"}}) {
+        SCOPED_TRACE(k.name);
+        signIn(false);
+        FieldController& c = open({.scenarioId = "S01"});
+        if (k.fullRun) {
+            Json json = Json::parse(
+                readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
+                    .value());
+            json["scenario"]["id"] = "S01";
+            fake.images.setSize(1024, 768);
+            c.importFromBytes(KvtExchange::pack("\x89PNG map", KvtSnapshot::fromJson(json)),
+                              "run.kvt");
+        } else {
+            c.setBackgroundFile(writeImageFile());
+        }
+        ASSERT_TRUE(c.mapLoaded());
+        server().enqueueJson(
+            201, R"({"id": "p1", "title": "Night run", "createdAt": "2026-03-05T07:08:10Z"})");
+        c.uploadKvtToLk();
+        server().deliverAll();
+        ASSERT_EQ(server().requests().size(), 1u);
+        EXPECT_EQ(field(server().requests()[0], "packageKind"), k.kind);
+        EXPECT_EQ(ports.lastToast(), "Uploaded to LK (" + k.kind + "): Night run");
+        controller.reset();
+    }
 }
 
 TEST_F(FieldExportTest, DamagedDownloadLeavesTheSessionAndTheSheetKnowsOfTheMap) {

@@ -351,5 +351,33 @@ TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
     EXPECT_EQ(savedSet(true), "B");
 }
 
+// Without a map only the track is saved. A track write that failed (a full disk) is written
+// again by the next save, though that save does not ask for the track: the saved track never
+// stays behind the screen's, for a crash or Continue to lose.
+TEST_F(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
+    FieldController& c = open({.scenarioId = "S01"});
+    const fs::path trackFile = LocalSessionStore(fake.folders).savedSetFiles().back();
+    const auto savedLines = [&] {
+        const std::string track = readFileBytes(trackFile).value_or(std::string());
+        return std::count(track.begin(), track.end(), '\n');
+    };
+    const fs::path trap = stagedFilePath(trackFile) / "in the way";
+    fs::create_directories(trap);
+    c.importFromBytes(gpsOnlyPackage(), "run.kvt");
+    ASSERT_FALSE(c.mapLoaded());
+    ASSERT_EQ(c.session().tracks.rawGps.size(), 2u);
+    ASSERT_EQ(savedLines(), 0);
+    EXPECT_NE(
+        std::find_if(ports.toasts.begin(), ports.toasts.end(),
+                     [](const std::string& t) { return t.starts_with("Session not saved: "); }),
+        ports.toasts.end());
+
+    // The next save (the window minimised) asks for the session alone.
+    fs::remove_all(trap.parent_path());
+    c.onLifecycle(FieldLifecycle::hidden);
+    EXPECT_EQ(savedLines(), 2) << "the track that failed was not written by the next save";
+    EXPECT_FALSE(fs::exists(sessionFile())) << "a session without its map was saved";
+}
+
 }  // namespace
 }  // namespace korvalt::field_test

@@ -255,7 +255,7 @@ TEST_F(StageRowsTest, RowsAgreeWithTheCatalogueChecksModel) {
     s().modes.homeRun = std::make_unique<HomeRunSession>(
         fake.clock, derived, std::vector<HomeRunTarget>{}, std::vector<HomeRunTarget>{},
         Pixel{0, 0}, 5.0, 6.0, 100.0);
-    s().modes.homeRun->hideMap();
+    s().modes.homeRun->hideMap(0.0);
     collect(FieldStage::course);
 
     for (const char* id : {"CQ01", "CF43", "CP16", "CF42", "CP17", "CF41", "CP02"}) {

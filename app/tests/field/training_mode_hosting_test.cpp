@@ -138,7 +138,7 @@ TEST_F(TrainingModeHostingTest, ACourseOfOnePlaceStillRunsOnOnePixel) {
 TEST_F(TrainingModeHostingTest, HittingAControlNamesItAndCentresTheLegAhead) {
     HomeRunSession& run = startHomeRun(3);
     s().map.stageSize = ViewSize{800, 600};
-    run.setDirection({1, 0});
+    run.setDirection({1, 0}, 0.0);
     controller->onHomeRunHideMap();
     for (int i = 0; i < 2000 && ports.lastToast() != "Found: KP2"; ++i) {
         advance(100ms);
@@ -152,6 +152,24 @@ TEST_F(TrainingModeHostingTest, HittingAControlNamesItAndCentresTheLegAhead) {
     ASSERT_EQ(ports.lastToast(), "Found: KP2");
     // Control 2 at (200, 100), control 3 next at (250, 100).
     const PanOffset expected = panToCenterPixel({225, 100}, {800, 600}, {640, 480}, s().map.zoom);
+    EXPECT_DOUBLE_EQ(s().map.pan.dx, expected.dx);
+    EXPECT_DOUBLE_EQ(s().map.pan.dy, expected.dy);
+}
+
+// "Show map" handled after a stall, before the next tick, names the control the runner went
+// through meanwhile and centres the leg ahead, as the tick does.
+TEST_F(TrainingModeHostingTest, ALateShowMapNamesTheControlPassed) {
+    HomeRunSession& run = startHomeRun(3);
+    s().map.stageSize = ViewSize{800, 600};
+    controller->onHomeRunHideMap();
+    ASSERT_TRUE(run.moving());
+    // The clock alone: no tick runs. Control 1 lies 50 px ahead, the run goes 200 px.
+    fake.clock.advance(std::chrono::microseconds(std::llround(200.0 / run.pxPerSec() * 1e6)));
+    controller->onHomeRunShowMap();
+    EXPECT_EQ(ports.lastToast(), "Found: KP1");
+    // Where it entered the control's circle (to the microsecond the clock counts).
+    EXPECT_NEAR(run.position().x, 150.0 - controller->markerRadiusImagePx(), 1e-3);
+    const PanOffset expected = panToCenterPixel({175, 100}, {800, 600}, {640, 480}, s().map.zoom);
     EXPECT_DOUBLE_EQ(s().map.pan.dx, expected.dx);
     EXPECT_DOUBLE_EQ(s().map.pan.dy, expected.dy);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 
 namespace korvalt {
@@ -61,7 +62,7 @@ TEST(HomeRunTest, TheRunnerPositionDependsOnTimeNotOnHowOftenItIsTicked) {
         FakeClock clock;
         HomeRunSession session(clock, derived, {}, ordered, {0, 0}, 2.0, 5.0, 30.0);
         ASSERT_EQ(session.direction(), (Pixel{1, 0}));
-        session.hideMap();
+        session.hideMap(0.0);
         EXPECT_TRUE(session.moving());
         const Duration step = Duration(seconds(60)) / ticks;
         for (int i = 0; i < ticks; ++i) {
@@ -78,7 +79,7 @@ TEST(HomeRunTest, TheRunnerStandsWhileTheMapIsShownOrThePaceGivesNoSpeed) {
     const std::vector<HomeRunTarget> ordered{{"control", {1000, 0}, 1, std::nullopt, "control:1"}};
     FakeClock clock;
     HomeRunSession shown(clock, kTenPxPerSec, {}, ordered, {0, 0}, 1, 1, 1);
-    shown.setDirection({0, 5});
+    shown.setDirection({0, 5}, 0.0);
     runFor(clock, shown, seconds(5));
     EXPECT_EQ(shown.position(), (Pixel{0, 0}));
     EXPECT_FALSE(shown.moving());
@@ -87,24 +88,24 @@ TEST(HomeRunTest, TheRunnerStandsWhileTheMapIsShownOrThePaceGivesNoSpeed) {
     HomeRunSession stalled(clock, deriveHomeRun(1000.0, 2.0, 0.0, 30.0), {}, ordered, {0, 0}, 2, 0,
                            30);
     EXPECT_EQ(stalled.pxPerSec(), 0.0);
-    stalled.hideMap();
+    stalled.hideMap(0.0);
     runFor(clock, stalled, seconds(5));
     EXPECT_EQ(stalled.position(), (Pixel{0, 0}));
 
     // A vector too short to have a direction keeps the old one.
     HomeRunSession steer(clock, kTenPxPerSec, {}, ordered, {0, 0}, 1, 1, 1);
-    steer.setDirection({1e-10, 0});
+    steer.setDirection({1e-10, 0}, 0.0);
     EXPECT_EQ(steer.direction(), (Pixel{1, 0}));
-    steer.setDirection({0, -3});
+    steer.setDirection({0, -3}, 0.0);
     EXPECT_EQ(steer.direction(), (Pixel{0, -1}));
     EXPECT_FALSE(steer.moving());  // map shown
-    steer.hideMap();
+    steer.hideMap(0.0);
     runFor(clock, steer, seconds(2));
     EXPECT_NEAR(steer.position().y, -20.0, 1e-9);
-    steer.togglePeekRun();
+    steer.togglePeekRun(0.0);
     EXPECT_TRUE(steer.moving());
-    steer.showMap();
-    steer.togglePeekRun();  // not offered with the map shown: nothing starts the runner
+    steer.showMap(0.0);
+    steer.togglePeekRun(0.0);  // not offered with the map shown: nothing starts the runner
     EXPECT_EQ(steer.mapMode(), HomeRunMapMode::show);
     EXPECT_FALSE(steer.moving());
     runFor(clock, steer, seconds(1));
@@ -115,7 +116,7 @@ TEST(HomeRunTest, TheRunnerStandsWhileTheMapIsShownOrThePaceGivesNoSpeed) {
                               {{"finish", {50, 0}, std::nullopt, std::nullopt, "finish"}}, {0, 0},
                               1, 1, 1);
     EXPECT_FALSE(finishOnly.direction().has_value());
-    finishOnly.hideMap();
+    finishOnly.hideMap(0.0);
     EXPECT_FALSE(finishOnly.moving());
     EXPECT_DOUBLE_EQ(finishOnly.fogHeadingRad(), -std::numbers::pi / 2);
 }
@@ -124,9 +125,9 @@ TEST(HomeRunTest, PeekRunShowsTheMapTwoSecondsAndHidesItFive) {
     FakeClock clock;
     HomeRunSession session(clock, kTenPxPerSec, {},
                            {{"control", {1e6, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
-    session.hideMap();
+    session.hideMap(0.0);
     EXPECT_TRUE(session.fogVisible());
-    session.togglePeekRun();
+    session.togglePeekRun(0.0);
     ASSERT_EQ(session.mapMode(), HomeRunMapMode::peekRun);
     std::string phases;  // one letter per 100 ms: v visible, h hidden
     for (int i = 0; i < 100; ++i) {
@@ -143,10 +144,10 @@ TEST(HomeRunTest, PeekRunShowsTheMapTwoSecondsAndHidesItFive) {
     clock.advance(milliseconds(100));
     session.tick(0.0);
     ASSERT_FALSE(session.peekVisible());
-    session.togglePeekRun();  // back to hide
+    session.togglePeekRun(0.0);  // back to hide
     EXPECT_TRUE(session.peekVisible());
     EXPECT_EQ(session.mapMode(), HomeRunMapMode::hide);
-    session.togglePeekRun();  // and to peek: a visible phase first
+    session.togglePeekRun(0.0);  // and to peek: a visible phase first
     runFor(clock, session, milliseconds(1900));
     EXPECT_TRUE(session.peekVisible());
     runFor(clock, session, milliseconds(100));
@@ -160,7 +161,7 @@ TEST(HomeRunTest, ALandmarkMidLegAddsAClosedStageAndTheLegRunsOnToItsControl) {
         {"control", {100, 0}, 1, std::nullopt, "control:1"},
         {"finish", {100, 100}, std::nullopt, std::nullopt, "finish"}};
     HomeRunSession session(clock, kTenPxPerSec, landmarks, ordered, {0, 0}, 1, 1, 1);
-    session.hideMap();
+    session.hideMap(0.0);
     std::optional<HomeRunTarget> hit;
     for (int i = 0; i < 100 && !hit; ++i) {
         clock.advance(milliseconds(100));
@@ -179,7 +180,7 @@ TEST(HomeRunTest, ALandmarkMidLegAddsAClosedStageAndTheLegRunsOnToItsControl) {
     runFor(clock, session, seconds(1), 5.0);
     EXPECT_NEAR(session.position().x, 45.0, 1e-9);
 
-    session.hideMap();
+    session.hideMap(0.0);
     hit.reset();
     for (int i = 0; i < 100 && !hit; ++i) {
         clock.advance(milliseconds(100));
@@ -199,7 +200,7 @@ TEST(HomeRunTest, ALandmarkMidLegAddsAClosedStageAndTheLegRunsOnToItsControl) {
     EXPECT_EQ(session.stages()[2].intervals[0].mode, HomeRunMapMode::show);
     EXPECT_EQ(session.currentIndex(), 1);
 
-    const Json payload = session.sessionPayload();
+    const Json payload = session.sessionPayload(0.0);
     EXPECT_EQ(keysOf(payload),
               (std::vector<std::string>{"distanceKm", "paceMinPerKm", "viewRadiusM", "klMPerPx",
                                         "rpPx", "vpSecPerPx", "elapsedSec", "landmarksTotal",
@@ -225,7 +226,7 @@ TEST(HomeRunTest, QuartersSpreadTheModesOverTheLeg) {
     HomeRunSession session(clock, kTenPxPerSec, {},
                            {{"control", {60, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
     runFor(clock, session, seconds(2), 0.5);  // looking at the map
-    session.hideMap();
+    session.hideMap(0.0);
     runFor(clock, session, seconds(6), 0.5);  // 60 px: reached on the last tick
     ASSERT_EQ(session.foundKeys().size(), 1u);
     const Json stage = session.stages()[0].toJson(2.0);
@@ -239,7 +240,7 @@ TEST(HomeRunTest, QuartersSpreadTheModesOverTheLeg) {
     HomeRunSession split(clock2, kTenPxPerSec, {},
                          {{"control", {70, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
     runFor(clock2, split, seconds(1), 0.5);
-    split.hideMap();
+    split.hideMap(0.0);
     runFor(clock2, split, seconds(7), 0.5);
     const Json s = split.stages()[0].toJson(1.0);
     EXPECT_NEAR(s["psychoPct"]["q1"]["show"].get<double>(), 50.0, 1e-9);
@@ -263,7 +264,7 @@ TEST(HomeRunTest, ControlsAreReachedInCourseOrderWhateverTheirCodes) {
     HomeRunSession session(clock, kTenPxPerSec, {}, ordered, {0, 0}, 1, 1, 1);
     std::vector<std::string> hits;
     for (int leg = 0; leg < 4; ++leg) {
-        session.hideMap();
+        session.hideMap(0.0);
         for (int i = 0; i < 30; ++i) {
             clock.advance(milliseconds(100));
             if (auto hit = session.tick(0.5)) {
@@ -319,11 +320,16 @@ TEST(HomeRunTest, ALateTickFindsTheTargetTheRunnerWentThrough) {
          "control:1",
          {45, 0},
          4.5},
+        {"the control, the run ending within reach of a landmark",
+         {{"landmark", {98, 0}, 1, 7, "landmark:7"}},
+         "control:1",
+         {45, 0},
+         4.5},
     };
     for (const Case& c : cases) {
         FakeClock clock;
         HomeRunSession session(clock, kTenPxPerSec, c.landmarks, ordered, {0, 0}, 1, 1, 1);
-        session.hideMap();
+        session.hideMap(0.0);
         clock.advance(seconds(10));  // one tick, 100 px on: past the control, near nothing
         const std::optional<HomeRunTarget> hit = session.tick(5.0);
         ASSERT_TRUE(hit.has_value()) << c.name << ": the runner ran through it unseen";
@@ -344,7 +350,7 @@ TEST(HomeRunTest, ALateTickFindsTheTargetTheRunnerWentThrough) {
             EXPECT_NEAR(*session.stages().back().endedAtSec, c.foundAtSec, 1e-6) << c.name;
         }
         // The time since it was found is time spent standing with the map shown.
-        session.hideMap();
+        session.hideMap(0.0);
         const HomeRunStageStats& now = session.stages()[hit->key == "control:1" ? 1 : 0];
         EXPECT_NEAR(now.showSec, 10.0 - c.foundAtSec, 1e-6) << c.name;
     }
@@ -354,7 +360,7 @@ TEST(HomeRunTest, ALateTickFindsTheTargetTheRunnerWentThrough) {
     FakeClock clock;
     HomeRunSession session(clock, kTenPxPerSec, {{"landmark", {-8, 0}, 1, 7, "landmark:7"}},
                            {{"control", {100, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
-    session.hideMap();
+    session.hideMap(0.0);
     clock.advance(seconds(9));
     EXPECT_FALSE(session.tick(5.0).has_value());
     EXPECT_NEAR(session.position().x, 90.0, 1e-9);
@@ -365,11 +371,99 @@ TEST(HomeRunTest, ALateTickFindsTheTargetTheRunnerWentThrough) {
     EXPECT_NEAR(session.position().x, 96.0, 1e-9);
 }
 
+// Whatever brings the runner to the present after a stall, a command handled before the next
+// tick as much as the tick, finds the control it went through, where and when the runner entered
+// its circle; the command then applies as asked.
+TEST(HomeRunTest, EveryStepAfterAStallFindsTheTargetTheRunnerWentThrough) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<HomeRunTarget>(HomeRunSession&)> step;
+        HomeRunMapMode modeAfter;
+        Pixel directionAfter;
+    };
+    const auto payloadStep = [](HomeRunSession& s) -> std::optional<HomeRunTarget> {
+        const Json payload = s.sessionPayload(5.0);
+        EXPECT_EQ(payload["foundKeys"].dump(), R"(["control:1"])");
+        return s.stages()[0].target;
+    };
+    const std::vector<Case> cases{
+        {"Show map",
+         [](HomeRunSession& s) { return s.showMap(5.0); },
+         HomeRunMapMode::show,
+         {1, 0}},
+        {"a direction change (a course drag)",
+         [](HomeRunSession& s) {
+             return s.setDirection({0, 3}, 5.0);
+         },
+         HomeRunMapMode::show,
+         {0, 1}},
+        {"Map while running",
+         [](HomeRunSession& s) { return s.togglePeekRun(5.0); },
+         HomeRunMapMode::show,
+         {1, 0}},
+        {"Hide map again",
+         [](HomeRunSession& s) { return s.hideMap(5.0); },
+         HomeRunMapMode::hide,
+         {1, 0}},
+        {"the result", payloadStep, HomeRunMapMode::show, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        HomeRunSession session(clock, kTenPxPerSec, {},
+                               {{"control", {50, 0}, 1, std::nullopt, "control:1"},
+                                {"finish", {50, 100}, std::nullopt, std::nullopt, "finish"}},
+                               {0, 0}, 1, 1, 1);
+        session.hideMap(5.0);
+        clock.advance(seconds(10));  // no tick meanwhile: 100 px on, past the control
+        const std::optional<HomeRunTarget> hit = c.step(session);
+        if (!hit) {
+            ADD_FAILURE() << c.name << ": the runner ran through the control unseen, to x = "
+                          << session.position().x;
+            continue;
+        }
+        EXPECT_EQ(hit->key, "control:1") << c.name;
+        EXPECT_EQ(session.foundKeys(), std::vector<std::string>{"control:1"}) << c.name;
+        EXPECT_NEAR(session.position().x, 45.0, 1e-6) << c.name;
+        EXPECT_NEAR(session.position().y, 0.0, 1e-6) << c.name;
+        const HomeRunStageStats& leg = session.stages()[0];
+        ASSERT_TRUE(leg.endedAtSec.has_value()) << c.name;
+        EXPECT_NEAR(*leg.endedAtSec, 4.5, 1e-6) << c.name;
+        EXPECT_NEAR(leg.hideSec, 4.5, 1e-6) << c.name;
+        EXPECT_NEAR(leg.actualPx, 45.0, 1e-6) << c.name;
+        EXPECT_EQ(session.currentIndex(), 1) << c.name;
+        EXPECT_EQ(session.mapMode(), c.modeAfter) << c.name;
+        EXPECT_EQ(session.direction(), c.directionAfter) << c.name;
+        // Nothing more is found by the tick that follows.
+        EXPECT_FALSE(session.tick(5.0).has_value()) << c.name;
+    }
+}
+
+// A runner may stand within reach of a target a tick did not find: the marker's radius in image
+// pixels grows as the map is zoomed out. A late tick that then carries it out of the circle finds
+// the target where the runner stood when the tick began.
+TEST(HomeRunTest, ALateTickFindsATargetTheRunnerWasWithinReachOfWhenItBegan) {
+    FakeClock clock;
+    HomeRunSession session(clock, kTenPxPerSec, {},
+                           {{"control", {50, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
+    session.hideMap(1.0);
+    runFor(clock, session, milliseconds(4700), 1.0);
+    ASSERT_TRUE(session.foundKeys().empty());
+    ASSERT_NEAR(session.position().x, 47.0, 1e-9);
+    clock.advance(milliseconds(5300));  // 100 px from the start: 50 past the control
+    const std::optional<HomeRunTarget> hit = session.tick(5.0);
+    ASSERT_TRUE(hit.has_value()) << "the runner began the tick within reach of the control and "
+                                    "was carried out of it unseen, to x = "
+                                 << session.position().x;
+    EXPECT_EQ(hit->key, "control:1");
+    EXPECT_NEAR(session.position().x, 47.0, 1e-6);
+    EXPECT_NEAR(*session.stages()[0].endedAtSec, 4.7, 1e-6);
+}
+
 TEST(HomeRunTest, ElapsedTimeIgnoresWallClockJumps) {
     FakeClock clock;
     HomeRunSession session(clock, kTenPxPerSec, {},
                            {{"control", {1e6, 0}, 1, std::nullopt, "control:1"}}, {0, 0}, 1, 1, 1);
-    session.hideMap();
+    session.hideMap(0.0);
     clock.advance(seconds(3));
     clock.setNow(clock.nowUtc() - std::chrono::hours(1));
     session.tick(0.0);
