@@ -59,6 +59,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QObject>
 #include <QRegularExpression>
@@ -527,10 +528,15 @@ int pickInDialog(const std::string& file) {
         std::printf("no open dialog\n");
         return 1;
     }
-    dialog->selectFile(QString::fromStdString(file));
+    // The name field takes the full path, as when a user types or pastes one.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(QString::fromStdString(file));
+    } else {
+        dialog->selectFile(QString::fromStdString(file));
+    }
     w.last.clear();
     const Step picked = measure(
-        w, [&] { dialog->accept(); }, [&] { return !w.last.empty(); });
+        w, [&] { static_cast<QDialog*>(dialog)->accept(); }, [&] { return !w.last.empty(); });
     print("dialog pick", picked, w.last);
     return 0;
 }
