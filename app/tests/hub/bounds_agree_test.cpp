@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -45,6 +46,9 @@ std::uint64_t refusedBound(const std::function<void()>& run) {
         run();
     } catch (const SizeBoundError& e) {
         return e.bound();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "refused for another reason, past the bound: " << e.what();
+        return 0;
     }
     ADD_FAILURE() << "not refused for size";
     return 0;
