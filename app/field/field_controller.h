@@ -317,8 +317,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // map that is loaded stays, with none of the session's pixels, in the GPS-fact track stage.
     // Into a screen without a map it comes whole: compass log, landmarks and their finds, Show
     // state and timing too. The fixes are moved from `how.rawGps` when given. Writes nothing:
-    // the caller saves the track with its session.
-    void applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how);
+    // the caller saves the track with its session. False when, over a loaded map, the session
+    // would pass the bounds of one session: undone and told (applyWithinSessionBounds).
+    bool applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how);
     void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
     // Runs `apply`, which changes the session's course and tracks, and undoes it with a message
     // when the session it leaves passes the bounds of one session's text (session_bounds.cpp).

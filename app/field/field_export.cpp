@@ -395,6 +395,8 @@ void FieldController::onServer() {
                 if (failure) {
                     std::rethrow_exception(failure);
                 }
+            } catch (const ImportRefusedError&) {
+                return;  // told as it was refused
             } catch (const SizeBoundError& e) {
                 toastFailure(copy().sizeRefusal(UiCopy::SizeRefusedStep::importPackage, e));
                 return;

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/seams/file_dialogs.h"
 #include "base/seams/image_file_decoder.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 
@@ -104,6 +105,12 @@ void FieldController::onFile() {
             }
             if (!pick.ok()) {
                 toast(pick.message);
+                return;
+            }
+            // A map the session could never carry out again is refused by its size, unread.
+            if (const auto over =
+                    pickedFileOverBound(pick.file, kMaxMapFileBytes, kPickedMapPart)) {
+                toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, *over, name));
                 return;
             }
             loadMapFile(pick.file.path, [this, name](std::exception_ptr failure) {

@@ -7,6 +7,7 @@
 
 #include "app/field/session_save_writer.h"
 #include "app/services/local_session_store.h"
+#include "base/errors.h"
 #include "base/seams/image_decoder.h"
 #include "core/import/metric_series_bundle.h"
 #include "core/kvt/kvt_snapshot.h"
@@ -14,6 +15,13 @@
 #include "core/models/track_point.h"
 
 namespace korvalt {
+
+// An import refused after it was read, its refusal already shown to the user: whoever waits for
+// the import tells nothing more.
+class ImportRefusedError : public KorvaltError {
+  public:
+    using KorvaltError::KorvaltError;
+};
 
 // How a session is applied to the field screen.
 struct FieldSessionApply {

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "core/geo/gps_session_close.h"
 #include "core/import/activity_import.h"
+#include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_snapshot_capture.h"
 
 namespace korvalt {
@@ -315,12 +316,15 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     if (!writer_.mayWriteHere()) {
         throw StateError("The saved set is being written");
     }
+    // No larger than a package can carry as its map: a map loaded here is one that Export,
+    // upload and the autosave can take out again, whichever way it came (the dialog, the
+    // catalogue).
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
-    if (!sizeError && size > kMaxPickedFileBytes) {
-        throw SizeBoundError("File too large: " + describeMegabytes(size, ".", "MB") +
-                                 ", more than " + describeMegabytes(kMaxPickedFileBytes, ".", "MB"),
-                             kPickedFilePart, size, kMaxPickedFileBytes);
+    if (!sizeError && size > kMaxMapFileBytes) {
+        throw SizeBoundError("Map file too large: " + describeMegabytes(size, ".", "MB") +
+                                 ", more than " + describeMegabytes(kMaxMapFileBytes, ".", "MB"),
+                             kPickedMapPart, size, kMaxMapFileBytes);
     }
     // Decoded and checked before anything is written or changed; read from the file as it is
     // decoded and then copied a piece at a time, so a big map's bytes never sit in memory
@@ -421,6 +425,8 @@ void FieldController::importFromBytes(std::string bytes, const std::string& file
                     std::rethrow_exception(failure);
                 }
                 scheduleScenarioRefresh();
+            } catch (const ImportRefusedError&) {
+                // Told as it was refused.
             } catch (const ImageDecodeError& e) {
                 toastFailure("Import: " + fileName + ": " + e.what());
             } catch (const SizeBoundError& e) {
@@ -590,7 +596,11 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtI
         return;
     }
     const SaveTurn turn = prepared.apply.turn;
-    applySessionWithoutMap(snapshot, std::move(prepared.apply));
+    if (!applySessionWithoutMap(snapshot, std::move(prepared.apply))) {
+        // Over the loaded map the two would make a session no save could write: undone, the
+        // refusal told, nothing written.
+        throw ImportRefusedError("The package's track over the loaded map passes the bounds");
+    }
     if (shown()) {
         toast("Imported gps-only .kvt (no pixel until georef)");
     }
@@ -605,34 +615,43 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtI
     });
 }
 
-void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how) {
+bool FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how) {
     const KvtSessionValues& v = snapshot.session;
     // Over a loaded map the session on it stays; into a screen without one nothing is kept, and
     // everything the session carries beside its map comes in, so that it opens whole.
     const bool whole = !mapLoaded();
-    // A session without its map keeps the map that is loaded but none of the pixels.
-    snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
-                     s_.tracks.modeTracks);
-    for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
-        if (*mark) {
-            MapEntity kept;
-            kept.gps = (*mark)->gps;
-            kept.gpsFixedFromGpsMode = (*mark)->gpsFixedFromGpsMode;
-            kept.gpsTrustLevel = (*mark)->gpsTrustLevel;
-            *mark = kept;
+    // The course and the tracks first: over a loaded map they join a session of its own, which
+    // is held to the bounds of one session as an activity import is, and undone past them.
+    const auto applyTracks = [&] {
+        // A session without its map keeps the map that is loaded but none of the pixels.
+        snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
+                         s_.tracks.modeTracks);
+        for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
+            if (*mark) {
+                MapEntity kept;
+                kept.gps = (*mark)->gps;
+                kept.gpsFixedFromGpsMode = (*mark)->gpsFixedFromGpsMode;
+                kept.gpsTrustLevel = (*mark)->gpsTrustLevel;
+                *mark = kept;
+            }
         }
+        s_.course.course.controls.clear();
+        s_.course.analysisCourse.start.reset();
+        s_.course.analysisCourse.controls.clear();
+        s_.tracks.modeTracks.clearAll();
+        if (how.rawGps) {
+            s_.tracks.rawGps = std::move(*how.rawGps);
+        } else {
+            s_.tracks.rawGps = v.rawGpsPoints;
+        }
+        s_.tracks.metricSeries = v.metricSeries;
+        s_.tracks.gpsT0 = v.gpsT0;
+    };
+    if (whole) {
+        applyTracks();
+    } else if (!applyWithinSessionBounds(applyTracks)) {
+        return false;
     }
-    s_.course.course.controls.clear();
-    s_.course.analysisCourse.start.reset();
-    s_.course.analysisCourse.controls.clear();
-    s_.tracks.modeTracks.clearAll();
-    if (how.rawGps) {
-        s_.tracks.rawGps = std::move(*how.rawGps);
-    } else {
-        s_.tracks.rawGps = v.rawGpsPoints;
-    }
-    s_.tracks.metricSeries = v.metricSeries;
-    s_.tracks.gpsT0 = v.gpsT0;
     if (whole) {
         s_.tracks.compassDeviationEvents =
             v.compassDeviation ? v.compassDeviation->events : std::vector<CompassDeviationEvent>{};
@@ -675,6 +694,7 @@ void FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldS
             changed();
         }
     }
+    return true;
 }
 
 void FieldController::applyGpxFitImport(const ImportedActivity& activity,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "activity_files/api/activity_files_facade.h"
 #include "app/hub/hub_values.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/services/account/api_client.h"
@@ -18,6 +19,7 @@
 #include "app/texts/ui_copy.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
 
@@ -282,35 +284,99 @@ void HubController::importKvtFromHub() {
                 ports_.toast("Import: " + pick.message);
                 return;
             }
-            PickedFile file = std::move(pick.file);
-            if (isPackageName(file.name)) {
-                auto bytes = std::make_shared<std::string>(std::move(file.bytes));
-                whenMayReplaceSession([this, bytes] { restorePackage(std::move(*bytes), false); });
+            // Held to what it will be read as by its size alone, before a byte is read: a
+            // package, else an activity file by its name, else what the field screen may read it
+            // as (a package under another name).
+            const bool package = isPackageName(pick.file.name);
+            const ImportedFileBound bound = importedFileBound(pick.file.name);
+            if (const auto over = pickedFileOverBound(pick.file, bound.bytes, bound.part)) {
+                ports_.toast(UiCopy::of(lang_).sizeRefusal(
+                    bound.activity ? UiCopy::SizeRefusedStep::importFile
+                                   : UiCopy::SizeRefusedStep::importPackage,
+                    *over, pick.file.name));
+                return;
+            }
+            auto picked = std::make_shared<PickedFile>(std::move(pick.file));
+            if (package) {
+                whenMayReplaceSession(
+                    [this, picked] { restorePackage(std::move(*picked), false); });
                 return;
             }
             // An activity file opens the field screen on a fresh session: the
             // saved map and course would go with the first save.
-            auto picked = std::make_shared<PickedFile>(std::move(file));
-            whenMayReplaceSession([this, picked] {
-                afterField(launchForImportedFile(progress_, std::move(picked->bytes),
-                                                 std::move(picked->name), *registry_));
-            });
+            whenMayReplaceSession([this, picked, bound] { readAndOpenInField(picked, bound); });
+        });
+}
+
+HubController::ImportedFileBound HubController::importedFileBound(const std::string& name) {
+    const std::string lower = toLowerAscii(name);
+    if (!isPackageName(name) && (lower.ends_with(".gpx") || lower.ends_with(".fit"))) {
+        return {ActivityFiles::maxPayloadBytes, ActivityFiles::kPayloadPart, true};
+    }
+    return {KvtExchange::kMaxPackageBytes, kPickedPackagePart, false};
+}
+
+void HubController::readAndOpenInField(std::shared_ptr<PickedFile> picked,
+                                       ImportedFileBound bound) {
+    // Read away from the window's thread; the field screen then reads it as what it is.
+    struct Read {
+        std::string bytes;
+        std::exception_ptr error;
+    };
+    auto read = std::make_shared<Read>();
+    std::weak_ptr<bool> alive = alive_;
+    ports_.runAsideAs(
+        BusyWork::unnamed,
+        [picked, read, bound] {
+            try {
+                read->bytes = readPickedBytes(*picked, bound.bytes, bound.part);
+            } catch (...) {
+                read->error = std::current_exception();
+            }
+        },
+        [this, alive, picked, read, bound] {
+            if (!shownAndAlive(alive)) {
+                return;
+            }
+            if (read->error) {
+                try {
+                    std::rethrow_exception(read->error);
+                } catch (const SizeBoundError& e) {
+                    ports_.toast(UiCopy::of(lang_).sizeRefusal(
+                        bound.activity ? UiCopy::SizeRefusedStep::importFile
+                                       : UiCopy::SizeRefusedStep::importPackage,
+                        e, picked->name));
+                } catch (const std::exception& e) {
+                    ports_.toast(std::string("Import: ") + e.what());
+                }
+                return;
+            }
+            afterField(launchForImportedFile(progress_, std::move(read->bytes),
+                                             std::move(picked->name), *registry_));
         });
 }
 
 void HubController::restorePackageAside(std::string bytes,
+                                        std::function<void(Result<KvtHubImportResult>)> done) {
+    PickedFile file;
+    file.bytes = std::move(bytes);
+    file.size = file.bytes.size();
+    restorePackageAside(std::move(file), std::move(done));
+}
+
+void HubController::restorePackageAside(PickedFile file,
                                         std::function<void(Result<KvtHubImportResult>)> done) {
     // A big package takes seconds to read and write: that happens aside, and the hub answers
     // meanwhile. The progress switches in with the files and is handed to the preferences back
     // here, as they belong to this thread; when this hub has gone by then, the next start does
     // it.
     struct Restore {
-        std::string bytes;
+        PickedFile file;
         std::optional<KvtHubImportResult> result;
         std::exception_ptr error;
     };
     auto restore = std::make_shared<Restore>();
-    restore->bytes = std::move(bytes);
+    restore->file = std::move(file);
     const Folders& folders = services_.folders;
     const ImageDecoder& images = services_.images;
     const LocalZone& zone = services_.clock.localZone();
@@ -319,13 +385,15 @@ void HubController::restorePackageAside(std::string bytes,
         BusyWork::importingPackage,
         [restore, &folders, &images, &zone, &ports = ports_] {
             try {
-                restore->result =
-                    restoreKvtFilesAtHub(restore->bytes, folders, images, zone,
-                                         [&ports](int ahead) { ports.busyStep(ahead); });
+                // A package picked from disk is read here, its size held to the bound again.
+                const std::string bytes = readPickedBytes(
+                    restore->file, KvtExchange::kMaxPackageBytes, kPickedPackagePart);
+                restore->result = restoreKvtFilesAtHub(
+                    bytes, folders, images, zone, [&ports](int ahead) { ports.busyStep(ahead); });
             } catch (...) {
                 restore->error = std::current_exception();
             }
-            restore->bytes = std::string();
+            restore->file.bytes = std::string();
         },
         [this, alive, restore, done = std::move(done)] {
             if (alive.expired()) {
@@ -351,13 +419,14 @@ void HubController::restorePackageAside(std::string bytes,
         });
 }
 
-void HubController::restorePackage(std::string bytes, bool reportAsExchange) {
+void HubController::restorePackage(PickedFile file, bool reportAsExchange) {
+    const std::string name = file.name;
     restorePackageAside(
-        std::move(bytes), [this, reportAsExchange](Result<KvtHubImportResult> restored) {
+        std::move(file), [this, reportAsExchange, name](Result<KvtHubImportResult> restored) {
             if (!restored.ok()) {
                 if (const auto tooLarge = restored.errorAs<SizeBoundError>()) {
                     ports_.toast(UiCopy::of(lang_).sizeRefusal(
-                        UiCopy::SizeRefusedStep::importPackage, *tooLarge));
+                        UiCopy::SizeRefusedStep::importPackage, *tooLarge, name));
                 } else {
                     const std::string error = restored.errorText();
                     ports_.toast(reportAsExchange ? error : "Import: " + error);
@@ -554,7 +623,10 @@ void HubController::continuePackage(const LkKvtItem& item) {
                     ports_.toast(bytes.errorText());
                     return;
                 }
-                restorePackage(std::move(bytes).value(), true);
+                PickedFile file;
+                file.bytes = std::move(bytes).value();
+                file.size = file.bytes.size();
+                restorePackage(std::move(file), true);
             });
     });
 }

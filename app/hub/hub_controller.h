@@ -23,6 +23,7 @@
 #include "app/services/hub_catalog_prefs.h"
 #include "app/services/import_kvt_at_hub.h"
 #include "base/result.h"
+#include "base/seams/file_dialogs.h"
 #include "core/models/help_lang.h"
 #include "core/models/scenario_progress.h"
 
@@ -132,6 +133,15 @@ class HubController {
     void restorePackageAside(std::string bytes,
                              std::function<void(Result<KvtHubImportResult>)> done);
 
+    // The bound of a file picked to import, by its name: an activity file's payload, else the
+    // largest package (a file of no known kind may be one). A larger file is refused unread.
+    struct ImportedFileBound {
+        std::uintmax_t bytes = 0;
+        const char* part = "";
+        bool activity = false;
+    };
+    static ImportedFileBound importedFileBound(const std::string& name);
+
   private:
     std::string text(std::string_view key) const;
     bool shownAndAlive(const std::weak_ptr<bool>& alive) const;
@@ -140,7 +150,11 @@ class HubController {
     void applyProgress(std::optional<ScenarioProgress> progress, bool hasSession);
     void refreshLocalSessionFlag();
     void loadAnalyticsUi();
-    void restorePackage(std::string bytes, bool reportAsExchange);
+    // Bytes in memory, or a file picked unread, which is read aside.
+    void restorePackage(PickedFile file, bool reportAsExchange);
+    void restorePackageAside(PickedFile file, std::function<void(Result<KvtHubImportResult>)> done);
+    // Reads a picked file aside, then opens the field screen on it.
+    void readAndOpenInField(std::shared_ptr<PickedFile> picked, ImportedFileBound bound);
 
     AppServices services_;
     HubPorts& ports_;

@@ -90,6 +90,41 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
     return out;
 }
 
+// A picked file larger than what it is read as may take: "<name> takes X MB, more than the
+// Y MB a package may take." Its size is known from the pick; a file that grew past the bound
+// while it was read is told without one.
+std::string pickedForReadingRefusal(std::string_view opening, std::string_view subject, bool ru,
+                                    bool map, const SizeBoundError& error) {
+    const std::string bound = mb(error.bound(), ru);
+    std::string out(opening);
+    out += subject;
+    if (ru) {
+        out += " занимает ";
+        if (error.bytes()) {
+            out += mb(*error.bytes(), true);
+            out +=
+                map ? ", а карта может занимать не больше " : ", а пакет может занимать не больше ";
+            out += bound;
+            out += '.';
+        } else {
+            out += "больше ";
+            out += bound;
+            out += map ? " — больше, чем может занимать карта."
+                       : " — больше, чем может занимать пакет.";
+        }
+        return out;
+    }
+    out += " takes ";
+    if (error.bytes()) {
+        out += mb(*error.bytes(), false);
+        out += ", ";
+    }
+    out += "more than the ";
+    out += bound;
+    out += map ? " a map may take." : " a package may take.";
+    return out;
+}
+
 }  // namespace
 
 std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
@@ -98,6 +133,13 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
     if (step == SizeRefusedStep::downloadMap) {
         return wholeFileRefusal(pick("Download refused: ", "Скачивание отклонено: "),
                                 pick("the map image", "изображение карты"), ru, true, error);
+    }
+    if (error.part() == kPickedPackagePart || error.part() == kPickedMapPart) {
+        const bool map = error.part() == kPickedMapPart;
+        const std::string_view opening = map ? pick("Map not loaded: ", "Карта не загружена: ")
+                                             : pick("Import refused: ", "Импорт отклонён: ");
+        const std::string_view subject = fileName.empty() ? pick("the file", "файл") : fileName;
+        return pickedForReadingRefusal(opening, subject, ru, map, error);
     }
     if (error.part() == kPickedFilePart) {
         std::string_view opening;

@@ -1,14 +1,15 @@
 #include "base/seams/file_dialogs.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
-#include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace korvalt {
 
-FilePick readPickedFile(const std::filesystem::path& path) {
+FilePick statPickedFile(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -17,15 +18,80 @@ FilePick readPickedFile(const std::filesystem::path& path) {
     }
     if (size > kMaxPickedFileBytes) {
         return FilePick::refusedForSize(
-            PickedFile{path, name, {}},
+            PickedFile{path, name, {}, size, true},
             SizeBoundError(name + " is larger than 512 MB and cannot be opened", kPickedFilePart,
                            size, kMaxPickedFileBytes));
     }
-    auto bytes = readFileBytes(path);
-    if (!bytes) {
-        return FilePick::failed("Cannot read " + name);
+    return FilePick::picked(PickedFile{path, name, {}, size, true});
+}
+
+FilePick readPickedFile(const std::filesystem::path& path) {
+    FilePick pick = statPickedFile(path);
+    if (!pick.ok()) {
+        return pick;
     }
-    return FilePick::picked(PickedFile{path, name, std::move(*bytes)});
+    try {
+        pick.file.bytes = readPickedBytes(pick.file, kMaxPickedFileBytes, kPickedFilePart);
+        pick.file.size = pick.file.bytes.size();
+        pick.file.unread = false;
+    } catch (const SizeBoundError& e) {
+        return FilePick::refusedForSize(PickedFile{path, pick.file.name, {}, pick.file.size, true},
+                                        e);
+    } catch (const std::exception&) {
+        return FilePick::failed("Cannot read " + pick.file.name);
+    }
+    return pick;
+}
+
+std::optional<SizeBoundError> pickedFileOverBound(const PickedFile& file, std::uintmax_t maxBytes,
+                                                  const char* part) {
+    const std::uintmax_t size = file.unread ? file.size : file.bytes.size();
+    if (size <= maxBytes) {
+        return std::nullopt;
+    }
+    return SizeBoundError(file.name + " takes " + describeMegabytes(size) + ", more than " +
+                              describeMegabytes(maxBytes),
+                          part, size, maxBytes);
+}
+
+std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const char* part) {
+    if (!file.unread) {
+        if (const auto over = pickedFileOverBound(file, maxBytes, part)) {
+            throw *over;
+        }
+        return std::move(file.bytes);
+    }
+    std::ifstream in(file.path, std::ios::binary);
+    if (!in) {
+        throw IoError("Cannot read " + file.name);
+    }
+    // Room for the size it was picked with; a file grown since stops one byte past the bound.
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(std::min(file.size, maxBytes)));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == bytes.size() && in) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        std::string piece(kPiece, '\0');
+        while (in) {
+            const std::uintmax_t room = maxBytes - got;
+            const std::size_t want = room < kPiece ? static_cast<std::size_t>(room) + 1 : kPiece;
+            in.read(piece.data(), static_cast<std::streamsize>(want));
+            const auto n = static_cast<std::size_t>(in.gcount());
+            if (n > room) {
+                throw SizeBoundError(file.name + " has grown past " + describeMegabytes(maxBytes),
+                                     part, std::nullopt, maxBytes);
+            }
+            bytes.append(piece.data(), n);
+            got += n;
+        }
+    }
+    if (in.bad()) {
+        throw IoError("Cannot read " + file.name);
+    }
+    bytes.resize(got);
+    file.bytes.clear();
+    return bytes;
 }
 
 void FakeFileDialogs::openFile(std::optional<std::filesystem::path> startFolder,

@@ -1,6 +1,8 @@
 #include "bench/package_stall/hostile_packages.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "base/atomic_file_writer.h"
@@ -79,6 +81,33 @@ int makeHostilePackage(const std::string& mode, const std::string& file, const J
         session["legComments"] = Json::object();
         session["legComments"]["1"] = std::string(60'000'000, 'a');
         return writeSessionText(file, dumpJsonLine(session), mapJpeg);
+    }
+    if (mode == "make-big-map") {
+        // A real session beside a map entry of 400 MiB that does not compress (as a JPEG's
+        // bytes do not): a package of about 419 MB, under the 512 MiB a dialog hands over but
+        // past what a package may carry.
+        std::string image(std::size_t{400} << 20, '\0');
+        std::uint64_t x = 0x9E3779B97F4A7C15ull;
+        for (std::size_t i = 0; i + 8 <= image.size(); i += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::memcpy(image.data() + i, &x, 8);
+        }
+        const std::string text = dumpJsonLine(fixture);
+        const ZipEntryToWrite entries[] = {{"map_image.jpg", image, 1}, {"session.json", text}};
+        std::string package = writeZipArchive(entries);
+        std::string().swap(image);
+        writeFileAtomically(file, package);
+        std::printf("%s: %.1f MB\n", file.c_str(), double(package.size()) / 1e6);
+        return 0;
+    }
+    if (mode == "make-inflating") {
+        // A session of 70 MiB of blanks after the real one: a package of about 100 KB whose
+        // session inflates past the 64 MiB a session may take.
+        std::string text = dumpJsonLine(fixture);
+        text.resize(std::size_t{70} << 20, ' ');
+        return writeSessionText(file, text, mapJpeg);
     }
     if (mode == "make-numbers") {
         return writeSessionText(file, withUnknownKey(fixture, listsOf("0", 30'000'000)), mapJpeg);

@@ -14,6 +14,9 @@ namespace korvalt::bench {
 //                   cheapest text for the most memory a value takes
 //   "make-texts"    every text the session keeps at the bound on a text's length, and more such
 //                   texts under an unknown key up to the session's bytes
+// and packages past the bounds, which the reader refuses:
+//   "make-big-map"   a map entry of 400 MiB that does not compress (a package of about 419 MB)
+//   "make-inflating" a session of 70 MiB of blanks (a package of about 100 KB)
 // Writes `mode`'s package of `fixture` (a session's JSON) and `mapJpeg` to `file`; returns the
 // exit status, 2 for a mode it does not know.
 int makeHostilePackage(const std::string& mode, const std::string& file, const Json& fixture,

@@ -14,6 +14,11 @@
 //   package_stall make-comment|make-numbers|make-values|make-texts FILE
 //                                  writes a package small on disk that is costly to read
 //                                  (hostile_packages.h)
+//   package_stall make-big-map|make-inflating FILE
+//                                  writes a package past the bounds (hostile_packages.h)
+//   package_stall pick FILE        chooses FILE in the program's own open dialog of the hub's
+//                                  import and presses Open: the same figures as hub, from the
+//                                  press, the dialog's own work on the file included
 //   package_stall hub FILE         picks FILE in the hub's import: the wall time until its
 //                                  message shows, the longest turn, and the peak memory over
 //                                  the shown hub
@@ -52,7 +57,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QObject>
 #include <QRegularExpression>
@@ -73,6 +80,7 @@
 #include "app/screens/field/field_screen.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
+#include "app/services/qt/qt_file_dialogs.h"
 #include "app/services/qt/qt_image_decoder.h"
 #include "app/views/hub_package_list.h"
 #include "app/views/message_bar.h"
@@ -241,7 +249,9 @@ int makeMax(const std::string& file) {
 }
 
 struct Window {
-    Window() {
+    // With `realDialogs`, the program's own file dialogs (QFileDialog over the window), answered
+    // as a user would: the file chosen, then Open.
+    explicit Window(bool realDialogs = false) {
         for (const char* name : {"cubes.json", "scenarios.json", "strings_en.json",
                                  "scenario_qualities_audience.json"}) {
             fake.assets.put(
@@ -251,8 +261,10 @@ struct Window {
         const AppServices f = fake.services();
         window = KorvaltApp::createMainWindow(AppServices{
             f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
-            f.fileDialogs, decoder, f.share, f.urlLauncher, f.timers, f.backgroundWork, f.runHttp,
-            f.makeHttpTransport, f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+            realDialogs ? static_cast<FileDialogs&>(qtDialogs) : f.fileDialogs, decoder, f.share,
+            f.urlLauncher, f.timers, f.backgroundWork, f.runHttp, f.makeHttpTransport,
+            f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+        qtDialogs.setDialogParent(window.get());
         window->resize(1280, 800);
         window->show();
         QObject::connect(&window->screens().messages(), &MessageBar::messageShown, window.get(),
@@ -285,6 +297,7 @@ struct Window {
 
     FakeAppServices fake;
     QtImageDecoder decoder;
+    QtFileDialogs qtDialogs;
     std::unique_ptr<MainWindow> window;
     std::string last;
     // Where the last turn's time went: posted events and input, after-frame tasks, timers.
@@ -495,16 +508,47 @@ int exportFromField(Window& w, const std::string& file) {
     return 0;
 }
 
+// The hub's import with FILE chosen in the program's own open dialog and Open pressed: from the
+// press to the message, the dialog's own work included.
+int pickInDialog(const std::string& file) {
+    Window w(true);
+    w.button("exchangeButton")->click();
+    w.turn();
+    w.button("importRow")->click();
+    QFileDialog* dialog = nullptr;
+    for (int i = 0; i < 200 && dialog == nullptr; ++i) {
+        w.turn();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(top); d != nullptr && d->isVisible()) {
+                dialog = d;
+            }
+        }
+    }
+    if (dialog == nullptr) {
+        std::printf("no open dialog\n");
+        return 1;
+    }
+    // The name field takes the full path, as when a user types or pastes one.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(QString::fromStdString(file));
+    } else {
+        dialog->selectFile(QString::fromStdString(file));
+    }
+    w.last.clear();
+    const Step picked = measure(
+        w, [&] { static_cast<QDialog*>(dialog)->accept(); }, [&] { return !w.last.empty(); });
+    print("dialog pick", picked, w.last);
+    return 0;
+}
+
 int importAndOpen(const std::string& file, bool open, bool inField, bool exporting = false) {
     Window w;
     w.button("exchangeButton")->click();
     w.turn();
     w.button("importRow")->click();
     w.turn();
-    FilePick pick;
-    pick.status = FilePick::Status::picked;
-    pick.file.name = std::filesystem::path(file).filename().string();
-    pick.file.bytes = readFileBytes(file).value();
+    // As the dialog hands it over: unread, with its size.
+    FilePick pick = statPickedFile(file);
     w.last.clear();
     const Step hub = measure(
         w, [&] { w.fake.fileDialogs.answerPick(std::move(pick)); },
@@ -912,10 +956,12 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";
     if (file.empty()) {
-        std::fprintf(stderr,
-                     "usage: package_stall "
-                     "make-over|make-max|make-real|make-comment|make-numbers|make-values|hub|open|"
-                     "field|export|ask|inbox|log|exchange FILE\n");
+        std::fprintf(
+            stderr,
+            "usage: package_stall "
+            "make-over|make-max|make-real|make-comment|make-numbers|make-values|make-texts|"
+            "make-big-map|make-inflating|pick|hub|open|field|export|ask|inbox|log|"
+            "exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -928,8 +974,11 @@ int main(int argc, char** argv) {
         return makeReal(file, argc > 3 ? std::stoul(argv[3]) : 2 * 3600);
     }
     if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values" ||
-        mode == "make-texts") {
+        mode == "make-texts" || mode == "make-big-map" || mode == "make-inflating") {
         return bench::makeHostilePackage(mode, file, fixture(), mapJpeg());
+    }
+    if (mode == "pick") {
+        return pickInDialog(file);
     }
     if (mode == "hub" || mode == "open") {
         return importAndOpen(file, mode != "hub", false);

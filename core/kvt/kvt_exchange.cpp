@@ -36,6 +36,18 @@ bool entryIs(std::string_view name, std::string_view wanted) {
                          std::string(what), std::nullopt, cap);
 }
 
+// An entry whose header already says it inflates past its bound is refused before a byte of it
+// is inflated. A header that says less proves nothing: the reads stay capped all the same.
+void refuseDeclaredOverCap(const ZipReader::Entry& entry, std::string_view what,
+                           std::uint64_t cap) {
+    if (entry.declaredSize && *entry.declaredSize > cap) {
+        throw SizeBoundError(std::string(what) + " in .kvt declares " +
+                                 describeMegabytes(*entry.declaredSize) + ", more than " +
+                                 describeMegabytes(cap),
+                             std::string(what), *entry.declaredSize, cap);
+    }
+}
+
 std::string readCapped(const ZipReader& reader, std::size_t index, std::string_view what,
                        std::uint64_t cap) {
     auto bytes = reader.read(index, cap);
@@ -224,6 +236,8 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
     std::optional<std::size_t> sessionIndex;
     std::string sessionName;
     std::optional<std::size_t> imageIndex;
+    std::optional<ZipReader::Entry> sessionEntry;
+    std::optional<ZipReader::Entry> imageEntry;
     for (std::size_t i = 0; i < reader.entryCount(); ++i) {
         ZipReader::Entry entry = reader.entry(i);
         if (entry.isDirectory) {
@@ -236,15 +250,23 @@ KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zon
                                   "\" and \"" + entry.name + "\"");
             }
             sessionIndex = i;
-            sessionName = std::move(entry.name);
+            sessionName = entry.name;
+            sessionEntry = std::move(entry);
             continue;
         }
         if (entryIs(entry.name, kImageEntryName)) {
             imageIndex = i;
+            imageEntry = std::move(entry);
         }
     }
     if (!sessionIndex) {
         throw FormatError("Missing session.json in .kvt");
+    }
+    // Both entries read are held to their bounds by what the archive declares first: a package
+    // too large is refused before anything is inflated.
+    refuseDeclaredOverCap(*sessionEntry, kSessionEntryName, kMaxSessionBytes);
+    if (imageEntry) {
+        refuseDeclaredOverCap(*imageEntry, kImageEntryName, kMaxImageBytes);
     }
 
     const KvtSessionScan scan = scanSessionEntry(reader, *sessionIndex);

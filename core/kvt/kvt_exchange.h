@@ -63,9 +63,10 @@ struct KvtExchange {
     // them, an unsupported version, too many entries, a session beyond
     // KvtSessionLimits or with a coordinate off the globe, malformed UTF-8, JSON that does not
     // parse, with its line and column), TypeError (the top level is not an object, "kvtVersion" is
-    // not an integer), SizeBoundError (an entry over its bound, named, with no size: inflating
-    // stops as the bound is passed) and whatever KvtSnapshot::fromJson throws. A zone-less instant
-    // is wall-clock time in `zone`.
+    // not an integer), SizeBoundError (an entry over its bound, named: with the size its header
+    // declares when that passes the bound, before anything is inflated; else with no size,
+    // inflating stopping as the bound is passed) and whatever KvtSnapshot::fromJson throws. A
+    // zone-less instant is wall-clock time in `zone`.
     static KvtUnpackResult unpack(std::string_view bytes,
                                   const LocalZone& zone = systemLocalZone());
 };

@@ -142,6 +142,11 @@ ZipReader::Entry ZipReader::entry(std::size_t index) const {
     Entry out;
     out.name = name;
     out.isDirectory = !out.name.empty() && out.name.back() == '/';
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
+        out.declaredSize = stat.size;
+    }
     return out;
 }
 
@@ -171,21 +176,31 @@ ZipEntryStream ZipReader::open(std::size_t index) const {
 }
 
 std::optional<std::string> ZipReader::read(std::size_t index, std::uint64_t maxBytes) const {
-    ZipEntryStream stream = open(index);
     std::string out;
+    if (!readTo(index, maxBytes, [&out](std::string_view piece) { out.append(piece); })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool ZipReader::readTo(std::size_t index, std::uint64_t maxBytes,
+                       const std::function<void(std::string_view)>& sink) const {
+    ZipEntryStream stream = open(index);
+    std::uint64_t total = 0;
     std::array<char, 64 * 1024> chunk{};
     for (;;) {
         // Ask for at most one byte past the cap, so an oversized entry stops right there.
-        const std::uint64_t room = maxBytes - out.size();
+        const std::uint64_t room = maxBytes - total;
         const std::uint64_t want = room < chunk.size() ? room + 1 : chunk.size();
         const std::size_t n = stream.read(chunk.data(), static_cast<std::size_t>(want));
         if (n == 0) {
-            return out;
+            return true;
         }
         if (static_cast<std::uint64_t>(n) > room) {
-            return std::nullopt;
+            return false;
         }
-        out.append(chunk.data(), n);
+        total += n;
+        sink(std::string_view(chunk.data(), n));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,10 @@ class ZipReader {
         std::string name;
         // A folder entry: its name ends in "/".
         bool isDirectory = false;
+        // The size the archive declares the entry inflates to, when it declares one. Only a
+        // claim: a damaged or hostile archive may declare less than the entry holds, so a reader
+        // refuses an entry declared over its bound at once and still caps what it inflates.
+        std::optional<std::uint64_t> declaredSize;
     };
 
     // Throws FormatError with the ZIP library's reason when the bytes are not a readable archive.
@@ -70,6 +75,10 @@ class ZipReader {
     // archive declares: none as soon as more than `maxBytes` arrive, without inflating further.
     // Throws FormatError for a damaged entry (bad data, CRC mismatch, unsupported method).
     std::optional<std::string> read(std::size_t index, std::uint64_t maxBytes) const;
+    // The same, handing the entry to `sink` a piece at a time instead of holding it: false as
+    // soon as more than `maxBytes` arrive, the sink having had at most `maxBytes` of them.
+    bool readTo(std::size_t index, std::uint64_t maxBytes,
+                const std::function<void(std::string_view)>& sink) const;
     // The entry to inflate a piece at a time. Throws FormatError when it cannot be opened.
     ZipEntryStream open(std::size_t index) const;
 

@@ -279,6 +279,11 @@ TEST(KvtExchangeUnpackTest, OversizedPackagesAreRefusedWithoutInflatingPastTheBo
     const std::string bomb = makeZip({{"session.json", blanks}});
     ASSERT_LT(bomb.size(), 1u << 20);
     EXPECT_EQ(formatErrorOf([&] { KvtExchange::unpack(bomb); }),
+              "session.json in .kvt declares 64.1 MB, more than 64 MB");
+    // Declared a size within the bound, it is stopped as it inflates past it.
+    EXPECT_EQ(formatErrorOf([&] {
+                  KvtExchange::unpack(testing::declareSizeInZip(bomb, "session.json", 1024));
+              }),
               "session.json in .kvt exceeds 64 MB");
 
     // A thousand entries are the most a package may hold: one more and it is refused before any

@@ -85,8 +85,9 @@ TEST(KvtPackLimitsTest, ASessionBeyondTheLimitsIsNotPacked) {
 }
 
 // An entry over its bound, written or read, is refused as a size refusal that names the entry,
-// the bytes it would take (unknown to the reader, which stops inflating at the bound) and the
-// bound, so that a screen can say it in its own language.
+// the bytes it would take (to the reader, what its header declares; unknown when the header
+// claims less, as the reader stops inflating at the bound) and the bound, so that a screen can
+// say it in its own language.
 TEST(KvtPackLimitsTest, AnEntryOverItsBoundIsASizeRefusalNamingItsPartSizeAndBound) {
     struct Case {
         const char* name;
@@ -108,6 +109,17 @@ TEST(KvtPackLimitsTest, AnEntryOverItsBoundIsASizeRefusalNamingItsPartSizeAndBou
              std::string text = "{}";
              text.resize(PackLimits::kMaxSessionBytes + 1, ' ');
              KvtExchange::unpack(testing::makeZip({{"session.json", text}}), kPackUtc);
+         },
+         KvtExchange::kSessionEntryName, PackLimits::kMaxSessionBytes + 1,
+         PackLimits::kMaxSessionBytes},
+        {"SessionReadDeclaredSmall",
+         [] {
+             std::string text = "{}";
+             text.resize(PackLimits::kMaxSessionBytes + 1, ' ');
+             KvtExchange::unpack(
+                 testing::declareSizeInZip(testing::makeZip({{"session.json", text}}),
+                                           "session.json", 1024),
+                 kPackUtc);
          },
          KvtExchange::kSessionEntryName, std::nullopt, PackLimits::kMaxSessionBytes},
     };

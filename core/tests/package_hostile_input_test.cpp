@@ -1,8 +1,11 @@
 // Packages built to exhaust time or memory: each must get the reader's clear error quickly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/errors.h"
@@ -140,6 +143,77 @@ TEST(PackageHostileInputTest, ASessionClaimingOneKibibyteThatInflatesToAGibibyte
     const ZipReader reader(package);
     ASSERT_EQ(reader.entryCount(), 1u);
     EXPECT_EQ(reader.read(0, 1u << 20), std::nullopt);
+}
+
+// The entry a package's headers declare over its bound is refused by that claim alone, before a
+// byte of it is inflated: each entry below would fail differently if it were read (a session that
+// is no JSON, an image whose session is none).
+TEST(PackageHostileInputTest, AnEntryDeclaredOverItsBoundIsRefusedBeforeItIsInflated) {
+    using testing::declareSizeInZip;
+    const std::uint32_t overSession = KvtExchange::kMaxSessionBytes + (6u << 20);  // 70 MiB
+    const std::uint32_t overImage = KvtExchange::kMaxImageBytes + 1;
+    const struct {
+        const char* name;
+        std::string package;
+        const char* part;
+        std::uint64_t declared;
+        std::uint64_t bound;
+    } cases[] = {
+        {"session", declareSizeInZip(makeZip({{"session.json", "{"}}), "session.json", overSession),
+         "session.json", overSession, KvtExchange::kMaxSessionBytes},
+        {"image, the session unread",
+         declareSizeInZip(makeZip({{"session.json", "{"}, {"map_image.jpg", "jpeg"}}),
+                          "map_image.jpg", overImage),
+         "map_image.jpg", overImage, KvtExchange::kMaxImageBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)KvtExchange::unpack(c.package);
+            ADD_FAILURE() << "read";
+        } catch (const SizeBoundError& e) {
+            EXPECT_EQ(e.part(), c.part);
+            EXPECT_EQ(e.bytes(), std::optional<std::uint64_t>(c.declared)) << e.what();
+            EXPECT_EQ(e.bound(), c.bound);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "inflated and failed as: " << e.what();
+        }
+    }
+    // At the bound the claim passes, and the entry is read for what it is.
+    EXPECT_EQ(formatErrorOf(declareSizeInZip(makeZip({{"session.json", "{"}}), "session.json",
+                                             KvtExchange::kMaxSessionBytes)),
+              "Invalid JSON in session.json in .kvt at line 1, column 2");
+}
+
+// A header declaring less than its entry inflates to proves nothing: the reader hands on no more
+// than its cap, whatever the claim, so the most it ever holds is the bound.
+TEST(PackageHostileInputTest, AnEntryInflatingPastWhatItDeclaresIsHeldToTheCap) {
+    constexpr std::uint64_t kRepeats = (256ull << 20) / 258;  // 256 MiB of zeros
+    const std::string package = zipDeclaring("session.json", zeroBomb(kRepeats), 1024);
+    const ZipReader reader(package);
+    ASSERT_EQ(reader.entry(0).declaredSize, std::optional<std::uint64_t>(1024));
+    for (const std::uint64_t cap :
+         {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{KvtExchange::kMaxSessionBytes}}) {
+        SCOPED_TRACE(cap);
+        std::uint64_t handed = 0;
+        std::size_t largestPiece = 0;
+        const bool whole = reader.readTo(0, cap, [&](std::string_view piece) {
+            handed += piece.size();
+            largestPiece = std::max(largestPiece, piece.size());
+        });
+        EXPECT_FALSE(whole);
+        EXPECT_LE(handed, cap) << "more than the cap was handed on";
+        EXPECT_GT(handed + (std::uint64_t{64} << 10), cap) << "stopped short of the cap";
+        EXPECT_LE(largestPiece, std::size_t{64} << 10);
+    }
+    try {
+        (void)KvtExchange::unpack(package);
+        ADD_FAILURE() << "read";
+    } catch (const SizeBoundError& e) {
+        EXPECT_EQ(e.part(), "session.json");
+        EXPECT_EQ(e.bytes(), std::nullopt) << "the inflated size is never known whole";
+        EXPECT_EQ(e.bound(), KvtExchange::kMaxSessionBytes);
+    }
 }
 
 TEST(PackageHostileInputTest, AnArchiveOfAHundredThousandEntriesIsRefusedByCount) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,8 @@ TEST(ZipArchiveTest, ReadsStoredEntriesAndFlagsFolders) {
     const ZipReader reader(bytes);
     ASSERT_EQ(reader.entryCount(), 3u);
     EXPECT_TRUE(reader.entry(0).isDirectory);
+    EXPECT_EQ(reader.entry(1).declaredSize, std::optional<std::uint64_t>(5));
+    EXPECT_EQ(reader.entry(2).declaredSize, std::optional<std::uint64_t>(6));
     EXPECT_EQ(reader.read(1, 100), "plain");
     EXPECT_EQ(reader.read(2, 100), "packed");
 }

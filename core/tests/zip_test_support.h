@@ -118,4 +118,44 @@ inline std::string renameInZip(std::string bytes, const std::string& from, const
     return bytes;
 }
 
+// Rewrites the inflated size that the headers of entry `name` declare (its local header and its
+// central directory record), leaving its data as it is: an archive that claims a size its entry
+// does not have. Sizes are not covered by the CRC.
+inline std::string declareSizeInZip(std::string bytes, const std::string& name,
+                                    std::uint32_t declaredSize) {
+    const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    const auto get16 = [&bytes](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    int patched = 0;
+    // Local header: size at 22, name length at 26, name at 30. Central record: size at 24, name
+    // length at 28, name at 46.
+    const struct {
+        std::string signature;
+        std::size_t sizeAt, nameLengthAt, nameAt;
+    } headers[] = {{std::string("PK\x03\x04", 4), 22, 26, 30},
+                   {std::string("PK\x01\x02", 4), 24, 28, 46}};
+    for (const auto& h : headers) {
+        for (std::size_t at = bytes.find(h.signature); at != std::string::npos;
+             at = bytes.find(h.signature, at + 4)) {
+            if (at + h.nameAt > bytes.size() ||
+                bytes.compare(at + h.nameAt, get16(at + h.nameLengthAt), name) != 0 ||
+                get16(at + h.nameLengthAt) != name.size()) {
+                continue;
+            }
+            put32(at + h.sizeAt, declaredSize);
+            ++patched;
+        }
+    }
+    if (patched != 2) {
+        throw std::runtime_error("entry " + name + " not found once in each directory");
+    }
+    return bytes;
+}
+
 }  // namespace korvalt::testing

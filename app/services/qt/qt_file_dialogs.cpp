@@ -50,7 +50,8 @@ void QtFileDialogs::openFile(std::optional<std::filesystem::path> startFolder, P
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const auto path = chosenPath(dialog, result);
-        done(path ? readPickedFile(*path) : FilePick::cancelled());
+        // Looked up, not read: the caller holds the size to its bound and reads the bytes aside.
+        done(path ? statPickedFile(*path) : FilePick::cancelled());
     });
     dialog->open();
 }
@@ -88,8 +89,12 @@ void QtFileDialogs::pickImage(ImageSource source, PickCallback done) {
             done(FilePick::cancelled());
             return;
         }
+        if (source == ImageSource::gallery) {
+            done(statPickedFile(*path));
+            return;
+        }
         FilePick pick = readPickedFile(*path);
-        if (pick.ok() && source == ImageSource::camera) {
+        if (pick.ok()) {
             try {
                 pick.file.bytes = photoFromImage(pick.file.bytes);
                 pick.file.name = path->stem().string() + ".jpg";

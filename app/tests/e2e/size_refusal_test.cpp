@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +19,7 @@
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/e2e/message_line_watch.h"
+#include "app/views/busy_cover.h"
 #include "app/views/message_bar.h"
 #include "base/atomic_file_writer.h"
 #include "base/seams/file_dialogs.h"
@@ -103,54 +107,123 @@ TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, HubSizeRefusalTest,
-    ::testing::Values(HubRefusalLanguage{"en",
-                                         "Import refused: the session in the package takes more "
-                                         "than the 64 MB a package can carry."},
-                      HubRefusalLanguage{"ru",
-                                         "Импорт отклонён: сессия в пакете занимает больше 64 МБ "
-                                         "— больше, чем вмещает пакет."}),
+    ::testing::Values(
+        HubRefusalLanguage{"en",
+                           "Import refused: the session in the package takes 64.1 MB, more than "
+                           "the 64 MB a package "
+                           "can carry."},
+        HubRefusalLanguage{
+            "ru",
+            "Импорт отклонён: сессия в пакете занимает 64,1 МБ, а пакет вмещает сессию не больше "
+            "64 МБ."}),
     [](const auto& info) { return std::string(info.param.code); });
 
 class FieldSizeRefusalTest : public SizeRefusalWindow {};
 
 // Files the hub hands to the field screen, which speaks the system's language (English in these
-// runs): a package under a name of no known kind and an activity file over the payload bound.
+// runs): a package under a name of no known kind whose session passes its bound inside. An
+// activity file over the payload bound is refused by its size at the hub (below).
 TEST_F(FieldSizeRefusalTest, TheFieldScreensImportTellsItsSizeRefusalsInMegabytes) {
-    std::string activity = "<gpx version=\"1.1\">";
-    activity.resize(ActivityFiles::maxPayloadBytes + 1, ' ');
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* refusal;
-    } cases[] = {
-        {"big.pkg", packageOverTheSessionBound(),
-         "Import refused: the session in the package takes more than the 64 MB a package can "
-         "carry."},
-        {"long.gpx", std::move(activity),
-         "Import refused: the file takes 64.1 MB, more than the 64 MB an activity file may take. "
-         "Export a shorter part of the activity, or split the file, and load that instead."},
-    };
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window().resize(1280, 690);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path file = writeInput(c.name, c.bytes);
-        const QString refusal = QString::fromUtf8(c.refusal);
-        ASSERT_NE(messageLine(), nullptr);
-        MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
-        pick(file);
-        ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 300'000)) << shown();
-        ASSERT_TRUE(fieldScreen() != nullptr);
-        ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
-        shot(QStringLiteral("size_refusal_field_") + QString::fromUtf8(c.name));
-        click(find(QStringLiteral("exitCell")));
-        ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
-    }
+    const fs::path file = writeInput("big.pkg", packageOverTheSessionBound());
+    const QString refusal = QStringLiteral(
+        "Import refused: the session in the package takes 64.1 MB, more than the 64 MB a package "
+        "can carry.");
+    ASSERT_NE(messageLine(), nullptr);
+    MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+    pick(file);
+    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 300'000)) << shown();
+    ASSERT_TRUE(fieldScreen() != nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
+    shot(QStringLiteral("size_refusal_field_big.pkg"));
 }
+
+// Counts the times a busy cover is shown anywhere in the window.
+class CoverShows : public QObject {
+  public:
+    CoverShows() { QApplication::instance()->installEventFilter(this); }
+    ~CoverShows() override { QApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<BusyCover*>(watched) != nullptr) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+struct UnreadRefusal {
+    const char* lang;
+    const char* name;
+    std::uintmax_t size;
+    const char* refusal;
+};
+
+class HubUnreadRefusalTest : public SizeRefusalWindow,
+                             public ::testing::WithParamInterface<UnreadRefusal> {};
+
+// A file picked at the hub larger than what it would be read as is refused by its size alone,
+// at once, in the hub's language: the dialog hands it over unread, no cover shows, nothing is
+// written. The file is sparse and all zeros: read, it would fail as no archive (or no activity).
+TEST_P(HubUnreadRefusalTest, AFileOverWhatItIsReadAsIsRefusedWithoutBeingRead) {
+    ASSERT_TRUE(preferences().setString("scenario_help_lang", GetParam().lang));
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    // Outside the folders the window writes, whose files the test hashes.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const fs::path file = fs::path(outside.path().toStdString()) / GetParam().name;
+    writeFileAtomically(file, "");
+    fs::resize_file(file, GetParam().size);
+    const auto before = hashesUnderRoot();
+    const QString refusal = QString::fromUtf8(GetParam().refusal);
+    ASSERT_NE(messageLine(), nullptr);
+    MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+    CoverShows covers;
+
+    pick(file);
+    // The refusal is shown as the dialog closes, in the turn that took the answer.
+    EXPECT_TRUE(watch.said.has_value()) << shown();
+    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 30'000)) << shown();
+    ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
+    EXPECT_EQ(covers.count, 0) << "the file was read under the cover";
+    EXPECT_TRUE(hubShown());
+    EXPECT_EQ(fieldScreen(), nullptr);
+    EXPECT_EQ(hashesUnderRoot(), before);
+    shot(QStringLiteral("size_refusal_unread_") + QString::fromLatin1(GetParam().lang) +
+         QStringLiteral("_") + QString::fromUtf8(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HubUnreadRefusalTest,
+    ::testing::Values(
+        UnreadRefusal{"en", "big.kvt", std::uintmax_t{419} << 20,
+                      "Import refused: big.kvt takes 419 MB, more than the 321 MB a package may "
+                      "take."},
+        UnreadRefusal{"ru", "big.kvt", std::uintmax_t{419} << 20,
+                      "Импорт отклонён: big.kvt занимает 419 МБ, а пакет может занимать не больше "
+                      "321 МБ."},
+        UnreadRefusal{"en", "big.pkg", std::uintmax_t{400} << 20,
+                      "Import refused: big.pkg takes 400 MB, more than the 321 MB a package may "
+                      "take."},
+        UnreadRefusal{"en", "long.gpx", ActivityFiles::maxPayloadBytes + (1u << 20) / 10,
+                      "Import refused: the file takes 64.1 MB, more than the 64 MB an activity "
+                      "file may take. Export a shorter part of the activity, or split the file, "
+                      "and load that instead."}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.lang) + "_" + info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
 
 // A map file over what a picked file may take, chosen with the map cube's File in the real
 // dialog: refused by its size before a byte is read, told in megabytes with the file's name, and
 // the cube stays without a map. The file is sparse: it takes no disk.
+// So is a map file under that bound but over the 256 MB a package carries as its map: loaded,
+// its session could never be exported, uploaded or autosaved.
 TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     // Outside the folders the window writes, whose files the test hashes.
     QTemporaryDir outside;
@@ -158,8 +231,16 @@ TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     const fs::path huge = fs::path(outside.path().toStdString()) / "huge map.jpg";
     writeFileAtomically(huge, "\xFF\xD8");
     fs::resize_file(huge, kMaxPickedFileBytes + (std::uintmax_t{100} << 20));
-    const QString refusal = QStringLiteral(
-        "Map not loaded: huge map.jpg takes 612 MB, more than the 512 MB a file may take.");
+    const fs::path scan = fs::path(outside.path().toStdString()) / "scan.jpg";
+    writeFileAtomically(scan, "\xFF\xD8");
+    fs::resize_file(scan, std::uintmax_t{300} << 20);
+    const struct {
+        const fs::path* file;
+        const char* refusal;
+    } cases[] = {
+        {&huge, "Map not loaded: huge map.jpg takes 612 MB, more than the 512 MB a file may take."},
+        {&scan, "Map not loaded: scan.jpg takes 300 MB, more than the 256 MB a map may take."},
+    };
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window().resize(1280, 690);
     intent("constructor");
@@ -168,17 +249,22 @@ TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     ASSERT_TRUE(waitFor([&] { return (file = toolCell(QStringLiteral("File"))) != nullptr; }))
         << shown();
     const auto before = hashesUnderRoot();
-    ASSERT_NE(messageLine(), nullptr);
-    MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
-    click(file);
-    answerFileDialog(huge);
-    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 30'000)) << shown();
-    ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
-    ASSERT_NE(fieldScreen(), nullptr);
-    EXPECT_FALSE(fieldScreen()->controller().session().map.image.has_value());
-    EXPECT_NE(toolCell(QStringLiteral("File")), nullptr);
-    EXPECT_EQ(hashesUnderRoot(), before);
-    shot(QStringLiteral("size_refusal_map_file"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const QString refusal = QString::fromUtf8(c.refusal);
+        ASSERT_NE(messageLine(), nullptr);
+        MessageLineWatch watch(*messageLine(), [&](const QString& m) { return m == refusal; });
+        click(file);
+        answerFileDialog(*c.file);
+        ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 30'000)) << shown();
+        ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
+        ASSERT_NE(fieldScreen(), nullptr);
+        EXPECT_FALSE(fieldScreen()->controller().session().map.image.has_value());
+        ASSERT_NE(file = toolCell(QStringLiteral("File")), nullptr);
+        EXPECT_EQ(hashesUnderRoot(), before);
+        shot(QStringLiteral("size_refusal_map_file_") +
+             QString::fromStdString(c.file->stem().string()).replace(' ', '_'));
+    }
 }
 
 }  // namespace

@@ -269,8 +269,10 @@ TEST_F(FieldExportTest, SizeRefusalsOfTheServerWaysAreToldInTheScreensLanguage) 
         std::regex("Отправка отклонена: сессия заняла бы [0-9]+,[0-9] МБ, а пакет вмещает сессию "
                    "не больше 64 МБ\\.")};
     const char* const download[] = {
-        "Import refused: the session in the package takes more than the 64 MB a package can carry.",
-        "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."};
+        "Import refused: the session in the package takes 64.1 MB, more than the 64 MB a package "
+        "can carry.",
+        "Импорт отклонён: сессия в пакете занимает 64,1 МБ, а пакет вмещает сессию не больше "
+        "64 МБ."};
     const HelpLang langs[] = {HelpLang::en, HelpLang::ru};
     c.onServer();
     ASSERT_EQ(ports.serverSheets.size(), 1u);

@@ -11,6 +11,7 @@
 #include "base/atomic_file_writer.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
+#include "core/kvt/kvt_session_measure.h"
 #include "core/kvt/zip_archive.h"
 
 namespace korvalt::field_test {
@@ -283,10 +284,11 @@ TEST_F(SessionImportTest, SizeRefusalsAreToldInTheScreensLanguage) {
         const char* message;
     } rows[] = {
         {"package en", HelpLang::en, &package, "big.kvt",
-         "Import refused: the session in the package takes more than the 64 MB a package can "
-         "carry."},
+         "Import refused: the session in the package takes 64.1 MB, more than the 64 MB a package "
+         "can carry."},
         {"package ru", HelpLang::ru, &package, "big.kvt",
-         "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."},
+         "Импорт отклонён: сессия в пакете занимает 64,1 МБ, а пакет вмещает сессию не больше "
+         "64 МБ."},
         {"activity en", HelpLang::en, &gpx, "long.gpx",
          "Import refused: the file takes 64.1 MB, more than the 64 MB an activity file may take. "
          "Export a shorter part of the activity, or split the file, and load that instead."},
@@ -356,6 +358,67 @@ TEST_F(SessionImportTest, PackagesApplyWholeOrAsGpsOnly) {
     EXPECT_EQ(s.tracks.rawGps.size(), 12u);
 }
 
+// A package without its map, applied over a loaded map, joins the session on it (whose
+// landmarks and the like stay): the two are held to the bounds of one session, as an
+// activity import is, and undone whole past them, so that no import makes a session Export
+// would refuse.
+TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsHeldToTheSessionBounds) {
+    FieldController& c = openWithMap();
+    c.importFromBytes(gpxOf(12), "run.gpx");
+    KvtUnpackResult gpsOnly = KvtExchange::unpack(c.packKvtBytes());
+    gpsOnly.imageBytes.reset();
+    // The longest track a session may hold, of fixes as a receiver reports them.
+    std::vector<TrackPoint>& fixes = gpsOnly.snapshot.session.rawGpsPoints;
+    ASSERT_FALSE(fixes.empty());
+    const TrackPoint first = fixes.front();
+    fixes.resize(KvtSessionLimits::kMaxTrackPoints);
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+        const double step = static_cast<double>(i) * 1.234567e-7;
+        fixes[i] = TrackPoint{first.lat + step, first.lon - step,
+                              first.t + std::chrono::seconds(static_cast<long long>(i)),
+                              GpsTrustLevel::ok, 3.0 + static_cast<double>(i % 97) / 8.0};
+    }
+    const std::uint64_t packageBytes = measureKvtSessionText(gpsOnly.snapshot).bytes;
+    ASSERT_LE(packageBytes, KvtSessionLimits::kMaxSessionBytes) << "the package alone fits";
+    // The session on the map: as many landmarks as it may hold, each with the longest hint, which
+    // a package without a map leaves in place.
+    std::vector<LandmarkAnchor> landmarks;
+    for (int id = 1; id <= static_cast<int>(KvtSessionLimits::kMaxLandmarks); ++id) {
+        LandmarkAnchor l(id, kImportTruth.pixelToGps({400, 100}), {400, 100}, fake.clock.nowUtc(),
+                         LandmarkUsage::inTransform,
+                         {.trustLevel = GpsTrustLevel::ok, .sequence = id});
+        l.hintText = std::string(KvtSessionLimits::kMaxTextBytes, 'h');
+        landmarks.push_back(std::move(l));
+    }
+    c.session().georef.landmarks = landmarks;
+    c.persistLocalSession();
+    ASSERT_GT(packageBytes + KvtSessionLimits::kMaxLandmarks * KvtSessionLimits::kMaxTextBytes,
+              KvtSessionLimits::kMaxSessionBytes)
+        << "the fixture no longer passes the bound";
+
+    const FilesState files = filesState();
+    const std::vector<TrackPoint> fixesBefore = c.session().tracks.rawGps;
+    const FieldStage stageBefore = c.session().scenario.stage;
+    EXPECT_THROW(c.applyKvtImport(gpsOnly), ImportRefusedError);
+    const std::string said = ports.lastToast();
+    EXPECT_TRUE(said.starts_with("Import refused: the session would take ")) << said;
+    EXPECT_TRUE(
+        said.ends_with(", and one session holds at most 64 MB. Take a shorter recording "
+                       "or fewer channels."))
+        << said;
+    EXPECT_TRUE(c.session().tracks.rawGps == fixesBefore) << "the track was not put back";
+    EXPECT_EQ(c.session().georef.landmarks.size(), landmarks.size());
+    EXPECT_EQ(c.session().scenario.stage, stageBefore);
+    EXPECT_TRUE(filesState() == files);
+
+    // Without the landmarks the two fit, and the package is taken.
+    c.session().georef.landmarks.clear();
+    c.applyKvtImport(gpsOnly);
+    EXPECT_EQ(ports.lastToast(), "Imported gps-only .kvt (no pixel until georef)");
+    EXPECT_EQ(c.session().tracks.rawGps.size(), KvtSessionLimits::kMaxTrackPoints);
+    EXPECT_TRUE(c.mapLoaded());
+}
+
 TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     FieldController& c = openWithMap();
     fillSession(c);
@@ -403,12 +466,16 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         EXPECT_EQ(s.map.imageWidthPx, loads ? width : 800);
     }
 
-    // A file over 512 MiB is refused by its size before a byte of it is read, in the screen's
-    // language and in megabytes: whether the dialog refuses it or hands over its path and the
-    // map loading measures it.
+    // A file over 512 MiB is refused by the dialog, and one over the 256 MiB a package carries as
+    // its map by the map loading, by its size before a byte of it is read, in the screen's
+    // language and in megabytes: whether the dialog hands over the file unread with its size or
+    // only its path, which the map loading measures.
     const std::filesystem::path huge = writeImageFile("x").parent_path() / "huge map.png";
     writeFileAtomically(huge, "x");
     std::filesystem::resize_file(huge, kMaxPickedFileBytes + 1);  // sparse: no disk is used
+    const std::filesystem::path scan = huge.parent_path() / "scan.png";
+    writeFileAtomically(scan, "x");
+    std::filesystem::resize_file(scan, std::uintmax_t{300} << 20);
     const int decodes = fake.images.calls();
     const struct {
         const char* name;
@@ -421,9 +488,15 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         {"dialog ru", HelpLang::ru, readPickedFile(huge),
          "Карта не загружена: huge map.png занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
         {"loading en", HelpLang::en, FilePick::picked({huge, "map.png", ""}),
-         "Map not loaded: map.png takes 512.1 MB, more than the 512 MB a file may take."},
+         "Map not loaded: map.png takes 512.1 MB, more than the 256 MB a map may take."},
         {"loading ru", HelpLang::ru, FilePick::picked({huge, "map.png", ""}),
-         "Карта не загружена: map.png занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+         "Карта не загружена: map.png занимает 512,1 МБ, а карта может занимать не больше 256 МБ."},
+        {"picked unread en", HelpLang::en, statPickedFile(scan),
+         "Map not loaded: scan.png takes 300 MB, more than the 256 MB a map may take."},
+        {"picked unread ru", HelpLang::ru, statPickedFile(scan),
+         "Карта не загружена: scan.png занимает 300 МБ, а карта может занимать не больше 256 МБ."},
+        {"path only en", HelpLang::en, FilePick::picked({scan, "scan.png", ""}),
+         "Map not loaded: scan.png takes 300 MB, more than the 256 MB a map may take."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -435,6 +508,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     EXPECT_EQ(fake.images.calls(), decodes);
     EXPECT_EQ(s.map.imageWidthPx, 16384);
     std::filesystem::remove(huge);
+    std::filesystem::remove(scan);
 }
 
 TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainName) {

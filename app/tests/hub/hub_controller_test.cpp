@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "activity_files/api/activity_files_facade.h"
 #include "app/scenario/scenario_prefs.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/services/account/lk_autosave_prefs.h"
@@ -17,6 +18,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/local_zone.h"
+#include "base/seams/file_dialogs.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
@@ -475,8 +477,10 @@ TEST_F(HubControllerTest, APackageTooLargeIsRefusedInTheHubsLanguage) {
         f_.fake.screenTransports.back()->deliverAll();
     };
     const char* const refusal[] = {
-        "Import refused: the session in the package takes more than the 64 MB a package can carry.",
-        "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет."};
+        "Import refused: the session in the package takes 64.1 MB, more than the 64 MB a package "
+        "can carry.",
+        "Импорт отклонён: сессия в пакете занимает 64,1 МБ, а пакет вмещает сессию не больше "
+        "64 МБ."};
     const LocalSessionStore store(f_.fake.folders);
     for (const HelpLang lang : {HelpLang::en, HelpLang::ru}) {
         SCOPED_TRACE(lang == HelpLang::ru ? "ru" : "en");
@@ -528,6 +532,48 @@ TEST_F(HubControllerTest, AFileTooLargeToOpenIsRefusedInTheHubsLanguage) {
     c.importKvtFromHub();
     f_.fake.fileDialogs.answerPick(FilePick::failed("Cannot read a.kvt"));
     EXPECT_EQ(f_.ports.toasts, std::vector<std::string>{"Import: Cannot read a.kvt"});
+}
+
+// A file picked for import comes from the dialog unread, with its size: one larger than what it
+// would be read as (a package by its name, an activity file by its name, else a package under
+// another name) is refused by that size alone, in the hub's language, and nothing is read. The
+// files below do not exist: a read would fail with other words.
+TEST_F(HubControllerTest, APickedFileOverWhatItIsReadAsIsRefusedUnread) {
+    f_.fake.assets.put("assets/scenarios/strings_ru.json", "{}");
+    HubController& c = started();
+    const auto unread = [](const char* name, std::uintmax_t size) {
+        PickedFile file{std::string("/nowhere/") + name, name, {}, size, true};
+        return FilePick::picked(std::move(file));
+    };
+    constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
+    const struct {
+        HelpLang lang;
+        const char* name;
+        std::uintmax_t size;
+        const char* message;
+    } rows[] = {
+        {HelpLang::en, "disk.kvt", 419 * kMiB,
+         "Import refused: disk.kvt takes 419 MB, more than the 321 MB a package may take."},
+        {HelpLang::ru, "disk.kvt", 419 * kMiB,
+         "Импорт отклонён: disk.kvt занимает 419 МБ, а пакет может занимать не больше 321 МБ."},
+        {HelpLang::en, "notes.bin", KvtExchange::kMaxPackageBytes + 1,
+         "Import refused: notes.bin takes 321.1 MB, more than the 321 MB a package may take."},
+        {HelpLang::en, "run.gpx", 65 * kMiB,
+         "Import refused: the file takes 65 MB, more than the 64 MB an activity file may take. "
+         "Export a shorter part of the activity, or split the file, and load that instead."},
+        // At its bound a file is taken, and read: here the read is what fails.
+        {HelpLang::en, "at.kvt", KvtExchange::kMaxPackageBytes, "Import: Cannot read at.kvt"},
+        {HelpLang::en, "at.gpx", ActivityFiles::maxPayloadBytes, "Import: Cannot read at.gpx"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(c.setLang(row.lang), std::nullopt);
+        f_.ports.toasts.clear();
+        c.importKvtFromHub();
+        f_.fake.fileDialogs.answerPick(unread(row.name, row.size));
+        EXPECT_EQ(f_.ports.toasts, std::vector<std::string>{row.message});
+        EXPECT_TRUE(f_.ports.opened.empty());
+    }
 }
 
 TEST_F(HubControllerTest, AFailedStartSaysWhyAndKeepsNoTexts) {

@@ -218,7 +218,9 @@ class DialogFixture : public ::testing::Test {
 
 using QtFileDialogsTest = DialogFixture;
 
-TEST_F(QtFileDialogsTest, OpensAPickedFileWithItsBytesOrReportsACancel) {
+// The open dialog hands a file over unread, with its size: its bytes are read later, away from
+// the window's thread, by whoever holds it to its bound.
+TEST_F(QtFileDialogsTest, HandsOverAPickedFileUnreadWithItsSizeOrReportsACancel) {
     const auto picked = file("track.gpx", "<gpx/>");
     QtFileDialogs dialogs;
     std::optional<FilePick> result;
@@ -231,7 +233,11 @@ TEST_F(QtFileDialogsTest, OpensAPickedFileWithItsBytesOrReportsACancel) {
     ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(result->ok()) << result->message;
     EXPECT_EQ(result->file.name, "track.gpx");
-    EXPECT_EQ(result->file.bytes, "<gpx/>");
+    EXPECT_TRUE(result->file.unread);
+    EXPECT_TRUE(result->file.bytes.empty());
+    EXPECT_EQ(result->file.size, 6u);
+    EXPECT_EQ(readPickedBytes(result->file, 6, kPickedFilePart), "<gpx/>");
+    EXPECT_THROW(readPickedBytes(result->file, 5, kPickedFilePart), SizeBoundError);
 
     result.reset();
     dialogs.openFile(std::nullopt, [&](FilePick pick) { result = std::move(pick); });
@@ -287,13 +293,16 @@ TEST_F(QtFileDialogsTest, ACameraPhotoIsAJpegAtMost1600PixelsWide) {
     EXPECT_EQ(result->status, FilePick::Status::failed);
     EXPECT_FALSE(result->message.empty());
 
-    // A gallery image comes back as it is.
+    // A gallery image comes back as it is, unread, for the map loading to measure and read.
     result.reset();
     dialogs.pickImage(ImageSource::gallery, [&](FilePick pick) { result = std::move(pick); });
     FileDialogDriver::accept(FileDialogDriver::waitForDialog(), photo);
     ASSERT_TRUE(result && result->ok());
     EXPECT_EQ(result->file.name, "photo.png");
-    EXPECT_EQ(result->file.bytes, readFileBytes(photo));
+    EXPECT_TRUE(result->file.unread);
+    EXPECT_EQ(result->file.size, std::filesystem::file_size(photo));
+    EXPECT_EQ(readPickedBytes(result->file, kMaxPickedFileBytes, kPickedFilePart),
+              readFileBytes(photo));
 }
 
 using QtShareTest = DialogFixture;
