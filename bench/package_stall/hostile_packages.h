@@ -14,6 +14,9 @@ namespace korvalt::bench {
 //                   cheapest text for the most memory a value takes
 //   "make-texts"    every text the session keeps at the bound on a text's length, and more such
 //                   texts under an unknown key up to the session's bytes
+//   "make-locks"    100,000 locks of the GPS fit (an object read member by member)
+//   "make-payload"  a test result's payload (kept whole) of 100,000 names made to share one
+//                   std::hash value
 // and packages past the bounds, which the reader refuses:
 //   "make-big-map"   a map entry of 400 MiB that does not compress (a package of about 419 MB)
 //   "make-inflating" a session of 70 MiB of blanks (a package of about 100 KB)

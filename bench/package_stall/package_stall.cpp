@@ -11,7 +11,7 @@
 //                                  writes a real-shaped session: a run at one fix a second
 //                                  (fixes, pixel track and heart rate; 7,200 fixes, 2 h, unless
 //                                  FIXES says) over 30 controls
-//   package_stall make-comment|make-numbers|make-values|make-texts FILE
+//   package_stall make-comment|make-numbers|make-values|make-texts|make-locks|make-payload FILE
 //                                  writes a package small on disk that is costly to read
 //                                  (hostile_packages.h)
 //   package_stall make-big-map|make-inflating FILE
@@ -960,8 +960,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: package_stall "
             "make-over|make-max|make-real|make-comment|make-numbers|make-values|make-texts|"
-            "make-big-map|make-inflating|pick|hub|open|field|export|ask|inbox|log|"
-            "exchange FILE\n");
+            "make-locks|make-payload|make-big-map|make-inflating|pick|hub|open|field|export|"
+            "ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -974,7 +974,8 @@ int main(int argc, char** argv) {
         return makeReal(file, argc > 3 ? std::stoul(argv[3]) : 2 * 3600);
     }
     if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values" ||
-        mode == "make-texts" || mode == "make-big-map" || mode == "make-inflating") {
+        mode == "make-texts" || mode == "make-locks" || mode == "make-payload" ||
+        mode == "make-big-map" || mode == "make-inflating") {
         return bench::makeHostilePackage(mode, file, fixture(), mapJpeg());
     }
     if (mode == "pick") {
