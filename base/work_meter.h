@@ -10,7 +10,11 @@ namespace korvalt::work_meter {
 // anything; nothing in the program reads it.
 inline thread_local std::uint64_t stepsOnThisThread = 0;
 
-inline void add(std::uint64_t steps = 1) noexcept { stepsOnThisThread += steps; }
-inline std::uint64_t steps() noexcept { return stepsOnThisThread; }
+inline void add(std::uint64_t steps = 1) noexcept {
+    stepsOnThisThread += steps;
+}
+inline std::uint64_t steps() noexcept {
+    return stepsOnThisThread;
+}
 
 }  // namespace korvalt::work_meter

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/atomic_file_writer.h"
+#include "base/tests/std_hash_collisions.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
 
@@ -114,6 +115,27 @@ int makeHostilePackage(const std::string& mode, const std::string& file, const J
                     Limits::kMaxLandmarks, more);
         return writeSessionText(file, withUnknownKey(session, listsOf("\"" + text + "\"", more)),
                                 mapJpeg);
+    }
+    if (mode == "make-locks") {
+        // The GPS fit's locks, one per control index up to the bound on other lists.
+        Json session = fixture;
+        Json locks = Json::object();
+        for (std::size_t i = 0; i < Limits::kMaxOtherItems; ++i) {
+            locks[std::to_string(i)] = Json{{"x", 1.0 * i}, {"y", 2.0}};
+        }
+        session["gpsFitOverlay"] = Json{{"clockOffsetSec", 0}, {"locks", std::move(locks)}};
+        return writeSessionText(file, dumpJsonLine(session), mapJpeg);
+    }
+    if (mode == "make-payload") {
+        // A test result's payload, kept whole, of names that share one std::hash value.
+        Json payload = Json::object();
+        for (const std::string& name : testing::stdHashCollidingNames(Limits::kMaxOtherItems)) {
+            payload[name] = 1;
+        }
+        Json session = fixture;
+        session["cognitive"] =
+            Json{{"tests", Json::array({Json{{"cubeId", "c1"}, {"payload", std::move(payload)}}})}};
+        return writeSessionText(file, dumpJsonLine(session), mapJpeg);
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;

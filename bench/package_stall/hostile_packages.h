@@ -14,6 +14,9 @@ namespace korvalt::bench {
 //                   cheapest text for the most memory a value takes
 //   "make-texts"    every text the session keeps at the bound on a text's length, and more such
 //                   texts under an unknown key up to the session's bytes
+//   "make-locks"    100,000 locks of the GPS fit (an object read member by member)
+//   "make-payload"  a test result's payload (kept whole) of 100,000 names made to share one
+//                   std::hash value
 // Writes `mode`'s package of `fixture` (a session's JSON) and `mapJpeg` to `file`; returns the
 // exit status, 2 for a mode it does not know.
 int makeHostilePackage(const std::string& mode, const std::string& file, const Json& fixture,

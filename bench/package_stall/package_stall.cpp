@@ -11,7 +11,7 @@
 //                                  writes a real-shaped session: a run at one fix a second
 //                                  (fixes, pixel track and heart rate; 7,200 fixes, 2 h, unless
 //                                  FIXES says) over 30 controls
-//   package_stall make-comment|make-numbers|make-values|make-texts FILE
+//   package_stall make-comment|make-numbers|make-values|make-texts|make-locks|make-payload FILE
 //                                  writes a package small on disk that is costly to read
 //                                  (hostile_packages.h)
 //   package_stall hub FILE         picks FILE in the hub's import: the wall time until its
@@ -912,10 +912,12 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";
     if (file.empty()) {
-        std::fprintf(stderr,
-                     "usage: package_stall "
-                     "make-over|make-max|make-real|make-comment|make-numbers|make-values|hub|open|"
-                     "field|export|ask|inbox|log|exchange FILE\n");
+        std::fprintf(
+            stderr,
+            "usage: package_stall "
+            "make-over|make-max|make-real|make-comment|make-numbers|make-values|make-texts|"
+            "make-locks|make-payload|hub|open|"
+            "field|export|ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -928,7 +930,7 @@ int main(int argc, char** argv) {
         return makeReal(file, argc > 3 ? std::stoul(argv[3]) : 2 * 3600);
     }
     if (mode == "make-comment" || mode == "make-numbers" || mode == "make-values" ||
-        mode == "make-texts") {
+        mode == "make-texts" || mode == "make-locks" || mode == "make-payload") {
         return bench::makeHostilePackage(mode, file, fixture(), mapJpeg());
     }
     if (mode == "hub" || mode == "open") {
