@@ -221,10 +221,12 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
 
     // Asks by `way`, answers No and then, asking again, Yes. The saved session is read aside
     // before each question; a way that `restores` a package restores it aside after the Yes and
-    // ends in the field screen on `restored`.
+    // ends in the field screen on `restored`; a way that `readsFile` reads the picked file aside
+    // after the Yes.
     void noThenYes(const std::function<void()>& way, const QString& shotName,
                    const char* savedScenario = "S04", bool thenExit = true,
-                   const char* restored = nullptr, const QString& retap = {}) {
+                   const char* restored = nullptr, const QString& retap = {},
+                   bool readsFile = false) {
         const auto before = saved();
         AsideGate gate;
         way();
@@ -247,7 +249,7 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
             expectBusyWhileHeld(gate, 2, shotName + QStringLiteral("_busy"), retap));
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; }));
         click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
-        if (restored != nullptr) {
+        if (restored != nullptr || readsFile) {
             ASSERT_NO_FATAL_FAILURE(
                 expectBusyWhileHeld(gate, 3, shotName + QStringLiteral("_restoring")));
         }
@@ -274,8 +276,9 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
 TEST_P(ReplaceSessionTest, AnActivityImportAndANewScenarioAskFirst) {
     const fs::path track = fs::path(KORVALT_TESTDATA_DIR) / "e2e" / "tiny.gpx";
     const QString lang = QString::fromUtf8(GetParam().langCode);
-    ASSERT_NO_FATAL_FAILURE(
-        noThenYes([&] { importAtHub(track); }, QStringLiteral("replace_import_") + lang));
+    ASSERT_NO_FATAL_FAILURE(noThenYes([&] { importAtHub(track); },
+                                      QStringLiteral("replace_import_") + lang, "S04", true,
+                                      nullptr, {}, true));
     // The import went ahead: the session is the activity's now, so restore the saved one again.
     ASSERT_NO_FATAL_FAILURE(restoreSavedSession());
     ASSERT_NO_FATAL_FAILURE(
