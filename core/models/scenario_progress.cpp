@@ -65,7 +65,7 @@ ScenarioProgress readProgress(const Json& json, JsonForm form) {
     if (const Json* picks = json::optionalObject(json, "parallelPicks")) {
         for (const auto& [path, cube] : picks->items()) {
             if (package && !cube.is_string()) {
-                json::throwTypeError("parallelPicks", "an object of texts");
+                json::throwTypeError(*picks, path, "text");
             }
             p.parallelPicks.set(path, json::requireString(*picks, path));
         }

@@ -206,8 +206,8 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
         ADD_FAILURE() << "packed";
     } catch (const SizeBoundError& e) {
         EXPECT_STREQ(e.what(), ("session.json for .kvt would take " +
-                                describeMegabytes(bytesWith(fitting + 1)) + ", more than " +
-                                describeMegabytes(PackLimits::kMaxSessionBytes))
+                                describeSize(bytesWith(fitting + 1)) + ", more than " +
+                                describeSize(PackLimits::kMaxSessionBytes))
                                    .c_str());
         EXPECT_EQ(e.part(), KvtExchange::kSessionEntryName);
         EXPECT_EQ(e.bytes(), bytesWith(fitting + 1));
