@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "core/kvt/kvt_exchange.h"
 
-// The size refusals of UiCopy: a part of a package or a file past its bound, told with the
-// sizes in the screen's language.
+// The size refusals of UiCopy: a part of a package, a file or a server's answer past its bound,
+// told with the sizes in the screen's language.
 
 namespace korvalt {
 
@@ -54,21 +54,21 @@ PartWords wordsOf(SizedPart part) {
     return {"the data", "данные", "данные", "заняли бы", "занимают"};
 }
 
-std::string mb(std::uint64_t bytes, bool ru) {
-    return describeMegabytes(bytes, ru ? "," : ".", ru ? "МБ" : "MB");
+std::string sizeText(std::uint64_t bytes, bool ru) {
+    return describeSize(bytes, ru ? kRussianSizeUnits : kEnglishSizeUnits);
 }
 
 // A whole file picked by the user, or a map image downloaded from the catalogue: "<what> takes
 // X MB, more than the Y MB ...", the name of the file standing for the part when known.
 std::string wholeFileRefusal(std::string_view opening, std::string_view subject, bool ru,
                              bool download, const SizeBoundError& error) {
-    const std::string bound = mb(error.bound(), ru);
+    const std::string bound = sizeText(error.bound(), ru);
     std::string out(opening);
     out += subject;
     if (ru) {
         out += " занимает ";
         if (error.bytes()) {
-            out += mb(*error.bytes(), true);
+            out += sizeText(*error.bytes(), true);
             out += download ? ", а скачать можно не больше " : ", а открыть можно не больше ";
             out += bound;
             out += '.';
@@ -81,7 +81,7 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
     }
     out += " takes ";
     if (error.bytes()) {
-        out += mb(*error.bytes(), false);
+        out += sizeText(*error.bytes(), false);
         out += ", ";
     }
     out += "more than the ";
@@ -90,11 +90,45 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
     return out;
 }
 
+// A package downloaded from the personal account, or another answer of its server, over the
+// most its call reads: the transfer stops at the bound, so the size is seldom known.
+std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& error) {
+    const std::string bound = sizeText(error.bound(), ru);
+    std::string out;
+    if (ru) {
+        out = package ? "Скачивание отклонено: пакет занимает " : "Ответ отклонён: ответ сервера занимает ";
+        if (error.bytes()) {
+            out += sizeText(*error.bytes(), true);
+            out += package ? ", а скачать можно не больше " : ", а принять можно не больше ";
+            out += bound;
+            out += '.';
+        } else {
+            out += "больше ";
+            out += bound;
+            out += package ? " — больше, чем можно скачать." : " — больше, чем можно принять.";
+        }
+        return out;
+    }
+    out = package ? "Download refused: the package takes "
+                  : "Answer refused: the server's answer takes ";
+    if (error.bytes()) {
+        out += sizeText(*error.bytes(), false);
+        out += ", ";
+    }
+    out += "more than the ";
+    out += bound;
+    out += package ? " a package download may take." : " an answer may take.";
+    return out;
+}
+
 }  // namespace
 
 std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
                                 std::string_view fileName) const {
     const bool ru = lang_ == HelpLang::ru;
+    if (step == SizeRefusedStep::downloadPackage || step == SizeRefusedStep::receiveAnswer) {
+        return serverAnswerRefusal(step == SizeRefusedStep::downloadPackage, ru, error);
+    }
     if (step == SizeRefusedStep::downloadMap) {
         return wholeFileRefusal(pick("Download refused: ", "Скачивание отклонено: "),
                                 pick("the map image", "изображение карты"), ru, true, error);
@@ -121,7 +155,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
     const bool writing =
         step == SizeRefusedStep::exportPackage || step == SizeRefusedStep::uploadPackage;
     const bool inPackage = part == SizedPart::session || part == SizedPart::map;
-    const std::string bound = mb(error.bound(), ru);
+    const std::string bound = sizeText(error.bound(), ru);
 
     std::string out;
     switch (step) {
@@ -142,7 +176,11 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
             out = pick("Map not loaded: ", "Карта не загружена: ");
             break;
         case SizeRefusedStep::downloadMap:
+        case SizeRefusedStep::downloadPackage:
             out = pick("Download refused: ", "Скачивание отклонено: ");
+            break;
+        case SizeRefusedStep::receiveAnswer:
+            out = pick("Answer refused: ", "Ответ отклонён: ");
             break;
     }
     if (ru) {
@@ -154,7 +192,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
         if (error.bytes()) {
             out += writing ? words.ruWouldTake : words.ruTakes;
             out += ' ';
-            out += mb(*error.bytes(), true);
+            out += sizeText(*error.bytes(), true);
             if (part == SizedPart::activityFile) {
                 out += ", а файл активности может занимать не больше ";
             } else if (inPackage) {
@@ -189,7 +227,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
     }
     if (error.bytes()) {
         out += writing ? " would take " : " takes ";
-        out += mb(*error.bytes(), false);
+        out += sizeText(*error.bytes(), false);
         out += ", more than the ";
     } else {
         out += " takes more than the ";

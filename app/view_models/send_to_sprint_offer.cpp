@@ -4,10 +4,15 @@
 #include <cstdio>
 
 #include "app/services/account/auth_session_store.h"
+#include "app/services/failure_text.h"
 
 namespace korvalt {
 
 namespace {
+
+// The offer speaks Russian, an answer over its size bound too.
+const UiCopy kRussian = UiCopy::of(HelpLang::ru);
+constexpr UiCopy::SizeRefusedStep kAnswer = UiCopy::SizeRefusedStep::receiveAnswer;
 
 // A value of the server's JSON as text: strings as they are, numbers and the rest written out.
 std::string valueText(const Json& value) {
@@ -72,7 +77,7 @@ void report(const std::shared_ptr<Offer>& offer, std::optional<std::string> slot
         offer->request.cubeIds, [offer, slotId](Result<std::string> ingested) {
             if (!ingested.ok()) {
                 if (offer->prompts->shown()) {
-                    offer->prompts->showMessage("Спринт: " + ingested.errorText());
+                    offer->prompts->showMessage("Спринт: " + failureText(ingested, kRussian, kAnswer));
                 }
                 offer->finish();
                 return;
@@ -82,7 +87,8 @@ void report(const std::shared_ptr<Offer>& offer, std::optional<std::string> slot
                     if (offer->prompts->shown()) {
                         offer->prompts->showMessage(scored.ok()
                                                         ? sprintScoreMessage(slotId, scored.value())
-                                                        : "Спринт: " + scored.errorText());
+                                                        : "Спринт: " + failureText(scored, kRussian,
+                                                                                    kAnswer));
                     }
                     offer->finish();
                 });

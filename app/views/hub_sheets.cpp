@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/services/failure_text.h"
 #include "app/views/hub_package_list.h"
 #include "app/views/icons.h"
 #include "app/views/qt_text.h"
@@ -109,12 +110,14 @@ QWidget* packageArea(const ScenarioCopy& copy, const HubExchangeHandlers& handle
         QPointer<QStackedWidget> alive(area);
         const std::string empty = copy["hub.bag.lkEmpty"];
         handlers.listPackages(
-            [alive, message, model, &zone, empty](Result<std::vector<LkKvtItem>> answer) {
+            [alive, message, model, &zone, empty,
+             ui = UiCopy::of(handlers.lang)](Result<std::vector<LkKvtItem>> answer) {
                 if (!alive) {
                     return;
                 }
                 if (!answer.ok()) {
-                    message->setText(qs(answer.errorText()));
+                    message->setText(qs(
+                        failureText(answer, ui, UiCopy::SizeRefusedStep::receiveAnswer)));
                     alive->setCurrentIndex(1);
                 } else if (answer.value().empty()) {
                     message->setText(qs(empty));

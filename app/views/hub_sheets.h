@@ -9,6 +9,7 @@
 #include "app/hub/hub_values.h"
 #include "app/scenario/scenario_copy.h"
 #include "app/services/account/lk_kvt_item.h"
+#include "core/models/help_lang.h"
 #include "base/local_zone.h"
 #include "base/result.h"
 
@@ -32,6 +33,8 @@ struct HubExchangeHandlers {
         onUpload;
     // Asks the server for the account's packages; the answer is dropped once the sheet closed.
     std::function<void(std::function<void(Result<std::vector<LkKvtItem>>)>)> listPackages;
+    // The screen's language, in which an answer over its size bound is told.
+    HelpLang lang = HelpLang::en;
 };
 
 // Import, export and upload, and the packages of the personal account.

@@ -110,7 +110,7 @@ void tryNext(const std::shared_ptr<Download>& d) {
             // The transport stops reading at the bound, so the size is known only when a body
             // over it came whole.
             const auto tooLarge = [&d](std::optional<std::uint64_t> bytes) {
-                d->lastFailure = "Image larger than " + describeMegabytes(d->maxBytes, ".", "MB");
+                d->lastFailure = "Image larger than " + describeSize(d->maxBytes);
                 d->lastTooLarge.emplace("Download failed: " + d->lastFailure, kSkarboImagePart,
                                         bytes, d->maxBytes);
             };

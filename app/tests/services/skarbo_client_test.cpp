@@ -181,7 +181,7 @@ TEST_F(SkarboClientTest, AnImageOverTheBoundIsASizeRefusal) {
         EXPECT_EQ(tooLarge->part(), kSkarboImagePart);
         EXPECT_EQ(tooLarge->bytes(), std::nullopt);
         EXPECT_EQ(tooLarge->bound(), 16u);
-        EXPECT_EQ(r.errorText(), "Download failed: Image larger than 0.1 MB");
+        EXPECT_EQ(r.errorText(), "Download failed: Image larger than 16 B");
     }
 }
 

@@ -86,7 +86,7 @@ class AssignmentInboxTest : public StackFixture {
     }
     void open() {
         showAssignmentInboxSheet(
-            *home_, services_, copy_,
+            *home_, services_, copy_, ui_,
             [this](KvtHubImportResult r) {
                 imported_.push_back({r.scenarioId, sheet() != nullptr});
             },
@@ -144,6 +144,7 @@ class AssignmentInboxTest : public StackFixture {
                                                         {"assign.shareToCoach", "Share with coach"},
                                                         {"assign.submitPackage", "Package"},
                                                         {"assign.pickPackage", "Pick a package"}}};
+    UiCopy ui_ = UiCopy::of(HelpLang::en);
     std::vector<std::pair<std::string, bool>> imported_;
     RestoreKvtAtHub restore_;
 };

@@ -24,7 +24,7 @@ class ScenarioSessionLogSheetTest : public StackFixture {
     }
 
     void open(SessionLogSheetOptions options) {
-        showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+        showScenarioSessionLogSheet(*home_, services_, copy_, ui_, std::move(options),
                                     [this] { ++closed_; });
         ui_test::settle();
         ASSERT_FALSE(fake_.screenTransports.empty());
@@ -48,6 +48,7 @@ class ScenarioSessionLogSheetTest : public StackFixture {
                                                         {"log.replaceConfirm", "Replace it?"},
                                                         {"log.replace", "Replace"},
                                                         {"common.cancel", "Cancel"}}};
+    UiCopy ui_ = UiCopy::of(HelpLang::en);
     int closed_ = 0;
 };
 
@@ -131,7 +132,7 @@ TEST_F(ScenarioSessionLogSheetTest, AServerErrorShowsAboveTheTabs) {
                     .save("device", "user-1", "refresh", "token"));
     SessionLogSheetOptions options;
     options.onContinueFromImport = [](KvtHubImportResult) {};
-    showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+    showScenarioSessionLogSheet(*home_, services_, copy_, ui_, std::move(options),
                                 [this] { ++closed_; });
     ui_test::settle();
     ASSERT_FALSE(fake_.screenTransports.empty());
@@ -167,7 +168,7 @@ class SessionLogContinueTest : public ScenarioSessionLogSheetTest {
         SessionLogSheetOptions options;
         options.onContinueFromImport = [this](KvtHubImportResult r) { continued_.push_back(r); };
         options.restore = restore_;
-        showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+        showScenarioSessionLogSheet(*home_, services_, copy_, ui_, std::move(options),
                                     [this] { ++closed_; });
         ui_test::settle();
         ASSERT_FALSE(fake_.screenTransports.empty());
