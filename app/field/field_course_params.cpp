@@ -189,8 +189,9 @@ void FieldController::fetchAndParseProtocol(ParseProtocolRequest request,
         std::move(request), guarded([this, done](Result<ProtocolParseAnswer> answer) {
             if (!answer.ok()) {
                 if (const auto api = answer.errorAs<ApiException>()) {
-                    done(refused(ProtocolParseFail::fetchFailed,
-                                 failureText(answer, copy(), UiCopy::SizeRefusedStep::receiveAnswer)));
+                    done(refused(
+                        ProtocolParseFail::fetchFailed,
+                        failureText(answer, copy(), UiCopy::SizeRefusedStep::receiveAnswer)));
                 } else {
                     done(std::move(answer));
                 }

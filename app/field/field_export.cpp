@@ -349,7 +349,8 @@ void FieldController::uploadKvtToLk() {
         api_->uploadKvt(
             std::move(request), guarded([this, kind](Result<LkKvtItem> result) {
                 if (!result.ok()) {
-                    toast("LK upload: " + failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
+                    toast("LK upload: " +
+                          failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                     return;
                 }
                 toast("Uploaded to LK (" + kind + "): " + result.value().displayTitle());

@@ -318,8 +318,8 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxPickedFileBytes) {
-        throw SizeBoundError("File too large: " + describeSize(size) +
-                                 ", more than " + describeSize(kMaxPickedFileBytes),
+        throw SizeBoundError("File too large: " + describeSize(size) + ", more than " +
+                                 describeSize(kMaxPickedFileBytes),
                              kPickedFilePart, size, kMaxPickedFileBytes);
     }
     // Decoded and checked before anything is written or changed; read from the file as it is

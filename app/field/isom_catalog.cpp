@@ -31,14 +31,16 @@ void FieldController::ensureIsomCatalog(std::function<void()> then) {
     isomHttp_->post(guarded([this] {
         isomClient_->listIsomSymbols(guarded([this](Result<std::vector<IsomSymbolInfo>> symbols) {
             if (!symbols) {
-                isomCatalogEnded(failureText(symbols, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
+                isomCatalogEnded(
+                    failureText(symbols, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                 return;
             }
             isomClient_->listIsomCategories(
                 guarded([this, list = std::move(symbols).value()](
                             Result<std::vector<IsomCategoryInfo>> categories) mutable {
                     if (!categories) {
-                        isomCatalogEnded(failureText(categories, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
+                        isomCatalogEnded(failureText(categories, copy(),
+                                                     UiCopy::SizeRefusedStep::receiveAnswer));
                         return;
                     }
                     s_.cognitive.isomSymbols = std::move(list);

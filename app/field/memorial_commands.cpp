@@ -228,7 +228,8 @@ void FieldController::uploadMemorial(const MemorialPlace& place, std::optional<s
                                }));
                 return;
             }
-            if (const auto refused = result.errorAs<ApiException>(); refused && !refused->tooLarge()) {
+            if (const auto refused = result.errorAs<ApiException>();
+                refused && !refused->tooLarge()) {
                 toast(std::to_string(refused->statusCode()) + ": " + refused->message());
             } else if (refused || overwrite) {
                 // The user asked for this upload: its failure is not left silent.

@@ -87,7 +87,8 @@ void FieldController::saveTrackLocally(bool toServer) {
                 return;
             }
             if (toServer && !result.ok()) {
-                toast(failurePrefix + failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
+                toast(failurePrefix +
+                      failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                 return;
             }
             // A local save ignores the server's answer: the track is safe on the device.

@@ -55,7 +55,8 @@ void FieldController::onCompareAction() {
         *s_.course.competitionId, guarded([this](Result<std::vector<CompareParticipant>> answer) {
             if (!answer.ok()) {
                 if (shown()) {
-                    toast("Compare: " + failureText(answer, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
+                    toast("Compare: " +
+                          failureText(answer, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                 }
                 return;
             }

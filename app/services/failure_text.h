@@ -16,8 +16,7 @@ std::string failureText(const std::exception_ptr& error, const UiCopy& copy,
                         UiCopy::SizeRefusedStep step);
 
 template <class T>
-std::string failureText(const Result<T>& result, const UiCopy& copy,
-                        UiCopy::SizeRefusedStep step) {
+std::string failureText(const Result<T>& result, const UiCopy& copy, UiCopy::SizeRefusedStep step) {
     return result.ok() ? std::string() : failureText(result.error(), copy, step);
 }
 

@@ -96,7 +96,8 @@ std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& err
     const std::string bound = sizeText(error.bound(), ru);
     std::string out;
     if (ru) {
-        out = package ? "Скачивание отклонено: пакет занимает " : "Ответ отклонён: ответ сервера занимает ";
+        out = package ? "Скачивание отклонено: пакет занимает "
+                      : "Ответ отклонён: ответ сервера занимает ";
         if (error.bytes()) {
             out += sizeText(*error.bytes(), true);
             out += package ? ", а скачать можно не больше " : ", а принять можно не больше ";

@@ -100,8 +100,7 @@ void ScenarioSessionLogSheetModel::load() {
                 if (listed.ok()) {
                     finish(std::move(listed).value(), std::nullopt);
                 } else {
-                    finish({},
-                           failureText(listed, ui_, UiCopy::SizeRefusedStep::receiveAnswer));
+                    finish({}, failureText(listed, ui_, UiCopy::SizeRefusedStep::receiveAnswer));
                 }
             });
     });
@@ -213,34 +212,31 @@ void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
     }
     std::weak_ptr<bool> alive = alive_;
     ApiClient(http_, services_.preferences, services_.secrets, services_.random)
-        .downloadKvt(packages_[index].id,
-                     [this, alive, done = std::move(done),
-                      restore = std::move(restore)](Result<std::string> downloaded) {
-                         if (alive.expired()) {
-                             return;
-                         }
-                         if (!downloaded.ok()) {
-                             fail(failureText(downloaded, ui_,
-                                              UiCopy::SizeRefusedStep::downloadPackage));
-                             return;
-                         }
-                         restore(std::move(downloaded).value(),
-                                 [this, alive, done](Result<KvtHubImportResult> imported) {
-                                     if (alive.expired()) {
-                                         return;
-                                     }
-                                     if (!imported.ok()) {
-                                         fail(failureText(
-                                             imported, ui_,
-                                             UiCopy::SizeRefusedStep::importPackage));
-                                         return;
-                                     }
-                                     loading_ = false;
-                                     if (done) {
-                                         done(std::move(imported).value());
-                                     }
-                                 });
-                     });
+        .downloadKvt(
+            packages_[index].id, [this, alive, done = std::move(done),
+                                  restore = std::move(restore)](Result<std::string> downloaded) {
+                if (alive.expired()) {
+                    return;
+                }
+                if (!downloaded.ok()) {
+                    fail(failureText(downloaded, ui_, UiCopy::SizeRefusedStep::downloadPackage));
+                    return;
+                }
+                restore(std::move(downloaded).value(), [this, alive,
+                                                        done](Result<KvtHubImportResult> imported) {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    if (!imported.ok()) {
+                        fail(failureText(imported, ui_, UiCopy::SizeRefusedStep::importPackage));
+                        return;
+                    }
+                    loading_ = false;
+                    if (done) {
+                        done(std::move(imported).value());
+                    }
+                });
+            });
 }
 
 }  // namespace korvalt

@@ -77,7 +77,8 @@ void report(const std::shared_ptr<Offer>& offer, std::optional<std::string> slot
         offer->request.cubeIds, [offer, slotId](Result<std::string> ingested) {
             if (!ingested.ok()) {
                 if (offer->prompts->shown()) {
-                    offer->prompts->showMessage("Спринт: " + failureText(ingested, kRussian, kAnswer));
+                    offer->prompts->showMessage("Спринт: " +
+                                                failureText(ingested, kRussian, kAnswer));
                 }
                 offer->finish();
                 return;
@@ -85,10 +86,9 @@ void report(const std::shared_ptr<Offer>& offer, std::optional<std::string> slot
             offer->client.scoreSprintSession(
                 offer->sprintId, ingested.value(), [offer, slotId](Result<Json> scored) {
                     if (offer->prompts->shown()) {
-                        offer->prompts->showMessage(scored.ok()
-                                                        ? sprintScoreMessage(slotId, scored.value())
-                                                        : "Спринт: " + failureText(scored, kRussian,
-                                                                                    kAnswer));
+                        offer->prompts->showMessage(
+                            scored.ok() ? sprintScoreMessage(slotId, scored.value())
+                                        : "Спринт: " + failureText(scored, kRussian, kAnswer));
                     }
                     offer->finish();
                 });

@@ -199,21 +199,20 @@ void ServerSheetModel::downloadPackage(std::size_t index, std::function<void(std
     }
     start();
     std::weak_ptr<bool> alive = alive_;
-    client_.downloadKvt((*packages_)[index].id,
-                        [this, alive, done = std::move(done)](Result<std::string> downloaded) {
-                            if (alive.expired()) {
-                                return;
-                            }
-                            if (!downloaded.ok()) {
-                                finish(failureText(downloaded, ui_,
-                                                   UiCopy::SizeRefusedStep::downloadPackage));
-                                return;
-                            }
-                            finish(std::nullopt);
-                            if (done) {
-                                done(std::move(downloaded).value());
-                            }
-                        });
+    client_.downloadKvt((*packages_)[index].id, [this, alive, done = std::move(done)](
+                                                    Result<std::string> downloaded) {
+        if (alive.expired()) {
+            return;
+        }
+        if (!downloaded.ok()) {
+            finish(failureText(downloaded, ui_, UiCopy::SizeRefusedStep::downloadPackage));
+            return;
+        }
+        finish(std::nullopt);
+        if (done) {
+            done(std::move(downloaded).value());
+        }
+    });
 }
 
 void ServerSheetModel::logOut() {

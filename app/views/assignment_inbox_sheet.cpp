@@ -110,8 +110,8 @@ class AssignmentInboxContent : public QWidget {
 
     // A failed call's text; a size past its bound in the screen's language.
     template <class T>
-    std::string failure(const Result<T>& result,
-                        UiCopy::SizeRefusedStep step = UiCopy::SizeRefusedStep::receiveAnswer) const {
+    std::string failure(const Result<T>& result, UiCopy::SizeRefusedStep step =
+                                                     UiCopy::SizeRefusedStep::receiveAnswer) const {
         return failureText(result, ui_, step);
     }
 
@@ -436,8 +436,8 @@ class AssignmentInboxContent : public QWidget {
 
 }  // namespace
 
-void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
-                              UiCopy ui, std::function<void(KvtHubImportResult)> onImported,
+void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy, UiCopy ui,
+                              std::function<void(KvtHubImportResult)> onImported,
                               AskReplaceSession askReplace, RestoreKvtAtHub restore,
                               std::function<void()> done) {
     if (!screen.isMounted()) {

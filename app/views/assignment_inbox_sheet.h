@@ -18,8 +18,8 @@ namespace korvalt {
 // without it the sheet restores in one step. `done` runs once when the sheet closes; nothing
 // opens when the screen is not shown. `copy` and `ui` are the texts of the screen's language.
 using AskReplaceSession = std::function<void(std::function<void()> then)>;
-void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
-                              UiCopy ui, std::function<void(KvtHubImportResult)> onImported,
+void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy, UiCopy ui,
+                              std::function<void(KvtHubImportResult)> onImported,
                               AskReplaceSession askReplace = {}, RestoreKvtAtHub restore = {},
                               std::function<void()> done = {});
 

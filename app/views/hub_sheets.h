@@ -9,9 +9,9 @@
 #include "app/hub/hub_values.h"
 #include "app/scenario/scenario_copy.h"
 #include "app/services/account/lk_kvt_item.h"
-#include "core/models/help_lang.h"
 #include "base/local_zone.h"
 #include "base/result.h"
+#include "core/models/help_lang.h"
 
 namespace korvalt {
 

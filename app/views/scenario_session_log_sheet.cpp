@@ -109,9 +109,9 @@ class SessionLogSheetContent : public QWidget {
           restore_(std::move(options.restore)),
           closer_(std::move(closer)) {
         setObjectName(QStringLiteral("sessionLogSheet"));
-        model_ = std::make_unique<ScenarioSessionLogSheetModel>(
-            services, *http_, std::move(copy), ui, std::move(options.highlight),
-            [this] { rebuild(); });
+        model_ = std::make_unique<ScenarioSessionLogSheetModel>(services, *http_, std::move(copy),
+                                                                ui, std::move(options.highlight),
+                                                                [this] { rebuild(); });
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 12, 0, 8);
         rebuild();

@@ -119,7 +119,8 @@ class SprintHomeworkContent : public QWidget {
                 return;
             }
             if (!active.ok()) {
-                return self->loadFailed(failureText(active, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
+                return self->loadFailed(
+                    failureText(active, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
             }
             if (!active.value()) {
                 self->sprint_.reset();
@@ -129,21 +130,20 @@ class SprintHomeworkContent : public QWidget {
                 return;
             }
             Json found = *active.value();
-            self->api_.sprintProgress(serverJsonField(found, "id").value_or(""),
-                                      [self, found](Result<Json> progress) {
-                                          if (!self) {
-                                              return;
-                                          }
-                                          if (!progress.ok()) {
-                                              return self->loadFailed(failureText(
-                                                  progress, self->ui_,
-                                                  UiCopy::SizeRefusedStep::receiveAnswer));
-                                          }
-                                          self->sprint_ = found;
-                                          self->progress_ = progress.value();
-                                          self->loading_ = false;
-                                          self->rebuild();
-                                      });
+            self->api_.sprintProgress(
+                serverJsonField(found, "id").value_or(""), [self, found](Result<Json> progress) {
+                    if (!self) {
+                        return;
+                    }
+                    if (!progress.ok()) {
+                        return self->loadFailed(failureText(
+                            progress, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
+                    }
+                    self->sprint_ = found;
+                    self->progress_ = progress.value();
+                    self->loading_ = false;
+                    self->rebuild();
+                });
         });
     }
 
@@ -307,7 +307,8 @@ class SprintHomeworkContent : public QWidget {
                 return;
             }
             if (!written.ok()) {
-                self->toast(failureText(written, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
+                self->toast(
+                    failureText(written, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
                 return;
             }
             self->reload();

@@ -483,8 +483,7 @@ std::string numbersThen(std::size_t count, const std::string& bad) {
 }
 
 std::string progressWith(const std::string& keys) {
-    return session(R"("scenario": {"id": "s1", "progress": {"scenarioId": "s1", )" + keys +
-                   "}}");
+    return session(R"("scenario": {"id": "s1", "progress": {"scenarioId": "s1", )" + keys + "}}");
 }
 
 // A bad element of a list in a session is named by its whole place, from the top of the session
@@ -509,19 +508,19 @@ TEST(KvtSnapshotListsTest, ABadElementIsNamedByItsWholePlace) {
         {progressWith(R"("parallelPicks": {"p1": "c1", "p2": 7})"),
          R"(Expected text at "scenario.progress.parallelPicks.p2")"},
     };
-    for (const char* set : {"completedCubes", "skippedOptional", "deferredCubes",
-                            "postponedCubes", "reopenedCubes"}) {
+    for (const char* set : {"completedCubes", "skippedOptional", "deferredCubes", "postponedCubes",
+                            "reopenedCubes"}) {
         cases.push_back({progressWith("\"" + std::string(set) + R"(": ["c1", "c2", null])"),
                          "Expected text at \"scenario.progress." + std::string(set) + "[2]\""});
     }
     // Every channel a series may stand under.
     for (const std::string_view channel : EnumTraits<MetricChannelId>::names) {
-        cases.push_back({session(R"("metricSeries": {"t0": "2024-05-01T09:00:00Z", "tSec": [0], )"
-                                 R"("series": {")" +
-                                 std::string(channel) + "\": " + numbersThen(2, "null, true") +
-                                 "}}"),
-                         "Expected a number or null at \"metricSeries.series." +
-                             std::string(channel) + "[3]\""});
+        cases.push_back(
+            {session(R"("metricSeries": {"t0": "2024-05-01T09:00:00Z", "tSec": [0], )"
+                     R"("series": {")" +
+                     std::string(channel) + "\": " + numbersThen(2, "null, true") + "}}"),
+             "Expected a number or null at \"metricSeries.series." + std::string(channel) +
+                 "[3]\""});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -210,17 +210,16 @@ TEST_F(ApiClientCallTest, AnAnswerOverItsBoundIsToldInTheScreensLanguage) {
               "take.");
 
     transport.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
-    const auto listed =
-        call<std::vector<LkKvtItem>>([&](auto done) { small.listKvt(done); });
+    const auto listed = call<std::vector<LkKvtItem>>([&](auto done) { small.listKvt(done); });
     EXPECT_EQ(listed.errorText(), "ApiException(0): Answer from server larger than 16 KB");
     // The step a caller names is for a size refusal of its own; the answer tells what it was.
     EXPECT_EQ(failureText(listed, ru, Step::downloadPackage),
               "Ответ отклонён: ответ сервера занимает больше 16 КБ — больше, чем можно принять.");
 
     // A package that downloaded but is too large to restore, and failures with no size in them.
-    const Result<int> entry = Result<int>::failure(
-        SizeBoundError("session.json in .kvt exceeds 64 MB", "session.json", std::nullopt,
-                       std::uint64_t{64} << 20));
+    const Result<int> entry =
+        Result<int>::failure(SizeBoundError("session.json in .kvt exceeds 64 MB", "session.json",
+                                            std::nullopt, std::uint64_t{64} << 20));
     EXPECT_EQ(failureText(entry, ru, Step::importPackage),
               "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает "
               "пакет.");

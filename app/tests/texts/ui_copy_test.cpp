@@ -468,9 +468,8 @@ TEST(UiCopyTest, SizeRefusalsTellEachBoundInUnitsThatShowIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.en);
-        const SizeBoundError error("over", c.part,
-                                   c.sizeKnown ? std::optional(c.bound + 1) : std::nullopt,
-                                   c.bound);
+        const SizeBoundError error(
+            "over", c.part, c.sizeKnown ? std::optional(c.bound + 1) : std::nullopt, c.bound);
         EXPECT_EQ(UiCopy::of(HelpLang::en).sizeRefusal(c.step, error), c.en);
         EXPECT_EQ(UiCopy::of(HelpLang::ru).sizeRefusal(c.step, error), c.ru);
     }

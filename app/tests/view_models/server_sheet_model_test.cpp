@@ -23,8 +23,10 @@ class ServerSheetModelTest : public ::testing::Test {
     FakeHttpTransport http_;
     ApiClient client_{http_, prefs_, secrets_, random_};
     std::vector<std::string> notes_;
-    ServerSheetModel model_{client_, prefs_, secrets_, UiCopy::of(HelpLang::en), [] {},
-                            [this](std::string note) { notes_.push_back(std::move(note)); }};
+    ServerSheetModel model_{
+        client_,  prefs_,
+        secrets_, UiCopy::of(HelpLang::en),
+        [] {},    [this](std::string note) { notes_.push_back(std::move(note)); }};
 };
 
 TEST_F(ServerSheetModelTest, PackageSizesRoundToWholeKilobytes) {
