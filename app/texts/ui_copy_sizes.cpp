@@ -54,7 +54,8 @@ PartWords wordsOf(SizedPart part) {
     return {"the data", "данные", "данные", "заняли бы", "занимают"};
 }
 
-std::string sizeText(std::uint64_t bytes, bool ru) {
+// A size in the unit that shows it, in this language: megabytes, or kilobytes under one.
+std::string mb(std::uint64_t bytes, bool ru) {
     return describeSize(bytes, ru ? kRussianSizeUnits : kEnglishSizeUnits);
 }
 
@@ -62,13 +63,13 @@ std::string sizeText(std::uint64_t bytes, bool ru) {
 // X MB, more than the Y MB ...", the name of the file standing for the part when known.
 std::string wholeFileRefusal(std::string_view opening, std::string_view subject, bool ru,
                              bool download, const SizeBoundError& error) {
-    const std::string bound = sizeText(error.bound(), ru);
+    const std::string bound = mb(error.bound(), ru);
     std::string out(opening);
     out += subject;
     if (ru) {
         out += " занимает ";
         if (error.bytes()) {
-            out += sizeText(*error.bytes(), true);
+            out += mb(*error.bytes(), true);
             out += download ? ", а скачать можно не больше " : ", а открыть можно не больше ";
             out += bound;
             out += '.';
@@ -81,7 +82,7 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
     }
     out += " takes ";
     if (error.bytes()) {
-        out += sizeText(*error.bytes(), false);
+        out += mb(*error.bytes(), false);
         out += ", ";
     }
     out += "more than the ";
@@ -93,13 +94,13 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
 // A package downloaded from the personal account, or another answer of its server, over the
 // most its call reads: the transfer stops at the bound, so the size is seldom known.
 std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& error) {
-    const std::string bound = sizeText(error.bound(), ru);
+    const std::string bound = mb(error.bound(), ru);
     std::string out;
     if (ru) {
         out = package ? "Скачивание отклонено: пакет занимает "
                       : "Ответ отклонён: ответ сервера занимает ";
         if (error.bytes()) {
-            out += sizeText(*error.bytes(), true);
+            out += mb(*error.bytes(), true);
             out += package ? ", а скачать можно не больше " : ", а принять можно не больше ";
             out += bound;
             out += '.';
@@ -113,7 +114,7 @@ std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& err
     out = package ? "Download refused: the package takes "
                   : "Answer refused: the server's answer takes ";
     if (error.bytes()) {
-        out += sizeText(*error.bytes(), false);
+        out += mb(*error.bytes(), false);
         out += ", ";
     }
     out += "more than the ";
@@ -156,7 +157,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
     const bool writing =
         step == SizeRefusedStep::exportPackage || step == SizeRefusedStep::uploadPackage;
     const bool inPackage = part == SizedPart::session || part == SizedPart::map;
-    const std::string bound = sizeText(error.bound(), ru);
+    const std::string bound = mb(error.bound(), ru);
 
     std::string out;
     switch (step) {
@@ -193,7 +194,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
         if (error.bytes()) {
             out += writing ? words.ruWouldTake : words.ruTakes;
             out += ' ';
-            out += sizeText(*error.bytes(), true);
+            out += mb(*error.bytes(), true);
             if (part == SizedPart::activityFile) {
                 out += ", а файл активности может занимать не больше ";
             } else if (inPackage) {
@@ -228,7 +229,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
     }
     if (error.bytes()) {
         out += writing ? " would take " : " takes ";
-        out += sizeText(*error.bytes(), false);
+        out += mb(*error.bytes(), false);
         out += ", more than the ";
     } else {
         out += " takes more than the ";
