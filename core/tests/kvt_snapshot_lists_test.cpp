@@ -482,7 +482,7 @@ std::string numbersThen(std::size_t count, const std::string& bad) {
     return out + bad + "]";
 }
 
-std::string progressWith(const std::string& keys) {
+std::string sessionWithProgress(const std::string& keys) {
     return session(R"("scenario": {"id": "s1", "progress": {"scenarioId": "s1", )" + keys + "}}");
 }
 
@@ -505,12 +505,12 @@ TEST(KvtSnapshotListsTest, ABadElementIsNamedByItsWholePlace) {
         {session(R"("georefEvents": [{"atUtc": "2024-05-01T09:00:00Z"}, )"
                  R"({"atUtc": "2024-05-01T09:00:00Z", "activeKeys": ["a", {}]}])"),
          R"(Expected text at "georefEvents[1].activeKeys[1]")"},
-        {progressWith(R"("parallelPicks": {"p1": "c1", "p2": 7})"),
+        {sessionWithProgress(R"("parallelPicks": {"p1": "c1", "p2": 7})"),
          R"(Expected text at "scenario.progress.parallelPicks.p2")"},
     };
     for (const char* set : {"completedCubes", "skippedOptional", "deferredCubes", "postponedCubes",
                             "reopenedCubes"}) {
-        cases.push_back({progressWith("\"" + std::string(set) + R"(": ["c1", "c2", null])"),
+        cases.push_back({sessionWithProgress("\"" + std::string(set) + R"(": ["c1", "c2", null])"),
                          "Expected text at \"scenario.progress." + std::string(set) + "[2]\""});
     }
     // Every channel a series may stand under.
