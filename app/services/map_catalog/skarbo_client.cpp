@@ -222,7 +222,9 @@ void SkarboClient::fetchRegion(const SkarboRegion& region,
             using R = Result<std::vector<SkarboMapEntry>>;
             if (const auto* failure = std::get_if<HttpTransportError>(&outcome)) {
                 if (failure->kind() == HttpTransportError::Kind::tooLarge) {
-                    done(R::failure(SkarboException("Catalog too large for " + file)));
+                    done(R::failure(SizeBoundError("Catalog too large for " + file,
+                                                   kSkarboCatalogPart, std::nullopt,
+                                                   limits.maxCatalogBytes)));
                 } else {
                     done(R::failure(*failure));
                 }
@@ -235,7 +237,8 @@ void SkarboClient::fetchRegion(const SkarboRegion& region,
                 return;
             }
             if (response.body.size() > limits.maxCatalogBytes) {
-                done(R::failure(SkarboException("Catalog too large for " + file)));
+                done(R::failure(SizeBoundError("Catalog too large for " + file, kSkarboCatalogPart,
+                                               response.body.size(), limits.maxCatalogBytes)));
                 return;
             }
             std::optional<R> result;

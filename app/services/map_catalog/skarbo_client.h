@@ -23,6 +23,8 @@ class SkarboException : public KorvaltError {
 
 // The part a SizeBoundError names when a map image is larger than the client's bound.
 inline constexpr const char* kSkarboImagePart = "skarbo image";
+// The part a SizeBoundError names when a region's catalogue is larger than the client's bound.
+inline constexpr const char* kSkarboCatalogPart = "skarbo catalogue";
 
 // A downloaded map image.
 struct SkarboDownload {
