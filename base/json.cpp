@@ -235,6 +235,11 @@ void throwTypeError(std::string_view key, std::string_view expected) {
                         nullptr);
 }
 
+void throwElementTypeError(const Json& holder, std::string_view key, std::size_t index,
+                           std::string_view expected) {
+    throwTypeError(holder, std::string(key) + "[" + std::to_string(index) + "]", expected);
+}
+
 void requireObject(const Json& value, std::string_view what) {
     if (!value.is_object()) {
         throw JsonTypeError("Expected a JSON object for " + std::string(what), "", "", &value);
@@ -344,7 +349,7 @@ std::optional<std::vector<std::string>> optionalStringList(const Json& object,
     out.reserve(v->size());
     for (const Json& item : *v) {
         if (!item.is_string()) {
-            throwTypeError(object, key, "a list of text");
+            throwElementTypeError(object, key, out.size(), "text");
         }
         out.push_back(item.get<std::string>());
     }

@@ -186,6 +186,10 @@ std::vector<std::string> lenientStringList(const Json& object, std::string_view 
 [[noreturn]] void throwTypeError(const Json& holder, std::string_view key,
                                  std::string_view expected);
 [[noreturn]] void throwTypeError(std::string_view key, std::string_view expected);
+// The same for element `index` of the list under `key` of `holder`: "Expected a number at
+// \"tSec[12]\"", named by its path once the document is known ("metricSeries.tSec[12]").
+[[noreturn]] void throwElementTypeError(const Json& holder, std::string_view key, std::size_t index,
+                                        std::string_view expected);
 
 // Runs `read` over `part`, a value that stood at `partPath` in a document that is gone: its faults
 // (JsonTypeError, JsonFormatError) are named by the path from the document's top.

@@ -189,15 +189,22 @@ std::string describeByteCount(std::uint64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-std::string describeMegabytes(std::uint64_t bytes, std::string_view decimalPoint,
-                              std::string_view unit) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
+namespace {
+
+// `bytes` in tenths of units of `unitBytes`, rounded up.
+std::uint64_t tenthsOf(std::uint64_t bytes, std::uint64_t unitBytes) {
+    return bytes / unitBytes * 10 + ((bytes % unitBytes) * 10 + unitBytes - 1) / unitBytes;
+}
+
+// `bytes` in units of `unitBytes`: whole when they are, else with one decimal ("1.0" for a
+// little under one).
+std::string inUnits(std::uint64_t bytes, std::uint64_t unitBytes, std::string_view decimalPoint,
+                    std::string_view unit) {
     std::string out;
-    if (bytes % kMiB == 0) {
-        out = std::to_string(bytes / kMiB);
+    if (bytes % unitBytes == 0) {
+        out = std::to_string(bytes / unitBytes);
     } else {
-        // Tenths of a megabyte, rounded up.
-        const std::uint64_t tenths = bytes / kMiB * 10 + ((bytes % kMiB) * 10 + kMiB - 1) / kMiB;
+        const std::uint64_t tenths = tenthsOf(bytes, unitBytes);
         out = std::to_string(tenths / 10);
         out += decimalPoint;
         out += std::to_string(tenths % 10);
@@ -205,6 +212,21 @@ std::string describeMegabytes(std::uint64_t bytes, std::string_view decimalPoint
     out += ' ';
     out += unit;
     return out;
+}
+
+}  // namespace
+
+std::string describeSize(std::uint64_t bytes, const SizeUnits& units) {
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * kKiB;
+    if (bytes < kKiB) {
+        return std::to_string(bytes) + " " + std::string(units.bytes);
+    }
+    // Just under a megabyte, a size that would round up to 1024 KB is told as the megabyte.
+    if (bytes < kMiB && tenthsOf(bytes, kKiB) < 1024 * 10) {
+        return inUnits(bytes, kKiB, units.decimalPoint, units.kilobytes);
+    }
+    return inUnits(bytes, kMiB, units.decimalPoint, units.megabytes);
 }
 
 std::optional<std::string> sanitizeIdentifier(std::string_view text) {

@@ -47,12 +47,22 @@ bool isDotSegment(std::string_view segment);
 // number of either.
 std::string describeByteCount(std::uint64_t bytes);
 
-// A size in megabytes (of 1024 x 1024 bytes) as people read one: "64 MB" for a whole number of
-// them, else with one decimal, rounded up so that a size over a whole bound never reads as the
-// bound ("64.1 MB" for one byte more than 64 MB). `decimalPoint` and `unit` let a screen say it
-// in its own language ("86,3 МБ").
-std::string describeMegabytes(std::uint64_t bytes, std::string_view decimalPoint = ".",
-                              std::string_view unit = "MB");
+// The names a size's units go by in one language, and its decimal point.
+struct SizeUnits {
+    std::string_view decimalPoint = ".";
+    std::string_view bytes = "B";
+    std::string_view kilobytes = "KB";
+    std::string_view megabytes = "MB";
+};
+inline constexpr SizeUnits kEnglishSizeUnits{};
+inline constexpr SizeUnits kRussianSizeUnits{",", "\u0411", "\u041A\u0411", "\u041C\u0411"};
+
+// A size as people read one, in the largest unit (of 1024) it comes to, so that a size under a
+// megabyte shows what it is: "64 MB", "64 KB", "500 B". Kilobytes and megabytes are whole or told
+// to a tenth, rounded up, so that a size over a whole bound never reads as the bound ("64.1 MB"
+// for one byte more than 64 MB, "64.1 KB" for one more than 64 KB); `units` says it in a screen's
+// own language ("86,4 МБ").
+std::string describeSize(std::uint64_t bytes, const SizeUnits& units = kEnglishSizeUnits);
 
 // The identifier form of a free name: lower case, runs outside a-z and 0-9 become one "_",
 // no "_" at either end. None when nothing is left or it begins with a digit.

@@ -75,8 +75,8 @@ ActivityParseResult parsePayload(std::string& payload, ActivityFileFormat format
 void enforcePayloadLimit(std::size_t size) {
     if (size > ActivityFiles::maxPayloadBytes) {
         // The limit is fixed, so the advice is what the user can change: the file.
-        throw SizeBoundError("Payload takes " + describeMegabytes(size) + ", more than " +
-                                 describeMegabytes(ActivityFiles::maxPayloadBytes) +
+        throw SizeBoundError("Payload takes " + describeSize(size) + ", more than " +
+                                 describeSize(ActivityFiles::maxPayloadBytes) +
                                  ". Export a shorter part of the activity, or split the file, "
                                  "and load that instead.",
                              ActivityFiles::kPayloadPart, size, ActivityFiles::maxPayloadBytes);

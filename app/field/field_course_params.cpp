@@ -6,6 +6,7 @@
 
 #include "app/field/field_controller.h"
 #include "app/services/account/api_exception.h"
+#include "app/services/failure_text.h"
 #include "app/texts/number_text.h"
 #include "base/text.h"
 
@@ -188,7 +189,9 @@ void FieldController::fetchAndParseProtocol(ParseProtocolRequest request,
         std::move(request), guarded([this, done](Result<ProtocolParseAnswer> answer) {
             if (!answer.ok()) {
                 if (const auto api = answer.errorAs<ApiException>()) {
-                    done(refused(ProtocolParseFail::fetchFailed, std::string(api->what())));
+                    done(refused(
+                        ProtocolParseFail::fetchFailed,
+                        failureText(answer, copy(), UiCopy::SizeRefusedStep::receiveAnswer)));
                 } else {
                     done(std::move(answer));
                 }

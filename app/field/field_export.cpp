@@ -8,6 +8,7 @@
 
 #include "app/field/field_controller.h"
 #include "app/services/account/lk_autosave_prefs.h"
+#include "app/services/failure_text.h"
 #include "app/services/local_folders.h"
 #include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
@@ -348,7 +349,8 @@ void FieldController::uploadKvtToLk() {
         api_->uploadKvt(
             std::move(request), guarded([this, kind](Result<LkKvtItem> result) {
                 if (!result.ok()) {
-                    toast("LK upload: " + result.errorText());
+                    toast("LK upload: " +
+                          failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                     return;
                 }
                 toast("Uploaded to LK (" + kind + "): " + result.value().displayTitle());

@@ -322,8 +322,8 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(file, sizeError);
     if (!sizeError && size > kMaxMapFileBytes) {
-        throw SizeBoundError("Map file too large: " + describeMegabytes(size, ".", "MB") +
-                                 ", more than " + describeMegabytes(kMaxMapFileBytes, ".", "MB"),
+        throw SizeBoundError("Map file too large: " + describeSize(size) + ", more than " +
+                                 describeSize(kMaxMapFileBytes),
                              kPickedMapPart, size, kMaxMapFileBytes);
     }
     // Decoded and checked before anything is written or changed; read from the file as it is

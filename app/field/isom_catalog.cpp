@@ -3,6 +3,7 @@
 // under way joins that load instead of starting a second one or giving up.
 
 #include "app/field/field_controller.h"
+#include "app/services/failure_text.h"
 
 namespace korvalt {
 
@@ -30,14 +31,16 @@ void FieldController::ensureIsomCatalog(std::function<void()> then) {
     isomHttp_->post(guarded([this] {
         isomClient_->listIsomSymbols(guarded([this](Result<std::vector<IsomSymbolInfo>> symbols) {
             if (!symbols) {
-                isomCatalogEnded(symbols.errorText());
+                isomCatalogEnded(
+                    failureText(symbols, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                 return;
             }
             isomClient_->listIsomCategories(
                 guarded([this, list = std::move(symbols).value()](
                             Result<std::vector<IsomCategoryInfo>> categories) mutable {
                     if (!categories) {
-                        isomCatalogEnded(categories.errorText());
+                        isomCatalogEnded(failureText(categories, copy(),
+                                                     UiCopy::SizeRefusedStep::receiveAnswer));
                         return;
                     }
                     s_.cognitive.isomSymbols = std::move(list);

@@ -9,6 +9,7 @@
 
 #include "app/field/field_controller.h"
 #include "app/services/account/api_exception.h"
+#include "app/services/failure_text.h"
 #include "app/services/local_folders.h"
 #include "app/services/memorial_store.h"
 #include "app/services/user_folder_writes.h"
@@ -234,11 +235,12 @@ void FieldController::uploadMemorial(const MemorialPlace& place, std::optional<s
                                }));
                 return;
             }
-            if (const auto refused = result.errorAs<ApiException>()) {
+            if (const auto refused = result.errorAs<ApiException>();
+                refused && !refused->tooLarge()) {
                 toast(std::to_string(refused->statusCode()) + ": " + refused->message());
-            } else if (overwrite) {
+            } else if (refused || overwrite) {
                 // The user asked for this upload: its failure is not left silent.
-                toast(result.errorText());
+                toast(failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
             }
         }));
 }

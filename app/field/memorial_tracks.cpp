@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/field/field_controller.h"
+#include "app/services/failure_text.h"
 #include "app/services/local_folders.h"
 #include "app/services/memorial_store.h"
 #include "app/services/user_folder_writes.h"
@@ -87,7 +88,8 @@ void FieldController::saveTrackLocally(bool toServer) {
                 return;
             }
             if (toServer && !result.ok()) {
-                toast(failurePrefix + result.errorText());
+                toast(failurePrefix +
+                      failureText(result, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                 return;
             }
             // A local save ignores the server's answer: the track is safe on the device.

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/field/field_controller.h"
+#include "app/services/failure_text.h"
 #include "app/services/html_track_export.h"
 #include "core/geo/compare_tracks.h"
 
@@ -54,7 +55,8 @@ void FieldController::onCompareAction() {
         *s_.course.competitionId, guarded([this](Result<std::vector<CompareParticipant>> answer) {
             if (!answer.ok()) {
                 if (shown()) {
-                    toast("Compare: " + answer.errorText());
+                    toast("Compare: " +
+                          failureText(answer, copy(), UiCopy::SizeRefusedStep::receiveAnswer));
                 }
                 return;
             }

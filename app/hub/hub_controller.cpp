@@ -13,6 +13,7 @@
 #include "app/services/account/api_client.h"
 #include "app/services/account/lk_autosave_queue.h"
 #include "app/services/account/lk_autosave_service.h"
+#include "app/services/failure_text.h"
 #include "app/services/hub_analytics_prefs.h"
 #include "app/services/local_session_store.h"
 #include "app/services/pick_import_file.h"
@@ -620,7 +621,8 @@ void HubController::continuePackage(const LkKvtItem& item) {
                     return;
                 }
                 if (!bytes.ok()) {
-                    ports_.toast(bytes.errorText());
+                    ports_.toast(failureText(bytes, UiCopy::of(lang_),
+                                             UiCopy::SizeRefusedStep::downloadPackage));
                     return;
                 }
                 PickedFile file;

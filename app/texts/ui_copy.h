@@ -213,12 +213,13 @@ class UiCopy {
     std::string metricImportDone(std::int64_t channelCount, std::string_view formatName,
                                  std::int64_t pointCount) const;
     // An import refused because the session it would make passes a bound of a whole session's
-    // text: its bytes (in megabytes as describeMegabytes gives them) or its values.
+    // text: its bytes (as describeSize gives them) or its values.
     std::string importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const;
     std::string importOverSessionValues(std::uint64_t values, std::uint64_t limit) const;
     // What was under way when a size passed its bound: besides the package's steps, a file
-    // being opened from a dialog (openFile), a map file being loaded (loadMap) and a map image
-    // being downloaded from the catalogue (downloadMap).
+    // being opened from a dialog (openFile), a map file being loaded (loadMap), a map image
+    // being downloaded from the catalogue (downloadMap), a package being downloaded from the
+    // personal account (downloadPackage) and any other answer of its server (receiveAnswer).
     enum class SizeRefusedStep {
         exportPackage,
         uploadPackage,
@@ -226,12 +227,15 @@ class UiCopy {
         importFile,
         openFile,
         loadMap,
-        downloadMap
+        downloadMap,
+        downloadPackage,
+        receiveAnswer
     };
     // A SizeBoundError told in this language: the step refused, the part too large (the
     // package's session or map, an activity file, a picked file named `fileName`, a downloaded
-    // map image), its size when known and the bound, in megabytes as describeMegabytes gives
-    // them with this language's decimal point and unit.
+    // map image or package, a server's answer), its size when known and the bound, as
+    // describeSize gives them with this language's decimal point and units (KB under a
+    // megabyte).
     std::string sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
                             std::string_view fileName = {}) const;
     std::string georefOutliersExcludedStatus(std::int64_t count) const;

@@ -75,10 +75,10 @@ std::string groupedCount(std::uint64_t n) {
     return digits;
 }
 
-// Rounded up, as every size against a bound is told: a size over the bound never reads as it.
+// Rounded up, as every size against a bound is told: a size over the bound never reads as it;
+// in kilobytes under a megabyte.
 std::string megabytes(std::uint64_t bytes, HelpLang lang) {
-    return describeMegabytes(bytes, lang == HelpLang::ru ? "," : ".",
-                             lang == HelpLang::ru ? "МБ" : "MB");
+    return describeSize(bytes, lang == HelpLang::ru ? kRussianSizeUnits : kEnglishSizeUnits);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "core/kvt/kvt_exchange.h"
 
-// The size refusals of UiCopy: a part of a package or a file past its bound, told with the
-// sizes in the screen's language.
+// The size refusals of UiCopy: a part of a package, a file or a server's answer past its bound,
+// told with the sizes in the screen's language.
 
 namespace korvalt {
 
@@ -54,8 +54,9 @@ PartWords wordsOf(SizedPart part) {
     return {"the data", "данные", "данные", "заняли бы", "занимают"};
 }
 
+// A size in the unit that shows it, in this language: megabytes, or kilobytes under one.
 std::string mb(std::uint64_t bytes, bool ru) {
-    return describeMegabytes(bytes, ru ? "," : ".", ru ? "МБ" : "MB");
+    return describeSize(bytes, ru ? kRussianSizeUnits : kEnglishSizeUnits);
 }
 
 // A whole file picked by the user, or a map image downloaded from the catalogue: "<what> takes
@@ -125,11 +126,46 @@ std::string pickedForReadingRefusal(std::string_view opening, std::string_view s
     return out;
 }
 
+// A package downloaded from the personal account, or another answer of its server, over the
+// most its call reads: the transfer stops at the bound, so the size is seldom known.
+std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& error) {
+    const std::string bound = mb(error.bound(), ru);
+    std::string out;
+    if (ru) {
+        out = package ? "Скачивание отклонено: пакет занимает "
+                      : "Ответ отклонён: ответ сервера занимает ";
+        if (error.bytes()) {
+            out += mb(*error.bytes(), true);
+            out += package ? ", а скачать можно не больше " : ", а принять можно не больше ";
+            out += bound;
+            out += '.';
+        } else {
+            out += "больше ";
+            out += bound;
+            out += package ? " — больше, чем можно скачать." : " — больше, чем можно принять.";
+        }
+        return out;
+    }
+    out = package ? "Download refused: the package takes "
+                  : "Answer refused: the server's answer takes ";
+    if (error.bytes()) {
+        out += mb(*error.bytes(), false);
+        out += ", ";
+    }
+    out += "more than the ";
+    out += bound;
+    out += package ? " a package download may take." : " an answer may take.";
+    return out;
+}
+
 }  // namespace
 
 std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
                                 std::string_view fileName) const {
     const bool ru = lang_ == HelpLang::ru;
+    if (step == SizeRefusedStep::downloadPackage || step == SizeRefusedStep::receiveAnswer) {
+        return serverAnswerRefusal(step == SizeRefusedStep::downloadPackage, ru, error);
+    }
     if (step == SizeRefusedStep::downloadMap) {
         return wholeFileRefusal(pick("Download refused: ", "Скачивание отклонено: "),
                                 pick("the map image", "изображение карты"), ru, true, error);
@@ -184,7 +220,11 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
             out = pick("Map not loaded: ", "Карта не загружена: ");
             break;
         case SizeRefusedStep::downloadMap:
+        case SizeRefusedStep::downloadPackage:
             out = pick("Download refused: ", "Скачивание отклонено: ");
+            break;
+        case SizeRefusedStep::receiveAnswer:
+            out = pick("Answer refused: ", "Ответ отклонён: ");
             break;
     }
     if (ru) {

@@ -6,6 +6,7 @@
 #include "app/services/account/auth_session_store.h"
 #include "app/services/account/lk_autosave_queue.h"
 #include "app/services/account/lk_autosave_service.h"
+#include "app/services/failure_text.h"
 #include "app/services/local_session_store.h"
 #include "base/enum_names.h"
 
@@ -28,11 +29,12 @@ Clockwork split(LocalTime local) {
 }  // namespace
 
 ScenarioSessionLogSheetModel::ScenarioSessionLogSheetModel(
-    AppServices& services, HttpTransport& http, ScenarioCopy copy,
+    AppServices& services, HttpTransport& http, ScenarioCopy copy, UiCopy ui,
     std::optional<ScenarioSessionLog> highlight, std::function<void()> changed)
     : services_(services),
       http_(http),
       copy_(std::move(copy)),
+      ui_(ui),
       highlight_(std::move(highlight)),
       changed_(std::move(changed)) {}
 
@@ -91,14 +93,14 @@ void ScenarioSessionLogSheetModel::load() {
             return;
         }
         ApiClient(http_, services_.preferences, services_.secrets, services_.random)
-            .listKvt([alive, finish](Result<std::vector<LkKvtItem>> listed) {
+            .listKvt([this, alive, finish](Result<std::vector<LkKvtItem>> listed) {
                 if (alive.expired()) {
                     return;
                 }
                 if (listed.ok()) {
                     finish(std::move(listed).value(), std::nullopt);
                 } else {
-                    finish({}, listed.errorText());
+                    finish({}, failureText(listed, ui_, UiCopy::SizeRefusedStep::receiveAnswer));
                 }
             });
     });
@@ -210,31 +212,31 @@ void ScenarioSessionLogSheetModel::continuePackage(std::size_t index,
     }
     std::weak_ptr<bool> alive = alive_;
     ApiClient(http_, services_.preferences, services_.secrets, services_.random)
-        .downloadKvt(packages_[index].id,
-                     [this, alive, done = std::move(done),
-                      restore = std::move(restore)](Result<std::string> downloaded) {
-                         if (alive.expired()) {
-                             return;
-                         }
-                         if (!downloaded.ok()) {
-                             fail(downloaded.errorText());
-                             return;
-                         }
-                         restore(std::move(downloaded).value(),
-                                 [this, alive, done](Result<KvtHubImportResult> imported) {
-                                     if (alive.expired()) {
-                                         return;
-                                     }
-                                     if (!imported.ok()) {
-                                         fail(imported.errorText());
-                                         return;
-                                     }
-                                     loading_ = false;
-                                     if (done) {
-                                         done(std::move(imported).value());
-                                     }
-                                 });
-                     });
+        .downloadKvt(
+            packages_[index].id, [this, alive, done = std::move(done),
+                                  restore = std::move(restore)](Result<std::string> downloaded) {
+                if (alive.expired()) {
+                    return;
+                }
+                if (!downloaded.ok()) {
+                    fail(failureText(downloaded, ui_, UiCopy::SizeRefusedStep::downloadPackage));
+                    return;
+                }
+                restore(std::move(downloaded).value(), [this, alive,
+                                                        done](Result<KvtHubImportResult> imported) {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    if (!imported.ok()) {
+                        fail(failureText(imported, ui_, UiCopy::SizeRefusedStep::importPackage));
+                        return;
+                    }
+                    loading_ = false;
+                    if (done) {
+                        done(std::move(imported).value());
+                    }
+                });
+            });
 }
 
 }  // namespace korvalt

@@ -11,6 +11,7 @@
 #include "app/services/account/lk_kvt_item.h"
 #include "app/services/app_services.h"
 #include "app/services/import_kvt_at_hub.h"
+#include "app/texts/ui_copy.h"
 #include "base/result.h"
 
 namespace korvalt {
@@ -33,8 +34,9 @@ class ScenarioSessionLogSheetModel {
     static constexpr std::size_t kMaxLocalLogs = 40;
     static constexpr std::size_t kMaxEventLines = 40;
 
+    // `copy` and `ui` are the texts of the screen's language.
     ScenarioSessionLogSheetModel(AppServices& services, HttpTransport& http, ScenarioCopy copy,
-                                 std::optional<ScenarioSessionLog> highlight,
+                                 UiCopy ui, std::optional<ScenarioSessionLog> highlight,
                                  std::function<void()> changed);
     ~ScenarioSessionLogSheetModel();
     ScenarioSessionLogSheetModel(const ScenarioSessionLogSheetModel&) = delete;
@@ -65,8 +67,8 @@ class ScenarioSessionLogSheetModel {
     // Continuing a package replaces the saved session: ask first when one with a map exists.
     bool continueNeedsConfirmation() const;
     // Downloads and restores the package, through `restore` when one is given (else in one
-    // step); `done` runs once, only on success. A failure shows its text as the error and leaves
-    // the sheet as it was.
+    // step); `done` runs once, only on success. A failure shows its text as the error (a size
+    // past its bound in the screen's language) and leaves the sheet as it was.
     void continuePackage(std::size_t index, std::function<void(KvtHubImportResult)> done,
                          RestoreKvtAtHub restore = {});
 
@@ -77,6 +79,7 @@ class ScenarioSessionLogSheetModel {
     AppServices& services_;
     HttpTransport& http_;
     ScenarioCopy copy_;
+    UiCopy ui_;
     std::optional<ScenarioSessionLog> highlight_;
     std::function<void()> changed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

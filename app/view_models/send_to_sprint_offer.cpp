@@ -4,10 +4,15 @@
 #include <cstdio>
 
 #include "app/services/account/auth_session_store.h"
+#include "app/services/failure_text.h"
 
 namespace korvalt {
 
 namespace {
+
+// The offer speaks Russian, an answer over its size bound too.
+const UiCopy kRussian = UiCopy::of(HelpLang::ru);
+constexpr UiCopy::SizeRefusedStep kAnswer = UiCopy::SizeRefusedStep::receiveAnswer;
 
 // A value of the server's JSON as text: strings as they are, numbers and the rest written out.
 std::string valueText(const Json& value) {
@@ -72,7 +77,8 @@ void report(const std::shared_ptr<Offer>& offer, std::optional<std::string> slot
         offer->request.cubeIds, [offer, slotId](Result<std::string> ingested) {
             if (!ingested.ok()) {
                 if (offer->prompts->shown()) {
-                    offer->prompts->showMessage("Спринт: " + ingested.errorText());
+                    offer->prompts->showMessage("Спринт: " +
+                                                failureText(ingested, kRussian, kAnswer));
                 }
                 offer->finish();
                 return;
@@ -80,9 +86,9 @@ void report(const std::shared_ptr<Offer>& offer, std::optional<std::string> slot
             offer->client.scoreSprintSession(
                 offer->sprintId, ingested.value(), [offer, slotId](Result<Json> scored) {
                     if (offer->prompts->shown()) {
-                        offer->prompts->showMessage(scored.ok()
-                                                        ? sprintScoreMessage(slotId, scored.value())
-                                                        : "Спринт: " + scored.errorText());
+                        offer->prompts->showMessage(
+                            scored.ok() ? sprintScoreMessage(slotId, scored.value())
+                                        : "Спринт: " + failureText(scored, kRussian, kAnswer));
                     }
                     offer->finish();
                 });

@@ -4,6 +4,7 @@
 
 #include "app/services/account/api_config.h"
 #include "app/services/account/auth_session_store.h"
+#include "app/services/failure_text.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -17,11 +18,12 @@ bool allDigits(std::string_view text) {
 }  // namespace
 
 ServerSheetModel::ServerSheetModel(ApiClient& client, PreferencesStore& prefs, SecretStore& secrets,
-                                   std::function<void()> changed,
+                                   UiCopy ui, std::function<void()> changed,
                                    std::function<void(std::string)> note)
     : client_(client),
       prefs_(prefs),
       secrets_(secrets),
+      ui_(ui),
       changed_(std::move(changed)),
       note_(std::move(note)) {}
 
@@ -139,7 +141,7 @@ void ServerSheetModel::requestCode() {
             return;
         }
         if (!sent.ok()) {
-            finish(sent.errorText());
+            finish(failureText(sent, ui_, UiCopy::SizeRefusedStep::receiveAnswer));
             return;
         }
         const std::optional<std::string>& devCode = sent.value();
@@ -164,7 +166,7 @@ void ServerSheetModel::logIn() {
             return;
         }
         if (!confirmed.ok()) {
-            finish(confirmed.errorText());
+            finish(failureText(confirmed, ui_, UiCopy::SizeRefusedStep::receiveAnswer));
             return;
         }
         reload();
@@ -183,7 +185,7 @@ void ServerSheetModel::listPackages() {
             return;
         }
         if (!listed.ok()) {
-            finish(listed.errorText());
+            finish(failureText(listed, ui_, UiCopy::SizeRefusedStep::receiveAnswer));
             return;
         }
         packages_ = std::move(listed).value();
@@ -197,20 +199,20 @@ void ServerSheetModel::downloadPackage(std::size_t index, std::function<void(std
     }
     start();
     std::weak_ptr<bool> alive = alive_;
-    client_.downloadKvt((*packages_)[index].id,
-                        [this, alive, done = std::move(done)](Result<std::string> downloaded) {
-                            if (alive.expired()) {
-                                return;
-                            }
-                            if (!downloaded.ok()) {
-                                finish(downloaded.errorText());
-                                return;
-                            }
-                            finish(std::nullopt);
-                            if (done) {
-                                done(std::move(downloaded).value());
-                            }
-                        });
+    client_.downloadKvt((*packages_)[index].id, [this, alive, done = std::move(done)](
+                                                    Result<std::string> downloaded) {
+        if (alive.expired()) {
+            return;
+        }
+        if (!downloaded.ok()) {
+            finish(failureText(downloaded, ui_, UiCopy::SizeRefusedStep::downloadPackage));
+            return;
+        }
+        finish(std::nullopt);
+        if (done) {
+            done(std::move(downloaded).value());
+        }
+    });
 }
 
 void ServerSheetModel::logOut() {

@@ -10,6 +10,7 @@
 
 #include "app/services/account/api_client.h"
 #include "app/services/account/lk_kvt_item.h"
+#include "app/texts/ui_copy.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/secret_store.h"
 
@@ -23,14 +24,15 @@ struct ServerPackageRow {
 
 // The server sheet's state: the base address, the login by e-mail code and the account's
 // packages, over the field screen's client. Every call answers later; `changed` runs after each
-// change of state and `note` gets the short confirmations the message bar shows. Answers that
-// arrive after the model is gone are dropped.
+// change of state and `note` gets the short confirmations the message bar shows. A failure shows
+// its text, an answer over its size bound in the language of `ui`. Answers that arrive after the
+// model is gone are dropped.
 class ServerSheetModel {
   public:
     static constexpr std::string_view kUrlRefused =
         "API URL not saved: use http:// or https:// with a host";
 
-    ServerSheetModel(ApiClient& client, PreferencesStore& prefs, SecretStore& secrets,
+    ServerSheetModel(ApiClient& client, PreferencesStore& prefs, SecretStore& secrets, UiCopy ui,
                      std::function<void()> changed, std::function<void(std::string)> note);
     ~ServerSheetModel();
     ServerSheetModel(const ServerSheetModel&) = delete;
@@ -81,6 +83,7 @@ class ServerSheetModel {
     ApiClient& client_;
     PreferencesStore& prefs_;
     SecretStore& secrets_;
+    UiCopy ui_;
     std::function<void()> changed_;
     std::function<void(std::string)> note_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -45,31 +45,35 @@ void SkarboBrowserModel::loadRegion(std::size_t index) {
     visible_.clear();
     emitChanged();
     std::weak_ptr<bool> alive = alive_;
-    client_.fetchRegion(skarboRegions()[index],
-                        [this, alive, generation](Result<std::vector<SkarboMapEntry>> fetched) {
-                            // A slower answer for a region left since must not replace the one
-                            // shown now.
-                            if (alive.expired() || generation != generation_) {
-                                return;
-                            }
-                            loading_ = false;
-                            if (!fetched.ok()) {
-                                error_ = fetched.errorText();
-                            } else {
-                                entries_ = std::move(fetched).value();
-                                searchTexts_.reserve(entries_.size());
-                                for (const SkarboMapEntry& entry : entries_) {
-                                    std::string text = toLowerUtf8(entry.label());
-                                    for (const std::string& type : entry.types) {
-                                        text += kFieldBreak;
-                                        text += toLowerUtf8(type);
-                                    }
-                                    searchTexts_.push_back(std::move(text));
-                                }
-                            }
-                            refilter();
-                            emitChanged();
-                        });
+    client_.fetchRegion(skarboRegions()[index], [this, alive, generation](
+                                                    Result<std::vector<SkarboMapEntry>> fetched) {
+        // A slower answer for a region left since must not replace the one
+        // shown now.
+        if (alive.expired() || generation != generation_) {
+            return;
+        }
+        loading_ = false;
+        if (const auto tooLarge = fetched.errorAs<SizeBoundError>()) {
+            // Told in the sheet's language, like a map image too large.
+            error_ = UiCopy::of(russian_ ? HelpLang::ru : HelpLang::en)
+                         .sizeRefusal(UiCopy::SizeRefusedStep::receiveAnswer, *tooLarge);
+        } else if (!fetched.ok()) {
+            error_ = fetched.errorText();
+        } else {
+            entries_ = std::move(fetched).value();
+            searchTexts_.reserve(entries_.size());
+            for (const SkarboMapEntry& entry : entries_) {
+                std::string text = toLowerUtf8(entry.label());
+                for (const std::string& type : entry.types) {
+                    text += kFieldBreak;
+                    text += toLowerUtf8(type);
+                }
+                searchTexts_.push_back(std::move(text));
+            }
+        }
+        refilter();
+        emitChanged();
+    });
 }
 
 void SkarboBrowserModel::setQuery(std::string_view text) {

@@ -16,6 +16,7 @@
 #include "app/hub/server_json_text.h"
 #include "app/services/account/api_client.h"
 #include "app/services/account/auth_session_store.h"
+#include "app/services/failure_text.h"
 #include "app/views/icons.h"
 #include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
@@ -49,12 +50,13 @@ void clearLayout(QLayout* layout) {
 
 class AssignmentInboxContent : public QWidget {
   public:
-    AssignmentInboxContent(AppServices& services, ScenarioCopy copy,
+    AssignmentInboxContent(AppServices& services, ScenarioCopy copy, UiCopy ui,
                            std::function<void(KvtHubImportResult)> onImported,
                            AskReplaceSession askReplace, RestoreKvtAtHub restore,
                            SheetCloser<bool> closer)
         : services_(services),
           copy_(std::move(copy)),
+          ui_(ui),
           onImported_(std::move(onImported)),
           askReplace_(std::move(askReplace)),
           restore_(restore ? std::move(restore)
@@ -89,7 +91,7 @@ class AssignmentInboxContent : public QWidget {
                 return;
             }
             if (!listed.ok()) {
-                return self->failed(listed.errorText());
+                return self->failed(self->failure(listed));
             }
             std::vector<Json> assignments = listed.value();
             self->api_.listKvt([self, assignments](Result<std::vector<LkKvtItem>> packages) {
@@ -104,6 +106,13 @@ class AssignmentInboxContent : public QWidget {
                 self->rebuild();
             });
         });
+    }
+
+    // A failed call's text; a size past its bound in the screen's language.
+    template <class T>
+    std::string failure(const Result<T>& result, UiCopy::SizeRefusedStep step =
+                                                     UiCopy::SizeRefusedStep::receiveAnswer) const {
+        return failureText(result, ui_, step);
     }
 
     void failed(std::string message) {
@@ -122,7 +131,7 @@ class AssignmentInboxContent : public QWidget {
                 return;
             }
             if (!got.ok()) {
-                then(got.errorText());
+                then(self->failure(got));
                 return;
             }
             self->selected_ = inbox::preTicked(got.value());
@@ -156,7 +165,7 @@ class AssignmentInboxContent : public QWidget {
                                       return;
                                   }
                                   if (!sent.ok()) {
-                                      return self->failed(sent.errorText());
+                                      return self->failed(self->failure(sent));
                                   }
                                   // The submission stands even when the reload after it fails: say
                                   // so first, so it is not sent a second time.
@@ -201,7 +210,7 @@ class AssignmentInboxContent : public QWidget {
                 return;
             }
             if (!copied.ok()) {
-                return self->failed(copied.errorText());
+                return self->failed(self->failure(copied));
             }
             const std::string packageId = copied.value();
             // The copy in the personal account is the work on the assignment from here on, also
@@ -212,7 +221,7 @@ class AssignmentInboxContent : public QWidget {
                     return;
                 }
                 if (!bytes.ok()) {
-                    return self->failed(bytes.errorText());
+                    return self->failed(self->failure(bytes));
                 }
                 // A copy: a restore in one step closes the sheet before it returns.
                 const RestoreKvtAtHub restore = self->restore_;
@@ -221,7 +230,8 @@ class AssignmentInboxContent : public QWidget {
                         return;
                     }
                     if (!done.ok()) {
-                        return self->failed(done.errorText());
+                        return self->failed(
+                            self->failure(done, UiCopy::SizeRefusedStep::importPackage));
                     }
                     const auto onImported = self->onImported_;
                     self->closer_.dismiss();
@@ -404,6 +414,7 @@ class AssignmentInboxContent : public QWidget {
 
     AppServices& services_;
     ScenarioCopy copy_;
+    UiCopy ui_;
     std::function<void(KvtHubImportResult)> onImported_;
     AskReplaceSession askReplace_;
     RestoreKvtAtHub restore_;
@@ -425,7 +436,7 @@ class AssignmentInboxContent : public QWidget {
 
 }  // namespace
 
-void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
+void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy, UiCopy ui,
                               std::function<void(KvtHubImportResult)> onImported,
                               AskReplaceSession askReplace, RestoreKvtAtHub restore,
                               std::function<void()> done) {
@@ -437,10 +448,11 @@ void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCop
     overlay.heightFraction = 0.78;
     overlay.scrollable = true;
     std::function<QWidget*(const SheetCloser<bool>&)> content =
-        [&services, copy = std::move(copy), onImported = std::move(onImported),
+        [&services, copy = std::move(copy), ui, onImported = std::move(onImported),
          askReplace = std::move(askReplace),
          restore = std::move(restore)](const SheetCloser<bool>& closer) -> QWidget* {
-        return new AssignmentInboxContent(services, copy, onImported, askReplace, restore, closer);
+        return new AssignmentInboxContent(services, copy, ui, onImported, askReplace, restore,
+                                          closer);
     };
     OverlayRoute* route =
         openOverlay<bool>(screen, std::move(overlay), content, [done = std::move(done)](auto) {

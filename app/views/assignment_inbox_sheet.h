@@ -5,6 +5,7 @@
 #include "app/scenario/scenario_copy.h"
 #include "app/services/app_services.h"
 #include "app/services/import_kvt_at_hub.h"
+#include "app/texts/ui_copy.h"
 #include "app/views/screen.h"
 
 namespace korvalt {
@@ -15,9 +16,9 @@ namespace korvalt {
 // replace the saved session, `askReplace` asks the user and runs its argument only on a yes;
 // without it the copy goes ahead. `restore` restores the downloaded copy (the hub's, aside);
 // without it the sheet restores in one step. `done` runs once when the sheet closes; nothing
-// opens when the screen is not shown.
+// opens when the screen is not shown. `copy` and `ui` are the texts of the screen's language.
 using AskReplaceSession = std::function<void(std::function<void()> then)>;
-void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
+void showAssignmentInboxSheet(Screen& screen, AppServices& services, ScenarioCopy copy, UiCopy ui,
                               std::function<void(KvtHubImportResult)> onImported,
                               AskReplaceSession askReplace = {}, RestoreKvtAtHub restore = {},
                               std::function<void()> done = {});

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/services/failure_text.h"
 #include "app/views/hub_package_list.h"
 #include "app/views/icons.h"
 #include "app/views/qt_text.h"
@@ -108,22 +109,23 @@ QWidget* packageArea(const ScenarioCopy& copy, const HubExchangeHandlers& handle
     if (handlers.listPackages) {
         QPointer<QStackedWidget> alive(area);
         const std::string empty = copy["hub.bag.lkEmpty"];
-        handlers.listPackages(
-            [alive, message, model, &zone, empty](Result<std::vector<LkKvtItem>> answer) {
-                if (!alive) {
-                    return;
-                }
-                if (!answer.ok()) {
-                    message->setText(qs(answer.errorText()));
-                    alive->setCurrentIndex(1);
-                } else if (answer.value().empty()) {
-                    message->setText(qs(empty));
-                    alive->setCurrentIndex(1);
-                } else {
-                    model->setItems(std::move(answer).value(), zone);
-                    alive->setCurrentIndex(2);
-                }
-            });
+        handlers.listPackages([alive, message, model, &zone, empty, ui = UiCopy::of(handlers.lang)](
+                                  Result<std::vector<LkKvtItem>> answer) {
+            if (!alive) {
+                return;
+            }
+            if (!answer.ok()) {
+                message->setText(
+                    qs(failureText(answer, ui, UiCopy::SizeRefusedStep::receiveAnswer)));
+                alive->setCurrentIndex(1);
+            } else if (answer.value().empty()) {
+                message->setText(qs(empty));
+                alive->setCurrentIndex(1);
+            } else {
+                model->setItems(std::move(answer).value(), zone);
+                alive->setCurrentIndex(2);
+            }
+        });
     }
     return area;
 }

@@ -11,6 +11,7 @@
 #include "app/services/account/lk_kvt_item.h"
 #include "base/local_zone.h"
 #include "base/result.h"
+#include "core/models/help_lang.h"
 
 namespace korvalt {
 
@@ -32,6 +33,8 @@ struct HubExchangeHandlers {
         onUpload;
     // Asks the server for the account's packages; the answer is dropped once the sheet closed.
     std::function<void(std::function<void(Result<std::vector<LkKvtItem>>)>)> listPackages;
+    // The screen's language, in which an answer over its size bound is told.
+    HelpLang lang = HelpLang::en;
 };
 
 // Import, export and upload, and the packages of the personal account.

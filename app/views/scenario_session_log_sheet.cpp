@@ -100,8 +100,8 @@ class SessionLogSheetContent : public QWidget {
   public:
     static constexpr QRgb kDetailBackground = 0xFF222222;
 
-    SessionLogSheetContent(AppServices& services, ScenarioCopy copy, SessionLogSheetOptions options,
-                           SheetCloser<bool> closer)
+    SessionLogSheetContent(AppServices& services, ScenarioCopy copy, UiCopy ui,
+                           SessionLogSheetOptions options, SheetCloser<bool> closer)
         : services_(services),
           http_(services.makeHttpTransport()),
           onContinue_(std::move(options.onContinueFromImport)),
@@ -109,8 +109,9 @@ class SessionLogSheetContent : public QWidget {
           restore_(std::move(options.restore)),
           closer_(std::move(closer)) {
         setObjectName(QStringLiteral("sessionLogSheet"));
-        model_ = std::make_unique<ScenarioSessionLogSheetModel>(
-            services, *http_, std::move(copy), std::move(options.highlight), [this] { rebuild(); });
+        model_ = std::make_unique<ScenarioSessionLogSheetModel>(services, *http_, std::move(copy),
+                                                                ui, std::move(options.highlight),
+                                                                [this] { rebuild(); });
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 12, 0, 8);
         rebuild();
@@ -338,14 +339,15 @@ class SessionLogSheetContent : public QWidget {
 }  // namespace
 
 void showScenarioSessionLogSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
-                                 SessionLogSheetOptions options, std::function<void()> done) {
+                                 UiCopy ui, SessionLogSheetOptions options,
+                                 std::function<void()> done) {
     if (!screen.isMounted()) {
         return;
     }
     const bool underBar = options.anchorUnderToolbar;
-    auto content = [&services, copy = std::move(copy),
+    auto content = [&services, copy = std::move(copy), ui,
                     options = std::move(options)](const SheetCloser<bool>& closer) -> QWidget* {
-        return new SessionLogSheetContent(services, copy, options, closer);
+        return new SessionLogSheetContent(services, copy, ui, options, closer);
     };
     auto finished = [done = std::move(done)](std::optional<bool>) {
         if (done) {

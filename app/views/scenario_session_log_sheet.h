@@ -7,6 +7,7 @@
 #include "app/scenario/scenario_session_log.h"
 #include "app/services/app_services.h"
 #include "app/services/import_kvt_at_hub.h"
+#include "app/texts/ui_copy.h"
 #include "app/views/screen.h"
 
 namespace korvalt {
@@ -26,9 +27,11 @@ struct SessionLogSheetOptions {
     bool anchorUnderToolbar = false;
 };
 
-// The session-log sheet: the runs logged here and the packages of the personal account. `done`
-// runs once when it closes. Nothing opens when the screen is not shown.
+// The session-log sheet: the runs logged here and the packages of the personal account, in the
+// language of `copy` and `ui`. `done` runs once when it closes. Nothing opens when the screen is
+// not shown.
 void showScenarioSessionLogSheet(Screen& screen, AppServices& services, ScenarioCopy copy,
-                                 SessionLogSheetOptions options, std::function<void()> done = {});
+                                 UiCopy ui, SessionLogSheetOptions options,
+                                 std::function<void()> done = {});
 
 }  // namespace korvalt

@@ -85,7 +85,7 @@ class ServerSheetContent : public QWidget {
         setObjectName(QStringLiteral("serverSheet"));
         QPointer<ServerSheetContent> self(this);
         model_ = std::make_unique<ServerSheetModel>(
-            client, services.preferences, services.secrets,
+            client, services.preferences, services.secrets, UiCopy::of(actions_.lang),
             [self] {
                 if (self) {
                     self->refresh();

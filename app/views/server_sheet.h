@@ -8,6 +8,7 @@
 #include "app/services/app_services.h"
 #include "app/view_models/replace_session_question.h"
 #include "app/views/screen.h"
+#include "core/models/help_lang.h"
 
 namespace korvalt {
 
@@ -20,6 +21,8 @@ struct ServerSheetActions {
     // Set when the open session holds a map: a download would replace it, so the sheet asks
     // this first, naming the session in the screen's language.
     std::optional<ReplaceSessionQuestion> replaceQuestion;
+    // The screen's language, in which a failure over a size bound is told.
+    HelpLang lang = HelpLang::en;
 };
 
 // The server sheet: base address, login by e-mail code, upload, the account's packages, log

@@ -17,7 +17,9 @@
 
 #include "app/hub/server_json_text.h"
 #include "app/hub/sprint_homework_model.h"
+#include "app/scenario/scenario_prefs.h"
 #include "app/services/account/api_client.h"
+#include "app/services/failure_text.h"
 #include "app/views/icons.h"
 #include "app/views/qt_text.h"
 #include "app/views/sheet_closer.h"
@@ -89,6 +91,8 @@ class SprintHomeworkContent : public QWidget {
     SprintHomeworkContent(AppServices& services, ScenarioCopy copy, SheetCloser<bool> closer)
         : services_(services),
           copy_(std::move(copy)),
+          // The language the screen's texts were loaded in.
+          ui_(UiCopy::of(helpLangFromCode(ScenarioPrefs(services.preferences).loadHelpLangCode()))),
           closer_(std::move(closer)),
           http_(services.makeHttpTransport()),
           api_(*http_, services.preferences, services.secrets, services.random) {
@@ -115,7 +119,8 @@ class SprintHomeworkContent : public QWidget {
                 return;
             }
             if (!active.ok()) {
-                return self->loadFailed(active.errorText());
+                return self->loadFailed(
+                    failureText(active, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
             }
             if (!active.value()) {
                 self->sprint_.reset();
@@ -125,19 +130,20 @@ class SprintHomeworkContent : public QWidget {
                 return;
             }
             Json found = *active.value();
-            self->api_.sprintProgress(serverJsonField(found, "id").value_or(""),
-                                      [self, found](Result<Json> progress) {
-                                          if (!self) {
-                                              return;
-                                          }
-                                          if (!progress.ok()) {
-                                              return self->loadFailed(progress.errorText());
-                                          }
-                                          self->sprint_ = found;
-                                          self->progress_ = progress.value();
-                                          self->loading_ = false;
-                                          self->rebuild();
-                                      });
+            self->api_.sprintProgress(
+                serverJsonField(found, "id").value_or(""), [self, found](Result<Json> progress) {
+                    if (!self) {
+                        return;
+                    }
+                    if (!progress.ok()) {
+                        return self->loadFailed(failureText(
+                            progress, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
+                    }
+                    self->sprint_ = found;
+                    self->progress_ = progress.value();
+                    self->loading_ = false;
+                    self->rebuild();
+                });
         });
     }
 
@@ -301,7 +307,8 @@ class SprintHomeworkContent : public QWidget {
                 return;
             }
             if (!written.ok()) {
-                self->toast(written.errorText());
+                self->toast(
+                    failureText(written, self->ui_, UiCopy::SizeRefusedStep::receiveAnswer));
                 return;
             }
             self->reload();
@@ -440,6 +447,7 @@ class SprintHomeworkContent : public QWidget {
 
     AppServices& services_;
     ScenarioCopy copy_;
+    UiCopy ui_;
     SheetCloser<bool> closer_;
     std::unique_ptr<HttpTransport> http_;
     ApiClient api_;

@@ -32,26 +32,37 @@ TEST(TextTest, TrimAndPercentEncoding) {
     EXPECT_EQ(describeByteCount(1000), "1000 bytes");
 }
 
-// Sizes told in megabytes: whole ones plain, others to a tenth rounded up, so that a size just
-// over a bound never reads as the bound itself.
-TEST(TextTest, DescribesSizesInMegabytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
+// Sizes told in the largest unit they come to, so that a bound under a megabyte shows itself:
+// whole ones plain, others to a tenth rounded up, so that a size just over a bound never reads as
+// the bound itself; in Russian with a decimal comma and Russian unit names.
+TEST(TextTest, DescribesSizesInTheUnitsThatShowThem) {
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * kKiB;
     const struct {
         std::uint64_t bytes;
-        const char* text;
+        const char* en;
+        const char* ru;
     } cases[] = {
-        {0, "0 MB"},
-        {64 * kMiB, "64 MB"},
-        {64 * kMiB + 1, "64.1 MB"},
-        {90'539'290, "86.4 MB"},
-        {kMiB / 10, "0.1 MB"},
-        {1, "0.1 MB"},
-        {kMiB - 1, "1.0 MB"},
+        {0, "0 B", "0 \u0411"},
+        {1000, "1000 B", "1000 \u0411"},
+        {kKiB, "1 KB", "1 \u041A\u0411"},
+        {16 * kKiB, "16 KB", "16 \u041A\u0411"},
+        {64 * kKiB, "64 KB", "64 \u041A\u0411"},
+        {64 * kKiB + 1, "64.1 KB", "64,1 \u041A\u0411"},
+        {kMiB / 10, "102.4 KB", "102,4 \u041A\u0411"},
+        {kMiB - 1024, "1023 KB", "1023 \u041A\u0411"},
+        // Rounded up to 1024 KB: told as the megabyte it nearly is.
+        {kMiB - 1, "1.0 MB", "1,0 \u041C\u0411"},
+        {kMiB, "1 MB", "1 \u041C\u0411"},
+        {64 * kMiB, "64 MB", "64 \u041C\u0411"},
+        {64 * kMiB + 1, "64.1 MB", "64,1 \u041C\u0411"},
+        {90'539'290, "86.4 MB", "86,4 \u041C\u0411"},
+        {512 * kMiB + 1, "512.1 MB", "512,1 \u041C\u0411"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(describeMegabytes(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(describeSize(c.bytes), c.en) << c.bytes;
+        EXPECT_EQ(describeSize(c.bytes, kRussianSizeUnits), c.ru) << c.bytes;
     }
-    EXPECT_EQ(describeMegabytes(90'539'290, ",", "\u041C\u0411"), "86,4 \u041C\u0411");
     EXPECT_EQ(utf8Length("1234567"), 7u);
     EXPECT_EQ(utf8Length("яяяя"), 4u);
 }

@@ -300,7 +300,7 @@ GeoreferenceActiveSet GeoreferenceActiveSet::fromJson(const Json& json) {
     if (const Json* keys = json::optionalArray(json, "activeKeys")) {
         for (const Json& key : *keys) {
             if (!key.is_string()) {
-                json::throwTypeError("activeKeys", "a list of text");
+                json::throwElementTypeError(json, "activeKeys", set.activeKeys.size(), "text");
             }
             set.activeKeys.push_back(key.get<std::string>());
         }

@@ -25,14 +25,14 @@ std::vector<double> readTSec(const Json& json, MetricSeriesLists* lists) {
     }
     if (lists != nullptr && list->empty()) {
         if (lists->tSecFault) {
-            json::throwTypeError("tSec", "a list of numbers");
+            json::throwElementTypeError(json, "tSec", *lists->tSecFault, "a number");
         }
         return std::move(lists->tSec);
     }
     out.reserve(list->size());
     for (const Json& element : *list) {
         if (!element.is_number()) {
-            json::throwTypeError("tSec", "a list of numbers");
+            json::throwElementTypeError(json, "tSec", out.size(), "a number");
         }
         out.push_back(element.get<double>());
     }
@@ -53,8 +53,8 @@ MetricSeriesMap readSeries(const Json& json, MetricSeriesLists* lists) {
         MetricSeries values;
         const auto channel = static_cast<std::size_t>(*id);
         if (lists != nullptr && value.is_array() && value.empty()) {
-            if (lists->seriesFault[channel]) {
-                json::throwTypeError("series." + key, "a list of numbers or null");
+            if (const auto fault = lists->seriesFault[channel]) {
+                json::throwElementTypeError(*object, key, *fault, "a number or null");
             }
             values = std::move(lists->series[channel]);
         } else if (value.is_array()) {
@@ -65,7 +65,7 @@ MetricSeriesMap readSeries(const Json& json, MetricSeriesLists* lists) {
                 } else if (element.is_number()) {
                     values.push_back(element.get<double>());
                 } else {
-                    json::throwTypeError("series." + key, "a list of numbers or null");
+                    json::throwElementTypeError(*object, key, values.size(), "a number or null");
                 }
             }
         }

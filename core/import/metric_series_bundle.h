@@ -40,13 +40,14 @@ inline constexpr std::size_t kMetricChannelCount = EnumTraits<MetricChannelId>::
 
 // The lists of a stored bundle taken out while its text was parsed (parseKvtSnapshotJson): a
 // long session's samples are never held as JSON values, which take many times their size. A
-// list with an element of the wrong kind is left empty with its fault noted.
+// list with an element of the wrong kind is left empty with its fault noted: the index of that
+// element.
 struct MetricSeriesLists {
     std::vector<double> tSec;
-    bool tSecFault = false;
+    std::optional<std::size_t> tSecFault;
     // By channel, in MetricChannelId's order.
     std::array<MetricSeries, kMetricChannelCount> series{};
-    std::array<bool, kMetricChannelCount> seriesFault{};
+    std::array<std::optional<std::size_t>, kMetricChannelCount> seriesFault{};
 };
 
 // The imported time series kept with a session: per sample the seconds since t0 and, per

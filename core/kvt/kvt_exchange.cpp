@@ -32,7 +32,7 @@ bool entryIs(std::string_view name, std::string_view wanted) {
 
 // The reader stops inflating an entry as soon as it passes its bound, so its size stays unknown.
 [[noreturn]] void throwOverCap(std::string_view what, std::uint64_t cap) {
-    throw SizeBoundError(std::string(what) + " in .kvt exceeds " + describeMegabytes(cap),
+    throw SizeBoundError(std::string(what) + " in .kvt exceeds " + describeSize(cap),
                          std::string(what), std::nullopt, cap);
 }
 
@@ -102,8 +102,8 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
 }
 
 [[noreturn]] void refuseToWrite(const char* entry, std::size_t size, std::uint64_t cap) {
-    throw SizeBoundError(std::string(entry) + " for .kvt would take " + describeMegabytes(size) +
-                             ", more than " + describeMegabytes(cap),
+    throw SizeBoundError(std::string(entry) + " for .kvt would take " + describeSize(size) +
+                             ", more than " + describeSize(cap),
                          entry, size, cap);
 }
 

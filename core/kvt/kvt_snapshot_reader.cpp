@@ -114,7 +114,7 @@ std::vector<Instant> readInstantList(const Json& json, std::string_view key,
         out.reserve(list->size());
         for (const Json& item : *list) {
             if (!item.is_string()) {
-                json::throwTypeError(json, key, "a list of date-time texts");
+                json::throwElementTypeError(json, key, out.size(), "date-time text");
             }
             out.push_back(json::instantOf(item, item.get_ref<const std::string&>(), zone));
         }

@@ -92,9 +92,9 @@ std::optional<KvtListFault>* KvtTakenLists::faultOf(KvtTakenListId id) {
 bool KvtTakenLists::hasFault(KvtTakenListId id) {
     switch (id.kind) {
         case KvtTakenListKind::tSec:
-            return lists_.metricSeries.tSecFault;
+            return lists_.metricSeries.tSecFault.has_value();
         case KvtTakenListKind::series:
-            return lists_.metricSeries.seriesFault[id.sub];
+            return lists_.metricSeries.seriesFault[id.sub].has_value();
         default:
             return faultOf(id)->has_value();
     }
@@ -103,10 +103,10 @@ bool KvtTakenLists::hasFault(KvtTakenListId id) {
 void KvtTakenLists::setFault(KvtTakenListId id, std::size_t index, Json&& element) {
     switch (id.kind) {
         case KvtTakenListKind::tSec:
-            lists_.metricSeries.tSecFault = true;
+            lists_.metricSeries.tSecFault = index;
             return;
         case KvtTakenListKind::series:
-            lists_.metricSeries.seriesFault[id.sub] = true;
+            lists_.metricSeries.seriesFault[id.sub] = index;
             return;
         default: {
             const bool object = element.is_object();
@@ -120,10 +120,10 @@ void KvtTakenLists::setFault(KvtTakenListId id, std::size_t index, Json&& elemen
 void KvtTakenLists::clearFault(KvtTakenListId id) {
     switch (id.kind) {
         case KvtTakenListKind::tSec:
-            lists_.metricSeries.tSecFault = false;
+            lists_.metricSeries.tSecFault.reset();
             return;
         case KvtTakenListKind::series:
-            lists_.metricSeries.seriesFault[id.sub] = false;
+            lists_.metricSeries.seriesFault[id.sub].reset();
             return;
         default:
             faultOf(id)->reset();

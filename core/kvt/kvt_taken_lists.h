@@ -61,10 +61,10 @@ class KvtTakenLists {
     // Drops what was taken of a list, its memory too.
     void clearTaken(KvtTakenListId id);
     // The kept fault of a list that keeps its bad element; nullptr for the metric series, whose
-    // faults are noted without it.
+    // faults are noted by the bad element's index alone.
     std::optional<KvtListFault>* faultOf(KvtTakenListId id);
     bool hasFault(KvtTakenListId id);
-    // Element `index` did not read: kept as the list's fault (the metric series note it alone).
+    // Element `index` did not read: kept as the list's fault (the metric series note its index).
     void setFault(KvtTakenListId id, std::size_t index, Json&& element);
     void clearFault(KvtTakenListId id);
 

@@ -54,7 +54,7 @@ GeorefChangeEvent GeorefChangeEvent::fromJson(const Json& json, const LocalZone&
     if (const Json* keys = json::optionalArray(json, "activeKeys")) {
         for (const Json& key : *keys) {
             if (!key.is_string()) {
-                json::throwTypeError("activeKeys", "a list of text");
+                json::throwElementTypeError(json, "activeKeys", e.activeKeys.size(), "text");
             }
             e.activeKeys.push_back(key.get<std::string>());
         }

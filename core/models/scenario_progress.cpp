@@ -65,9 +65,6 @@ ScenarioProgress readProgress(const Json& json, JsonForm form) {
     if (const Json* picks = json::optionalObject(json, "parallelPicks")) {
         for (const auto& [path, cube] : picks->items()) {
             if (!cube.is_string()) {
-                if (package) {
-                    json::throwTypeError("parallelPicks", "an object of texts");
-                }
                 json::throwTypeError(*picks, path, "text");
             }
             p.parallelPicks.set(path, cube.get_ref<const std::string&>());

@@ -217,10 +217,10 @@ TEST(KvtPackLimitsTest, TheLargestSessionTheLimitsAllowPacksAndReadsBackEqual) {
         KvtExchange::pack(kPackImage, s);
         ADD_FAILURE() << "packed";
     } catch (const SizeBoundError& e) {
-        EXPECT_STREQ(e.what(), ("session.json for .kvt would take " +
-                                describeMegabytes(bytesWith(fitting + 1)) + ", more than " +
-                                describeMegabytes(PackLimits::kMaxSessionBytes))
-                                   .c_str());
+        EXPECT_STREQ(e.what(),
+                     ("session.json for .kvt would take " + describeSize(bytesWith(fitting + 1)) +
+                      ", more than " + describeSize(PackLimits::kMaxSessionBytes))
+                         .c_str());
         EXPECT_EQ(e.part(), KvtExchange::kSessionEntryName);
         EXPECT_EQ(e.bytes(), bytesWith(fitting + 1));
         EXPECT_EQ(e.bound(), PackLimits::kMaxSessionBytes);

@@ -12,6 +12,7 @@
 #include "base/json_object_index.h"
 #include "base/tests/std_hash_collisions.h"
 #include "base/work_meter.h"
+#include "core/import/metric_channel_catalog.h"
 #include "core/kvt/kvt_snapshot.h"
 
 namespace korvalt {
@@ -484,10 +485,10 @@ TEST(KvtSnapshotListsTest, EveryTakenListReadsAsTheWholeValue) {
          metric(R"("tSec": [0, 1.5, 3], "series": {"hr": [120, null, 121], "cad": [1, 2, 3]})"),
          "{"},
         {"a metric time that is no number", metric(R"("tSec": [0, "1"])"),
-         R"(TypeError: Expected a list of numbers at "tSec")"},
+         R"(TypeError: Expected a number at "metricSeries.tSec[1]")"},
         {"a metric value that is no number",
          metric(R"("tSec": [0, 1], "series": {"hr": [1, {}], "ele": [true]})"),
-         R"(TypeError: Expected a list of numbers or null at "series.hr")"},
+         R"(TypeError: Expected a number or null at "metricSeries.series.hr[1]")"},
         {"a metric series without its start", session(R"("metricSeries": {"tSec": [{}]})"),
          "TypeError"},
         {"a channel nothing knows and one that is no list",
@@ -542,6 +543,62 @@ TEST(KvtSnapshotListsTest, EveryTakenListReadsAsTheWholeValue) {
     parseKvtSnapshotJson(twice->text, kListsUtc, lists);
     ASSERT_EQ(lists.gpsFactTrack.size(), 1u) << "both copies of the points were read";
     EXPECT_EQ(lists.gpsFactTrack[0], (PixelTrackPoint{5, 6, 1}));
+}
+
+// `count` good numbers, then `bad`.
+std::string numbersThen(std::size_t count, const std::string& bad) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        out += std::to_string(i) + ", ";
+    }
+    return out + bad + "]";
+}
+
+std::string sessionWithProgress(const std::string& keys) {
+    return session(R"("scenario": {"id": "s1", "progress": {"scenarioId": "s1", )" + keys + "}}");
+}
+
+// A bad element of a list in a session is named by its whole place, from the top of the session
+// down to its own index, whether the long lists are taken out while the text is parsed or the
+// value is read whole: whoever made the package finds it by that.
+TEST(KvtSnapshotListsTest, ABadElementIsNamedByItsWholePlace) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    std::vector<Case> cases{
+        {session(R"("metricSeries": {"t0": "2024-05-01T09:00:00Z", "tSec": )" +
+                 numbersThen(12, "\"13\"") + "}"),
+         R"(Expected a number at "metricSeries.tSec[12]")"},
+        {session(R"("sfSwitchTimesUtc": ["2024-05-01T09:00:00Z", 5])"),
+         R"(Expected date-time text at "sfSwitchTimesUtc[1]")"},
+        {session(R"("georeference": {"activeKeys": ["a", "b", 3]})"),
+         R"(Expected text at "georeference.activeKeys[2]")"},
+        {session(R"("georefEvents": [{"atUtc": "2024-05-01T09:00:00Z"}, )"
+                 R"({"atUtc": "2024-05-01T09:00:00Z", "activeKeys": ["a", {}]}])"),
+         R"(Expected text at "georefEvents[1].activeKeys[1]")"},
+        {sessionWithProgress(R"("parallelPicks": {"p1": "c1", "p2": 7})"),
+         R"(Expected text at "scenario.progress.parallelPicks.p2")"},
+    };
+    for (const char* set : {"completedCubes", "skippedOptional", "deferredCubes", "postponedCubes",
+                            "reopenedCubes"}) {
+        cases.push_back({sessionWithProgress("\"" + std::string(set) + R"(": ["c1", "c2", null])"),
+                         "Expected text at \"scenario.progress." + std::string(set) + "[2]\""});
+    }
+    // Every channel a series may stand under.
+    for (const std::string_view channel : EnumTraits<MetricChannelId>::names) {
+        cases.push_back(
+            {session(R"("metricSeries": {"t0": "2024-05-01T09:00:00Z", "tSec": [0], )"
+                     R"("series": {")" +
+                     std::string(channel) + "\": " + numbersThen(2, "null, true") + "}}"),
+             "Expected a number or null at \"metricSeries.series." + std::string(channel) +
+                 "[3]\""});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(readWhole(c.text), "TypeError: " + c.message);
+        EXPECT_EQ(readTakingLists(c.text), "TypeError: " + c.message);
+    }
 }
 
 }  // namespace

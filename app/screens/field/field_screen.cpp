@@ -422,7 +422,8 @@ void FieldScreen::showSessionLogSheet(std::optional<std::string> logId) {
         } catch (const std::exception&) {
         }
     }
-    showScenarioSessionLogSheet(*this, services_, scenarioCopy(), std::move(options));
+    showScenarioSessionLogSheet(*this, services_, scenarioCopy(), controller_->copy(),
+                                std::move(options));
 }
 
 void FieldScreen::showServerSheet(ServerSheetRequest request, std::function<void()> done) {
@@ -435,7 +436,8 @@ void FieldScreen::showServerSheet(ServerSheetRequest request, std::function<void
     korvalt::showServerSheet(*this, *request.client, services_,
                              {.onDownloaded = std::move(request.onDownloaded),
                               .uploadCurrentKvt = std::move(request.uploadCurrent),
-                              .replaceQuestion = std::move(request.replaceQuestion)},
+                              .replaceQuestion = std::move(request.replaceQuestion),
+                              .lang = controller_->copy().lang()},
                              std::move(done));
 }
 

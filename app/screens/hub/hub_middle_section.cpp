@@ -453,6 +453,7 @@ void HubMiddleSection::openExchange() {
             self->c_.listPackages(std::move(done));
         }
     };
+    handlers.lang = c_.lang();
     showHubExchangeSheet(screen_, *c_.copy(), c_.layerMask(), std::move(handlers), zone_);
 }
 

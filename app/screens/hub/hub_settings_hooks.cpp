@@ -53,11 +53,12 @@ void ScenarioHubScreen::openSettingsSheet() {
             [this](KvtHubImportResult imported) { controller_->continueFromImported(imported); });
         options.askReplace = askReplaceSession();
         options.restore = restorePackageAside();
-        showScenarioSessionLogSheet(*this, services_, *controller_->copy(), std::move(options));
+        showScenarioSessionLogSheet(*this, services_, *controller_->copy(),
+                                    UiCopy::of(controller_->lang()), std::move(options));
     };
     callbacks.onOpenAssignments = [this] {
         if (const ScenarioCopy* copy = controller_->copy()) {
-            showAssignmentInboxSheet(*this, services_, *copy,
+            showAssignmentInboxSheet(*this, services_, *copy, UiCopy::of(controller_->lang()),
                                      guarded([this](KvtHubImportResult imported) {
                                          controller_->continueFromImported(imported);
                                      }),

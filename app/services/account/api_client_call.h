@@ -55,8 +55,11 @@ void ApiClient::run(Call call, std::function<T(HttpResponse&)> read, ResultCallb
     }
     const Duration deadline = request.deadline;
     const std::size_t limit = request.maxBodyBytes;
+    const char* const answerPart = call.answer == Call::Answer::package ? kApiPackageAnswerPart
+                                   : call.answer == Call::Answer::image ? kApiImageAnswerPart
+                                                                        : kApiJsonAnswerPart;
     transport_.send(std::move(request), [read = std::move(read), done = std::move(done), deadline,
-                                         limit](HttpOutcome outcome) {
+                                         limit, answerPart](HttpOutcome outcome) {
         std::optional<Result<T>> result;
         try {
             if (auto* response = std::get_if<HttpResponse>(&outcome)) {
@@ -68,8 +71,7 @@ void ApiClient::run(Call call, std::function<T(HttpResponse&)> read, ResultCallb
                         0, "No answer from server within " + api_call::describeDeadline(deadline));
                 }
                 if (failure.kind() == HttpTransportError::Kind::tooLarge) {
-                    throw ApiException(
-                        0, "Answer from server larger than " + describeMegabytes(limit, ".", "MB"));
+                    throw ApiException::answerOverBound(answerPart, limit);
                 }
                 throw failure;
             }

@@ -110,7 +110,7 @@ void tryNext(const std::shared_ptr<Download>& d) {
             // The transport stops reading at the bound, so the size is known only when a body
             // over it came whole.
             const auto tooLarge = [&d](std::optional<std::uint64_t> bytes) {
-                d->lastFailure = "Image larger than " + describeMegabytes(d->maxBytes, ".", "MB");
+                d->lastFailure = "Image larger than " + describeSize(d->maxBytes);
                 d->lastTooLarge.emplace("Download failed: " + d->lastFailure, kSkarboImagePart,
                                         bytes, d->maxBytes);
             };
@@ -222,7 +222,9 @@ void SkarboClient::fetchRegion(const SkarboRegion& region,
             using R = Result<std::vector<SkarboMapEntry>>;
             if (const auto* failure = std::get_if<HttpTransportError>(&outcome)) {
                 if (failure->kind() == HttpTransportError::Kind::tooLarge) {
-                    done(R::failure(SkarboException("Catalog too large for " + file)));
+                    done(R::failure(SizeBoundError("Catalog too large for " + file,
+                                                   kSkarboCatalogPart, std::nullopt,
+                                                   limits.maxCatalogBytes)));
                 } else {
                     done(R::failure(*failure));
                 }
@@ -235,7 +237,8 @@ void SkarboClient::fetchRegion(const SkarboRegion& region,
                 return;
             }
             if (response.body.size() > limits.maxCatalogBytes) {
-                done(R::failure(SkarboException("Catalog too large for " + file)));
+                done(R::failure(SizeBoundError("Catalog too large for " + file, kSkarboCatalogPart,
+                                               response.body.size(), limits.maxCatalogBytes)));
                 return;
             }
             std::optional<R> result;

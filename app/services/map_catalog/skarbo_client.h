@@ -23,6 +23,8 @@ class SkarboException : public KorvaltError {
 
 // The part a SizeBoundError names when a map image is larger than the client's bound.
 inline constexpr const char* kSkarboImagePart = "skarbo image";
+// The part a SizeBoundError names when a region's catalogue is larger than the client's bound.
+inline constexpr const char* kSkarboCatalogPart = "skarbo catalogue";
 
 // A downloaded map image.
 struct SkarboDownload {
@@ -65,8 +67,9 @@ class SkarboClient {
 
     // Never fails: false when neither the home page nor the parks script answers.
     void probeAccess(std::function<void(bool)> done);
-    // SkarboException for a refused or oversized script, FormatError for one that is not
-    // UTF-8, HttpTransportError when the site is out of reach or too slow.
+    // SkarboException for a refused script, SizeBoundError (its part kSkarboCatalogPart) for one
+    // over the bound, FormatError for one that is not UTF-8, HttpTransportError when the site is
+    // out of reach or too slow.
     void fetchRegion(const SkarboRegion& region, ResultCallback<std::vector<SkarboMapEntry>> done);
     // Tries the link, then the url; SkarboException naming the last failure when neither gives
     // an image, or SizeBoundError (its part kSkarboImagePart) when that failure was the image's

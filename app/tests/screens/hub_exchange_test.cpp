@@ -132,6 +132,47 @@ TEST_F(HubExchangeTest, ContinueRestoresThePackageAndTheCardFollows) {
     EXPECT_TRUE(card->text().contains(QStringLiteral("S02")));
 }
 
+// Under the Russian interface a package over the download's bound is refused in Russian on the
+// message bar, and the list of packages over the bound of an answer in the sheet; nothing is
+// restored.
+TEST_F(HubExchangeTest, AnswersOverTheirBoundAreRefusedInTheScreensLanguage) {
+    fake_.preferences.setString("scenario_help_lang", "ru");
+    signIn();
+    openHub();
+    ASSERT_EQ(hub_->controller().lang(), HelpLang::ru);
+    const auto announced = [](std::size_t size) {
+        FakeLkServer::Reply r = FakeLkServer::Reply::text(200, "{", "application/octet-stream");
+        r.declaredLength = size;
+        return r;
+    };
+    server_.inject("GET", "/lk/kvt", announced(std::size_t{17} << 20));
+    openExchange();
+    ASSERT_TRUE(waitFor([&] { return packageArea()->currentIndex() == 1; }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("lkMessage"))->text(),
+              QStringLiteral("Ответ отклонён: ответ сервера занимает больше 16 МБ — больше, чем "
+                             "можно принять."));
+    ui_test::screenshot(window_.get(), QStringLiteral("hub_exchange_list_too_large_ru"));
+    overlays().top()->dismiss();
+    frames();
+
+    server_.inject("GET", "/lk/kvt",
+                   FakeLkServer::Reply::json(
+                       200, {{"items", Json::array({packageRow("p1", "Forest", true)})}}));
+    server_.inject("GET", "/lk/kvt/{id}/download", announced(std::size_t{400} << 20));
+    openExchange();
+    ASSERT_TRUE(waitFor([&] { return packageArea()->currentIndex() == 2; }));
+    auto* list = find<QListView>(QStringLiteral("lkList"));
+    auto* delegate = static_cast<HubPackageDelegate*>(list->itemDelegate());
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->buttonRect(row, 0).center());
+    const QString refusal = QStringLiteral(
+        "Скачивание отклонено: пакет занимает больше 321 МБ — больше, чем можно скачать.");
+    ASSERT_TRUE(waitFor([&] { return message() == refusal; })) << message().toStdString();
+    frames();
+    EXPECT_FALSE(hub_->controller().hasLocalSession());
+    ui_test::screenshot(window_.get(), QStringLiteral("hub_package_download_too_large_ru"));
+}
+
 TEST_F(HubExchangeTest, CoachHintsNarrowTheListAndAnEmptyTaskHintStillCounts) {
     signIn();
     openHub();

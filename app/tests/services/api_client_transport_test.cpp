@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/account/api_exception.h"
+#include "app/services/failure_text.h"
 #include "app/tests/services/api_client_fixture.h"
 
 namespace korvalt::testing {
@@ -181,6 +182,51 @@ TEST_F(ApiClientCallTest, EveryCallCapsItsAnswerAndAnAnswerOverTheCapNamesIt) {
             << c.what;
         EXPECT_EQ(sent().maxBodyBytes, c.cap) << c.what;
     }
+}
+
+// An answer over its bound stays an ApiException with its English text for the logs, and carries
+// its part and bound, so that a screen tells it in its own language: a package download and any
+// other answer each in their own words, a bound under a megabyte in kilobytes. Other failures keep
+// their own text.
+TEST_F(ApiClientCallTest, AnAnswerOverItsBoundIsToldInTheScreensLanguage) {
+    ApiClient small(transport, prefs, secrets, random, {},
+                    {.json = std::size_t{16} << 10, .package = std::size_t{64} << 10});
+    using Step = UiCopy::SizeRefusedStep;
+    const UiCopy en = UiCopy::of(HelpLang::en);
+    const UiCopy ru = UiCopy::of(HelpLang::ru);
+
+    transport.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
+    const auto package = call<std::string>([&](auto done) { small.downloadKvt("p", done); });
+    EXPECT_EQ(package.errorText(), "ApiException(0): Answer from server larger than 64 KB");
+    const auto refused = package.errorAs<ApiException>();
+    ASSERT_TRUE(refused && refused->tooLarge());
+    EXPECT_EQ(refused->statusCode(), 0);
+    EXPECT_EQ(refused->tooLarge()->part(), kApiPackageAnswerPart);
+    EXPECT_EQ(refused->tooLarge()->bound(), std::uint64_t{64} << 10);
+    EXPECT_EQ(failureText(package, ru, Step::downloadPackage),
+              "Скачивание отклонено: пакет занимает больше 64 КБ — больше, чем можно скачать.");
+    EXPECT_EQ(failureText(package, en, Step::downloadPackage),
+              "Download refused: the package takes more than the 64 KB a package download may "
+              "take.");
+
+    transport.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
+    const auto listed = call<std::vector<LkKvtItem>>([&](auto done) { small.listKvt(done); });
+    EXPECT_EQ(listed.errorText(), "ApiException(0): Answer from server larger than 16 KB");
+    // The step a caller names is for a size refusal of its own; the answer tells what it was.
+    EXPECT_EQ(failureText(listed, ru, Step::downloadPackage),
+              "Ответ отклонён: ответ сервера занимает больше 16 КБ — больше, чем можно принять.");
+
+    // A package that downloaded but is too large to restore, and failures with no size in them.
+    const Result<int> entry =
+        Result<int>::failure(SizeBoundError("session.json in .kvt exceeds 64 MB", "session.json",
+                                            std::nullopt, std::uint64_t{64} << 20));
+    EXPECT_EQ(failureText(entry, ru, Step::importPackage),
+              "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает "
+              "пакет.");
+    transport.enqueueJson(503, R"({"detail":"down"})");
+    const auto down = call<std::string>([&](auto done) { small.downloadKvt("p", done); });
+    EXPECT_EQ(failureText(down, ru, Step::downloadPackage), down.errorText());
+    EXPECT_EQ(failureText(Result<int>::success(1), ru, Step::downloadPackage), "");
 }
 
 TEST_F(ApiClientCallTest, AnswersThatCannotBeReadAreReadingErrorsNotApiExceptions) {

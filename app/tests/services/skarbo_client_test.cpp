@@ -102,7 +102,12 @@ TEST_F(SkarboClientTest, FetchRegionScansTheScriptOrSaysWhyNot) {
     EXPECT_EQ(bad.errorText(), "Catalog script is not valid UTF-8");
 
     transport.enqueue(answer(200, std::string(65, ' ')));
-    EXPECT_EQ(fetch(parks).errorText(), "Catalog too large for maps-parks.js");
+    const auto large = fetch(parks);
+    EXPECT_EQ(large.errorText(), "Catalog too large for maps-parks.js");
+    // A size refusal, which screens tell in their own language.
+    ASSERT_TRUE(large.errorAs<SizeBoundError>());
+    EXPECT_EQ(large.errorAs<SizeBoundError>()->part(), kSkarboCatalogPart);
+    EXPECT_EQ(large.errorAs<SizeBoundError>()->bound(), 64u);
 
     transport.enqueue(timeout());
     EXPECT_EQ(fetch(parks).errorAs<HttpTransportError>()->kind(),
@@ -181,7 +186,7 @@ TEST_F(SkarboClientTest, AnImageOverTheBoundIsASizeRefusal) {
         EXPECT_EQ(tooLarge->part(), kSkarboImagePart);
         EXPECT_EQ(tooLarge->bytes(), std::nullopt);
         EXPECT_EQ(tooLarge->bound(), 16u);
-        EXPECT_EQ(r.errorText(), "Download failed: Image larger than 0.1 MB");
+        EXPECT_EQ(r.errorText(), "Download failed: Image larger than 16 B");
     }
 }
 

@@ -55,7 +55,7 @@ class HostileServerAnswersTest : public LkServerFixture {
 
 TEST_F(HostileServerAnswersTest, AnswersOverTheirLimitFailNamingItAndTheCallEnds) {
     const std::string json = "ApiException(0): Answer from server larger than 16 MB";
-    const std::string small = "ApiException(0): Answer from server larger than 0.1 MB";
+    const std::string small = "ApiException(0): Answer from server larger than 64 KB";
     Reply endless = Reply::text(200, R"({"items":[)", "application/json");
     endless.endless = true;
     struct Case {

@@ -416,6 +416,65 @@ TEST(UiCopyTest, WholeFileSizeRefusalsNameTheFileAndTellMegabytes) {
     }
 }
 
+// Every bound and every size just over it in units that show it, in both languages: a bound
+// under a megabyte in kilobytes, never as "0.1 MB", and a size one byte over a bound never as the
+// bound itself. The server's answers over their bound, a package download among them, are told as
+// the screen's own sentences.
+TEST(UiCopyTest, SizeRefusalsTellEachBoundInUnitsThatShowIt) {
+    using Step = UiCopy::SizeRefusedStep;
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * kKiB;
+    struct Case {
+        Step step;
+        std::string part;
+        std::uint64_t bound;
+        bool sizeKnown;
+        const char* en;
+        const char* ru;
+    };
+    const Case cases[]{
+        {Step::downloadPackage, "package", 64 * kKiB, true,
+         "Download refused: the package takes 64.1 KB, more than the 64 KB a package download "
+         "may take.",
+         "Скачивание отклонено: пакет занимает 64,1 КБ, а скачать можно не больше 64 КБ."},
+        {Step::downloadPackage, "package", 64 * kKiB, false,
+         "Download refused: the package takes more than the 64 KB a package download may take.",
+         "Скачивание отклонено: пакет занимает больше 64 КБ — больше, чем можно скачать."},
+        {Step::receiveAnswer, "answer", 16 * kKiB, true,
+         "Answer refused: the server's answer takes 16.1 KB, more than the 16 KB an answer may "
+         "take.",
+         "Ответ отклонён: ответ сервера занимает 16,1 КБ, а принять можно не больше 16 КБ."},
+        {Step::receiveAnswer, "answer", 16 * kKiB, false,
+         "Answer refused: the server's answer takes more than the 16 KB an answer may take.",
+         "Ответ отклонён: ответ сервера занимает больше 16 КБ — больше, чем можно принять."},
+        {Step::importPackage, "extra.bin", 16 * kKiB, true,
+         "Import refused: the data takes 16.1 KB, more than the 16 KB allowed.",
+         "Импорт отклонён: данные занимают 16,1 КБ, а допустимо не больше 16 КБ."},
+        {Step::exportPackage, "session.json", 64 * kMiB, true,
+         "Export refused: the session would take 64.1 MB, more than the 64 MB a package can "
+         "carry.",
+         "Экспорт отклонён: сессия заняла бы 64,1 МБ, а пакет вмещает сессию не больше 64 МБ."},
+        {Step::importPackage, "map_image.jpg", 256 * kMiB, true,
+         "Import refused: the map in the package takes 256.1 MB, more than the 256 MB a package "
+         "can carry.",
+         "Импорт отклонён: карта в пакете занимает 256,1 МБ, а пакет вмещает карту не больше "
+         "256 МБ."},
+        {Step::receiveAnswer, "answer", 256 * kMiB, false,
+         "Answer refused: the server's answer takes more than the 256 MB an answer may take.",
+         "Ответ отклонён: ответ сервера занимает больше 256 МБ — больше, чем можно принять."},
+        {Step::loadMap, kPickedFilePart, 512 * kMiB, true,
+         "Map not loaded: the file takes 512.1 MB, more than the 512 MB a file may take.",
+         "Карта не загружена: файл занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.en);
+        const SizeBoundError error(
+            "over", c.part, c.sizeKnown ? std::optional(c.bound + 1) : std::nullopt, c.bound);
+        EXPECT_EQ(UiCopy::of(HelpLang::en).sizeRefusal(c.step, error), c.en);
+        EXPECT_EQ(UiCopy::of(HelpLang::ru).sizeRefusal(c.step, error), c.ru);
+    }
+}
+
 TEST(UiCopyTest, KeepsItsLanguage) {
     EXPECT_EQ(UiCopy::of(HelpLang::ru).lang(), HelpLang::ru);
     EXPECT_EQ(UiCopy::of(HelpLang::en).lang(), HelpLang::en);

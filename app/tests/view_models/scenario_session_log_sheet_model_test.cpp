@@ -44,7 +44,7 @@ class SessionLogSheetModelTest : public ::testing::Test {
         auto model = std::make_unique<ScenarioSessionLogSheetModel>(
             services_, http_,
             ScenarioCopy(std::vector<ScenarioCopy::Entry>{{"log.queuePending", "{n} waiting"}}),
-            std::move(highlight), [this] { ++changes_; });
+            UiCopy::of(HelpLang::en), std::move(highlight), [this] { ++changes_; });
         model->load();
         http_.deliverAll();
         return model;
@@ -143,7 +143,8 @@ TEST_F(SessionLogSheetModelTest, PackagesEndInTheirCubeAndContinueReportsFailure
 TEST_F(SessionLogSheetModelTest, AnswersAfterTheSheetWentAreDropped) {
     signIn();
     auto model = std::make_unique<ScenarioSessionLogSheetModel>(
-        services_, http_, ScenarioCopy(), std::nullopt, [this] { ++changes_; });
+        services_, http_, ScenarioCopy(), UiCopy::of(HelpLang::en), std::nullopt,
+        [this] { ++changes_; });
     model->load();
     model.reset();
     http_.deliverAll();

@@ -23,8 +23,10 @@ class ServerSheetModelTest : public ::testing::Test {
     FakeHttpTransport http_;
     ApiClient client_{http_, prefs_, secrets_, random_};
     std::vector<std::string> notes_;
-    ServerSheetModel model_{client_, prefs_, secrets_, [] {},
-                            [this](std::string note) { notes_.push_back(std::move(note)); }};
+    ServerSheetModel model_{
+        client_,  prefs_,
+        secrets_, UiCopy::of(HelpLang::en),
+        [] {},    [this](std::string note) { notes_.push_back(std::move(note)); }};
 };
 
 TEST_F(ServerSheetModelTest, PackageSizesRoundToWholeKilobytes) {
@@ -147,7 +149,7 @@ TEST(ServerSheetModelLifetime, AnswersAfterTheSheetWentAreDropped) {
     ApiClient client{http, prefs, secrets, random};
     int changes = 0;
     auto model = std::make_unique<ServerSheetModel>(
-        client, prefs, secrets, [&] { ++changes; }, nullptr);
+        client, prefs, secrets, UiCopy::of(HelpLang::en), [&] { ++changes; }, nullptr);
     model->requestCode();
     const int before = changes;
     model.reset();

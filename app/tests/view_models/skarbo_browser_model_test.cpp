@@ -117,6 +117,24 @@ TEST_F(SkarboBrowserModelTest, ARefusedScriptShowsTheCatalogError) {
     EXPECT_EQ(model_.bodyText(), "Catalog error: Catalog HTTP 404 for maps-parks.js");
 }
 
+// A region's catalogue over its bound is told in the sheet's language, the bound in the unit
+// that shows it.
+TEST(SkarboBrowserModelSizeTest, AnOversizedCatalogueIsRefusedInTheSheetsLanguage) {
+    for (const bool russian : {false, true}) {
+        FakeHttpTransport http;
+        SkarboClient client{http, "https://maps.example"};
+        SkarboBrowserModel model{client, russian, [] {}};
+        http.enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "too large"));
+        model.loadRegion(0);
+        http.deliverAll();
+        EXPECT_EQ(model.bodyText(),
+                  russian ? "Ошибка каталога: Ответ отклонён: ответ сервера занимает больше 16 МБ "
+                            "— больше, чем можно принять."
+                          : "Catalog error: Answer refused: the server's answer takes more than "
+                            "the 16 MB an answer may take.");
+    }
+}
+
 // A map image over the catalogue's bound is told in the sheet's language in megabytes; the
 // transport stopped at the bound, so no size is known beyond it.
 TEST(SkarboBrowserModelSizeTest, AnOversizedImageIsRefusedInTheSheetsLanguage) {

@@ -6,6 +6,8 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 
+#include <filesystem>
+
 #include "app/services/account/api_config.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
@@ -86,7 +88,7 @@ class AssignmentInboxTest : public StackFixture {
     }
     void open() {
         showAssignmentInboxSheet(
-            *home_, services_, copy_,
+            *home_, services_, copy_, ui_,
             [this](KvtHubImportResult r) {
                 imported_.push_back({r.scenarioId, sheet() != nullptr});
             },
@@ -144,6 +146,7 @@ class AssignmentInboxTest : public StackFixture {
                                                         {"assign.shareToCoach", "Share with coach"},
                                                         {"assign.submitPackage", "Package"},
                                                         {"assign.pickPackage", "Pick a package"}}};
+    UiCopy ui_ = UiCopy::of(HelpLang::en);
     std::vector<std::pair<std::string, bool>> imported_;
     RestoreKvtAtHub restore_;
 };
@@ -273,6 +276,43 @@ TEST_F(AssignmentInboxTest, AHandedInRestoreIsAwaitedAndItsFailureShown) {
     ASSERT_EQ(imported_.size(), 1u);
     EXPECT_EQ(imported_[0].first, "S02");
     EXPECT_FALSE(imported_[0].second) << "continued with the inbox still open";
+}
+
+// Under the Russian interface an answer over its bound reads in Russian: the list of assignments
+// past the bound of an answer, and the task's package past the bound of a download. Each server
+// announces the size and the transport stops there.
+TEST_F(AssignmentInboxTest, AnswersOverTheirBoundAreRefusedInTheScreensLanguage) {
+    copy_ = ScenarioCopy::parse(*readFileBytes(std::filesystem::path(KORVALT_SOURCE_DIR) /
+                                               ScenarioCopy::assetName(HelpLang::ru)));
+    ui_ = UiCopy::of(HelpLang::ru);
+    signIn();
+    const auto announced = [](std::size_t size) {
+        Reply r = Reply::text(200, "{", "application/octet-stream");
+        r.declaredLength = size;
+        return r;
+    };
+    server_.inject("GET", "/lk/kvt/{id}/download", announced(std::size_t{400} << 20));
+    openDetail();
+    click(find("copyContinue"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !error().isEmpty(); }, 5000));
+    ui_test::settle();
+    EXPECT_EQ(error(), QStringLiteral("Скачивание отклонено: пакет занимает больше 321 МБ — "
+                                      "больше, чем можно скачать."));
+    auto* label = find<QLabel>("inboxError");
+    ASSERT_NE(label, nullptr);
+    // The whole refusal shows: wrapped, never cut at the sheet's edge.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(label->mapTo(sheet(), QPoint(label->width(), 0)).x(), sheet()->width());
+    EXPECT_TRUE(imported_.empty());
+    ui_test::screenshot(&stack_, "assignment_inbox_download_too_large_ru");
+
+    qDeleteAll(stack_.overlays().routes());
+    ui_test::settle();
+    server_.inject("GET", "/me/assignments", announced(std::size_t{17} << 20));
+    open();
+    EXPECT_EQ(error(), QStringLiteral("Ответ отклонён: ответ сервера занимает больше 16 МБ — "
+                                      "больше, чем можно принять."));
+    ui_test::screenshot(&stack_, "assignment_inbox_list_too_large_ru");
 }
 
 }  // namespace

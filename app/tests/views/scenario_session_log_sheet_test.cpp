@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <filesystem>
+
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/local_session_store.h"
@@ -17,6 +19,12 @@
 namespace korvalt {
 namespace {
 
+// The shipped text table of a language.
+ScenarioCopy shippedCopy(HelpLang lang) {
+    return ScenarioCopy::parse(
+        *readFileBytes(std::filesystem::path(KORVALT_SOURCE_DIR) / ScenarioCopy::assetName(lang)));
+}
+
 class ScenarioSessionLogSheetTest : public StackFixture {
   protected:
     ScenarioSessionLogSheetTest() {
@@ -24,7 +32,7 @@ class ScenarioSessionLogSheetTest : public StackFixture {
     }
 
     void open(SessionLogSheetOptions options) {
-        showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+        showScenarioSessionLogSheet(*home_, services_, copy_, ui_, std::move(options),
                                     [this] { ++closed_; });
         ui_test::settle();
         ASSERT_FALSE(fake_.screenTransports.empty());
@@ -48,6 +56,7 @@ class ScenarioSessionLogSheetTest : public StackFixture {
                                                         {"log.replaceConfirm", "Replace it?"},
                                                         {"log.replace", "Replace"},
                                                         {"common.cancel", "Cancel"}}};
+    UiCopy ui_ = UiCopy::of(HelpLang::en);
     int closed_ = 0;
 };
 
@@ -131,7 +140,7 @@ TEST_F(ScenarioSessionLogSheetTest, AServerErrorShowsAboveTheTabs) {
                     .save("device", "user-1", "refresh", "token"));
     SessionLogSheetOptions options;
     options.onContinueFromImport = [](KvtHubImportResult) {};
-    showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+    showScenarioSessionLogSheet(*home_, services_, copy_, ui_, std::move(options),
                                 [this] { ++closed_; });
     ui_test::settle();
     ASSERT_FALSE(fake_.screenTransports.empty());
@@ -167,7 +176,7 @@ class SessionLogContinueTest : public ScenarioSessionLogSheetTest {
         SessionLogSheetOptions options;
         options.onContinueFromImport = [this](KvtHubImportResult r) { continued_.push_back(r); };
         options.restore = restore_;
-        showScenarioSessionLogSheet(*home_, services_, copy_, std::move(options),
+        showScenarioSessionLogSheet(*home_, services_, copy_, ui_, std::move(options),
                                     [this] { ++closed_; });
         ui_test::settle();
         ASSERT_FALSE(fake_.screenTransports.empty());
@@ -190,7 +199,7 @@ class SessionLogContinueTest : public ScenarioSessionLogSheetTest {
         QWidget* dialog = ui_test::findByName<QWidget>(&stack_, QStringLiteral("dialog"));
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogMessage"))->text(),
-                  QStringLiteral("Replace it?"));
+                  QString::fromStdString(copy_["log.replaceConfirm"]));
         QTest::mouseClick(
             ui_test::findByName<QPushButton>(
                 dialog, replace ? QStringLiteral("okButton") : QStringLiteral("cancelButton")),
@@ -312,6 +321,53 @@ TEST_F(SessionLogContinueTest, AHandedInRestoreIsAwaitedAndItsFailureShown) {
     EXPECT_EQ(continued_[0].scenarioId, "S04");
     EXPECT_EQ(closed_, 1);
     EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "SAVED-IMAGE");
+}
+
+// Under the Russian interface a size refusal reads in Russian, whether the download passed its
+// bound or the package it brought holds a session past the bound of one: the sheet stays open
+// with the refusal in full.
+TEST_F(SessionLogContinueTest, SizeRefusalsReadInTheScreensLanguage) {
+    copy_ = shippedCopy(HelpLang::ru);
+    ui_ = UiCopy::of(HelpLang::ru);
+    restore_ = [](std::string, std::function<void(Result<KvtHubImportResult>)> done) {
+        done(Result<KvtHubImportResult>::failure(
+            SizeBoundError("session.json in .kvt exceeds 64 MB", KvtExchange::kSessionEntryName,
+                           std::nullopt, KvtExchange::kMaxSessionBytes)));
+    };
+    openOnPackage();
+    const struct {
+        std::function<void()> answer;
+        const char* refusal;
+        const char* screenshot;
+    } cases[] = {
+        {[&] { http_->enqueue(HttpTransportError(HttpTransportError::Kind::tooLarge, "cut")); },
+         "Скачивание отклонено: пакет занимает больше 321 МБ — больше, чем можно скачать.",
+         "scenario_session_log_download_too_large_ru"},
+        {[&] {
+             http_->enqueue(HttpResponse{200, "OK", {}, package_});
+         },
+         "Импорт отклонён: сессия в пакете занимает больше 64 МБ — больше, чем вмещает пакет.",
+         "scenario_session_log_import_too_large_ru"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        clickContinue();
+        c.answer();
+        answer(true);
+        http_->deliverAll();
+        ui_test::settle();
+        ASSERT_NE(sheet(), nullptr);
+        auto* error = ui_test::findByName<QLabel>(sheet(), QStringLiteral("logError"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text(), QString::fromUtf8(c.refusal));
+        // The whole refusal shows: wrapped, never cut at the sheet's edge.
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+        EXPECT_LE(error->mapTo(sheet(), QPoint(error->width(), 0)).x(), sheet()->width());
+        ui_test::screenshot(&stack_, c.screenshot);
+    }
+    EXPECT_TRUE(continued_.empty());
     EXPECT_EQ(readFileBytes(LocalSessionStore(fake_.folders).mapImageFile()), "SAVED-IMAGE");
 }
 
