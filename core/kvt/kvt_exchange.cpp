@@ -42,8 +42,8 @@ void refuseDeclaredOverCap(const ZipReader::Entry& entry, std::string_view what,
                            std::uint64_t cap) {
     if (entry.declaredSize && *entry.declaredSize > cap) {
         throw SizeBoundError(std::string(what) + " in .kvt declares " +
-                                 describeMegabytes(*entry.declaredSize) + ", more than " +
-                                 describeMegabytes(cap),
+                                 describeSize(*entry.declaredSize) + ", more than " +
+                                 describeSize(cap),
                              std::string(what), *entry.declaredSize, cap);
     }
 }
