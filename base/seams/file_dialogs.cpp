@@ -49,9 +49,9 @@ std::optional<SizeBoundError> pickedFileOverBound(const PickedFile& file, std::u
     if (size <= maxBytes) {
         return std::nullopt;
     }
-    return SizeBoundError(file.name + " takes " + describeSize(size) + ", more than " +
-                              describeSize(maxBytes),
-                          part, size, maxBytes);
+    return SizeBoundError(
+        file.name + " takes " + describeSize(size) + ", more than " + describeSize(maxBytes), part,
+        size, maxBytes);
 }
 
 std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const char* part) {
@@ -79,8 +79,8 @@ std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const cha
             in.read(piece.data(), static_cast<std::streamsize>(want));
             const auto n = static_cast<std::size_t>(in.gcount());
             if (n > room) {
-                throw SizeBoundError(file.name + " has grown past " + describeSize(maxBytes),
-                                     part, std::nullopt, maxBytes);
+                throw SizeBoundError(file.name + " has grown past " + describeSize(maxBytes), part,
+                                     std::nullopt, maxBytes);
             }
             bytes.append(piece.data(), n);
             got += n;
