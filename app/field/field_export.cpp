@@ -65,6 +65,7 @@ std::shared_ptr<FieldController::PackedSession> FieldController::packSessionAsid
     ports_.runAsideAs(
         BusyWork::exporting, [] {}, guarded([this, packed, done = std::move(done)] {
             auto lists = std::make_shared<SessionListsCopy>();
+            lists->stepsAfter = kPackSteps;
             copyListsInSteps(lists, true, [this, packed, lists, done] {
                 if (packed->givenUp) {
                     packed->error = "given up";

@@ -75,6 +75,7 @@
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/views/busy_cover.h"
 #include "app/views/hub_package_list.h"
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
@@ -492,6 +493,8 @@ int exportFromField(Window& w, const std::string& file) {
     const char* shots = std::getenv("PACKAGE_STALL_SHOTS");
     QElapsedTimer sinceShot;
     sinceShot.start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     int shot = 0;
     const auto shootCover = [&] {
         if (shots == nullptr || sinceShot.elapsed() < 1000) {
@@ -506,7 +509,11 @@ int exportFromField(Window& w, const std::string& file) {
             QString::fromUtf8(shots) +
             QStringLiteral("/export_cover_%1.png").arg(++shot, 2, 10, QLatin1Char('0'));
         w.window->grab().save(file);
-        std::printf("  shot %d: bar %d of %d\n", shot, bar->value(), bar->maximum());
+        const auto* cover = w.window->findChild<BusyCover*>(QStringLiteral("fieldBusyCover"));
+        const auto steps = cover != nullptr ? cover->shownSteps() : std::nullopt;
+        std::printf("  shot %d at %.1f s: bar %d of %d (the cover's steps %d of %d)\n", shot,
+                    double(sinceStart.nsecsElapsed()) / 1e9, bar->value(), bar->maximum(),
+                    steps ? steps->done : -1, steps ? steps->total : -1);
     };
     const Step packed = measure(
         w, [&] { press(exportCell); },
