@@ -17,9 +17,12 @@ class LazyWriter {
   public:
     LazyWriter(const std::vector<std::size_t>& sizes,
                const std::vector<const JsonLazyLists::Element*>& elements, int indent,
-               const JsonTextSink& sink)
-        : sizes_(sizes), elements_(elements), indent_(indent), sink_(sink) {
+               const JsonTextSink& sink, const JsonListsProgress& progress)
+        : sizes_(sizes), elements_(elements), indent_(indent), sink_(sink), progress_(progress) {
         buffer_.reserve(kPieceBytes + kPieceBytes / 4);
+        for (const std::size_t size : sizes_) {
+            inAll_ += size;
+        }
     }
 
     void value(const Json& v, std::size_t depth) {
@@ -41,6 +44,9 @@ class LazyWriter {
 
     void flush() {
         if (!buffer_.empty()) {
+            if (progress_) {
+                progress_(made_, inAll_);
+            }
             sink_(buffer_);
             buffer_.clear();
         }
@@ -128,6 +134,7 @@ class LazyWriter {
         for (std::size_t i = 0; i < size; ++i) {
             beforeItem(i, depth + 1);
             const Json item = element(i);
+            ++made_;
             try {
                 ensureFinite(item);
             } catch (const JsonValueError&) {
@@ -156,6 +163,9 @@ class LazyWriter {
     const std::vector<const JsonLazyLists::Element*>& elements_;
     int indent_;
     const JsonTextSink& sink_;
+    const JsonListsProgress& progress_;
+    std::size_t made_ = 0;
+    std::size_t inAll_ = 0;
     std::string buffer_;
     std::string path_;
 };
@@ -168,7 +178,8 @@ Json JsonLazyLists::add(std::size_t size, Element element) {
     return placeholder;
 }
 
-void JsonLazyLists::write(const Json& value, int indent, const JsonTextSink& sink) const {
+void JsonLazyLists::write(const Json& value, int indent, const JsonTextSink& sink,
+                          const JsonListsProgress& progress) const {
     ensureFinite(value);
     std::vector<std::size_t> sizes;
     std::vector<const Element*> elements;
@@ -178,7 +189,7 @@ void JsonLazyLists::write(const Json& value, int indent, const JsonTextSink& sin
         sizes.push_back(list.size);
         elements.push_back(&list.element);
     }
-    LazyWriter writer(sizes, elements, indent, sink);
+    LazyWriter writer(sizes, elements, indent, sink, progress);
     writer.value(value, 0);
     writer.flush();
 }

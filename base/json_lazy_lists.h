@@ -12,6 +12,9 @@ namespace korvalt {
 
 // Where JSON text goes as it is written, a piece at a time.
 using JsonTextSink = std::function<void(std::string_view text)>;
+// How far a write of lazy lists has come: the elements made so far of all of them. Told with
+// each piece handed to the sink, before it.
+using JsonListsProgress = std::function<void(std::size_t made, std::size_t inAll)>;
 
 // Lists that a JSON value names without holding them: each element is made only when it is
 // written, so the text of a session with hundreds of thousands of points is written without all
@@ -32,7 +35,8 @@ class JsonLazyLists {
 
     // Throws JsonValueError for a NaN or infinity (naming its path, as dumpJson does) and
     // whatever the sink throws; the text written so far has then gone to the sink.
-    void write(const Json& value, int indent, const JsonTextSink& sink) const;
+    void write(const Json& value, int indent, const JsonTextSink& sink,
+               const JsonListsProgress& progress = {}) const;
 
     // `write` into one string.
     std::string text(const Json& value, int indent) const;

@@ -30,7 +30,26 @@ void FieldController::startSessionPersistTimer() {
     }
     services_.timers.cancel(s_.timers.sessionPersist);
     s_.timers.sessionPersist =
-        services_.timers.periodic(kPersistInterval, guarded([this] { persistLocalSession(); }));
+        services_.timers.periodic(kPersistInterval, guarded([this] { persistTick(); }));
+}
+
+void FieldController::persistTick() {
+    if (covered_) {
+        persistDue_ = true;
+        return;
+    }
+    persistLocalSession();
+}
+
+void FieldController::setCovered(bool covered) {
+    if (covered_ == covered) {
+        return;
+    }
+    covered_ = covered;
+    if (!covered_ && persistDue_ && !disposed_) {
+        persistDue_ = false;
+        persistLocalSession();
+    }
 }
 
 void FieldController::stopSessionPersistTimer() {
@@ -49,13 +68,19 @@ void FieldController::onLifecycle(FieldLifecycle state) {
 }
 
 void FieldController::startBlink() {
-    s_.timers.blink = services_.timers.periodic(kBlinkStep, guarded([this] {
-                                                    s_.timers.blinkForward =
-                                                        !s_.timers.blinkForward;
-                                                    if (blinkListener_) {
-                                                        blinkListener_();
-                                                    }
-                                                }));
+    s_.timers.blink = services_.timers.periodic(kBlinkStep, guarded([this] { blinkTick(); }));
+}
+
+void FieldController::blinkTick() {
+    // Under the cover the marks hold still: a blink would repaint what lies beneath it for
+    // nothing new.
+    if (covered_) {
+        return;
+    }
+    s_.timers.blinkForward = !s_.timers.blinkForward;
+    if (blinkListener_) {
+        blinkListener_();
+    }
 }
 
 void FieldController::dispose() {
@@ -130,6 +155,16 @@ void FieldController::onExitField(bool leave, std::function<void()> done,
                 exit->settledTo.push_back(std::move(settled));
             }
         }
+        return;
+    }
+    if (exportPacking_) {
+        // The user leaves while Export makes its package: the export is given up (no Save
+        // dialog comes after), and Exit goes on once its work has ended.
+        exportPacking_->givenUp = true;
+        exitsAfterExport_.push_back(
+            [this, leave, done = std::move(done), settled = std::move(settled)]() mutable {
+                onExitField(leave, std::move(done), std::move(settled));
+            });
         return;
     }
     auto exit = std::make_shared<ExitUnderWay>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -93,9 +94,23 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     int sessionSaves() const { return writer_.saves(); }
     // The one writer of the saved set: every save, map load, import and restore goes through it.
     SessionSaveWriter& saveWriter() { return writer_; }
-    // A save is under way or waiting, or Exit asks what to do about one that failed: leaving
-    // now would cut it short.
-    bool closeHeld() const { return !writer_.idle() || askingLeaveUnsaved_; }
+    // A save is under way or waiting, Exit asks what to do about one that failed, or it waits
+    // for an export it gave up to end: leaving now would cut it short.
+    bool closeHeld() const {
+        return !writer_.idle() || askingLeaveUnsaved_ || !exitsAfterExport_.empty();
+    }
+    // The screen lies under its busy cover while covered work runs (or no longer does). Nothing
+    // beneath the cover changes by the user's hand meanwhile, so nothing is shown anew for the
+    // time that passes: the placement marks stop blinking, and a periodic save waits until the
+    // cover goes (the work that changes the session saves it itself).
+    void setCovered(bool covered);
+    // The user leaves: an export whose package is being made is given up (no Save dialog
+    // comes for it).
+    void giveUpExport() {
+        if (exportPacking_) {
+            exportPacking_->givenUp = true;
+        }
+    }
 
     // ---- Start-up (field_startup.cpp) ----------------------------------------------------------
     // The construction step: the baseline pace and the cube browser's opening, then `init`.
@@ -853,6 +868,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void applyCubeAsCurrent(const CubeDef& cube);
     void maybeOpenBrowserEntryCube();
     void startBlink();
+    void blinkTick();
+    // The periodic save's tick: it waits for the cover to go.
+    void persistTick();
     std::optional<std::string> scenarioText(std::string_view key) const;
 
     AppServices services_;
@@ -925,8 +943,24 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
         // Of the session as taken: the layers it holds and the scenario it names.
         LayerManifest layers;
         std::optional<std::string> scenarioId;
+        // The package is no longer wanted (the user leaves): its making stops at its next step.
+        std::atomic<bool> givenUp{false};
+        // Its maker has been told how it ended (on the window's thread).
+        bool answered = false;
     };
-    void packSessionAside(std::function<void(std::shared_ptr<PackedSession>)> done);
+    // The package is made in its own steps of the busy cover's bar: the text, its scan and the
+    // compression, a share of the work each.
+    static constexpr int kPackSteps = 20;
+    // Returns what the package is being made into: `givenUp` stops it at its next step.
+    std::shared_ptr<PackedSession> packSessionAside(
+        std::function<void(std::shared_ptr<PackedSession>)> done);
+    // The export's package while it is made; none otherwise.
+    std::shared_ptr<PackedSession> exportPacking_;
+    // Exits asked while an export's package was made: they go on once it has ended.
+    std::vector<std::function<void()>> exitsAfterExport_;
+    bool covered_ = false;
+    // A periodic save fell due under the cover.
+    bool persistDue_ = false;
     // The export's Save dialog for the package made, then its write where the user said.
     void saveExportedPackage(std::shared_ptr<std::string> bytes, bool fromScenario);
     // The autosave's package handed to the run's background work, which uploads or queues it.

@@ -2,9 +2,11 @@
 // session leaves the screen as a package, and the close of the session log that goes with the
 // autosave.
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "app/field/field_controller.h"
 #include "app/services/account/lk_autosave_prefs.h"
@@ -57,13 +59,20 @@ std::string FieldController::autosaveScenarioId() const {
     return "session";
 }
 
-void FieldController::packSessionAside(std::function<void(std::shared_ptr<PackedSession>)> done) {
+std::shared_ptr<FieldController::PackedSession> FieldController::packSessionAside(
+    std::function<void(std::shared_ptr<PackedSession>)> done) {
     auto packed = std::make_shared<PackedSession>();
     // The cover is named before the copy's first slice, whose covered work goes on under it.
     ports_.runAsideAs(
         BusyWork::exporting, [] {}, guarded([this, packed, done = std::move(done)] {
             auto lists = std::make_shared<SessionListsCopy>();
+            lists->stepsAfter = kPackSteps;
             copyListsInSteps(lists, true, [this, packed, lists, done] {
+                if (packed->givenUp) {
+                    packed->error = "given up";
+                    done(packed);
+                    return;
+                }
                 // What the package is made of, taken here; the work aside reads nothing of the
                 // session, which the window's thread may change meanwhile.
                 auto snapshot = std::make_shared<std::optional<KvtSnapshot>>();
@@ -91,12 +100,23 @@ void FieldController::packSessionAside(std::function<void(std::shared_ptr<Packed
                     done(packed);
                     return;
                 }
-                // The package is the last step.
-                ports_.busyStep(0);
+                // The package comes last, in steps of its own: the bar moves with the text
+                // written, scanned and compressed, and the pack stops at the next of them once
+                // it is given up.
+                ports_.busyStep(kPackSteps);
+                FieldPorts* ports = &ports_;
                 ports_.runAsideAs(
                     BusyWork::exporting,
-                    [packed, snapshot, mapBytes = std::move(mapBytes),
-                     mapFile = std::move(mapFile)] {
+                    [packed, snapshot, mapBytes = std::move(mapBytes), mapFile = std::move(mapFile),
+                     ports] {
+                        int stepsTold = 0;
+                        const auto progress = [&](double done) {
+                            const int step = std::min(kPackSteps, int(done * kPackSteps));
+                            for (; stepsTold < step; ++stepsTold) {
+                                ports->busyStep(kPackSteps - stepsTold - 1);
+                            }
+                            return !packed->givenUp.load();
+                        };
                         try {
                             std::optional<std::string> read;
                             if (mapFile) {
@@ -114,7 +134,7 @@ void FieldController::packSessionAside(std::function<void(std::shared_ptr<Packed
                             // Moved in, the snapshot's lists go as soon as its text is written.
                             KvtSnapshot taken = std::move(**snapshot);
                             snapshot->reset();
-                            packed->bytes = KvtExchange::pack(image, std::move(taken));
+                            packed->bytes = KvtExchange::pack(image, std::move(taken), progress);
                         } catch (const SizeBoundError& e) {
                             packed->error = e.what();
                             packed->tooLarge = e;
@@ -130,6 +150,7 @@ void FieldController::packSessionAside(std::function<void(std::shared_ptr<Packed
                     guarded([packed, done] { done(packed); }));
             });
         }));
+    return packed;
 }
 
 void FieldController::onExportKvt(bool fromScenario) {
@@ -144,17 +165,36 @@ void FieldController::onExportKvt(bool fromScenario) {
     }
     // Packed before the dialog opens: a session changed while it is open leaves as it was at
     // the tap.
-    packSessionAside([this, fromScenario](std::shared_ptr<PackedSession> packed) {
-        if (packed->tooLarge) {
-            toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::exportPackage, *packed->tooLarge));
-            return;
-        }
-        if (packed->error) {
-            toast("Export: " + *packed->error);
-            return;
-        }
-        saveExportedPackage(std::make_shared<std::string>(std::move(packed->bytes)), fromScenario);
-    });
+    std::shared_ptr<PackedSession> packing =
+        packSessionAside([this, fromScenario](std::shared_ptr<PackedSession> packed) {
+            packed->answered = true;
+            if (exportPacking_ == packed) {
+                exportPacking_.reset();
+            }
+            if (packed->givenUp) {
+                // The user left meanwhile: no Save dialog, and the Exits asked go on.
+                toast("Export cancelled");
+                for (auto& exit : std::exchange(exitsAfterExport_, {})) {
+                    exit();
+                }
+                return;
+            }
+            if (packed->tooLarge) {
+                toast(
+                    copy().sizeRefusal(UiCopy::SizeRefusedStep::exportPackage, *packed->tooLarge));
+                return;
+            }
+            if (packed->error) {
+                toast("Export: " + *packed->error);
+                return;
+            }
+            saveExportedPackage(std::make_shared<std::string>(std::move(packed->bytes)),
+                                fromScenario);
+        });
+    // Made at once where the work is not run aside (answered before this returns).
+    if (!packing->answered) {
+        exportPacking_ = std::move(packing);
+    }
 }
 
 void FieldController::saveExportedPackage(std::shared_ptr<std::string> bytes, bool fromScenario) {

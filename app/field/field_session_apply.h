@@ -63,6 +63,9 @@ struct FieldSessionListsCopy {
     // Everything is taken, not only the fixes.
     bool complete = false;
     bool started = false;
+    // Steps of the busy cover's bar known to follow the copy (a package made of it), counted
+    // from the first slice on: a bar that learnt of them only later would stand still for them.
+    int stepsAfter = 0;
 };
 
 }  // namespace korvalt

@@ -94,7 +94,7 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         return;
     }
     if (blockInput) {
-        ports_.busyStep(copySlicesLeft(*lists));
+        ports_.busyStep(copySlicesLeft(*lists) + lists->stepsAfter);
     }
     std::size_t budget = kFixesPerStep;
     const auto append = [&budget](auto& into, const auto& from) {

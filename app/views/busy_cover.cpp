@@ -114,7 +114,9 @@ void BusyCover::showWork(const QString& text, const std::optional<BusySteps>& st
     }
     steps_ = steps;
     stepsPending_ = true;
-    if (!stepFrame_.isActive()) {
+    // The frame's timer may wait long past its time in a busy event loop, whose posted events
+    // go before timers: a step a frame after the last one shown shows at once all the same.
+    if (!stepFrame_.isActive() || (stepShown_.isValid() && stepShown_.hasExpired(kStepFrameMs))) {
         showSteps();
     }
     if (isVisible()) {
@@ -146,6 +148,7 @@ void BusyCover::showSteps() {
     }
     bar_->setUpdatesEnabled(true);
     bar_->update();
+    stepShown_.start();
     stepFrame_.start();
 }
 
@@ -171,6 +174,16 @@ void BusyCover::release(QWidget* fallback) {
     hide();
 }
 
+void BusyCover::keepOpen(std::function<QRect()> where, std::function<void()> taken) {
+    openingAt_ = std::move(where);
+    openingTaken_ = std::move(taken);
+    update();
+}
+
+QRect BusyCover::opening() const {
+    return openingAt_ ? openingAt_().intersected(rect()) : QRect();
+}
+
 QString BusyCover::text() const {
     return text_->text();
 }
@@ -185,6 +198,10 @@ std::optional<BusySteps> BusyCover::shownSteps() const {
 void BusyCover::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);
+    const QRect open = opening();
+    if (!open.isEmpty()) {
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(open)));
+    }
     painter.fillRect(rect(), QColor::fromRgba(kDim));
 }
 
@@ -205,13 +222,24 @@ void BusyCover::resizeEvent(QResizeEvent* event) {
     card_->setFixedWidth(std::max(0, std::min(kCardWidth, width() - 2 * kCardMargin)));
 }
 
-// Nothing beneath the cover hears the pointer or the keys while it is up.
+// Nothing beneath the cover hears the pointer or the keys while it is up; a click on the place
+// kept open is handed on.
 void BusyCover::mousePressEvent(QMouseEvent* event) {
+    pressedInOpening_ =
+        event->button() == Qt::LeftButton && opening().contains(event->position().toPoint());
     event->accept();
 }
 
 void BusyCover::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressedInOpening_ && event->button() == Qt::LeftButton &&
+                       opening().contains(event->position().toPoint());
+    pressedInOpening_ = false;
     event->accept();
+    if (click && openingTaken_) {
+        // It may take the cover down.
+        const std::function<void()> taken = openingTaken_;
+        taken();
+    }
 }
 
 void BusyCover::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "app/view_models/busy_cover_model.h"
@@ -46,6 +48,12 @@ class BusyCover : public QWidget {
     // else to `fallback`.
     void release(QWidget* fallback = nullptr);
 
+    // A place on the covered widget that stays in the user's hands while the cover stands (the
+    // field screen's Exit, which waits for the work): it is not dimmed, and a click on it goes
+    // to `taken`. `where` says where it lies now, in the covered widget's coordinates (empty:
+    // nowhere).
+    void keepOpen(std::function<QRect()> where, std::function<void()> taken);
+
     QString text() const;
     // The steps the bar shows, or shows with the next frame; none while it runs without an end.
     std::optional<BusySteps> shownSteps() const;
@@ -69,6 +77,8 @@ class BusyCover : public QWidget {
   private:
     // Puts the steps asked last on the bar and holds the next ones for a frame.
     void showSteps();
+    // Where the place kept open lies now; empty when there is none.
+    QRect opening() const;
 
     QWidget* covered_;
     QFrame* card_;
@@ -79,6 +89,12 @@ class BusyCover : public QWidget {
     bool stepsPending_ = false;
     // Runs for a frame after the bar shows steps; steps asked meanwhile wait for it.
     QTimer stepFrame_;
+    // Since the bar last showed steps.
+    QElapsedTimer stepShown_;
+    std::function<QRect()> openingAt_;
+    std::function<void()> openingTaken_;
+    // The pointer went down in the opening: its release there is a click on it.
+    bool pressedInOpening_ = false;
 };
 
 }  // namespace korvalt

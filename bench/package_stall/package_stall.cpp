@@ -62,6 +62,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QObject>
+#include <QProgressBar>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -82,6 +83,7 @@
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_file_dialogs.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/views/busy_cover.h"
 #include "app/views/hub_package_list.h"
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
@@ -317,9 +319,11 @@ struct Step {
     // When `done` first held, and the turns counted after it.
     double doneMs = -1;
     int afterTurns = 0;
-    // When the map stage was first asked to paint in the step (-1: never), and how often it was.
+    // When the map stage was first asked to paint in the step (-1: never), and how often it was;
+    // how often while the field screen's busy cover lay over it.
     double firstMapPaintMs = -1;
     int mapPaints = 0;
+    int mapPaintsCovered = 0;
     // The window's work: the turns over 1 ms (the others only look for work), in all. The CPU
     // time of the window's thread (those turns and the looking) and of all the others (the work
     // aside, the painters' helpers), which a loaded machine stretches less than the wall time.
@@ -342,6 +346,16 @@ class MapPaintWatch : public QObject {
             std::strcmp(watched->metaObject()->className(), "korvalt::MapStageWidget") == 0) {
             if (step_.mapPaints++ == 0) {
                 step_.firstMapPaintMs = double(wall_.nsecsElapsed()) / 1e6;
+            }
+            const QWidget* stage = static_cast<QWidget*>(watched);
+            for (const QWidget* up = stage->parentWidget(); up != nullptr;
+                 up = up->parentWidget()) {
+                const auto* cover = up->findChild<QWidget*>(QStringLiteral("fieldBusyCover"),
+                                                            Qt::FindDirectChildrenOnly);
+                if (cover != nullptr && cover->isVisible()) {
+                    ++step_.mapPaintsCovered;
+                    break;
+                }
             }
         }
         return false;
@@ -421,8 +435,10 @@ void print(const char* what, const Step& step, const std::string& message) {
                 message.c_str());
     std::printf("  %d turns, %d over 50 ms; over 100 ms:%s\n", step.turns, step.over50,
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
-    std::printf("  done at %.0f ms, then %d turns; map first painted at %.0f ms, %d map paints\n",
-                step.doneMs, step.afterTurns, step.firstMapPaintMs, step.mapPaints);
+    std::printf(
+        "  done at %.0f ms, then %d turns; map first painted at %.0f ms, %d map paints, %d "
+        "under the busy cover\n",
+        step.doneMs, step.afterTurns, step.firstMapPaintMs, step.mapPaints, step.mapPaintsCovered);
     std::printf(
         "  window busy %.0f ms in turns over 1 ms; CPU: window thread %.0f ms, others %.0f "
         "ms\n",
@@ -485,9 +501,39 @@ int exportFromField(Window& w, const std::string& file) {
     }
     const std::size_t asked = w.fake.fileDialogs.requests().size();
     w.last.clear();
+    // PACKAGE_STALL_SHOTS=DIR: the window every second of the wait, into DIR, with where the
+    // cover's bar stands (each grab paints the window, the map beneath the cover too).
+    const char* shots = std::getenv("PACKAGE_STALL_SHOTS");
+    QElapsedTimer sinceShot;
+    sinceShot.start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    int shot = 0;
+    const auto shootCover = [&] {
+        if (shots == nullptr || sinceShot.elapsed() < 1000) {
+            return;
+        }
+        sinceShot.restart();
+        const auto* bar = w.window->findChild<QProgressBar*>(QStringLiteral("busyCoverBar"));
+        if (bar == nullptr || !bar->isVisible()) {
+            return;
+        }
+        const QString file =
+            QString::fromUtf8(shots) +
+            QStringLiteral("/export_cover_%1.png").arg(++shot, 2, 10, QLatin1Char('0'));
+        w.window->grab().save(file);
+        const auto* cover = w.window->findChild<BusyCover*>(QStringLiteral("fieldBusyCover"));
+        const auto steps = cover != nullptr ? cover->shownSteps() : std::nullopt;
+        std::printf("  shot %d at %.1f s: bar %d of %d (the cover's steps %d of %d)\n", shot,
+                    double(sinceStart.nsecsElapsed()) / 1e9, bar->value(), bar->maximum(),
+                    steps ? steps->done : -1, steps ? steps->total : -1);
+    };
     const Step packed = measure(
         w, [&] { press(exportCell); },
-        [&] { return w.fake.fileDialogs.requests().size() > asked || !w.last.empty(); });
+        [&] {
+            shootCover();
+            return w.fake.fileDialogs.requests().size() > asked || !w.last.empty();
+        });
     print("export to the Save dialog", packed, w.last);
     if (w.fake.fileDialogs.waiting() == 0) {
         std::printf("no Save dialog\n");

@@ -1,5 +1,6 @@
 #include "core/kvt/kvt_exchange.h"
 
+#include <algorithm>
 #include <array>
 #include <istream>
 #include <streambuf>
@@ -110,34 +111,100 @@ KvtSessionScan scanSessionEntry(const ZipReader& reader, std::size_t index) {
 // Thrown by the sink of the indented text once it has passed the bound.
 struct IndentedTextTooLong {};
 
+// What a pack tells of its work as it goes, and gives it up by. The text, its scan and its
+// compression take about these shares of a long session's pack.
+class PackSteps {
+  public:
+    static constexpr double kText = 0.5;
+    static constexpr double kScan = 0.65;
+
+    explicit PackSteps(const KvtExchange::PackProgress& progress) : progress_(progress) {}
+
+    // `done` of the whole pack (never back from what was told); false when it is given up.
+    bool told(double done) {
+        told_ = std::max(done, told_);
+        return !progress_ || progress_(told_);
+    }
+    void tell(double done) {
+        if (!told(done)) {
+            throw KvtPackGivenUp();
+        }
+    }
+    // The text's long lists, written `made` of `inAll`, within what is left of the text's share.
+    void text(std::size_t made, std::size_t inAll) {
+        const double part = inAll == 0 ? 1.0 : double(made) / double(inAll);
+        tell(textFrom_ + (kText - textFrom_) * part);
+    }
+    // The text is written again from its start: it goes on from where the bar stands.
+    void textAgain() { textFrom_ = told_; }
+    bool wanted() const { return static_cast<bool>(progress_); }
+    const KvtExchange::PackProgress& progress() const { return progress_; }
+
+  private:
+    const KvtExchange::PackProgress& progress_;
+    double told_ = 0.0;
+    double textFrom_ = 0.0;
+};
+
 // The text of a session: indented, unless the indentation would take it past the bound. The
 // snapshot goes when the text is written: its long lists are not needed beside the text.
-std::string sessionTextOf(KvtSnapshot packed) {
+std::string sessionTextOf(KvtSnapshot packed, PackSteps& steps) {
     std::string text;
+    const auto told = [&steps](std::size_t made, std::size_t inAll) { steps.text(made, inAll); };
     try {
         // Written a piece at a time and given up as soon as it passes the bound, rather than
         // held whole at up to twice the length of the one-line form.
-        packed.writeJson(2, [&text](std::string_view piece) {
-            if (text.size() + piece.size() > KvtExchange::kMaxSessionBytes) {
-                throw IndentedTextTooLong{};
-            }
-            text.append(piece);
-        });
+        packed.writeJson(
+            2,
+            [&text](std::string_view piece) {
+                if (text.size() + piece.size() > KvtExchange::kMaxSessionBytes) {
+                    throw IndentedTextTooLong{};
+                }
+                text.append(piece);
+            },
+            told);
         return text;
     } catch (const IndentedTextTooLong&) {
         std::string().swap(text);  // not held beside the one-line form
     }
-    packed.writeJson(-1, [&text](std::string_view piece) { text.append(piece); });
+    steps.textAgain();
+    packed.writeJson(
+        -1, [&text](std::string_view piece) { text.append(piece); }, told);
     return text;
 }
 
-// Reads a string in place, without the copy an istringstream makes of it.
-class TextViewBuffer : public std::streambuf {
+// The scan's input, handed to it a piece at a time so that its progress is told. A give-up ends
+// the input there (nothing may be thrown through the stream).
+class ScannedTextBuffer : public std::streambuf {
   public:
-    explicit TextViewBuffer(std::string_view text) {
-        char* begin = const_cast<char*>(text.data());
-        setg(begin, begin, begin + text.size());
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    ScannedTextBuffer(std::string_view text, PackSteps& steps) : text_(text), steps_(steps) {}
+
+    bool givenUp() const { return givenUp_; }
+
+  protected:
+    int_type underflow() override {
+        if (at_ >= text_.size()) {
+            return traits_type::eof();
+        }
+        if (!steps_.told(PackSteps::kText + (PackSteps::kScan - PackSteps::kText) * double(at_) /
+                                                double(text_.size()))) {
+            givenUp_ = true;
+            return traits_type::eof();
+        }
+        const std::size_t n = std::min(kPiece, text_.size() - at_);
+        char* begin = const_cast<char*>(text_.data()) + at_;
+        setg(begin, begin, begin + n);
+        at_ += n;
+        return traits_type::to_int_type(*begin);
     }
+
+  private:
+    std::string_view text_;
+    PackSteps& steps_;
+    std::size_t at_ = 0;
+    bool givenUp_ = false;
 };
 
 KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
@@ -149,7 +216,11 @@ KvtDualCourse gpsSideOnly(const KvtSnapshot& snapshot) {
 KvtLayerValidationException::KvtLayerValidationException(std::string message)
     : KorvaltError("KvtLayerValidationException: " + message), message_(std::move(message)) {}
 
-std::string KvtExchange::pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot) {
+KvtPackGivenUp::KvtPackGivenUp() : KorvaltError("The package was given up") {}
+
+std::string KvtExchange::pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot,
+                              const PackProgress& progress) {
+    PackSteps steps(progress);
     LayerManifest layers = snapshot.layers.normalized();
     if (snapshot.cognitive.isEmpty()) {
         layers = layers.without(KvtLayerId::cognitive);
@@ -210,21 +281,48 @@ std::string KvtExchange::pack(std::optional<std::string_view> imageBytes, KvtSna
     if (imagePresent && imageBytes->size() > kMaxImageBytes) {
         refuseToWrite(kImageEntryName, imageBytes->size(), kMaxImageBytes);
     }
-    const std::string sessionText = sessionTextOf(std::move(snapshot));
+    const std::string sessionText = sessionTextOf(std::move(snapshot), steps);
     if (sessionText.size() > kMaxSessionBytes) {
         refuseToWrite(kSessionEntryName, sessionText.size(), kMaxSessionBytes);
     }
     {
-        TextViewBuffer buffer(sessionText);
+        ScannedTextBuffer buffer(sessionText, steps);
         std::istream text(&buffer);
-        scanKvtSessionText(text, std::string(kSessionEntryName) + " for .kvt");
+        try {
+            scanKvtSessionText(text, std::string(kSessionEntryName) + " for .kvt");
+        } catch (...) {
+            if (buffer.givenUp()) {
+                throw KvtPackGivenUp();
+            }
+            throw;
+        }
+        if (buffer.givenUp()) {
+            throw KvtPackGivenUp();
+        }
     }
+    steps.tell(PackSteps::kScan);
     std::vector<ZipEntryToWrite> entries;
     if (imagePresent) {
         entries.push_back({kImageEntryName, *imageBytes, kImageDeflateLevel});
     }
     entries.push_back({kSessionEntryName, sessionText});
-    return writeZipArchive(entries);
+    if (!steps.wanted()) {
+        return writeZipArchive(entries);
+    }
+    bool givenUp = false;
+    try {
+        std::string archive = writeZipArchive(entries, [&](double done) {
+            givenUp = !steps.progress()(PackSteps::kScan + (1.0 - PackSteps::kScan) * done);
+            return !givenUp;
+        });
+        steps.tell(1.0);
+        return archive;
+    } catch (const FormatError&) {
+        if (givenUp) {
+            throw KvtPackGivenUp();
+        }
+        throw;
+    }
 }
 
 KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zone) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ class KvtLayerValidationException : public KorvaltError {
 
   private:
     std::string message_;
+};
+
+// A pack given up by its progress.
+class KvtPackGivenUp : public KorvaltError {
+  public:
+    KvtPackGivenUp();
 };
 
 struct KvtUnpackResult {
@@ -54,7 +61,13 @@ struct KvtExchange {
     // KvtLayerValidationException, and JsonValueError for a number JSON cannot carry. A snapshot
     // moved in is pruned in place and goes once its text is written, before anything is compressed,
     // so that a long session is not held twice over.
-    static std::string pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot);
+    //
+    // `progress` hears how far the pack has come, as a fraction of its work (the text, its scan,
+    // the compression) that never moves back, on the thread that packs, many times a second for
+    // a long session; false gives the pack up, which then throws KvtPackGivenUp.
+    using PackProgress = std::function<bool(double done)>;
+    static std::string pack(std::optional<std::string_view> imageBytes, KvtSnapshot snapshot,
+                            const PackProgress& progress = {});
 
     // Reads a package of version 1 or 2; entries are matched by the last component of their
     // name, the last image in the archive winning. A package without image bytes loses its map,

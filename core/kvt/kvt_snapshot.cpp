@@ -179,10 +179,11 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
     return out;
 }
 
-void KvtSnapshot::writeJson(int indent, const JsonTextSink& sink) const {
+void KvtSnapshot::writeJson(int indent, const JsonTextSink& sink,
+                            const JsonListsProgress& progress) const {
     JsonLazyLists lazy;
     const Json shell = toJson(&lazy);
-    lazy.write(shell, indent, sink);
+    lazy.write(shell, indent, sink, progress);
 }
 
 std::string KvtSnapshot::jsonText(int indent) const {

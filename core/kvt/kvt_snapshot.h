@@ -72,8 +72,10 @@ struct KvtSnapshot {
     Json toJson(JsonLazyLists* lazy = nullptr) const;
     // The text of toJson() with `indent` (dumpJson; below 0 one line, as dumpJsonLine), written
     // a piece at a time to `sink` without holding the long lists as JSON values. Throws what
-    // toJson() throws, part of the text having gone to the sink.
-    void writeJson(int indent, const JsonTextSink& sink) const;
+    // toJson() throws, part of the text having gone to the sink. `progress` hears how many of
+    // the long lists' elements have been written with each piece.
+    void writeJson(int indent, const JsonTextSink& sink,
+                   const JsonListsProgress& progress = {}) const;
     std::string jsonText(int indent) const;
     // Reads current and first-format files. A zone-less instant is wall-clock time in `zone`.
     // Throws TypeError for a missing "exportedAt" or a mistyped key that is read strictly (named

@@ -58,7 +58,8 @@ std::string drainSource(zip_source_t* source) {
 
 }  // namespace
 
-std::string writeZipArchive(std::span<const ZipEntryToWrite> entries) {
+std::string writeZipArchive(std::span<const ZipEntryToWrite> entries,
+                            const ZipWriteProgress& progress) {
     if (entries.empty()) {
         // libzip removes an archive left without entries instead of writing one; an empty
         // archive is its end-of-central-directory record alone.
@@ -100,7 +101,29 @@ std::string writeZipArchive(std::span<const ZipEntryToWrite> entries) {
         }
     }
 
+    // The library calls back from inside its own C code, where nothing may be thrown: a
+    // give-up is noted and answered from its cancel callback.
+    struct Told {
+        const ZipWriteProgress& progress;
+        bool givenUp = false;
+    } told{progress};
+    if (progress) {
+        zip_register_progress_callback_with_state(
+            archive.get(), 0.01,
+            [](zip_t*, double done, void* state) {
+                auto& t = *static_cast<Told*>(state);
+                t.givenUp = t.givenUp || !t.progress(done);
+            },
+            nullptr, &told);
+        zip_register_cancel_callback_with_state(
+            archive.get(),
+            [](zip_t*, void* state) { return static_cast<Told*>(state)->givenUp ? 1 : 0; }, nullptr,
+            &told);
+    }
     if (zip_close(archive.get()) < 0) {
+        if (told.givenUp) {
+            throw FormatError("The ZIP archive was given up while it was written");
+        }
         failWith("Cannot write the ZIP archive", zip_get_error(archive.get()));
     }
     // zip_close freed the archive.

@@ -22,9 +22,15 @@ struct ZipEntryToWrite {
     int deflateLevel = 0;
 };
 
+// Told how far the writing of an archive has come, from 0 to 1, as its entries are compressed;
+// false gives the writing up.
+using ZipWriteProgress = std::function<bool(double done)>;
+
 // Builds a ZIP archive in memory with the entries in the given order, each compressed with
-// Deflate and flagged with its UTF-8 name. Throws FormatError when the ZIP library refuses.
-std::string writeZipArchive(std::span<const ZipEntryToWrite> entries);
+// Deflate and flagged with its UTF-8 name. Throws FormatError when the ZIP library refuses, and
+// when `progress` gives the writing up.
+std::string writeZipArchive(std::span<const ZipEntryToWrite> entries,
+                            const ZipWriteProgress& progress = {});
 
 // One entry of an archive inflated a piece at a time, for readers that look at its content as it
 // comes. The archive's reader must outlive it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -89,6 +90,65 @@ TEST(KvtExchangeTest, PackThenUnpackGivesTheSameImageAndSnapshot) {
     const KvtUnpackResult result = KvtExchange::unpack(package, kExchangeUtc);
     EXPECT_EQ(result.imageBytes, image);
     EXPECT_EQ(result.snapshot.toJson(), snapshot.toJson());
+}
+
+// A session long enough that its text goes out in many pieces: 60,000 fixes a second apart.
+KvtSnapshot longSnapshot() {
+    KvtSnapshot s = fullSnapshot();
+    auto& fixes = s.session.rawGpsPoints;
+    const Instant start = fixes.front().t;
+    fixes.clear();
+    for (int i = 0; i < 60'000; ++i) {
+        fixes.push_back(TrackPoint{.lat = 59.9 + 1e-6 * i,
+                                   .lon = 30.3 + 2e-6 * i,
+                                   .t = start + std::chrono::seconds(i),
+                                   .trustLevel = std::nullopt,
+                                   .accuracyM = 4.5});
+    }
+    return s;
+}
+
+// A long pack tells how far it has come all along its text, the text's scan and its compression,
+// never back, up to the end; the session it holds is the one packed without being told.
+TEST(KvtExchangePackTest, APackTellsItsProgressThroughEachPartOfItsWork) {
+    const std::string image = someImage();
+    std::vector<double> told;
+    const std::string package = KvtExchange::pack(image, longSnapshot(), [&](double done) {
+        told.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(readZipEntry(package, "session.json"),
+              readZipEntry(KvtExchange::pack(image, longSnapshot()), "session.json"));
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << "the progress moved back";
+    EXPECT_EQ(told.back(), 1.0);
+    // Told within each part, not only at its ends: the text, the scan, the compression.
+    const auto toldWithin = [&](double from, double to) {
+        return std::count_if(told.begin(), told.end(),
+                             [&](double d) { return d > from && d < to; });
+    };
+    EXPECT_GE(toldWithin(0.0, 0.5), 3) << "the text's writing";
+    EXPECT_GE(toldWithin(0.5, 0.65), 3) << "the text's scan";
+    EXPECT_GE(toldWithin(0.65, 1.0), 3) << "the compression";
+}
+
+// Given up in any part of its work, a pack stops there: it throws KvtPackGivenUp and is told
+// nothing more.
+TEST(KvtExchangePackTest, APackGivenUpStopsInThePartItHasReached) {
+    for (const double at : {0.1, 0.55, 0.8}) {
+        SCOPED_TRACE(at);
+        int toldAfter = 0;
+        bool givenUp = false;
+        EXPECT_THROW(KvtExchange::pack(someImage(), longSnapshot(),
+                                       [&](double done) {
+                                           toldAfter += givenUp ? 1 : 0;
+                                           givenUp = givenUp || done >= at;
+                                           return !givenUp;
+                                       }),
+                     KvtPackGivenUp);
+        EXPECT_TRUE(givenUp);
+        EXPECT_EQ(toldAfter, 0) << "the pack went on after it was given up";
+    }
 }
 
 TEST(KvtExchangeTest, UnpackedLayersAreThePrunedSet) {

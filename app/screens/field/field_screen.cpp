@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/screens/field/cognitive_stage_host.h"
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/screens/field/field_help_sheet.h"
@@ -107,11 +109,31 @@ void FieldScreen::runAsideAs(BusyWork what, std::function<void()> work,
     if (busyCover_ == nullptr) {
         busyCover_ = new BusyCover(this);
         busyCover_->setObjectName(QStringLiteral("fieldBusyCover"));
+        // Exit stays in the user's hands: it waits for the work under the cover, then leaves.
+        busyCover_->keepOpen(
+            [this] {
+                for (QWidget* cell : topBar_->cellWidgets()) {
+                    if (cell->objectName() == QStringLiteral("exitCell") && cell->isVisible()) {
+                        return QRect(cell->mapTo(this, QPoint(0, 0)), cell->size());
+                    }
+                }
+                return QRect();
+            },
+            [this] {
+                if (!controller_ || closing_) {
+                    return;
+                }
+                // An export under way is given up at once: the user leaves, and no Save dialog
+                // is to come after.
+                controller_->giveUpExport();
+                exitAfterCover_ = true;
+            });
     }
     const bool wasCovered = coverModel_.covered();
     coverModel_.started(what);
     showCover();
     if (!wasCovered) {
+        controller_->setCovered(true);
         // The empty stage's hint goes while the cover is up: a session or a package may be
         // about to fill the stage.
         changed();
@@ -173,10 +195,18 @@ void FieldScreen::startAside(std::function<void()> work, std::function<void()> d
                     coverModel_.finished();
                     if (coverModel_.covered()) {
                         showCover();
-                    } else if (busyCover_ != nullptr && !closing_) {
+                        return;
+                    }
+                    if (controller_) {
+                        controller_->setCovered(false);
+                    }
+                    if (busyCover_ != nullptr && !closing_) {
                         busyCover_->release(this);
                         // The stage shows what the work left: a map, or the hint.
                         changed();
+                    }
+                    if (std::exchange(exitAfterCover_, false) && controller_ && !closing_) {
+                        controller_->onExitField();
                     }
                 },
                 Qt::QueuedConnection);

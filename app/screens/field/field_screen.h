@@ -169,6 +169,8 @@ class FieldScreen : public Screen, public FieldPorts {
     std::vector<std::future<void>> aside_;
     // Lies over the screen while work runs aside, taking the pointer and the keys. Covered work
     // nobody named is a save: the periodic saves are not covered, Exit's and an open's are.
+    // Exit was pressed under the cover: it is taken once the cover goes.
+    bool exitAfterCover_ = false;
     BusyCover* busyCover_ = nullptr;
     BusyCoverModel coverModel_{BusyWork::saving};
     // The hint of the empty stage waits for the start: until then the screen cannot know

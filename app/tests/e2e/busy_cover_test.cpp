@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Continue on a long session: the field screen opens it behind a cover that names it, with no
 // hint of an empty map behind it, counts the steps of its save once the session is read, and
-// takes no tap; Exit then saves it behind a cover that says so.
+// takes no tap but Exit's; Exit then saves it behind a cover that says so.
 TEST_F(BusyCoverE2eTest, TheFieldScreenOpensAndSavesALongSessionUnderItsCover) {
     ASSERT_NO_FATAL_FAILURE(openSmallWindow());
     ASSERT_NO_FATAL_FAILURE(restoreAtHub(writePackage("long.kvt", 30'000)));
@@ -272,13 +272,15 @@ TEST_F(BusyCoverE2eTest, TheFieldScreenOpensAndSavesALongSessionUnderItsCover) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(!hint->isVisible() || hint->text().isEmpty())
         << "hint behind the cover: " << hint->text().toStdString();
-    ASSERT_NO_FATAL_FAILURE(expectCoversWhole(c, barCell(QStringLiteral("exit"))));
-    QWidget* exit = barCell(QStringLiteral("exit"));
-    ASSERT_NE(exit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectCoversWhole(c, barCell(QStringLiteral("settings"))));
+    QWidget* settings = barCell(QStringLiteral("settings"));
+    ASSERT_NE(settings, nullptr);
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
-                      exit->mapTo(&window(), exit->rect().center()));
+                      settings->mapTo(&window(), settings->rect().center()));
     ui_test::settle();
-    EXPECT_EQ(fieldScreen(), field) << "Exit was taken while the session was read";
+    EXPECT_EQ(find(QStringLiteral("paramSheet")), nullptr)
+        << "Settings was taken while the session was read";
+    EXPECT_EQ(fieldScreen(), field);
     EXPECT_EQ(open->arrived(), 1);
     shot(QStringLiteral("busy_field_open"));
 

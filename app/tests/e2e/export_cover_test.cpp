@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -74,7 +76,8 @@ struct ExportLanguage {
     const char* tooLarge;
 };
 
-class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<ExportLanguage> {
+// A window with a session to export in the field screen.
+class ExportWindow : public E2eWindow {
   protected:
     static constexpr int kFixes = 3'000;
 
@@ -128,6 +131,23 @@ class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<E
         ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
     }
 
+    // Export tapped, its work held at its first step aside behind the cover.
+    void exportHeldAt(WorkGate& gate) {
+        QWidget* exportCell = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (exportCell = toolCell(QStringLiteral("Export"))); }))
+            << shown();
+        FieldScreen::setAsideGate(gate.hook());
+        click(exportCell);
+        ASSERT_TRUE(waitFor([&] { return gate.arrived() == 1; })) << shown();
+        ui_test::settle();
+        ASSERT_NE(cover(), nullptr) << "no cover while the package is made";
+    }
+
+    BusyCover* cover() const { return find<BusyCover>(QStringLiteral("fieldBusyCover")); }
+};
+
+class ExportCoverTest : public ExportWindow, public ::testing::WithParamInterface<ExportLanguage> {
+  protected:
     // The field screen speaks the system's language (English in these runs) until its map
     // settings say otherwise, which the Track stage does not offer: the language is set as that
     // sheet sets it, then the screen is built again.
@@ -141,8 +161,6 @@ class ExportCoverTest : public E2eWindow, public ::testing::WithParamInterface<E
         static_cast<MapPointerHost&>(field->controller()).changed();
         ui_test::settle();
     }
-
-    BusyCover* cover() const { return find<BusyCover>(QStringLiteral("fieldBusyCover")); }
 };
 
 // The export held aside at each of its steps: the cover says what is happening and counts the
@@ -311,6 +329,124 @@ INSTANTIATE_TEST_SUITE_P(
                        "^Экспорт отклонён: сессия заняла бы \\d+,\\d МБ, а пакет вмещает сессию не "
                        "больше 64 МБ\\.$"}),
     [](const auto& info) { return std::string(info.param.code); });
+
+class ExportHeldTest : public ExportWindow {};
+
+// While the package is made nothing beneath the cover changes, and nothing beneath it is painted
+// however long the work takes: the map's marks blink, its stage repaints for each blink, only
+// while nothing covers it. The bar's steps repaint the bar alone.
+TEST_F(ExportHeldTest, TheMapBeneathTheCoverIsNotPaintedWhileNothingChanges) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    ui_test::settle();
+    ASSERT_NO_FATAL_FAILURE(openInField());
+    QWidget* stage = mapStage();
+    ASSERT_NE(stage, nullptr);
+    {
+        // Uncovered, the stage is painted as its marks blink, four times a second.
+        ExportPaintCounter painted(stage);
+        QTest::qWait(1'000);
+        ASSERT_GT(painted.paints(), 0) << "the blink no longer repaints the stage: nothing to see";
+    }
+
+    WorkGate gate;
+    ASSERT_NO_FATAL_FAILURE(exportHeldAt(gate));
+    // The cover's first frame paints what lies beneath it, dimmed.
+    QTest::qWait(100);
+    ExportPaintCounter painted(stage);
+    QTest::qWait(1'500);
+    EXPECT_EQ(painted.paints(), 0)
+        << "the map beneath the cover was painted while nothing beneath it changed";
+    // Each step of the work moves the bar; nothing beneath is painted for it.
+    for (int n = 1; n < 3 && ui_test::FileDialogDriver::waitForDialog(0) == nullptr; ++n) {
+        gate.letOneGo();
+        ASSERT_TRUE(waitFor([&] {
+            return gate.arrived() > n || ui_test::FileDialogDriver::waitForDialog(0) != nullptr;
+        })) << shown();
+        QTest::qWait(300);
+    }
+    EXPECT_EQ(painted.paints(), 0) << "the map beneath the cover was painted for the bar's steps";
+    shot(QStringLiteral("export_cover_still"));
+    gate.open();
+    ASSERT_TRUE(waitFor([] { return ui_test::FileDialogDriver::waitForDialog(0) != nullptr; }));
+    const qsizetype from = messages().size();
+    ui_test::FileDialogDriver::reject(ui_test::FileDialogDriver::waitForDialog(0));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Export cancelled"), from)) << shown();
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// How the user leaves while Export makes its package.
+struct LeaveWay {
+    const char* name;
+    // The window's close; else Exit in the top bar, pressed where it shows through the cover.
+    bool close;
+};
+
+class ExportLeaveTest : public ExportWindow, public ::testing::WithParamInterface<LeaveWay> {};
+
+// Exit, or the window's close, while the package is made is taken, never dropped: the export is
+// given up (no Save dialog is left open), the session as it is now is saved, and Exit leaves for
+// the hub, the close ends the window.
+TEST_P(ExportLeaveTest, TheExportIsGivenUpTheSessionSavedAndTheScreenLeft) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window().resize(1280, 690);
+    ui_test::settle();
+    ASSERT_NO_FATAL_FAILURE(openInField());
+    FieldScreen* field = fieldScreen();
+    ASSERT_NE(field, nullptr);
+    {
+        // A fix recorded since the open, saved with nothing yet.
+        auto& fixes = field->controller().session().tracks.rawGps;
+        TrackPoint next = fixes.back();
+        next.t += std::chrono::seconds(1);
+        next.lat += 1e-6;
+        fixes.push_back(next);
+        static_cast<MapPointerHost&>(field->controller()).changed();
+        ui_test::settle();
+    }
+    const qsizetype from = messages().size();
+    WorkGate gate;
+    ASSERT_NO_FATAL_FAILURE(exportHeldAt(gate));
+    if (GetParam().close) {
+        window().close();
+    } else {
+        QWidget* exit = barCell(QStringLiteral("exit"));
+        ASSERT_NE(exit, nullptr);
+        QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
+                          exit->mapTo(&window(), exit->rect().center()));
+    }
+    ui_test::settle();
+    shot(QStringLiteral("export_leave_asked_") + QString::fromLatin1(GetParam().name));
+    // The work goes on until it ends; the screen stays meanwhile, under its cover.
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(hubShown()) << "the screen left before the export's work ended";
+    gate.open();
+
+    const auto left = [&] { return GetParam().close ? !window().isVisible() : hubShown(); };
+    const bool gone =
+        waitFor([&] { return left() || ui_test::FileDialogDriver::waitForDialog(0); });
+    EXPECT_EQ(ui_test::FileDialogDriver::waitForDialog(0), nullptr)
+        << "the Save dialog came after the user left";
+    if (QFileDialog* dialog = ui_test::FileDialogDriver::waitForDialog(0)) {
+        ui_test::FileDialogDriver::reject(dialog);
+    }
+    EXPECT_TRUE(gone && waitFor(left))
+        << (GetParam().close ? "the window stayed open" : "the field screen stayed")
+        << "; messages: " << shown();
+    for (const QString& m : messages().mid(from)) {
+        EXPECT_FALSE(m.startsWith(QStringLiteral("Exported"))) << m.toStdString();
+    }
+    // The session as it was when the user left, the fix recorded since the open among it.
+    const Json saved =
+        Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved["rawGpsPoints"].size(), std::size_t(kFixes) + 1) << "the session was not saved";
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExportLeaveTest,
+                         ::testing::Values(LeaveWay{"exit", false}, LeaveWay{"close", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class HubExportTest : public E2eWindow {};
 

@@ -64,13 +64,16 @@ TEST_F(FieldOpenAsideTest, ContinueRestoresTheSessionBehindABusyCover) {
     EXPECT_FALSE(window().grab().isNull());
     shot(QStringLiteral("field_open_busy"));
 
-    // A press on Exit lands on the cover: the screen stays.
-    QWidget* exit = barCell(QStringLiteral("exit"));
-    ASSERT_NE(exit, nullptr);
+    // A press on Settings lands on the cover: no sheet opens, the screen stays. (Exit alone
+    // shows through the cover: it waits for the work, then leaves.)
+    QWidget* settings = barCell(QStringLiteral("settings"));
+    ASSERT_NE(settings, nullptr);
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
-                      exit->mapTo(&window(), exit->rect().center()));
+                      settings->mapTo(&window(), settings->rect().center()));
     ui_test::settle();
-    EXPECT_EQ(fieldScreen(), field) << "Exit was taken while the session was read";
+    EXPECT_EQ(find(QStringLiteral("paramSheet")), nullptr)
+        << "Settings was taken while the session was read";
+    EXPECT_EQ(fieldScreen(), field);
     EXPECT_FALSE(hubShown());
 
     test_gates::WriteGate::release();
@@ -84,8 +87,8 @@ TEST_F(FieldOpenAsideTest, ContinueRestoresTheSessionBehindABusyCover) {
         << "the keyboard went to " << (focus ? focus->objectName().toStdString() : "nobody");
     shot(QStringLiteral("field_open_restored"));
 
-    // Now Exit is taken.
-    exit = barCell(QStringLiteral("exit"));
+    // Exit, now with nothing under way, leaves at once.
+    QWidget* exit = barCell(QStringLiteral("exit"));
     ASSERT_NE(exit, nullptr);
     QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
                       exit->mapTo(&window(), exit->rect().center()));

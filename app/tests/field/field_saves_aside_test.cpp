@@ -75,6 +75,25 @@ TEST_F(FieldSavesAsideTest, ALongSessionIsWrittenAsideAndSavesAskedMeanwhileFold
     EXPECT_EQ(savedFixes(), 30'001u);
 }
 
+// Under the busy cover nothing changes by the user's hand: the periodic saves that fall due
+// meanwhile are one save once the cover goes, and the placement marks do not blink (each blink
+// repaints the stage beneath the cover).
+TEST_F(FieldSavesAsideTest, UnderTheCoverTheSavesDueAndTheBlinkWaitForTheCoverToGo) {
+    FieldController& c = openLong();
+    const int before = c.sessionSaves();
+    int blinks = 0;
+    c.setBlinkListener([&] { ++blinks; });
+    c.setCovered(true);
+    advance(31s);
+    EXPECT_EQ(c.sessionSaves(), before) << "a periodic save was written under the cover";
+    EXPECT_EQ(blinks, 0) << "the marks blinked under the cover";
+    c.setCovered(false);
+    EXPECT_EQ(c.sessionSaves() - before, 1) << "the saves due under the cover, once it went";
+    advance(1s);
+    EXPECT_GT(blinks, 0) << "the marks did not blink again once the cover went";
+    EXPECT_EQ(c.sessionSaves() - before, 1);
+}
+
 TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
     for (const bool changedAfterExit : {false, true}) {
         SCOPED_TRACE(changedAfterExit ? "changed after Exit's save" : "unchanged");
