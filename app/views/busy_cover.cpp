@@ -98,6 +98,15 @@ BusyCover::BusyCover(QWidget* covered)
             showSteps();
         }
     });
+    stepWait_.setSingleShot(true);
+    stepWait_.setInterval(kStepWaitMs);
+    connect(&stepWait_, &QTimer::timeout, this, [this] {
+        // Set with its updates off, as a step is: the bar alone repaints, with the next frame.
+        bar_->setUpdatesEnabled(false);
+        bar_->setRange(0, 0);
+        bar_->setUpdatesEnabled(true);
+        bar_->update();
+    });
     covered_->installEventFilter(this);
     hide();
 }
@@ -150,6 +159,15 @@ void BusyCover::showSteps() {
     bar_->update();
     stepShown_.start();
     stepFrame_.start();
+    if (counted) {
+        stepWait_.start();
+    } else {
+        stepWait_.stop();
+    }
+}
+
+bool BusyCover::barRuns() const {
+    return bar_->maximum() == 0;
 }
 
 void BusyCover::release(QWidget* fallback) {
@@ -170,6 +188,7 @@ void BusyCover::release(QWidget* fallback) {
     focusBefore_ = nullptr;
     // The next work's first step shows at once.
     stepFrame_.stop();
+    stepWait_.stop();
     stepsPending_ = false;
     hide();
 }

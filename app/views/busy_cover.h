@@ -38,6 +38,9 @@ class BusyCover : public QWidget {
 
     // The least time between two repaints of the bar for its steps: one frame.
     static constexpr int kStepFrameMs = 16;
+    // The longest a bar of steps stands still: a step that takes longer (a long write in one
+    // piece) runs the bar without an end until the next step comes, so that no bar looks stuck.
+    static constexpr int kStepWaitMs = 1000;
 
     // Says `text` with the bar of `steps`, which runs without an end until a step is done. A
     // cover that was down comes up over its widget and takes the keyboard. The bar shows a
@@ -59,6 +62,11 @@ class BusyCover : public QWidget {
     std::optional<BusySteps> shownSteps() const;
     // A step was shown less than a frame ago: the steps asked meanwhile wait for the frame's end.
     bool holdingSteps() const { return stepFrame_.isActive(); }
+    // The bar runs without an end: no step is known yet, or the last one came longer ago than
+    // the longest standstill (kStepWaitMs unless set).
+    bool barRuns() const;
+    // Tests that count the bar's paints step by step set a standstill longer than they run.
+    void setLongestStandstill(int ms) { stepWait_.setInterval(ms); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +99,8 @@ class BusyCover : public QWidget {
     QTimer stepFrame_;
     // Since the bar last showed steps.
     QElapsedTimer stepShown_;
+    // Runs while the bar shows steps; at its end the bar runs without an end.
+    QTimer stepWait_;
     std::function<QRect()> openingAt_;
     std::function<void()> openingTaken_;
     // The pointer went down in the opening: its release there is a click on it.

@@ -39,6 +39,9 @@ class BusyCoverTest : public ::testing::Test {
         button_ = new QPushButton(QStringLiteral("Continue"), &window_);
         button_->setGeometry(20, 20, 160, 40);
         cover_ = new BusyCover(&window_);
+        // Counted paints here are the steps' own: the bar never starts running for a step that
+        // a loaded machine shows late.
+        cover_->setLongestStandstill(3'600'000);
         window_.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
         button_->setFocus();
@@ -130,6 +133,26 @@ TEST_F(BusyCoverTest, ItsTextIsWholeAndItsBarCountsKnownSteps) {
     ui_test::settle();
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_TRUE(cover_->rect().contains(text->parentWidget()->geometry()));
+}
+
+// A step that takes long (a write in one piece) never leaves the bar standing still: past the
+// longest standstill the bar runs without an end, and the next step shows as a count again.
+TEST_F(BusyCoverTest, ABarOfStepsThatStandsStillTooLongRunsUntilTheNextStep) {
+    const auto* bar = ui_test::findByName<QProgressBar>(cover_, QStringLiteral("busyCoverBar"));
+    ASSERT_NE(bar, nullptr);
+    cover_->setLongestStandstill(50);
+    cover_->showWork(QStringLiteral("Exporting…"), BusySteps{1, 4});
+    EXPECT_FALSE(cover_->barRuns());
+    EXPECT_EQ(bar->value(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cover_->barRuns(); }, 10'000))
+        << "the bar stood still at 1 of 4 with no step coming";
+    EXPECT_EQ(bar->maximum(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover_->holdingSteps(); }));
+    cover_->showWork(QStringLiteral("Exporting…"), BusySteps{2, 4});
+    EXPECT_FALSE(cover_->barRuns()) << "the next step did not show as a count";
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 2);
 }
 
 // Counts the times it is painted: a stand-in for a costly screen beneath the cover.
