@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "activity_files/api/activity_files_facade.h"
 #include "app/texts/ui_copy.h"
@@ -59,24 +60,31 @@ std::string mb(std::uint64_t bytes, bool ru) {
     return describeSize(bytes, ru ? kRussianSizeUnits : kEnglishSizeUnits);
 }
 
-// A whole file picked by the user, or a map image downloaded from the catalogue: "<what> takes
-// X MB, more than the Y MB ...", the name of the file standing for the part when known.
-std::string wholeFileRefusal(std::string_view opening, std::string_view subject, bool ru,
-                             bool download, const SizeBoundError& error) {
+// How one refusal of a whole thing for its size tells its bound: in Russian with the size known
+// and without it, and in English.
+struct WholeRefusalWords {
+    std::string_view ruKnown;
+    std::string_view ruUnknown;
+    std::string_view en;
+};
+
+// "<subject> takes X MB, more than the Y MB<en>", "<subject> занимает X МБ<ruKnown>Y МБ." or
+// "<subject> занимает больше Y МБ<ruUnknown>"; the size is left out when it is not known.
+std::string wholeRefusal(std::string subject, bool ru, const WholeRefusalWords& words,
+                         const SizeBoundError& error) {
     const std::string bound = mb(error.bound(), ru);
-    std::string out(opening);
-    out += subject;
+    std::string out = std::move(subject);
     if (ru) {
         out += " занимает ";
         if (error.bytes()) {
             out += mb(*error.bytes(), true);
-            out += download ? ", а скачать можно не больше " : ", а открыть можно не больше ";
+            out += words.ruKnown;
             out += bound;
             out += '.';
         } else {
             out += "больше ";
             out += bound;
-            out += download ? " — больше, чем можно скачать." : " — больше, чем можно открыть.";
+            out += words.ruUnknown;
         }
         return out;
     }
@@ -87,8 +95,26 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
     }
     out += "more than the ";
     out += bound;
-    out += download ? " a map download may take." : " a file may take.";
+    out += words.en;
     return out;
+}
+
+std::string joined(std::string_view opening, std::string_view subject) {
+    std::string out(opening);
+    out += subject;
+    return out;
+}
+
+// A whole file picked by the user, or a map image downloaded from the catalogue: "<what> takes
+// X MB, more than the Y MB ...", the name of the file standing for the part when known.
+std::string wholeFileRefusal(std::string_view opening, std::string_view subject, bool ru,
+                             bool download, const SizeBoundError& error) {
+    static constexpr WholeRefusalWords kDownload{", а скачать можно не больше ",
+                                                 " — больше, чем можно скачать.",
+                                                 " a map download may take."};
+    static constexpr WholeRefusalWords kOpen{", а открыть можно не больше ",
+                                             " — больше, чем можно открыть.", " a file may take."};
+    return wholeRefusal(joined(opening, subject), ru, download ? kDownload : kOpen, error);
 }
 
 // A picked file larger than what it is read as may take: "<name> takes X MB, more than the
@@ -96,66 +122,27 @@ std::string wholeFileRefusal(std::string_view opening, std::string_view subject,
 // while it was read is told without one.
 std::string pickedForReadingRefusal(std::string_view opening, std::string_view subject, bool ru,
                                     bool map, const SizeBoundError& error) {
-    const std::string bound = mb(error.bound(), ru);
-    std::string out(opening);
-    out += subject;
-    if (ru) {
-        out += " занимает ";
-        if (error.bytes()) {
-            out += mb(*error.bytes(), true);
-            out +=
-                map ? ", а карта может занимать не больше " : ", а пакет может занимать не больше ";
-            out += bound;
-            out += '.';
-        } else {
-            out += "больше ";
-            out += bound;
-            out += map ? " — больше, чем может занимать карта."
-                       : " — больше, чем может занимать пакет.";
-        }
-        return out;
-    }
-    out += " takes ";
-    if (error.bytes()) {
-        out += mb(*error.bytes(), false);
-        out += ", ";
-    }
-    out += "more than the ";
-    out += bound;
-    out += map ? " a map may take." : " a package may take.";
-    return out;
+    static constexpr WholeRefusalWords kMap{", а карта может занимать не больше ",
+                                            " — больше, чем может занимать карта.",
+                                            " a map may take."};
+    static constexpr WholeRefusalWords kPackage{", а пакет может занимать не больше ",
+                                                " — больше, чем может занимать пакет.",
+                                                " a package may take."};
+    return wholeRefusal(joined(opening, subject), ru, map ? kMap : kPackage, error);
 }
 
 // A package downloaded from the personal account, or another answer of its server, over the
 // most its call reads: the transfer stops at the bound, so the size is seldom known.
 std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& error) {
-    const std::string bound = mb(error.bound(), ru);
-    std::string out;
-    if (ru) {
-        out = package ? "Скачивание отклонено: пакет занимает "
-                      : "Ответ отклонён: ответ сервера занимает ";
-        if (error.bytes()) {
-            out += mb(*error.bytes(), true);
-            out += package ? ", а скачать можно не больше " : ", а принять можно не больше ";
-            out += bound;
-            out += '.';
-        } else {
-            out += "больше ";
-            out += bound;
-            out += package ? " — больше, чем можно скачать." : " — больше, чем можно принять.";
-        }
-        return out;
-    }
-    out = package ? "Download refused: the package takes "
-                  : "Answer refused: the server's answer takes ";
-    if (error.bytes()) {
-        out += mb(*error.bytes(), false);
-        out += ", ";
-    }
-    out += "more than the ";
-    out += bound;
-    out += package ? " a package download may take." : " an answer may take.";
-    return out;
+    static constexpr WholeRefusalWords kPackage{", а скачать можно не больше ",
+                                                " — больше, чем можно скачать.",
+                                                " a package download may take."};
+    static constexpr WholeRefusalWords kAnswer{
+        ", а принять можно не больше ", " — больше, чем можно принять.", " an answer may take."};
+    std::string subject =
+        ru ? (package ? "Скачивание отклонено: пакет" : "Ответ отклонён: ответ сервера")
+           : (package ? "Download refused: the package" : "Answer refused: the server's answer");
+    return wholeRefusal(std::move(subject), ru, package ? kPackage : kAnswer, error);
 }
 
 }  // namespace
