@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/services/account/auth_session_store.h"
@@ -62,8 +64,7 @@ class FieldExportAsideTest : public FieldFixture {
             FakeFieldPorts::HeldWork w = std::move(ports.held.front());
             ports.held.pop_front();
             EXPECT_TRUE(w.covered) << "work " << ran << " of the package left the input live";
-            w.work();
-            w.done();
+            ports.runOne(std::move(w));
             ++ran;
         }
         return ran;
@@ -159,6 +160,60 @@ TEST_F(FieldExportAsideTest, ClosingTheScreenWhileExitsPackageIsMadeStillUploads
     ASSERT_EQ(archived.size(), 1u);
     EXPECT_EQ(archived[0].lkPackageId, "pkg-5");
 }
+
+// How the user leaves while Export makes its package: Exit leaves for the hub; the window's
+// close saves as Exit does and leaves the screen where it is, for the window to go.
+struct LeaveDuringExport {
+    const char* name;
+    bool leave;
+    int pops;
+};
+
+class ExportGivenUpTest : public FieldExportAsideTest,
+                          public ::testing::WithParamInterface<LeaveDuringExport> {};
+
+// Asked while the package is made, the leave gives the export up: the pack stops at its next
+// step instead of making the whole package, no Save dialog comes, and the leave goes on as it
+// was asked once the work has ended.
+TEST_P(ExportGivenUpTest, ThePackStopsAtItsNextStepAndTheLeaveGoesOnAsAsked) {
+    FieldController& c = openLong(30'000);
+    ports.holdAside = true;
+    c.onExportKvt(false);
+    int finished = 0;
+    std::optional<bool> settled;
+    std::size_t stepsBefore = 0;
+    ports.onStepAside = [&](int) {
+        if (stepsBefore == 0) {
+            stepsBefore = ports.stepsAside.size();
+            // As the window's thread asks it while the pack runs aside.
+            c.onExitField(
+                GetParam().leave, [&] { ++finished; }, [&](bool leaving) { settled = leaving; });
+            EXPECT_TRUE(c.closeHeld()) << "the window could go before the export's work ended";
+        }
+    };
+    runCovered();
+    ASSERT_GT(stepsBefore, 0u) << "the pack told no step";
+    // Given up at its first step, it stops before its last (none ahead).
+    EXPECT_GT(ports.stepsAside.back(), 0)
+        << "the package was made whole after the export was given up: "
+        << ports.stepsAside.size() - stepsBefore << " steps told after";
+    EXPECT_TRUE(fake.fileDialogs.requests().empty()) << "a Save dialog came after the user left";
+    EXPECT_NE(std::find(ports.toasts.begin(), ports.toasts.end(), "Export cancelled"),
+              ports.toasts.end());
+    EXPECT_EQ(settled, true);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(ports.pops, GetParam().pops)
+        << (GetParam().leave ? "Exit did not leave" : "the close left the window that is closing");
+    EXPECT_FALSE(c.closeHeld());
+    const std::optional<std::string> saved = sessionText();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Json::parse(*saved)["rawGpsPoints"].size(), 30'000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExportGivenUpTest,
+                         ::testing::Values(LeaveDuringExport{"exit", true, 1},
+                                           LeaveDuringExport{"close", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvalt::field_test

@@ -225,7 +225,13 @@ class FakeFieldPorts final : public FieldPorts {
             held.push_back(std::move(w));
             return;
         }
+        runOne(std::move(w));
+    }
+    // Runs one work, as on a thread of its own, then its answer.
+    void runOne(HeldWork w) {
+        working = true;
         w.work();
+        working = false;
         w.done();
     }
     // Runs the held work in order, with what it hands aside in turn.
@@ -233,12 +239,23 @@ class FakeFieldPorts final : public FieldPorts {
         while (!held.empty()) {
             HeldWork w = std::move(held.front());
             held.pop_front();
-            w.work();
-            w.done();
+            runOne(std::move(w));
+        }
+    }
+    // The steps told from inside work aside (as from its thread), each heard by `onStepAside`.
+    void busyStep(int ahead) override {
+        if (working) {
+            stepsAside.push_back(ahead);
+            if (onStepAside) {
+                onStepAside(ahead);
+            }
         }
     }
     bool holdAside = false;
     std::deque<HeldWork> held;
+    bool working = false;
+    std::vector<int> stepsAside;
+    std::function<void(int ahead)> onStepAside;
 
     bool shown = true;
     bool keepOfferedChannels = true;
