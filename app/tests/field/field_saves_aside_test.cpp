@@ -92,6 +92,12 @@ TEST_F(FieldSavesAsideTest, UnderTheCoverTheSavesDueAndTheBlinkWaitForTheCoverTo
     advance(1s);
     EXPECT_GT(blinks, 0) << "the marks did not blink again once the cover went";
     EXPECT_EQ(c.sessionSaves() - before, 1);
+    // The save due was written: a later cover under which none fell due ends without one.
+    c.setCovered(true);
+    advance(1s);
+    c.setCovered(false);
+    EXPECT_EQ(c.sessionSaves() - before, 1)
+        << "a cover with no save due under it wrote the session at its end";
 }
 
 TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
