@@ -95,6 +95,39 @@ TEST_F(BusyCoverTest, ItTakesThePointerAndTheKeysUntilReleased) {
     EXPECT_EQ(window_.zoomKeys, 1) << "the screen's own keys are back once the cover is down";
 }
 
+// The place kept open (the field screen's Exit) takes a click that begins and ends on it; a
+// press that began elsewhere on the cover and was let go over it, or one that began on it and
+// was let go elsewhere, is no click on it.
+TEST_F(BusyCoverTest, OnlyAPressBegunAndEndedOnThePlaceKeptOpenIsTaken) {
+    const QRect open(200, 20, 80, 40);
+    int taken = 0;
+    cover_->keepOpen([&] { return open; }, [&] { ++taken; });
+    cover_->showWork(QStringLiteral("Exporting…"), std::nullopt);
+    ui_test::settle();
+    const QPoint inside = open.center();
+    const QPoint outside(400, 300);
+    struct Press {
+        const char* what;
+        QPoint down;
+        QPoint up;
+        int taken;
+    };
+    const Press presses[] = {
+        {"begun elsewhere, let go on it", outside, inside, 0},
+        {"begun on it, let go elsewhere", inside, outside, 0},
+        {"begun and let go on it", inside, inside, 1},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        taken = 0;
+        QTest::mousePress(cover_, Qt::LeftButton, {}, press.down);
+        QTest::mouseMove(cover_, press.up);
+        QTest::mouseRelease(cover_, Qt::LeftButton, {}, press.up);
+        ui_test::settle();
+        EXPECT_EQ(taken, press.taken);
+    }
+}
+
 TEST_F(BusyCoverTest, ItFollowsItsWidgetsSizeAndKeepsTheCardInTheMiddle) {
     cover_->showWork(QStringLiteral("Opening the session…"), BusySteps{1, 4});
     ui_test::settle();
