@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "app/tests/field/training_mode_fixture.h"
 #include "core/geo/map_pan.h"
@@ -156,23 +157,42 @@ TEST_F(TrainingModeHostingTest, HittingAControlNamesItAndCentresTheLegAhead) {
     EXPECT_DOUBLE_EQ(s().map.pan.dy, expected.dy);
 }
 
-// "Show map" handled after a stall, before the next tick, names the control the runner went
-// through meanwhile and centres the leg ahead, as the tick does.
-TEST_F(TrainingModeHostingTest, ALateShowMapNamesTheControlPassed) {
+// A map command of the home run handled after a stall, before the next tick.
+struct LateMapCommand {
+    const char* name;
+    void (FieldController::*command)();
+};
+
+class LateMapCommandTest : public TrainingModeHostingTest,
+                           public ::testing::WithParamInterface<LateMapCommand> {};
+
+// Any map command handled after a stall, before the next tick, names the control the runner
+// went through meanwhile and centres the leg ahead, as the tick does.
+TEST_P(LateMapCommandTest, NamesTheControlPassed) {
     HomeRunSession& run = startHomeRun(3);
     s().map.stageSize = ViewSize{800, 600};
+    // Zoomed in: at 1 the map fills the stage, and no pan can centre anything.
+    s().map.zoom = 3.0;
     controller->onHomeRunHideMap();
     ASSERT_TRUE(run.moving());
     // The clock alone: no tick runs. Control 1 lies 50 px ahead, the run goes 200 px.
     fake.clock.advance(std::chrono::microseconds(std::llround(200.0 / run.pxPerSec() * 1e6)));
-    controller->onHomeRunShowMap();
+    ((*controller).*GetParam().command)();
     EXPECT_EQ(ports.lastToast(), "Found: KP1");
     // Where it entered the control's circle (to the microsecond the clock counts).
     EXPECT_NEAR(run.position().x, 150.0 - controller->markerRadiusImagePx(), 1e-3);
     const PanOffset expected = panToCenterPixel({175, 100}, {800, 600}, {640, 480}, s().map.zoom);
+    ASSERT_NE(expected, PanOffset{});
     EXPECT_DOUBLE_EQ(s().map.pan.dx, expected.dx);
     EXPECT_DOUBLE_EQ(s().map.pan.dy, expected.dy);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LateMapCommandTest,
+    ::testing::Values(LateMapCommand{"ShowMap", &FieldController::onHomeRunShowMap},
+                      LateMapCommand{"HideMap", &FieldController::onHomeRunHideMap},
+                      LateMapCommand{"PeekRun", &FieldController::onHomeRunPeekRun}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrainingModeHostingTest, MapCommandsExplainWhatIsMissing) {
     HomeRunSession& run = startHomeRun(2);
