@@ -57,6 +57,7 @@ void MapPointerRouter::pointerDown(const PointerEvent& event, ViewSize stage) {
     }
     if (homeRunSteering()) {
         homeRunDragStart_ = event.position;
+        homeRunFoundAtPress_ = s_.modes.homeRun->foundKeys().size();
     }
     if (pacedCube()) {
         pacePressAt_ = clock_.monotonicNow();
@@ -249,12 +250,17 @@ void MapPointerRouter::trackPointerEnd() {
     if (homeRunSteering() && homeRunDragStart_ && lastPointerAt_) {
         const StageOffset v = *lastPointerAt_ - *homeRunDragStart_;
         if (v.length() >= kDragThresholdPx) {
-            const std::optional<HomeRunTarget> hit =
-                s_.modes.homeRun->setDirection(Pixel{v.dx, v.dy}, radius());
-            host_.toast(s_.scenario.lang == HelpLang::ru ? "Курс задан" : "Course set");
+            HomeRunSession& run = *s_.modes.homeRun;
+            // A tick while the button was held may have found a target already.
+            const bool foundWhileHeld = run.foundKeys().size() > homeRunFoundAtPress_;
+            const std::optional<HomeRunTarget> hit = run.setDirection(Pixel{v.dx, v.dy}, radius());
             changed();
+            // A target found is the news, said as every step of the run says it; "Course set"
+            // would take its place on the message line, and the course shows on the map.
             if (hit) {
                 host_.onHomeRunTargetHit(*hit);
+            } else if (!foundWhileHeld) {
+                host_.toast(s_.scenario.lang == HelpLang::ru ? "Курс задан" : "Course set");
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,9 @@ class MapPointerHost {
     virtual void selectTrackTargetAt(const Pixel& pixel, bool reportMiss) = 0;
     // CP10: place at the tip, which a desktop click has just moved.
     virtual void onCp10PlaceAtTip() = 0;
-    // CP12: the steering drag brought the runner to the present, and it had reached `target`.
+    // CP12: the steering drag brought the runner to the present, and it had reached `target`:
+    // the screen names it and centres the leg ahead, as for every step of the run that finds
+    // one, and the drag says nothing of its own over it.
     virtual void onHomeRunTargetHit(const HomeRunTarget& target) = 0;
 };
 
@@ -138,6 +141,8 @@ class MapPointerRouter {
     std::optional<Duration> pacePressAt_;
     bool pacePressLeftHalf_ = false;
     std::optional<StageOffset> homeRunDragStart_;
+    // The home run's targets found when the steering drag began.
+    std::size_t homeRunFoundAtPress_ = 0;
     std::optional<ViewSize> longPressStage_;
 };
 

@@ -340,26 +340,45 @@ TEST_F(MapPointerRouterTest, HomeRunSteeringNeedsTwentyFourPixels) {
     }
 }
 
-// A steering drag handled after a stall (no tick meanwhile) brings the runner to the present
-// first: the control it went through is found where the runner entered its circle and handed to
-// the screen, which names it after "Course set".
+// A steering drag handled after a stall brings the runner to the present first: the control it
+// went through is found where the runner entered its circle and handed to the screen, which
+// names it. Found so, or by a tick while the button was held, the control is the news: the
+// drag's own "Course set" would take its place on the message line.
 TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
-    cube("CP12");
-    session.modes.homeRun = std::make_unique<HomeRunSession>(
-        clock, HomeRunDerived{1, 100, 1}, std::vector<HomeRunTarget>{},
-        std::vector<HomeRunTarget>{{"control", {600, 250}, 1, std::nullopt, "control:1"}},
-        Pixel{500, 250}, 3.0, 6.0, 100);
-    HomeRunSession& run = *session.modes.homeRun;
-    run.hideMap(0.0);
-    clock.advance(std::chrono::seconds(300));  // a pixel a second: 200 px past the control
-    down({100, 250}, PointerDevice::mouse);
-    move({100, 300}, PointerDevice::mouse);
-    up({100, 300}, PointerDevice::mouse);
-    EXPECT_EQ(host.commands, std::vector<std::string>{"homeRunHit control:1"});
-    EXPECT_EQ(toasts, std::vector<std::string>{"Course set"});
-    EXPECT_NEAR(run.position().x, 600 - markerRadiusImagePx(session.map), 1e-6);
-    EXPECT_EQ(run.direction(), (Pixel{0, 1}));
-    EXPECT_FALSE(run.moving());
+    struct Case {
+        const char* what;
+        bool tickWhileHeld;
+        std::vector<std::string> handedOn;
+    };
+    const Case cases[] = {
+        {"found by the drag", false, {"homeRunHit control:1"}},
+        {"found by a tick while held", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cube("CP12");
+        session.modes.homeRun = std::make_unique<HomeRunSession>(
+            clock, HomeRunDerived{1, 100, 1}, std::vector<HomeRunTarget>{},
+            std::vector<HomeRunTarget>{{"control", {600, 250}, 1, std::nullopt, "control:1"}},
+            Pixel{500, 250}, 3.0, 6.0, 100);
+        HomeRunSession& run = *session.modes.homeRun;
+        host.commands.clear();
+        toasts.clear();
+        run.hideMap(0.0);
+        clock.advance(std::chrono::seconds(300));  // a pixel a second: 200 px past the control
+        down({100, 250}, PointerDevice::mouse);
+        if (c.tickWhileHeld) {
+            ASSERT_TRUE(run.tick(markerRadiusImagePx(session.map)));
+        }
+        move({100, 300}, PointerDevice::mouse);
+        up({100, 300}, PointerDevice::mouse);
+        EXPECT_EQ(host.commands, c.handedOn);
+        EXPECT_EQ(toasts, std::vector<std::string>{});
+        EXPECT_EQ(run.foundKeys(), std::vector<std::string>{"control:1"});
+        EXPECT_NEAR(run.position().x, 600 - markerRadiusImagePx(session.map), 1e-6);
+        EXPECT_EQ(run.direction(), (Pixel{0, 1}));
+        EXPECT_FALSE(run.moving());
+    }
 }
 
 TEST_F(MapPointerRouterTest, PaceGestureByHalfAndLength) {

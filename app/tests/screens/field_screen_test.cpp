@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QLabel>
@@ -11,6 +15,7 @@
 #include <QTest>
 
 #include "app/main/main_window.h"
+#include "app/scenario/home_run_session.h"
 #include "app/screens/field/field_frame_widgets.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/local_session_store.h"
@@ -23,6 +28,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/iso8601.h"
 #include "base/json.h"
+#include "core/geo/map_pan.h"
 #include "core/kvt/kvt_exchange.h"
 
 namespace korvalt {
@@ -520,6 +526,108 @@ TEST_F(FieldScreenTest, AFailedSaveAtTheCloseIsToldAndTheWindowStaysOpen) {
     EXPECT_FALSE(window_->isVisible());
     EXPECT_TRUE(std::filesystem::is_regular_file(store.sessionFile()));
 }
+
+// A steering drag of the home run after the window stood still, in the screen's language.
+struct SteerAfterStall {
+    const char* name;
+    HelpLang lang;
+    // The window catches up with a tick while the button is held; else the drag is the first
+    // step after the stall.
+    bool tickWhileHeld;
+    const char* found;
+};
+
+class HomeRunSteeringTest : public FieldScreenTest,
+                            public ::testing::WithParamInterface<SteerAfterStall> {
+  protected:
+    // CP12 over the map, start (100, 200), KP1 (300, 200), KP2 (500, 200), finish (500, 330),
+    // its sheet answered as it comes; the map is hidden and the runner on its way to KP1.
+    HomeRunSession& runToKp1(FieldScreen*& screen) {
+        screen = push({.scenarioId = "S01", .entryCubeId = "CP12", .cubeBrowser = true});
+        FieldController& c = screen->controller();
+        c.session().scenario.lang = GetParam().lang;
+        c.setBackgroundFile(mapPicture());
+        // Zoomed in, so that the leg ahead can be brought to the middle.
+        c.session().map.zoom = 3.0;
+        frames();
+        AnalysisCourse& course = c.session().course.analysisCourse;
+        course.start = Pixel{100, 200};
+        for (const auto& [x, label] : {std::pair{300.0, 1}, std::pair{500.0, 2}}) {
+            AnalysisControl control;
+            control.pixel = Pixel{x, 200};
+            control.label = label;
+            course.controls.push_back(control);
+        }
+        AnalysisControl finish;
+        finish.pixel = Pixel{500, 330};
+        finish.isFinish = true;
+        course.controls.push_back(finish);
+        c.refreshScenarioUi();
+        frames();
+        auto* ok = ui_test::findByName<QPushButton>(window_.get(), QStringLiteral("okButton"));
+        EXPECT_NE(ok, nullptr) << "no home-run sheet";
+        if (ok != nullptr) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        frames();
+        EXPECT_TRUE(c.session().modes.homeRun);
+        c.onHomeRunHideMap();
+        frames();
+        return *c.session().modes.homeRun;
+    }
+};
+
+// The runner went through KP1 while the window stood still; a drag that sets the next course
+// then finds it as Show map and the tick do: "Found: KP1" on the message line, not overwritten
+// by the drag's own "Course set", and the leg ahead (KP1 to KP2) in the middle of the stage.
+TEST_P(HomeRunSteeringTest, ADragThatFindsTheControlPassedSaysSoAndCentresTheLegAhead) {
+    FieldScreen* screen = nullptr;
+    HomeRunSession& run = runToKp1(screen);
+    ASSERT_NE(screen, nullptr);
+    FieldController& c = screen->controller();
+    ASSERT_TRUE(run.moving());
+    QStringList shown;
+    QObject::connect(&messages(), &MessageBar::messageShown,
+                     [&](const QString& message) { shown.push_back(message); });
+    // The clock alone: no tick runs. KP1 lies 200 px ahead; the runner goes 260.
+    fake_.clock.advance(std::chrono::microseconds(std::llround(260.0 / run.pxPerSec() * 1e6)));
+
+    const PanOffset panBefore = c.session().map.pan;
+    auto* stage = ui_test::findByName<QWidget>(window_.get(), QStringLiteral("mapStage"));
+    ASSERT_NE(stage, nullptr);
+    const QPoint from = stage->rect().center();
+    const QPoint to = from + QPoint(0, 90);
+    QTest::mousePress(stage, Qt::LeftButton, {}, from);
+    if (GetParam().tickWhileHeld) {
+        fake_.timers.advance(std::chrono::milliseconds(100));
+    }
+    QTest::mouseMove(stage, (from + to) / 2);
+    QTest::mouseMove(stage, to);
+    QTest::mouseRelease(stage, Qt::LeftButton, {}, to);
+    ui_test::settle();
+
+    const std::string said = shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages().message().toStdString(), GetParam().found) << "said: " << said;
+    EXPECT_EQ(shown.count(QString::fromUtf8(GetParam().found)), 1) << "said: " << said;
+    EXPECT_EQ(run.foundKeys(), std::vector<std::string>{"control:1"});
+    EXPECT_EQ(run.direction(), (Pixel{0, 1}));
+    const FieldSession::MapView& map = c.session().map;
+    ASSERT_TRUE(map.stageSize);
+    const PanOffset centred = panToCenterPixel({400, 200}, *map.stageSize, {640, 400}, map.zoom);
+    ASSERT_NE(panBefore, centred);
+    EXPECT_NEAR(map.pan.dx, centred.dx, 1e-9);
+    EXPECT_NEAR(map.pan.dy, centred.dy, 1e-9);
+    ui_test::screenshot(window_.get(), QStringLiteral("field_home_run_found_") +
+                                           QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HomeRunSteeringTest,
+    ::testing::Values(SteerAfterStall{"drag_en", HelpLang::en, false, "Found: KP1"},
+                      SteerAfterStall{"tick_en", HelpLang::en, true, "Found: KP1"},
+                      SteerAfterStall{"drag_ru", HelpLang::ru, false, "Найдено: KP1"},
+                      SteerAfterStall{"tick_ru", HelpLang::ru, true, "Найдено: KP1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvalt
