@@ -158,9 +158,8 @@ void FieldController::onExitField(bool leave, std::function<void()> done,
         return;
     }
     if (exportPacking_) {
-        // The user leaves while Export makes its package: the export is given up (no Save
-        // dialog comes after), and Exit goes on once its work has ended.
-        exportPacking_->givenUp = true;
+        // The user leaves while Export makes its package: Exit goes on once its work has ended.
+        giveUpExport();
         exitsAfterExport_.push_back(
             [this, leave, done = std::move(done), settled = std::move(settled)]() mutable {
                 onExitField(leave, std::move(done), std::move(settled));

@@ -104,8 +104,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // time that passes: the placement marks stop blinking, and a periodic save waits until the
     // cover goes (the work that changes the session saves it itself).
     void setCovered(bool covered);
-    // The user leaves: an export whose package is being made is given up (no Save dialog
-    // comes for it).
+    // The user leaves: an export whose package is being made is given up (its pack stops at
+    // its next step, and no Save dialog comes for it). Exit gives it up itself; the screen
+    // calls this at once for the Exit clicked through its cover, which Exit follows later.
     void giveUpExport() {
         if (exportPacking_) {
             exportPacking_->givenUp = true;

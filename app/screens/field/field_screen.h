@@ -167,11 +167,14 @@ class FieldScreen : public Screen, public FieldPorts {
     // Work running aside; the screen waits for it before the controller goes, as the work uses
     // the controller's stores and the services.
     std::vector<std::future<void>> aside_;
-    // Lies over the screen while work runs aside, taking the pointer and the keys. Covered work
-    // nobody named is a save: the periodic saves are not covered, Exit's and an open's are.
-    // Exit was pressed under the cover: it is taken once the cover goes.
+    // Exit was clicked where it shows through the cover (the export under way given up at
+    // once): it is taken once the work under the cover has ended and the cover has gone, unless
+    // the window's close, which is Exit itself, came meanwhile.
     bool exitAfterCover_ = false;
+    // Lies over the screen while work runs aside, taking the pointer and the keys.
     BusyCover* busyCover_ = nullptr;
+    // Covered work nobody named is a save: the periodic saves are not covered, Exit's and an
+    // open's are.
     BusyCoverModel coverModel_{BusyWork::saving};
     // The hint of the empty stage waits for the start: until then the screen cannot know
     // whether a session is about to open.
