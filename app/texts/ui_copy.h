@@ -265,4 +265,9 @@ class UiCopy {
     HelpLang lang_;
 };
 
+// A size as the texts of `lang` tell it: describeSize with that language's decimal point and
+// units, rounded up so that a size over a bound never reads as the bound, in kilobytes under a
+// megabyte.
+std::string describeSize(std::uint64_t bytes, HelpLang lang);
+
 }  // namespace korvalt
