@@ -206,6 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadRefusal{"ru", "big.kvt", std::uintmax_t{419} << 20,
                       "Импорт отклонён: big.kvt занимает 419 МБ, а пакет может занимать не больше "
                       "321 МБ."},
+        // Over what the dialog hands over, too: told with the bound of a package, not the
+        // dialog's.
+        UnreadRefusal{"en", "huge.kvt", std::uintmax_t{600} << 20,
+                      "Import refused: huge.kvt takes 600 MB, more than the 321 MB a package may "
+                      "take."},
+        UnreadRefusal{"ru", "huge.kvt", std::uintmax_t{600} << 20,
+                      "Импорт отклонён: huge.kvt занимает 600 МБ, а пакет может занимать не больше "
+                      "321 МБ."},
         UnreadRefusal{"en", "big.pkg", std::uintmax_t{400} << 20,
                       "Import refused: big.pkg takes 400 MB, more than the 321 MB a package may "
                       "take."},
@@ -219,12 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct MapRefusalLanguage {
+    const char* code;
+    const char* huge;  // a file over what the dialog hands over
+    const char* scan;  // a file under that, over what a map may take
+};
+
+class FieldMapRefusalTest : public SizeRefusalWindow,
+                            public ::testing::WithParamInterface<MapRefusalLanguage> {};
+
 // A map file over what a picked file may take, chosen with the map cube's File in the real
-// dialog: refused by its size before a byte is read, told in megabytes with the file's name, and
-// the cube stays without a map. The file is sparse: it takes no disk.
+// dialog: refused by its size before a byte is read, told in megabytes with the file's name and
+// the bound of a map (the dialog's own bound is not what the file was picked for), and the cube
+// stays without a map. The file is sparse: it takes no disk.
 // So is a map file under that bound but over the 256 MB a package carries as its map: loaded,
 // its session could never be exported, uploaded or autosaved.
-TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
+TEST_P(FieldMapRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     // Outside the folders the window writes, whose files the test hashes.
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
@@ -237,17 +255,17 @@ TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     const struct {
         const fs::path* file;
         const char* refusal;
-    } cases[] = {
-        {&huge, "Map not loaded: huge map.jpg takes 612 MB, more than the 512 MB a file may take."},
-        {&scan, "Map not loaded: scan.jpg takes 300 MB, more than the 256 MB a map may take."},
-    };
+    } cases[] = {{&huge, GetParam().huge}, {&scan, GetParam().scan}};
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window().resize(1280, 690);
     intent("constructor");
-    startTile(QStringLiteral("cubeTile_CP14"), QStringLiteral("CP14"));
+    startTile(QStringLiteral("cubeTile_CP11"), QStringLiteral("CP11"));
     QWidget* file = nullptr;
     ASSERT_TRUE(waitFor([&] { return (file = toolCell(QStringLiteral("File"))) != nullptr; }))
         << shown();
+    const QString lang = QString::fromLatin1(GetParam().code);
+    ASSERT_NO_FATAL_FAILURE(setFieldLanguage(lang));
+    ASSERT_TRUE(waitFor([&] { return (file = toolCell(QStringLiteral("File"))) != nullptr; }));
     const auto before = hashesUnderRoot();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -262,10 +280,23 @@ TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
         EXPECT_FALSE(fieldScreen()->controller().session().map.image.has_value());
         ASSERT_NE(file = toolCell(QStringLiteral("File")), nullptr);
         EXPECT_EQ(hashesUnderRoot(), before);
-        shot(QStringLiteral("size_refusal_map_file_") +
+        shot(QStringLiteral("size_refusal_map_file_") + lang + QStringLiteral("_") +
              QString::fromStdString(c.file->stem().string()).replace(' ', '_'));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FieldMapRefusalTest,
+    ::testing::Values(
+        MapRefusalLanguage{
+            "en", "Map not loaded: huge map.jpg takes 612 MB, more than the 256 MB a map may take.",
+            "Map not loaded: scan.jpg takes 300 MB, more than the 256 MB a map may take."},
+        MapRefusalLanguage{"ru",
+                           "Карта не загружена: huge map.jpg занимает 612 МБ, а карта может "
+                           "занимать не больше 256 МБ.",
+                           "Карта не загружена: scan.jpg занимает 300 МБ, а карта может занимать "
+                           "не больше 256 МБ."}),
+    [](const auto& info) { return std::string(info.param.code); });
 
 }  // namespace
 }  // namespace korvalt

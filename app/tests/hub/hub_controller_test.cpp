@@ -502,18 +502,29 @@ TEST_F(HubControllerTest, APackageTooLargeIsRefusedInTheHubsLanguage) {
 }
 
 // A file too large to open, picked for import, is refused by the dialog before it is read; the
-// hub tells it in its language, naming the file and its size in megabytes, and opens nothing.
+// hub tells it in its language, naming the file and its size in megabytes, with the bound of
+// what it would have read the file as, never the dialog's own, and opens nothing.
 TEST_F(HubControllerTest, AFileTooLargeToOpenIsRefusedInTheHubsLanguage) {
     f_.fake.assets.put("assets/scenarios/strings_ru.json", "{}");
     HubController& c = started();
     const struct {
         HelpLang lang;
+        const char* name;
         const char* message;
     } rows[] = {
-        {HelpLang::en,
-         "Import refused: disk.kvt takes 1024 MB, more than the 512 MB a file may take."},
-        {HelpLang::ru,
-         "Импорт отклонён: disk.kvt занимает 1024 МБ, а открыть можно не больше 512 МБ."},
+        {HelpLang::en, "disk.kvt",
+         "Import refused: disk.kvt takes 1024 MB, more than the 321 MB a package may take."},
+        {HelpLang::ru, "disk.kvt",
+         "Импорт отклонён: disk.kvt занимает 1024 МБ, а пакет может занимать не больше 321 МБ."},
+        {HelpLang::en, "disk.img",
+         "Import refused: disk.img takes 1024 MB, more than the 321 MB a package may take."},
+        {HelpLang::en, "run.gpx",
+         "Import refused: the file takes 1024 MB, more than the 64 MB an activity file may take. "
+         "Export a shorter part of the activity, or split the file, and load that instead."},
+        {HelpLang::ru, "run.fit",
+         "Импорт отклонён: файл занимает 1024 МБ, а файл активности может занимать не больше "
+         "64 МБ. Экспортируйте более короткую часть активности или разделите файл и загрузите "
+         "эту часть."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);
@@ -521,9 +532,9 @@ TEST_F(HubControllerTest, AFileTooLargeToOpenIsRefusedInTheHubsLanguage) {
         f_.ports.toasts.clear();
         c.importKvtFromHub();
         f_.fake.fileDialogs.answerPick(FilePick::refusedForSize(
-            {"/x/disk.kvt", "disk.kvt", {}},
-            SizeBoundError("disk.kvt is larger than 512 MB and cannot be opened", kPickedFilePart,
-                           std::uint64_t{1} << 30, kMaxPickedFileBytes)));
+            {std::string("/x/") + row.name, row.name, {}, std::uint64_t{1} << 30, true},
+            SizeBoundError(std::string(row.name) + " is larger than 512 MB and cannot be opened",
+                           kPickedFilePart, std::uint64_t{1} << 30, kMaxPickedFileBytes)));
         EXPECT_EQ(f_.ports.toasts, std::vector<std::string>{row.message});
         EXPECT_TRUE(f_.ports.opened.empty());
     }
