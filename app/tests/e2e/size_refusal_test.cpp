@@ -25,6 +25,7 @@
 #include "base/seams/file_dialogs.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
+#include "core/tests/zip_test_support.h"
 
 namespace korvalt {
 namespace {
@@ -66,10 +67,13 @@ class SizeRefusalWindow : public E2eWindow {
         return window().findChild<MessageBar*>(QStringLiteral("messageBar"));
     }
 
-    // The message line showed `said` whole, and it holds no count of bytes.
+    // The message line showed `said` whole, and it holds no count of bytes: no number of four
+    // digits or more but a size in megabytes.
     static void expectShownWhole(const MessageLineWatch& watch, const QString& said) {
         ASSERT_EQ(watch.said, said);
-        EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}")))) << "a byte count";
+        EXPECT_FALSE(
+            said.contains(QRegularExpression(QString::fromUtf8("\\d{4,}(?![\\d,.]| (MB|МБ))"))))
+            << "a byte count";
         EXPECT_TRUE(watch.line.contains(said)) << watch.line.toStdString();
         EXPECT_TRUE(watch.whole) << "the message is cut";
         EXPECT_GE(watch.geometry.left(), 0);
@@ -77,21 +81,33 @@ class SizeRefusalWindow : public E2eWindow {
     }
 };
 
+// A package whose entry `name` declares 0xFFFFFFFF bytes, the ZIP64 marker, in its headers
+// without the ZIP64 field that would hold its size: the archive library refuses the whole
+// archive for it.
+std::string packageDeclaringTheZip64Marker(const char* name) {
+    const std::string session = "{}";
+    const std::string map = "\xFF\xD8 not read";
+    const ZipEntryToWrite entries[] = {{"session.json", session, 1}, {"map_image.jpg", map, 1}};
+    return testing::declareSizeInZip(writeZipArchive(entries), name, 0xFFFFFFFFu);
+}
+
 struct HubRefusalLanguage {
+    const char* name;
     const char* code;
+    std::string (*package)();
     const char* refusal;
 };
 
 class HubSizeRefusalTest : public SizeRefusalWindow,
                            public ::testing::WithParamInterface<HubRefusalLanguage> {};
 
-// A package over the session's bound picked at the hub: refused in the hub's language, and the
-// hub stays with nothing written.
-TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage) {
+// A package over the session's bound picked at the hub, or one whose session or map declares a
+// size no entry can have: refused in the hub's language, and the hub stays with nothing written.
+TEST_P(HubSizeRefusalTest, APackageOverAnEntrysBoundIsRefusedInTheHubsLanguage) {
     ASSERT_TRUE(preferences().setString("scenario_help_lang", GetParam().code));
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window().resize(1280, 690);
-    const fs::path file = writeInput("big.kvt", packageOverTheSessionBound());
+    const fs::path file = writeInput("big.kvt", GetParam().package());
     const auto before = hashesUnderRoot();
     const QString refusal = QString::fromUtf8(GetParam().refusal);
     ASSERT_NE(messageLine(), nullptr);
@@ -102,21 +118,36 @@ TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage
     ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
     EXPECT_TRUE(hubShown());
     EXPECT_EQ(hashesUnderRoot(), before);
-    shot(QStringLiteral("size_refusal_hub_") + QString::fromLatin1(GetParam().code));
+    shot(QStringLiteral("size_refusal_hub_") + QString::fromLatin1(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, HubSizeRefusalTest,
+    Packages, HubSizeRefusalTest,
     ::testing::Values(
-        HubRefusalLanguage{"en",
+        HubRefusalLanguage{"en", "en", packageOverTheSessionBound,
                            "Import refused: the session in the package takes 64.1 MB, more than "
-                           "the 64 MB a package "
-                           "can carry."},
+                           "the 64 MB a package can carry."},
         HubRefusalLanguage{
-            "ru",
+            "ru", "ru", packageOverTheSessionBound,
             "Импорт отклонён: сессия в пакете занимает 64,1 МБ, а пакет вмещает сессию не больше "
-            "64 МБ."}),
-    [](const auto& info) { return std::string(info.param.code); });
+            "64 МБ."},
+        HubRefusalLanguage{"en_zip64_session", "en",
+                           [] { return packageDeclaringTheZip64Marker("session.json"); },
+                           "Import refused: the session in the package takes 4096.0 MB, more than "
+                           "the 64 MB a package can carry."},
+        HubRefusalLanguage{"ru_zip64_session", "ru",
+                           [] { return packageDeclaringTheZip64Marker("session.json"); },
+                           "Импорт отклонён: сессия в пакете занимает 4096,0 МБ, а пакет вмещает "
+                           "сессию не больше 64 МБ."},
+        HubRefusalLanguage{"en_zip64_map", "en",
+                           [] { return packageDeclaringTheZip64Marker("map_image.jpg"); },
+                           "Import refused: the map in the package takes 4096.0 MB, more than the "
+                           "256 MB a package can carry."},
+        HubRefusalLanguage{"ru_zip64_map", "ru",
+                           [] { return packageDeclaringTheZip64Marker("map_image.jpg"); },
+                           "Импорт отклонён: карта в пакете занимает 4096,0 МБ, а пакет вмещает "
+                           "карту не больше 256 МБ."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class FieldSizeRefusalTest : public SizeRefusalWindow {};
 
