@@ -243,12 +243,18 @@ TEST_F(HubControllerTest, TheReplaceQuestionNamesTheSavedSessionInTheHubsLanguag
          {"Replace the saved session and its map?",
           "The saved session will be replaced:\nS04 \u00B7 GPS run\nMap " + size +
               " px \u00B7 controls: " + count + "\nSaved 2026-12-15 10:05",
-          "Replace", "Cancel"}},
+          "Replace",
+          "Cancel",
+          {},
+          {}}},
         {HelpLang::ru,
          {"Заменить сохранённую сессию и её карту?",
           "Сохранённая сессия будет заменена:\nS04 \u00B7 Забег по GPS\nКарта " + size +
               " пикс. \u00B7 КП: " + count + "\nСохранена 15.12.2026 10:05",
-          "Заменить", "Отмена"}},
+          "Заменить",
+          "Отмена",
+          {},
+          {}}},
     };
     HubController& c = started();
     // The saved session is read and described away from the window's thread: nothing is asked
@@ -263,7 +269,12 @@ TEST_F(HubControllerTest, TheReplaceQuestionNamesTheSavedSessionInTheHubsLanguag
         EXPECT_FALSE(f_.ports.lastQuestion);
         f_.ports.runHeldAside();
         ASSERT_TRUE(f_.ports.lastQuestion);
-        EXPECT_EQ(*f_.ports.lastQuestion, k.want);
+        // Its texts for a package that leaves the map are the field screen's download's: the
+        // hub's restore takes the saved map away with the session.
+        ReplaceSessionQuestion asked = *f_.ports.lastQuestion;
+        asked.titleMapStays.clear();
+        asked.messageMapStays.clear();
+        EXPECT_EQ(asked, k.want);
     }
     EXPECT_TRUE(f_.ports.opened.empty());
 }
