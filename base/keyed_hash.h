@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace korvalt {
@@ -15,17 +14,12 @@ namespace korvalt {
 // cannot know them.
 std::uint64_t keyedHash(std::string_view text) noexcept;
 
-// keyedHash for std::unordered_map / std::unordered_set keyed by text; looks up by string_view
-// and const char* without a copy.
+// keyedHash for std::unordered_map / std::unordered_set keyed by text. A table that also takes
+// `std::equal_to<>` as its equality finds a key by any text (a string_view, a literal) without
+// making a std::string of it; with the default equality a lookup takes a std::string.
 struct KeyedStringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
-        return static_cast<std::size_t>(keyedHash(text));
-    }
-    std::size_t operator()(const std::string& text) const noexcept {
-        return static_cast<std::size_t>(keyedHash(text));
-    }
-    std::size_t operator()(const char* text) const noexcept {
         return static_cast<std::size_t>(keyedHash(text));
     }
 };

@@ -99,18 +99,14 @@ void FieldController::onFile() {
             }
             const std::string name =
                 pick.file.name.empty() ? pick.file.path.filename().string() : pick.file.name;
-            if (pick.tooLarge) {
-                toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, *pick.tooLarge, name));
+            // A map the session could never carry out again is refused by its size, unread, and
+            // told with the bound of a map, also when the dialog refused it for its own.
+            if (const auto over = pickedFileOverBound(pick, kMaxMapFileBytes, kPickedMapPart)) {
+                toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, *over, name));
                 return;
             }
             if (!pick.ok()) {
                 toast(pick.message);
-                return;
-            }
-            // A map the session could never carry out again is refused by its size, unread.
-            if (const auto over =
-                    pickedFileOverBound(pick.file, kMaxMapFileBytes, kPickedMapPart)) {
-                toast(copy().sizeRefusal(UiCopy::SizeRefusedStep::loadMap, *over, name));
                 return;
             }
             loadMapFile(pick.file.path, [this, name](std::exception_ptr failure) {

@@ -18,8 +18,8 @@ class ApiClient;
 // The server sheet over the screen's own client.
 struct ServerSheetRequest {
     ApiClient* client = nullptr;
-    // Set when a session with a map is open: a download would replace it, so the sheet asks
-    // this first.
+    // Set when a session with a map is open: a download would replace the session, and the map
+    // unless the package comes without one, so the sheet asks this first.
     std::optional<ReplaceSessionQuestion> replaceQuestion;
     // Gets the bytes of a downloaded package, after the sheet has closed.
     std::function<void(std::string bytes)> onDownloaded;

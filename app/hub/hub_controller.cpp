@@ -276,27 +276,20 @@ void HubController::importKvtFromHub() {
                 ports_.toast("Import cancelled");
                 return;
             }
-            if (pick.tooLarge) {
-                ports_.toast(UiCopy::of(lang_).sizeRefusal(UiCopy::SizeRefusedStep::importFile,
-                                                           *pick.tooLarge, pick.file.name));
+            // Held to what it will be read as by its size alone, before a byte is read: a
+            // package, else an activity file by its name, else what the field screen may read it
+            // as (a package under another name). A file the dialog refused as larger than it
+            // hands over is told with that bound too, not with the dialog's.
+            const ImportedFileBound bound = importedFileBound(pick.file.name);
+            if (const auto over = pickedFileOverBound(pick, bound.bytes, bound.part)) {
+                ports_.toast(UiCopy::of(lang_).sizeRefusal(bound.refusedAs, *over, pick.file.name));
                 return;
             }
             if (!pick.ok()) {
                 ports_.toast("Import: " + pick.message);
                 return;
             }
-            // Held to what it will be read as by its size alone, before a byte is read: a
-            // package, else an activity file by its name, else what the field screen may read it
-            // as (a package under another name).
             const bool package = isPackageName(pick.file.name);
-            const ImportedFileBound bound = importedFileBound(pick.file.name);
-            if (const auto over = pickedFileOverBound(pick.file, bound.bytes, bound.part)) {
-                ports_.toast(UiCopy::of(lang_).sizeRefusal(
-                    bound.activity ? UiCopy::SizeRefusedStep::importFile
-                                   : UiCopy::SizeRefusedStep::importPackage,
-                    *over, pick.file.name));
-                return;
-            }
             auto picked = std::make_shared<PickedFile>(std::move(pick.file));
             if (package) {
                 whenMayReplaceSession(
@@ -312,9 +305,11 @@ void HubController::importKvtFromHub() {
 HubController::ImportedFileBound HubController::importedFileBound(const std::string& name) {
     const std::string lower = toLowerAscii(name);
     if (!isPackageName(name) && (lower.ends_with(".gpx") || lower.ends_with(".fit"))) {
-        return {ActivityFiles::maxPayloadBytes, ActivityFiles::kPayloadPart, true};
+        return {ActivityFiles::maxPayloadBytes, ActivityFiles::kPayloadPart,
+                UiCopy::SizeRefusedStep::importFile};
     }
-    return {KvtExchange::kMaxPackageBytes, kPickedPackagePart, false};
+    return {KvtExchange::kMaxPackageBytes, kPickedPackagePart,
+            UiCopy::SizeRefusedStep::importPackage};
 }
 
 void HubController::readAndOpenInField(std::shared_ptr<PickedFile> picked,
@@ -343,10 +338,7 @@ void HubController::readAndOpenInField(std::shared_ptr<PickedFile> picked,
                 try {
                     std::rethrow_exception(read->error);
                 } catch (const SizeBoundError& e) {
-                    ports_.toast(UiCopy::of(lang_).sizeRefusal(
-                        bound.activity ? UiCopy::SizeRefusedStep::importFile
-                                       : UiCopy::SizeRefusedStep::importPackage,
-                        e, picked->name));
+                    ports_.toast(UiCopy::of(lang_).sizeRefusal(bound.refusedAs, e, picked->name));
                 } catch (const std::exception& e) {
                     ports_.toast(std::string("Import: ") + e.what());
                 }

@@ -22,6 +22,7 @@
 #include "app/services/app_services.h"
 #include "app/services/hub_catalog_prefs.h"
 #include "app/services/import_kvt_at_hub.h"
+#include "app/texts/ui_copy.h"
 #include "base/result.h"
 #include "base/seams/file_dialogs.h"
 #include "core/models/help_lang.h"
@@ -138,7 +139,9 @@ class HubController {
     struct ImportedFileBound {
         std::uintmax_t bytes = 0;
         const char* part = "";
-        bool activity = false;
+        // What a refusal of its size tells the user was under way: an activity file's import,
+        // else a package's.
+        UiCopy::SizeRefusedStep refusedAs = UiCopy::SizeRefusedStep::importPackage;
     };
     static ImportedFileBound importedFileBound(const std::string& name);
 

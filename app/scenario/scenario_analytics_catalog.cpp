@@ -66,7 +66,7 @@ ScenarioAnalyticsCatalog ScenarioAnalyticsCatalog::parseJson(std::string_view te
 }
 
 const ScenarioAnalytics* ScenarioAnalyticsCatalog::operator[](std::string_view scenarioId) const {
-    const auto it = byId_.find(std::string(scenarioId));
+    const auto it = byId_.find(scenarioId);
     return it == byId_.end() ? nullptr : &it->second;
 }
 

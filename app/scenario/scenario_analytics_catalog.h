@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ class ScenarioAnalyticsCatalog {
     bool primaryAudienceOnly = true;
 
   private:
-    std::unordered_map<std::string, ScenarioAnalytics, KeyedStringHash> byId_;
+    std::unordered_map<std::string, ScenarioAnalytics, KeyedStringHash, std::equal_to<>> byId_;
 };
 
 }  // namespace korvalt

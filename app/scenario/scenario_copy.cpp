@@ -48,7 +48,7 @@ ScenarioCopy::ScenarioCopy(std::vector<Entry> entries) {
 }
 
 const std::string* ScenarioCopy::find(std::string_view key) const {
-    const auto it = index_.find(std::string(key));
+    const auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,7 +63,7 @@ class ScenarioCopy {
     const std::string* find(std::string_view key) const;
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t, KeyedStringHash> index_;
+    std::unordered_map<std::string, std::size_t, KeyedStringHash, std::equal_to<>> index_;
 };
 
 // Keeps each language's table for the rest of the program run once it has loaded. The

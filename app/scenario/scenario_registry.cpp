@@ -122,7 +122,7 @@ std::shared_ptr<const ScenarioRegistry> ScenarioRegistry::load(const AssetSource
 }
 
 const CubeDef* ScenarioRegistry::cube(std::string_view id) const {
-    const auto it = cubeIndex_.find(std::string(id));
+    const auto it = cubeIndex_.find(id);
     return it == cubeIndex_.end() ? nullptr : &cubes_[it->second];
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ class ScenarioRegistry {
 
   private:
     std::vector<CubeDef> cubes_;
-    std::unordered_map<std::string, std::size_t, KeyedStringHash> cubeIndex_;
+    std::unordered_map<std::string, std::size_t, KeyedStringHash, std::equal_to<>> cubeIndex_;
     std::vector<ScenarioDef> scenarios_;
 };
 

@@ -656,6 +656,19 @@ std::string_view UiCopy::busyExporting() const {
     return pick("Exporting…", "Экспорт…");
 }
 
+std::string_view UiCopy::replaceSessionMapStaysTitle() const {
+    return pick("Replace the saved session? The loaded map stays.",
+                "Заменить сохранённую сессию? Загруженная карта останется.");
+}
+
+std::string_view UiCopy::replaceSessionMapStaysLead() const {
+    return pick(
+        "The package has no map: the loaded map stays, and the saved session on it, with "
+        "its controls, will be replaced:",
+        "В пакете нет карты: загруженная карта останется, а сохранённая сессия на ней "
+        "вместе с КП будет заменена:");
+}
+
 std::string_view UiCopy::busyWorking() const {
     return pick("Working…", "Выполняется…");
 }

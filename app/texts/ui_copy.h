@@ -194,6 +194,12 @@ class UiCopy {
     std::string_view statusFinishRemoved() const;
     std::string_view statusControlRemoved() const;
 
+    // The question before a package without its map is downloaded over the loaded map, which it
+    // leaves in place: its title, and the lead of its message before the lines naming the
+    // session it replaces.
+    std::string_view replaceSessionMapStaysTitle() const;
+    std::string_view replaceSessionMapStaysLead() const;
+
     // The busy cover: what the screen is doing while it takes no input.
     std::string_view busyImportingPackage() const;
     std::string_view busyOpeningSession() const;
@@ -264,5 +270,10 @@ class UiCopy {
 
     HelpLang lang_;
 };
+
+// A size as the texts of `lang` tell it: describeSize with that language's decimal point and
+// units, rounded up so that a size over a bound never reads as the bound, in kilobytes under a
+// megabyte.
+std::string describeSize(std::uint64_t bytes, HelpLang lang);
 
 }  // namespace korvalt

@@ -75,22 +75,16 @@ std::string groupedCount(std::uint64_t n) {
     return digits;
 }
 
-// Rounded up, as every size against a bound is told: a size over the bound never reads as it;
-// in kilobytes under a megabyte.
-std::string megabytes(std::uint64_t bytes, HelpLang lang) {
-    return describeSize(bytes, lang == HelpLang::ru ? kRussianSizeUnits : kEnglishSizeUnits);
-}
-
 }  // namespace
 
 std::string UiCopy::importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const {
     if (lang_ == HelpLang::ru) {
-        return concat({"Импорт отклонён: сессия заняла бы ", megabytes(bytes, lang_),
-                       ", а одна сессия вмещает не больше ", megabytes(limit, lang_),
+        return concat({"Импорт отклонён: сессия заняла бы ", describeSize(bytes, lang_),
+                       ", а одна сессия вмещает не больше ", describeSize(limit, lang_),
                        ". Возьмите более короткую запись или меньше каналов."});
     }
-    return concat({"Import refused: the session would take ", megabytes(bytes, lang_),
-                   ", and one session holds at most ", megabytes(limit, lang_),
+    return concat({"Import refused: the session would take ", describeSize(bytes, lang_),
+                   ", and one session holds at most ", describeSize(limit, lang_),
                    ". Take a shorter recording or fewer channels."});
 }
 

@@ -55,11 +55,6 @@ PartWords wordsOf(SizedPart part) {
     return {"the data", "данные", "данные", "заняли бы", "занимают"};
 }
 
-// A size in the unit that shows it, in this language: megabytes, or kilobytes under one.
-std::string mb(std::uint64_t bytes, bool ru) {
-    return describeSize(bytes, ru ? kRussianSizeUnits : kEnglishSizeUnits);
-}
-
 // How one refusal of a whole thing for its size tells its bound: in Russian with the size known
 // and without it, and in English.
 struct WholeRefusalWords {
@@ -70,14 +65,14 @@ struct WholeRefusalWords {
 
 // "<subject> takes X MB, more than the Y MB<en>", "<subject> занимает X МБ<ruKnown>Y МБ." or
 // "<subject> занимает больше Y МБ<ruUnknown>"; the size is left out when it is not known.
-std::string wholeRefusal(std::string subject, bool ru, const WholeRefusalWords& words,
+std::string wholeRefusal(std::string subject, HelpLang lang, const WholeRefusalWords& words,
                          const SizeBoundError& error) {
-    const std::string bound = mb(error.bound(), ru);
+    const std::string bound = describeSize(error.bound(), lang);
     std::string out = std::move(subject);
-    if (ru) {
+    if (lang == HelpLang::ru) {
         out += " занимает ";
         if (error.bytes()) {
-            out += mb(*error.bytes(), true);
+            out += describeSize(*error.bytes(), lang);
             out += words.ruKnown;
             out += bound;
             out += '.';
@@ -90,7 +85,7 @@ std::string wholeRefusal(std::string subject, bool ru, const WholeRefusalWords& 
     }
     out += " takes ";
     if (error.bytes()) {
-        out += mb(*error.bytes(), false);
+        out += describeSize(*error.bytes(), lang);
         out += ", ";
     }
     out += "more than the ";
@@ -107,62 +102,67 @@ std::string joined(std::string_view opening, std::string_view subject) {
 
 // A whole file picked by the user, or a map image downloaded from the catalogue: "<what> takes
 // X MB, more than the Y MB ...", the name of the file standing for the part when known.
-std::string wholeFileRefusal(std::string_view opening, std::string_view subject, bool ru,
+std::string wholeFileRefusal(std::string_view opening, std::string_view subject, HelpLang lang,
                              bool download, const SizeBoundError& error) {
     static constexpr WholeRefusalWords kDownload{", а скачать можно не больше ",
                                                  " — больше, чем можно скачать.",
                                                  " a map download may take."};
     static constexpr WholeRefusalWords kOpen{", а открыть можно не больше ",
                                              " — больше, чем можно открыть.", " a file may take."};
-    return wholeRefusal(joined(opening, subject), ru, download ? kDownload : kOpen, error);
+    return wholeRefusal(joined(opening, subject), lang, download ? kDownload : kOpen, error);
 }
 
 // A picked file larger than what it is read as may take: "<name> takes X MB, more than the
 // Y MB a package may take." Its size is known from the pick; a file that grew past the bound
 // while it was read is told without one.
-std::string pickedForReadingRefusal(std::string_view opening, std::string_view subject, bool ru,
-                                    bool map, const SizeBoundError& error) {
+std::string pickedForReadingRefusal(std::string_view opening, std::string_view subject,
+                                    HelpLang lang, bool map, const SizeBoundError& error) {
     static constexpr WholeRefusalWords kMap{", а карта может занимать не больше ",
                                             " — больше, чем может занимать карта.",
                                             " a map may take."};
     static constexpr WholeRefusalWords kPackage{", а пакет может занимать не больше ",
                                                 " — больше, чем может занимать пакет.",
                                                 " a package may take."};
-    return wholeRefusal(joined(opening, subject), ru, map ? kMap : kPackage, error);
+    return wholeRefusal(joined(opening, subject), lang, map ? kMap : kPackage, error);
 }
 
 // A package downloaded from the personal account, or another answer of its server, over the
 // most its call reads: the transfer stops at the bound, so the size is seldom known.
-std::string serverAnswerRefusal(bool package, bool ru, const SizeBoundError& error) {
+std::string serverAnswerRefusal(bool package, HelpLang lang, const SizeBoundError& error) {
     static constexpr WholeRefusalWords kPackage{", а скачать можно не больше ",
                                                 " — больше, чем можно скачать.",
                                                 " a package download may take."};
     static constexpr WholeRefusalWords kAnswer{
         ", а принять можно не больше ", " — больше, чем можно принять.", " an answer may take."};
     std::string subject =
-        ru ? (package ? "Скачивание отклонено: пакет" : "Ответ отклонён: ответ сервера")
-           : (package ? "Download refused: the package" : "Answer refused: the server's answer");
-    return wholeRefusal(std::move(subject), ru, package ? kPackage : kAnswer, error);
+        lang == HelpLang::ru
+            ? (package ? "Скачивание отклонено: пакет" : "Ответ отклонён: ответ сервера")
+            : (package ? "Download refused: the package" : "Answer refused: the server's answer");
+    return wholeRefusal(std::move(subject), lang, package ? kPackage : kAnswer, error);
 }
 
 }  // namespace
+
+std::string describeSize(std::uint64_t bytes, HelpLang lang) {
+    return describeSize(bytes, lang == HelpLang::ru ? kRussianSizeUnits : kEnglishSizeUnits);
+}
 
 std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& error,
                                 std::string_view fileName) const {
     const bool ru = lang_ == HelpLang::ru;
     if (step == SizeRefusedStep::downloadPackage || step == SizeRefusedStep::receiveAnswer) {
-        return serverAnswerRefusal(step == SizeRefusedStep::downloadPackage, ru, error);
+        return serverAnswerRefusal(step == SizeRefusedStep::downloadPackage, lang_, error);
     }
     if (step == SizeRefusedStep::downloadMap) {
         return wholeFileRefusal(pick("Download refused: ", "Скачивание отклонено: "),
-                                pick("the map image", "изображение карты"), ru, true, error);
+                                pick("the map image", "изображение карты"), lang_, true, error);
     }
     if (error.part() == kPickedPackagePart || error.part() == kPickedMapPart) {
         const bool map = error.part() == kPickedMapPart;
         const std::string_view opening = map ? pick("Map not loaded: ", "Карта не загружена: ")
                                              : pick("Import refused: ", "Импорт отклонён: ");
         const std::string_view subject = fileName.empty() ? pick("the file", "файл") : fileName;
-        return pickedForReadingRefusal(opening, subject, ru, map, error);
+        return pickedForReadingRefusal(opening, subject, lang_, map, error);
     }
     if (error.part() == kPickedFilePart) {
         std::string_view opening;
@@ -179,14 +179,14 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
                 break;
         }
         const std::string_view subject = fileName.empty() ? pick("the file", "файл") : fileName;
-        return wholeFileRefusal(opening, subject, ru, false, error);
+        return wholeFileRefusal(opening, subject, lang_, false, error);
     }
     const SizedPart part = sizedPartOf(error.part());
     const PartWords words = wordsOf(part);
     const bool writing =
         step == SizeRefusedStep::exportPackage || step == SizeRefusedStep::uploadPackage;
     const bool inPackage = part == SizedPart::session || part == SizedPart::map;
-    const std::string bound = mb(error.bound(), ru);
+    const std::string bound = describeSize(error.bound(), lang_);
 
     std::string out;
     switch (step) {
@@ -223,7 +223,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
         if (error.bytes()) {
             out += writing ? words.ruWouldTake : words.ruTakes;
             out += ' ';
-            out += mb(*error.bytes(), true);
+            out += describeSize(*error.bytes(), lang_);
             if (part == SizedPart::activityFile) {
                 out += ", а файл активности может занимать не больше ";
             } else if (inPackage) {
@@ -258,7 +258,7 @@ std::string UiCopy::sizeRefusal(SizeRefusedStep step, const SizeBoundError& erro
     }
     if (error.bytes()) {
         out += writing ? " would take " : " takes ";
-        out += mb(*error.bytes(), false);
+        out += describeSize(*error.bytes(), lang_);
         out += ", more than the ";
     } else {
         out += " takes more than the ";

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/scenario/route_schedule.h"
+#include "app/texts/ui_copy.h"
+#include "core/kvt/layer_manifest.h"
 
 namespace korvalt {
 
@@ -67,18 +69,26 @@ ReplaceSessionQuestion replaceSessionQuestion(const std::optional<KvtSnapshot>& 
                                               const ScenarioCopy& copy, HelpLang lang,
                                               const LocalZone& zone) {
     const bool ru = lang == HelpLang::ru;
+    const UiCopy ui = UiCopy::of(lang);
     ReplaceSessionQuestion q;
     q.title = copy["log.replaceConfirm"];
     q.replaceLabel = copy["log.replace"];
     q.keepLabel = copy["common.cancel"];
-    std::string message =
-        ru ? "Сохранённая сессия будет заменена:" : "The saved session will be replaced:";
-    if (!saved) {
-        q.message = message;
+    q.titleMapStays = ui.replaceSessionMapStaysTitle();
+    const auto withLead = [&q, ru, &ui](const std::string& lines) {
+        q.message =
+            (ru ? "Сохранённая сессия будет заменена:" : "The saved session will be replaced:") +
+            lines;
+        q.messageMapStays = std::string(ui.replaceSessionMapStaysLead()) + lines;
         return q;
+    };
+    if (!saved) {
+        return withLead({});
     }
+    // The lines that name the session, each after a line break.
+    std::string lines;
     if (const std::string scenario = scenarioLine(*saved, registry, copy); !scenario.empty()) {
-        message += "\n" + scenario;
+        lines += "\n" + scenario;
     }
     const int w = saved->session.imageWidthPx;
     const int h = saved->session.imageHeightPx;
@@ -93,12 +103,33 @@ ReplaceSessionQuestion replaceSessionQuestion(const std::optional<KvtSnapshot>& 
                std::to_string(controls);
     }
     if (!map.empty()) {
-        message += "\n" + map;
+        lines += "\n" + map;
     }
-    message += "\n" + std::string(ru ? "Сохранена " : "Saved ") +
-               savedAtText(saved->exportedAt, lang, zone);
-    q.message = message;
-    return q;
+    lines += "\n" + std::string(ru ? "Сохранена " : "Saved ") +
+             savedAtText(saved->exportedAt, lang, zone);
+    return withLead(lines);
+}
+
+bool comesWithoutMap(const LkKvtItem& item) {
+    bool known = false;
+    for (const std::string& name : item.layersIncluded) {
+        const std::optional<KvtLayerId> layer = KvtLayerIdX::tryParse(name);
+        if (layer == KvtLayerId::map) {
+            return false;
+        }
+        known = known || layer.has_value();
+    }
+    return known;
+}
+
+ReplaceSessionQuestion questionBeforeDownload(const ReplaceSessionQuestion& question,
+                                              const LkKvtItem& item) {
+    ReplaceSessionQuestion asked = question;
+    if (comesWithoutMap(item) && !question.titleMapStays.empty()) {
+        asked.title = question.titleMapStays;
+        asked.message = question.messageMapStays;
+    }
+    return asked;
 }
 
 }  // namespace korvalt

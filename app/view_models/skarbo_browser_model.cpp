@@ -47,8 +47,7 @@ void SkarboBrowserModel::loadRegion(std::size_t index) {
     std::weak_ptr<bool> alive = alive_;
     client_.fetchRegion(skarboRegions()[index], [this, alive, generation](
                                                     Result<std::vector<SkarboMapEntry>> fetched) {
-        // A slower answer for a region left since must not replace the one
-        // shown now.
+        // A slower answer for a region left since must not replace the one shown now.
         if (alive.expired() || generation != generation_) {
             return;
         }

@@ -277,11 +277,14 @@ class ServerSheetContent : public QWidget {
         if (model_->busy()) {
             return;
         }
-        if (!actions_.replaceQuestion) {
+        const auto& packages = model_->packages();
+        if (!actions_.replaceQuestion || !packages || index >= packages->size()) {
             download(index);
             return;
         }
-        const ReplaceSessionQuestion& q = *actions_.replaceQuestion;
+        // Said as the package will be opened: a package without its map leaves the loaded one.
+        const ReplaceSessionQuestion q =
+            questionBeforeDownload(*actions_.replaceQuestion, (*packages)[index]);
         QPointer<ServerSheetContent> self(this);
         showConfirmDialog(closer_.screen(), qs(q.title), qs(q.message), qs(q.replaceLabel),
                           qs(q.keepLabel), [self, index](bool confirmed) {

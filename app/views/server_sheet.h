@@ -18,8 +18,9 @@ struct ServerSheetActions {
     std::function<void(std::string bytes)> onDownloaded;
     // The field screen's upload of the current session; it reports its own result.
     std::function<void()> uploadCurrentKvt;
-    // Set when the open session holds a map: a download would replace it, so the sheet asks
-    // this first, naming the session in the screen's language.
+    // Set when the open session holds a map: a download would replace the session, and the map
+    // unless the package comes without one, so the sheet asks this first (questionBeforeDownload),
+    // naming the session in the screen's language.
     std::optional<ReplaceSessionQuestion> replaceQuestion;
     // The screen's language, in which a failure over a size bound is told.
     HelpLang lang = HelpLang::en;

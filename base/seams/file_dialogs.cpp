@@ -43,15 +43,38 @@ FilePick readPickedFile(const std::filesystem::path& path) {
     return pick;
 }
 
+namespace {
+
+SizeBoundError overBound(const std::string& name, std::optional<std::uint64_t> size,
+                         std::uintmax_t maxBytes, const char* part) {
+    const std::string said =
+        size ? " takes " + describeSize(*size) + ", more than " : " takes more than ";
+    return SizeBoundError(name + said + describeSize(maxBytes), part, size, maxBytes);
+}
+
+}  // namespace
+
 std::optional<SizeBoundError> pickedFileOverBound(const PickedFile& file, std::uintmax_t maxBytes,
                                                   const char* part) {
     const std::uintmax_t size = file.unread ? file.size : file.bytes.size();
     if (size <= maxBytes) {
         return std::nullopt;
     }
-    return SizeBoundError(
-        file.name + " takes " + describeSize(size) + ", more than " + describeSize(maxBytes), part,
-        size, maxBytes);
+    return overBound(file.name, size, maxBytes, part);
+}
+
+std::optional<SizeBoundError> pickedFileOverBound(const FilePick& pick, std::uintmax_t maxBytes,
+                                                  const char* part) {
+    if (pick.tooLarge) {
+        if (maxBytes >= pick.tooLarge->bound()) {
+            return pick.tooLarge;  // the dialog's bound is the tighter one
+        }
+        return overBound(pick.file.name, pick.tooLarge->bytes(), maxBytes, part);
+    }
+    if (!pick.ok()) {
+        return std::nullopt;
+    }
+    return pickedFileOverBound(pick.file, maxBytes, part);
 }
 
 std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const char* part) {

@@ -43,7 +43,9 @@ struct FilePick {
     // When picked; its path and name (no bytes) when refused for its size.
     PickedFile file;
     std::string message;  // when failed, in English
-    // When the failure is the file's size, so that a screen can tell it in its own language.
+    // When the failure is the file's size, so that a screen can tell it in its own language: the
+    // dialog's bound (kMaxPickedFileBytes). A caller that reads the file as something tells the
+    // bound of that instead (pickedFileOverBound of the pick).
     std::optional<SizeBoundError> tooLarge;
 
     static FilePick picked(PickedFile file) { return {Status::picked, std::move(file), {}, {}}; }
@@ -68,6 +70,12 @@ FilePick statPickedFile(const std::filesystem::path& path);
 // A picked file held to `maxBytes` by the size it was picked with: the SizeBoundError naming
 // `part`, the size and the bound when it passes it, for the screen to tell; none when it fits.
 std::optional<SizeBoundError> pickedFileOverBound(const PickedFile& file, std::uintmax_t maxBytes,
+                                                  const char* part);
+// The same for what a dialog gave back, refused or not: a file the dialog refused for passing
+// kMaxPickedFileBytes passes a tighter `maxBytes` too, and is told with that bound and `part`,
+// what the caller reads it as, never with the dialog's own; none for a file that fits, a
+// cancelled pick or one that failed otherwise.
+std::optional<SizeBoundError> pickedFileOverBound(const FilePick& pick, std::uintmax_t maxBytes,
                                                   const char* part);
 // The bytes of a picked file: those it holds, or those read now from its path, never more than
 // `maxBytes + 1` of them: SizeBoundError (`part`, the bound) for a file that has grown past

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <vector>
 
@@ -47,6 +48,20 @@ void refuseDeclaredOverCap(const ZipReader::Entry& entry, std::string_view what,
                                  describeSize(cap),
                              std::string(what), *entry.declaredSize, cap);
     }
+}
+
+// The archive library refuses a whole archive in which an entry declares the ZIP64 marker as its
+// size without the field that would hold the size: an entry the package reads is refused for
+// that declared size past its bound, as any entry declared past it is; another stays a format
+// error naming it, as the archive cannot be read around it.
+[[noreturn]] void refuseMarkedEntry(const ZipDeclaredSizeError& error) {
+    const ZipReader::Entry entry{error.entry(), false, error.declaredSize()};
+    if (entryIs(entry.name, KvtExchange::kSessionEntryName)) {
+        refuseDeclaredOverCap(entry, KvtExchange::kSessionEntryName, KvtExchange::kMaxSessionBytes);
+    } else if (entryIs(entry.name, KvtExchange::kImageEntryName)) {
+        refuseDeclaredOverCap(entry, KvtExchange::kImageEntryName, KvtExchange::kMaxImageBytes);
+    }
+    throw error;
 }
 
 std::string readCapped(const ZipReader& reader, std::size_t index, std::string_view what,
@@ -326,7 +341,13 @@ std::string KvtExchange::pack(std::optional<std::string_view> imageBytes, KvtSna
 }
 
 KvtUnpackResult KvtExchange::unpack(std::string_view bytes, const LocalZone& zone) {
-    const ZipReader reader(bytes);
+    std::optional<ZipReader> opened;
+    try {
+        opened.emplace(bytes);
+    } catch (const ZipDeclaredSizeError& e) {
+        refuseMarkedEntry(e);
+    }
+    const ZipReader& reader = *opened;
     if (reader.entryCount() > kMaxEntries) {
         throw FormatError(".kvt holds " + std::to_string(reader.entryCount()) +
                           " entries, more than " + std::to_string(kMaxEntries));

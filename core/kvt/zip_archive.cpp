@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace korvalt {
 namespace {
@@ -56,7 +59,103 @@ std::string drainSource(zip_source_t* source) {
     return out;
 }
 
+std::uint32_t readLe(std::string_view bytes, std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+constexpr std::uint32_t kZip64Marker = 0xFFFFFFFFu;
+constexpr std::uint32_t kZip64FieldId = 0x0001u;
+
+// An entry whose central record leaves a field to a ZIP64 extra field it does not carry.
+struct LackingZip64 {
+    std::string name;
+    bool inflatedSize = false;  // the field left is the inflated size
+};
+
+bool hasZip64Field(std::string_view extra) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        if (readLe(extra, at, 2) == kZip64FieldId) {
+            return true;
+        }
+        at += 4 + readLe(extra, at + 2, 2);
+    }
+    return false;
+}
+
+// The first entry of the central directory that marks a size or its offset for ZIP64
+// (0xFFFFFFFF) without a ZIP64 field. The library (1.7) looks that field up as it reads the
+// directory, finds none, and refuses the whole archive as ZIP_ER_NOENT, "No such file", a reason
+// that names neither the entry nor the size. None when the directory cannot be walked here (a
+// ZIP64 directory, one cut short) or no entry lacks the field.
+std::optional<LackingZip64> entryLackingZip64(std::string_view bytes) {
+    // The end record: 22 bytes and a comment of at most 64 KiB, found from the end.
+    constexpr std::size_t kEndRecord = 22;
+    if (bytes.size() < kEndRecord) {
+        return std::nullopt;
+    }
+    const std::size_t lowest =
+        bytes.size() - kEndRecord > 0xFFFF ? bytes.size() - kEndRecord - 0xFFFF : 0;
+    std::optional<std::size_t> end;
+    for (std::size_t at = bytes.size() - kEndRecord + 1; at-- > lowest;) {
+        if (readLe(bytes, at, 4) == 0x06054b50u) {
+            end = at;
+            break;
+        }
+    }
+    if (!end) {
+        return std::nullopt;
+    }
+    const std::uint32_t count = readLe(bytes, *end + 10, 2);
+    std::size_t at = readLe(bytes, *end + 16, 4);
+    // Central record: sizes at 20 and 24, name, extra and comment lengths at 28, 30 and 32,
+    // offset at 42, name at 46.
+    for (std::uint32_t i = 0; i < count && at + 46 <= bytes.size(); ++i) {
+        if (readLe(bytes, at, 4) != 0x02014b50u) {
+            return std::nullopt;
+        }
+        const std::size_t nameLength = readLe(bytes, at + 28, 2);
+        const std::size_t extraLength = readLe(bytes, at + 30, 2);
+        const std::size_t next = at + 46 + nameLength + extraLength + readLe(bytes, at + 32, 2);
+        if (next > bytes.size()) {
+            return std::nullopt;
+        }
+        const bool inflated = readLe(bytes, at + 24, 4) == kZip64Marker;
+        const bool marked = inflated || readLe(bytes, at + 20, 4) == kZip64Marker ||
+                            readLe(bytes, at + 42, 4) == kZip64Marker;
+        if (marked && !hasZip64Field(bytes.substr(at + 46 + nameLength, extraLength))) {
+            return LackingZip64{std::string(bytes.substr(at + 46, nameLength)), inflated};
+        }
+        at = next;
+    }
+    return std::nullopt;
+}
+
+// Why the library refused the archive, told by the entry when that is the reason.
+[[noreturn]] void failToOpen(std::string_view bytes, zip_error_t* error) {
+    if (zip_error_code_zip(error) == ZIP_ER_NOENT) {
+        if (const auto lacking = entryLackingZip64(bytes)) {
+            if (lacking->inflatedSize) {
+                throw ZipDeclaredSizeError(lacking->name, kZip64Marker);
+            }
+            throw FormatError("Not a readable ZIP archive: " + lacking->name +
+                              " leaves a field to a ZIP64 extra field it does not have");
+        }
+    }
+    failWith("Not a readable ZIP archive", error);
+}
+
 }  // namespace
+
+ZipDeclaredSizeError::ZipDeclaredSizeError(std::string entry, std::uint64_t declaredSize)
+    : FormatError("Not a readable ZIP archive: " + entry + " declares " +
+                  describeSize(declaredSize) +
+                  " (the ZIP64 marker) without the ZIP64 field that holds its size"),
+      entry_(std::move(entry)),
+      declaredSize_(declaredSize) {}
 
 std::string writeZipArchive(std::span<const ZipEntryToWrite> entries,
                             const ZipWriteProgress& progress) {
@@ -144,7 +243,7 @@ ZipReader::ZipReader(std::string_view bytes) {
     }
     zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
-        failWith("Not a readable ZIP archive", &error);
+        failToOpen(bytes, &error);
     }
     // The archive now owns the source.
     (void)source.release();

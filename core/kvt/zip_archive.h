@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
+
 struct zip;
 struct zip_file;
 
@@ -52,6 +54,23 @@ class ZipEntryStream {
     ::zip_file* file_;
 };
 
+// An archive refused whole because the central record of one entry declares its inflated size
+// as 0xFFFFFFFF, the ZIP64 marker, without the ZIP64 field that would hold the real size: the
+// library looks for that field before it describes a single entry. The declared size is the
+// marker itself, 4 GiB less a byte, as a reader without ZIP64 takes it: past any bound an entry
+// of ours has, so a reader that bounds the entry refuses it for its size.
+class ZipDeclaredSizeError : public FormatError {
+  public:
+    ZipDeclaredSizeError(std::string entry, std::uint64_t declaredSize);
+
+    const std::string& entry() const { return entry_; }
+    std::uint64_t declaredSize() const { return declaredSize_; }
+
+  private:
+    std::string entry_;
+    std::uint64_t declaredSize_;
+};
+
 // A ZIP archive read from memory. The bytes must outlive the reader.
 class ZipReader {
   public:
@@ -65,7 +84,9 @@ class ZipReader {
         std::optional<std::uint64_t> declaredSize;
     };
 
-    // Throws FormatError with the ZIP library's reason when the bytes are not a readable archive.
+    // Throws FormatError with the ZIP library's reason when the bytes are not a readable archive,
+    // ZipDeclaredSizeError when that reason is an entry's size left to a ZIP64 field it lacks,
+    // and a FormatError naming the entry when another of its fields is.
     explicit ZipReader(std::string_view bytes);
     // The reader keeps a view of the bytes: a temporary would be gone before the first read.
     explicit ZipReader(std::string&& bytes) = delete;

@@ -147,11 +147,14 @@ TEST(PackageHostileInputTest, ASessionClaimingOneKibibyteThatInflatesToAGibibyte
 
 // The entry a package's headers declare over its bound is refused by that claim alone, before a
 // byte of it is inflated: each entry below would fail differently if it were read (a session that
-// is no JSON, an image whose session is none).
+// is no JSON, an image whose session is none). So is one that declares 0xFFFFFFFF, the ZIP64
+// marker, without the ZIP64 field that holds the real size, which the archive library refuses
+// the whole archive for before any entry is described.
 TEST(PackageHostileInputTest, AnEntryDeclaredOverItsBoundIsRefusedBeforeItIsInflated) {
     using testing::declareSizeInZip;
     const std::uint32_t overSession = KvtExchange::kMaxSessionBytes + (6u << 20);  // 70 MiB
     const std::uint32_t overImage = KvtExchange::kMaxImageBytes + 1;
+    constexpr std::uint32_t kMarker = 0xFFFFFFFFu;
     const struct {
         const char* name;
         std::string package;
@@ -165,6 +168,13 @@ TEST(PackageHostileInputTest, AnEntryDeclaredOverItsBoundIsRefusedBeforeItIsInfl
          declareSizeInZip(makeZip({{"session.json", "{"}, {"map_image.jpg", "jpeg"}}),
                           "map_image.jpg", overImage),
          "map_image.jpg", overImage, KvtExchange::kMaxImageBytes},
+        {"session at the ZIP64 marker",
+         declareSizeInZip(makeZip({{"session.json", "{"}}), "session.json", kMarker),
+         "session.json", kMarker, KvtExchange::kMaxSessionBytes},
+        {"image at the ZIP64 marker, in a folder",
+         declareSizeInZip(makeZip({{"session.json", "{"}, {"run/map_image.jpg", "jpeg"}}),
+                          "run/map_image.jpg", kMarker),
+         "map_image.jpg", kMarker, KvtExchange::kMaxImageBytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +189,11 @@ TEST(PackageHostileInputTest, AnEntryDeclaredOverItsBoundIsRefusedBeforeItIsInfl
             ADD_FAILURE() << "inflated and failed as: " << e.what();
         }
     }
+    // An entry the package does not read has no bound, but the archive cannot be read around it.
+    EXPECT_EQ(formatErrorOf(declareSizeInZip(makeZip({{"session.json", "{}"}, {"notes.txt", "n"}}),
+                                             "notes.txt", kMarker)),
+              "Not a readable ZIP archive: notes.txt declares 4096.0 MB (the ZIP64 marker) without "
+              "the ZIP64 field that holds its size");
     // At the bound the claim passes, and the entry is read for what it is.
     EXPECT_EQ(formatErrorOf(declareSizeInZip(makeZip({{"session.json", "{"}}), "session.json",
                                              KvtExchange::kMaxSessionBytes)),

@@ -82,6 +82,40 @@ TEST(ZipArchiveTest, BytesThatAreNoArchiveGiveAFormatError) {
     }
 }
 
+// An entry whose central record sets a size or its offset to 0xFFFFFFFF, the ZIP64 marker,
+// without the ZIP64 field that would hold the value: the library refuses the whole archive as
+// "No such file" before it describes any entry. The reader names the entry instead, and for the
+// inflated size the size it declares, for whoever bounds the entry to tell as a size.
+TEST(ZipArchiveTest, AnEntryLeavingAFieldToAMissingZip64FieldIsNamed) {
+    const std::string archive = makeZip({{"notes.txt", "n"}, {"session.json", "{}"}});
+    const auto refusal = [](const std::string& bytes) {
+        try {
+            const ZipReader reader(bytes);
+        } catch (const ZipDeclaredSizeError& e) {
+            return "declared " + e.entry() + " " + std::to_string(e.declaredSize()) + ": " +
+                   e.what();
+        } catch (const FormatError& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    EXPECT_EQ(refusal(testing::declareSizeInZip(archive, "session.json", 0xFFFFFFFFu)),
+              "declared session.json 4294967295: Not a readable ZIP archive: session.json declares "
+              "4096.0 MB (the ZIP64 marker) without the ZIP64 field that holds its size");
+    // The compressed size (at 20 in the central record): no size a reader bounds, but named.
+    std::string compressed = archive;
+    const std::size_t record = compressed.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(record, std::string::npos);
+    compressed.replace(record + 20, 4, std::string(4, '\xFF'));
+    EXPECT_EQ(refusal(compressed),
+              "Not a readable ZIP archive: notes.txt leaves a field to a "
+              "ZIP64 extra field it does not have");
+    // Just under the marker the declared size is only a claim, and the archive opens.
+    const std::string under = testing::declareSizeInZip(archive, "session.json", 0xFFFFFFFEu);
+    EXPECT_EQ(refusal(under), "opened");
+    EXPECT_EQ(ZipReader(under).entry(1).declaredSize, std::optional<std::uint64_t>(0xFFFFFFFEu));
+}
+
 TEST(ZipArchiveTest, ADamagedEntryGivesAFormatError) {
     const std::string content(2000, 'q');
     std::string bytes = makeZip({{"a.txt", content, true}});

@@ -287,6 +287,16 @@ void E2eWindow::startTile(const QString& tileName, const QString& cube) {
         << cube.toStdString() << ", shown: " << cubeShown().toStdString() << " | " << shown();
 }
 
+void E2eWindow::setFieldLanguage(const QString& code) {
+    click(barCell(QStringLiteral("settings")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = find(QStringLiteral("lang.") + code)) != nullptr; }))
+        << shown();
+    click(row);
+    click(find(QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("lang.") + code) == nullptr; }));
+}
+
 void E2eWindow::setReplayLength(int minutes, int seconds) {
     click(barCell(QStringLiteral("settings")));
     QWidget* sheet = nullptr;

@@ -127,6 +127,9 @@ class E2eWindow : public ::testing::Test {
 
     // Sets the replay's length in the settings sheet (⚙) and confirms it.
     void setReplayLength(int minutes, int seconds);
+    // Sets the field screen's language ("en", "ru") in its settings sheet: until then it speaks
+    // the system's.
+    void setFieldLanguage(const QString& code);
     // Picks the cube `id` in whatever list of cubes the window shows now: its row names the cube
     // by its code or by its title.
     void pickCube(const QString& id, const QString& title);

@@ -33,6 +33,10 @@ struct ReplaceCase {
     const char* langCode;
     const char* title;
     const char* savedLine;
+    // Before a package without its map is downloaded over the loaded map: the title, and the
+    // lead of the message before the lines naming the session.
+    const char* mapStaysTitle;
+    const char* mapStaysLead;
 };
 
 void PrintTo(const ReplaceCase& c, std::ostream* os) {
@@ -94,16 +98,20 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
     void SetUp() override {
         ASSERT_TRUE(preferences().setString("scenario_help_lang", GetParam().langCode));
         ASSERT_NO_FATAL_FAILURE(openWindow());
+        const fs::path picture = root() / "pictures" / "map.jpg";
+        drawMapJpeg(picture);
+        package_ = root() / "exchange" / "saved.kvt";
+        writeFileAtomically(package_, KvtExchange::pack(readFileBytes(picture), sessionOnS04()));
+        ASSERT_NO_FATAL_FAILURE(restoreSavedSession());
+    }
+
+    // A session with a course and a track, on S04.
+    static KvtSnapshot sessionOnS04() {
         Json json = Json::parse(
             readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
                 .value_or("null"));
         json["scenario"]["id"] = "S04";
-        const fs::path picture = root() / "pictures" / "map.jpg";
-        drawMapJpeg(picture);
-        package_ = root() / "exchange" / "saved.kvt";
-        writeFileAtomically(package_,
-                            KvtExchange::pack(readFileBytes(picture), KvtSnapshot::fromJson(json)));
-        ASSERT_NO_FATAL_FAILURE(restoreSavedSession());
+        return KvtSnapshot::fromJson(json);
     }
 
     // The package restored at the hub: a session with a map and a course.
@@ -164,13 +172,30 @@ class ReplaceSessionTest : public E2eWindow, public ::testing::WithParamInterfac
         return n;
     }
 
-    // The question on screen is the hub's, in its language, and names `scenario`.
-    void expectQuestionNaming(const char* scenario) {
+    // The question on screen is the hub's, in its language, and names `scenario`; `title` and
+    // `lead`, when given, are those of the question asked.
+    void expectQuestionNaming(const char* scenario, const char* title = nullptr,
+                              const char* lead = nullptr) {
         ASSERT_TRUE(waitFor([&] { return question() != nullptr; })) << shown();
-        EXPECT_EQ(questionText("dialogTitle"), GetParam().title);
+        EXPECT_EQ(questionText("dialogTitle"), title != nullptr ? title : GetParam().title);
         const std::string message = questionText("dialogMessage");
+        if (lead != nullptr) {
+            EXPECT_TRUE(message.starts_with(std::string(lead) + "\n")) << message;
+        }
         EXPECT_NE(message.find(scenario), std::string::npos) << message;
         EXPECT_NE(message.find(GetParam().savedLine), std::string::npos) << message;
+    }
+
+    // The field screen's server sheet, its list of the account's packages loaded until `row`
+    // shows.
+    void listPackagesUntil(const char* row) {
+        QWidget* cell = nullptr;
+        ASSERT_TRUE(
+            waitFor([&] { return (cell = toolCell(QStringLiteral("Server"))) != nullptr; }));
+        click(cell);
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("listButton")) != nullptr; }));
+        click(find(QStringLiteral("listButton")));
+        ASSERT_TRUE(waitFor([&] { return find(QString::fromLatin1(row)) != nullptr; }));
     }
 
     int openOverlays() const {
@@ -332,23 +357,10 @@ TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
                                       "S02", QStringLiteral("continueButton")));
     ASSERT_TRUE(waitFor([&] { return mapStage() != nullptr; })) << shown();
 
-    // Still in the field screen on that session: the server sheet's download asks too.
-    // The field screen speaks the language of its own settings (the system's at first): set
-    // it to the case's language there.
-    click(barCell(QStringLiteral("settings")));
-    QWidget* langRow = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        return (langRow = find(QStringLiteral("lang.") + lang)) != nullptr;
-    })) << shown();
-    click(langRow);
-    click(find(QStringLiteral("okButton")));
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("lang.") + lang) == nullptr; }));
-    QWidget* cell = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (cell = toolCell(QStringLiteral("Server"))) != nullptr; }));
-    click(cell);
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("listButton")) != nullptr; }));
-    click(find(QStringLiteral("listButton")));
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("packageRow0")) != nullptr; }));
+    // Still in the field screen on that session: the server sheet's download asks too, in the
+    // field screen's language.
+    ASSERT_NO_FATAL_FAILURE(setFieldLanguage(lang));
+    ASSERT_NO_FATAL_FAILURE(listPackagesUntil("packageRow0"));
     const std::size_t downloads = requests("GET", "/lk/kvt/kvt-");
     click(find(QStringLiteral("packageRow0")));
     ASSERT_NO_FATAL_FAILURE(expectQuestionNaming("S02"));
@@ -361,19 +373,47 @@ TEST_P(ReplaceSessionTest, TheAccountsWaysAskFirst) {
     const qsizetype from = messages().size();
     click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Downloaded .kvt from LK"), from)) << shown();
+
+    // A package without its map, downloaded over the loaded map, leaves that map where it is:
+    // the question says so before the download, and so it goes.
+    ASSERT_NE(fieldScreen(), nullptr);
+    const FieldSession& field = fieldScreen()->controller().session();
+    ASSERT_TRUE(field.map.image.has_value());
+    const int mapWidth = field.map.imageWidthPx;
+    server().addPackage("e2e-user", "run.kvt", KvtExchange::pack(std::nullopt, sessionOnS04()));
+    // Listed last, after the package downloaded above.
+    ASSERT_NO_FATAL_FAILURE(listPackagesUntil("packageRow1"));
+    click(find(QStringLiteral("packageRow1")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectQuestionNaming("S02", GetParam().mapStaysTitle, GetParam().mapStaysLead));
+    shot(QStringLiteral("replace_server_sheet_map_stays_") + lang);
+    const qsizetype gpsFrom = messages().size();
+    click(ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Downloaded .kvt from LK"), gpsFrom)) << shown();
+    ASSERT_NE(fieldScreen(), nullptr);
+    const FieldSession& after = fieldScreen()->controller().session();
+    EXPECT_TRUE(after.map.image.has_value());
+    EXPECT_EQ(after.map.imageWidthPx, mapWidth);
+    EXPECT_EQ(after.scenario.scenario ? after.scenario.scenario->id : "", "S04");
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, ReplaceSessionTest,
     ::testing::Values(
-        ReplaceCase{"English", "en", "Replace the saved session and its map?", "Saved "},
+        ReplaceCase{"English", "en", "Replace the saved session and its map?", "Saved ",
+                    "Replace the saved session? The loaded map stays.",
+                    "The package has no map: the loaded map stays, and the saved session on it, "
+                    "with its controls, will be replaced:"},
         ReplaceCase{"Russian", "ru",
                     "\u0417\u0430\u043C\u0435\u043D\u0438\u0442\u044C "
                     "\u0441\u043E\u0445\u0440\u0430\u043D\u0451\u043D\u043D\u0443\u044E "
                     "\u0441\u0435\u0441\u0441\u0438\u044E \u0438 \u0435\u0451 "
                     "\u043A\u0430\u0440\u0442\u0443?",
-                    "\u0421\u043E\u0445\u0440\u0430\u043D\u0435\u043D\u0430 "}),
+                    "\u0421\u043E\u0445\u0440\u0430\u043D\u0435\u043D\u0430 ",
+                    "Заменить сохранённую сессию? Загруженная карта останется.",
+                    "В пакете нет карты: загруженная карта останется, а сохранённая сессия на ней "
+                    "вместе с КП будет заменена:"}),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "base/seams/file_dialogs.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/zip_archive.h"
+#include "core/tests/zip_test_support.h"
 
 namespace korvalt {
 namespace {
@@ -66,10 +67,13 @@ class SizeRefusalWindow : public E2eWindow {
         return window().findChild<MessageBar*>(QStringLiteral("messageBar"));
     }
 
-    // The message line showed `said` whole, and it holds no count of bytes.
+    // The message line showed `said` whole, and it holds no count of bytes: no number of four
+    // digits or more but a size in megabytes.
     static void expectShownWhole(const MessageLineWatch& watch, const QString& said) {
         ASSERT_EQ(watch.said, said);
-        EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}")))) << "a byte count";
+        EXPECT_FALSE(
+            said.contains(QRegularExpression(QString::fromUtf8("\\d{4,}(?![\\d,.]| (MB|МБ))"))))
+            << "a byte count";
         EXPECT_TRUE(watch.line.contains(said)) << watch.line.toStdString();
         EXPECT_TRUE(watch.whole) << "the message is cut";
         EXPECT_GE(watch.geometry.left(), 0);
@@ -77,21 +81,33 @@ class SizeRefusalWindow : public E2eWindow {
     }
 };
 
+// A package whose entry `name` declares 0xFFFFFFFF bytes, the ZIP64 marker, in its headers
+// without the ZIP64 field that would hold its size: the archive library refuses the whole
+// archive for it.
+std::string packageDeclaringTheZip64Marker(const char* name) {
+    const std::string session = "{}";
+    const std::string map = "\xFF\xD8 not read";
+    const ZipEntryToWrite entries[] = {{"session.json", session, 1}, {"map_image.jpg", map, 1}};
+    return testing::declareSizeInZip(writeZipArchive(entries), name, 0xFFFFFFFFu);
+}
+
 struct HubRefusalLanguage {
+    const char* name;
     const char* code;
+    std::string (*package)();
     const char* refusal;
 };
 
 class HubSizeRefusalTest : public SizeRefusalWindow,
                            public ::testing::WithParamInterface<HubRefusalLanguage> {};
 
-// A package over the session's bound picked at the hub: refused in the hub's language, and the
-// hub stays with nothing written.
-TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage) {
+// A package over the session's bound picked at the hub, or one whose session or map declares a
+// size no entry can have: refused in the hub's language, and the hub stays with nothing written.
+TEST_P(HubSizeRefusalTest, APackageOverAnEntrysBoundIsRefusedInTheHubsLanguage) {
     ASSERT_TRUE(preferences().setString("scenario_help_lang", GetParam().code));
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window().resize(1280, 690);
-    const fs::path file = writeInput("big.kvt", packageOverTheSessionBound());
+    const fs::path file = writeInput("big.kvt", GetParam().package());
     const auto before = hashesUnderRoot();
     const QString refusal = QString::fromUtf8(GetParam().refusal);
     ASSERT_NE(messageLine(), nullptr);
@@ -102,21 +118,36 @@ TEST_P(HubSizeRefusalTest, APackageOverTheSessionBoundIsRefusedInTheHubsLanguage
     ASSERT_NO_FATAL_FAILURE(expectShownWhole(watch, refusal));
     EXPECT_TRUE(hubShown());
     EXPECT_EQ(hashesUnderRoot(), before);
-    shot(QStringLiteral("size_refusal_hub_") + QString::fromLatin1(GetParam().code));
+    shot(QStringLiteral("size_refusal_hub_") + QString::fromLatin1(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, HubSizeRefusalTest,
+    Packages, HubSizeRefusalTest,
     ::testing::Values(
-        HubRefusalLanguage{"en",
+        HubRefusalLanguage{"en", "en", packageOverTheSessionBound,
                            "Import refused: the session in the package takes 64.1 MB, more than "
-                           "the 64 MB a package "
-                           "can carry."},
+                           "the 64 MB a package can carry."},
         HubRefusalLanguage{
-            "ru",
+            "ru", "ru", packageOverTheSessionBound,
             "Импорт отклонён: сессия в пакете занимает 64,1 МБ, а пакет вмещает сессию не больше "
-            "64 МБ."}),
-    [](const auto& info) { return std::string(info.param.code); });
+            "64 МБ."},
+        HubRefusalLanguage{"en_zip64_session", "en",
+                           [] { return packageDeclaringTheZip64Marker("session.json"); },
+                           "Import refused: the session in the package takes 4096.0 MB, more than "
+                           "the 64 MB a package can carry."},
+        HubRefusalLanguage{"ru_zip64_session", "ru",
+                           [] { return packageDeclaringTheZip64Marker("session.json"); },
+                           "Импорт отклонён: сессия в пакете занимает 4096,0 МБ, а пакет вмещает "
+                           "сессию не больше 64 МБ."},
+        HubRefusalLanguage{"en_zip64_map", "en",
+                           [] { return packageDeclaringTheZip64Marker("map_image.jpg"); },
+                           "Import refused: the map in the package takes 4096.0 MB, more than the "
+                           "256 MB a package can carry."},
+        HubRefusalLanguage{"ru_zip64_map", "ru",
+                           [] { return packageDeclaringTheZip64Marker("map_image.jpg"); },
+                           "Импорт отклонён: карта в пакете занимает 4096,0 МБ, а пакет вмещает "
+                           "карту не больше 256 МБ."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class FieldSizeRefusalTest : public SizeRefusalWindow {};
 
@@ -206,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadRefusal{"ru", "big.kvt", std::uintmax_t{419} << 20,
                       "Импорт отклонён: big.kvt занимает 419 МБ, а пакет может занимать не больше "
                       "321 МБ."},
+        // Over what the dialog hands over, too: told with the bound of a package, not the
+        // dialog's.
+        UnreadRefusal{"en", "huge.kvt", std::uintmax_t{600} << 20,
+                      "Import refused: huge.kvt takes 600 MB, more than the 321 MB a package may "
+                      "take."},
+        UnreadRefusal{"ru", "huge.kvt", std::uintmax_t{600} << 20,
+                      "Импорт отклонён: huge.kvt занимает 600 МБ, а пакет может занимать не больше "
+                      "321 МБ."},
         UnreadRefusal{"en", "big.pkg", std::uintmax_t{400} << 20,
                       "Import refused: big.pkg takes 400 MB, more than the 321 MB a package may "
                       "take."},
@@ -219,12 +258,22 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct MapRefusalLanguage {
+    const char* code;
+    const char* huge;  // a file over what the dialog hands over
+    const char* scan;  // a file under that, over what a map may take
+};
+
+class FieldMapRefusalTest : public SizeRefusalWindow,
+                            public ::testing::WithParamInterface<MapRefusalLanguage> {};
+
 // A map file over what a picked file may take, chosen with the map cube's File in the real
-// dialog: refused by its size before a byte is read, told in megabytes with the file's name, and
-// the cube stays without a map. The file is sparse: it takes no disk.
+// dialog: refused by its size before a byte is read, told in megabytes with the file's name and
+// the bound of a map (the dialog's own bound is not what the file was picked for), and the cube
+// stays without a map. The file is sparse: it takes no disk.
 // So is a map file under that bound but over the 256 MB a package carries as its map: loaded,
 // its session could never be exported, uploaded or autosaved.
-TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
+TEST_P(FieldMapRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     // Outside the folders the window writes, whose files the test hashes.
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
@@ -237,17 +286,17 @@ TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     const struct {
         const fs::path* file;
         const char* refusal;
-    } cases[] = {
-        {&huge, "Map not loaded: huge map.jpg takes 612 MB, more than the 512 MB a file may take."},
-        {&scan, "Map not loaded: scan.jpg takes 300 MB, more than the 256 MB a map may take."},
-    };
+    } cases[] = {{&huge, GetParam().huge}, {&scan, GetParam().scan}};
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window().resize(1280, 690);
     intent("constructor");
-    startTile(QStringLiteral("cubeTile_CP14"), QStringLiteral("CP14"));
+    startTile(QStringLiteral("cubeTile_CP11"), QStringLiteral("CP11"));
     QWidget* file = nullptr;
     ASSERT_TRUE(waitFor([&] { return (file = toolCell(QStringLiteral("File"))) != nullptr; }))
         << shown();
+    const QString lang = QString::fromLatin1(GetParam().code);
+    ASSERT_NO_FATAL_FAILURE(setFieldLanguage(lang));
+    ASSERT_TRUE(waitFor([&] { return (file = toolCell(QStringLiteral("File"))) != nullptr; }));
     const auto before = hashesUnderRoot();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -262,10 +311,23 @@ TEST_F(FieldSizeRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
         EXPECT_FALSE(fieldScreen()->controller().session().map.image.has_value());
         ASSERT_NE(file = toolCell(QStringLiteral("File")), nullptr);
         EXPECT_EQ(hashesUnderRoot(), before);
-        shot(QStringLiteral("size_refusal_map_file_") +
+        shot(QStringLiteral("size_refusal_map_file_") + lang + QStringLiteral("_") +
              QString::fromStdString(c.file->stem().string()).replace(' ', '_'));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FieldMapRefusalTest,
+    ::testing::Values(
+        MapRefusalLanguage{
+            "en", "Map not loaded: huge map.jpg takes 612 MB, more than the 256 MB a map may take.",
+            "Map not loaded: scan.jpg takes 300 MB, more than the 256 MB a map may take."},
+        MapRefusalLanguage{"ru",
+                           "Карта не загружена: huge map.jpg занимает 612 МБ, а карта может "
+                           "занимать не больше 256 МБ.",
+                           "Карта не загружена: scan.jpg занимает 300 МБ, а карта может занимать "
+                           "не больше 256 МБ."}),
+    [](const auto& info) { return std::string(info.param.code); });
 
 }  // namespace
 }  // namespace korvalt

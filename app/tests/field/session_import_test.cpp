@@ -468,8 +468,9 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
 
     // A file over 512 MiB is refused by the dialog, and one over the 256 MiB a package carries as
     // its map by the map loading, by its size before a byte of it is read, in the screen's
-    // language and in megabytes: whether the dialog hands over the file unread with its size or
-    // only its path, which the map loading measures.
+    // language and in megabytes, each told with the bound of a map, never the dialog's: whether
+    // the dialog hands over the file unread with its size or only its path, which the map
+    // loading measures.
     const std::filesystem::path huge = writeImageFile("x").parent_path() / "huge map.png";
     writeFileAtomically(huge, "x");
     std::filesystem::resize_file(huge, kMaxPickedFileBytes + 1);  // sparse: no disk is used
@@ -484,9 +485,10 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         const char* message;
     } rows[] = {
         {"dialog en", HelpLang::en, readPickedFile(huge),
-         "Map not loaded: huge map.png takes 512.1 MB, more than the 512 MB a file may take."},
-        {"dialog ru", HelpLang::ru, readPickedFile(huge),
-         "Карта не загружена: huge map.png занимает 512,1 МБ, а открыть можно не больше 512 МБ."},
+         "Map not loaded: huge map.png takes 512.1 MB, more than the 256 MB a map may take."},
+        {"dialog ru", HelpLang::ru, statPickedFile(huge),
+         "Карта не загружена: huge map.png занимает 512,1 МБ, а карта может занимать не больше "
+         "256 МБ."},
         {"loading en", HelpLang::en, FilePick::picked({huge, "map.png", ""}),
          "Map not loaded: map.png takes 512.1 MB, more than the 256 MB a map may take."},
         {"loading ru", HelpLang::ru, FilePick::picked({huge, "map.png", ""}),

@@ -243,12 +243,18 @@ TEST_F(HubControllerTest, TheReplaceQuestionNamesTheSavedSessionInTheHubsLanguag
          {"Replace the saved session and its map?",
           "The saved session will be replaced:\nS04 \u00B7 GPS run\nMap " + size +
               " px \u00B7 controls: " + count + "\nSaved 2026-12-15 10:05",
-          "Replace", "Cancel"}},
+          "Replace",
+          "Cancel",
+          {},
+          {}}},
         {HelpLang::ru,
          {"Заменить сохранённую сессию и её карту?",
           "Сохранённая сессия будет заменена:\nS04 \u00B7 Забег по GPS\nКарта " + size +
               " пикс. \u00B7 КП: " + count + "\nСохранена 15.12.2026 10:05",
-          "Заменить", "Отмена"}},
+          "Заменить",
+          "Отмена",
+          {},
+          {}}},
     };
     HubController& c = started();
     // The saved session is read and described away from the window's thread: nothing is asked
@@ -263,7 +269,12 @@ TEST_F(HubControllerTest, TheReplaceQuestionNamesTheSavedSessionInTheHubsLanguag
         EXPECT_FALSE(f_.ports.lastQuestion);
         f_.ports.runHeldAside();
         ASSERT_TRUE(f_.ports.lastQuestion);
-        EXPECT_EQ(*f_.ports.lastQuestion, k.want);
+        // Its texts for a package that leaves the map are the field screen's download's: the
+        // hub's restore takes the saved map away with the session.
+        ReplaceSessionQuestion asked = *f_.ports.lastQuestion;
+        asked.titleMapStays.clear();
+        asked.messageMapStays.clear();
+        EXPECT_EQ(asked, k.want);
     }
     EXPECT_TRUE(f_.ports.opened.empty());
 }
@@ -502,18 +513,29 @@ TEST_F(HubControllerTest, APackageTooLargeIsRefusedInTheHubsLanguage) {
 }
 
 // A file too large to open, picked for import, is refused by the dialog before it is read; the
-// hub tells it in its language, naming the file and its size in megabytes, and opens nothing.
+// hub tells it in its language, naming the file and its size in megabytes, with the bound of
+// what it would have read the file as, never the dialog's own, and opens nothing.
 TEST_F(HubControllerTest, AFileTooLargeToOpenIsRefusedInTheHubsLanguage) {
     f_.fake.assets.put("assets/scenarios/strings_ru.json", "{}");
     HubController& c = started();
     const struct {
         HelpLang lang;
+        const char* name;
         const char* message;
     } rows[] = {
-        {HelpLang::en,
-         "Import refused: disk.kvt takes 1024 MB, more than the 512 MB a file may take."},
-        {HelpLang::ru,
-         "Импорт отклонён: disk.kvt занимает 1024 МБ, а открыть можно не больше 512 МБ."},
+        {HelpLang::en, "disk.kvt",
+         "Import refused: disk.kvt takes 1024 MB, more than the 321 MB a package may take."},
+        {HelpLang::ru, "disk.kvt",
+         "Импорт отклонён: disk.kvt занимает 1024 МБ, а пакет может занимать не больше 321 МБ."},
+        {HelpLang::en, "disk.img",
+         "Import refused: disk.img takes 1024 MB, more than the 321 MB a package may take."},
+        {HelpLang::en, "run.gpx",
+         "Import refused: the file takes 1024 MB, more than the 64 MB an activity file may take. "
+         "Export a shorter part of the activity, or split the file, and load that instead."},
+        {HelpLang::ru, "run.fit",
+         "Импорт отклонён: файл занимает 1024 МБ, а файл активности может занимать не больше "
+         "64 МБ. Экспортируйте более короткую часть активности или разделите файл и загрузите "
+         "эту часть."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);
@@ -521,9 +543,9 @@ TEST_F(HubControllerTest, AFileTooLargeToOpenIsRefusedInTheHubsLanguage) {
         f_.ports.toasts.clear();
         c.importKvtFromHub();
         f_.fake.fileDialogs.answerPick(FilePick::refusedForSize(
-            {"/x/disk.kvt", "disk.kvt", {}},
-            SizeBoundError("disk.kvt is larger than 512 MB and cannot be opened", kPickedFilePart,
-                           std::uint64_t{1} << 30, kMaxPickedFileBytes)));
+            {std::string("/x/") + row.name, row.name, {}, std::uint64_t{1} << 30, true},
+            SizeBoundError(std::string(row.name) + " is larger than 512 MB and cannot be opened",
+                           kPickedFilePart, std::uint64_t{1} << 30, kMaxPickedFileBytes)));
         EXPECT_EQ(f_.ports.toasts, std::vector<std::string>{row.message});
         EXPECT_TRUE(f_.ports.opened.empty());
     }

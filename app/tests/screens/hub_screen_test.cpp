@@ -204,7 +204,7 @@ TEST_F(HubScreenTest, AFileOverTheLimitIsRefusedUnread) {
     FileDialogDriver::accept(FileDialogDriver::waitForDialog(), huge);
     frames();
     EXPECT_EQ(message().toStdString(),
-              "Import refused: disk.kvt takes 513 MB, more than the 512 MB a file may take.");
+              "Import refused: disk.kvt takes 513 MB, more than the 321 MB a package may take.");
     EXPECT_TRUE(launches_.empty());
     EXPECT_FALSE(hub_->controller().hasLocalSession());
 }

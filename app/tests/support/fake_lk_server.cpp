@@ -294,6 +294,26 @@ std::string FakeLkServer::gzip(std::string_view plain) {
     return out;
 }
 
+Json FakeLkServer::keepPackage(Json item, const std::string& userId, std::string bytes) {
+    describePackage(item, bytes);
+    packageBytes_[item["id"].get<std::string>()] = std::move(bytes);
+    Json stored = item;
+    stored["ownerId"] = userId;
+    packages_.push_back(std::move(stored));
+    return item;
+}
+
+std::string FakeLkServer::addPackage(const std::string& userId, const std::string& fileName,
+                                     std::string bytes) {
+    Json item = Json::object();
+    item["id"] = "kvt-" + std::to_string(nextId_++);
+    item["originalName"] = fileName;
+    item["sizeBytes"] = bytes.size();
+    item["packageKind"] = "semi";
+    item["createdAt"] = nowIso();
+    return keepPackage(std::move(item), userId, std::move(bytes))["id"].get<std::string>();
+}
+
 FakeLkServer::FakeLkServer(std::string fixtureDir, QObject* parent)
     : QObject(parent), fixtureDir_(std::move(fixtureDir)), server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &FakeLkServer::onNewConnection);
@@ -620,12 +640,7 @@ void FakeLkServer::installRoutes() {
                  }
                  item["packageKind"] = r.field("packageKind").value_or("full_run");
                  item["createdAt"] = nowIso();
-                 describePackage(item, file->body);
-                 packageBytes_[item["id"].get<std::string>()] = file->body;
-                 Json stored = item;
-                 stored["ownerId"] = userId;
-                 packages_.push_back(stored);
-                 return Reply::json(201, item);
+                 return Reply::json(201, keepPackage(std::move(item), userId, file->body));
              }));
     addRoute("GET", "/lk/kvt/{id}/download",
              authed([this](const Request&, const Params& p, const std::string& userId) {

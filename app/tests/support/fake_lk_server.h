@@ -97,6 +97,9 @@ class FakeLkServer final : public QObject {
     // The last code sent to this address.
     std::optional<std::string> loginCode(const std::string& email) const;
     void addMemorial(const Json& place);
+    // A package in the account of `userId`, listed as an upload of `bytes` would be; its id.
+    std::string addPackage(const std::string& userId, const std::string& fileName,
+                           std::string bytes);
 
     const std::vector<Request>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -119,6 +122,8 @@ class FakeLkServer final : public QObject {
     // Null when the bearer names a known token; else the 401 answer.
     std::optional<Reply> checkBearer(const Request& request, std::string* userId) const;
     Reply fixture(const std::string& name) const;
+    // Stores a package's item, described from its bytes, and the bytes; the item as listed.
+    Json keepPackage(Json item, const std::string& userId, std::string bytes);
 
     std::string fixtureDir_;
     QTcpServer* server_;

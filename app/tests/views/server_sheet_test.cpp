@@ -202,7 +202,7 @@ TEST_F(ServerSheetTest, WithAMapSessionADownloadAsksFirst) {
     server_.inject("GET", "/lk/kvt", Reply::json(200, kTwoPackages));
     server_.inject("GET", "/lk/kvt/{id}/download",
                    Reply::text(200, kServerSheetPackage, "application/octet-stream"));
-    open(ReplaceSessionQuestion{"Replace?", "S04 \u00B7 Night", "Yes", "No"});
+    open(ReplaceSessionQuestion{"Replace?", "S04 \u00B7 Night", "Yes", "No", {}, {}});
     click("listButton");
     ASSERT_TRUE(settledIdle());
     server_.clearRequests();
@@ -237,6 +237,56 @@ TEST_F(ServerSheetTest, WithAMapSessionADownloadAsksFirst) {
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(server_.requests()[0].rawPath, "/lk/kvt/p2/download");
+}
+
+// The question before each package says what its download replaces, by the layers the server
+// lists for it: a package without its map leaves the loaded map; one that lists the map, or no
+// layer this program knows, may replace it.
+TEST_F(ServerSheetTest, TheQuestionBeforeEachPackageSaysWhetherTheMapStays) {
+    signIn();
+    Json items = Json::array();
+    const struct {
+        Json layers;
+        const char* title;
+    } rows[] = {
+        {Json::array({"gps", "map", "pixel"}), "Replace with its map?"},
+        {Json::array({"gps", "course_metrics"}), "Replace, the map stays?"},
+        {Json::array(), "Replace with its map?"},
+        {Json::array({"layers of tomorrow"}), "Replace with its map?"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        items.push_back({{"id", "p" + std::to_string(i)},
+                         {"createdAt", "2026-03-05T07:08:09Z"},
+                         {"layersIncluded", rows[i].layers}});
+    }
+    server_.inject("GET", "/lk/kvt", Reply::json(200, {{"items", items}}));
+    open(ReplaceSessionQuestion{"Replace with its map?", "Session and map", "Yes", "No",
+                                "Replace, the map stays?", "Session alone"});
+    click("listButton");
+    ASSERT_TRUE(settledIdle());
+    server_.clearRequests();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const std::string row = "packageRow" + std::to_string(i);
+        click(row.c_str());
+        QWidget* dialog = ui_test::findByName<QWidget>(&stack_, QStringLiteral("dialog"));
+        ASSERT_NE(dialog, nullptr);
+        const std::string title = ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogTitle"))
+                                      ->text()
+                                      .toStdString();
+        EXPECT_EQ(title, rows[i].title);
+        EXPECT_EQ(ui_test::findByName<QLabel>(dialog, QStringLiteral("dialogMessage"))
+                      ->text()
+                      .toStdString(),
+                  title == "Replace with its map?" ? "Session and map" : "Session alone");
+        if (i == 1) {
+            ui_test::screenshot(&stack_, "server_sheet_replace_question_map_stays");
+        }
+        QTest::mouseClick(ui_test::findByName<QPushButton>(dialog, QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        ui_test::settle();
+    }
+    EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(ServerSheetTest, UploadClosesTheSheetAtOnce) {
