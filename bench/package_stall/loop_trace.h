@@ -1,0 +1,88 @@
+#pragma once
+
+// What package_stall's window does turn by turn, and how its loop waits.
+//
+// PACKAGE_STALL_TRACE=1 writes a timeline of each measured step after its figures: every event
+// the window's thread delivers that takes 0.5 ms or more, every queued call (the answers of the
+// work aside, the steps of the busy cover, a screen's rebuild), every Qt timer's tick with its
+// owner, the map stage's and the cover's paints, when covered work starts on its thread (the
+// field screen's aside gate), when the cover and its bar change and when the message shows,
+// each with the time since the step began and how many turns and how much of the timers' time
+// line had passed by then.
+//
+// PACKAGE_STALL_LOOP=wait runs the window as the program runs it: the timers of the window's
+// code are Qt's (QTimer, on the real clock) rather than a time line moved 16 ms a turn, and each
+// turn waits for the next event, timer or answer instead of looking for one over and over. A
+// turn's time is then its work alone, without the wait.
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace korvalt::bench {
+
+// The window's turns wait for the next event (PACKAGE_STALL_LOOP=wait).
+bool loopWaits();
+
+// A timeline of one step; notes may come from any thread.
+class StepTrace {
+  public:
+    // PACKAGE_STALL_TRACE is set.
+    static bool wanted();
+
+    // Starts a new timeline at 0 ms.
+    void start();
+    // Stops noting.
+    void stop() { running_ = false; }
+    // Prints the timeline noted, under the step's name, and forgets it.
+    void print(const char* step);
+    bool running() const { return running_.load(std::memory_order_relaxed); }
+    double nowMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+
+    // The turn under way and where the timers' time line stands, for the notes that follow.
+    void atTurn(int turn, double timelineMs);
+    // A note stamped now, or at `atMs` since the start.
+    void note(const std::string& what, double atMs = -1);
+
+  private:
+    std::atomic<bool> running_{false};
+    QElapsedTimer clock_;
+    std::atomic<int> turn_{0};
+    std::atomic<double> timelineMs_{0};
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+StepTrace& stepTrace();
+
+// The program's application object, which notes in the trace, while one runs, the events its
+// window's thread delivers.
+class TracedApplication : public QApplication {
+  public:
+    TracedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    int depth_ = 0;
+};
+
+// Time the window's thread spent blocked waiting for events, from the event dispatcher's own
+// signals; zero while the loop never waits.
+class LoopWaits {
+  public:
+    LoopWaits();
+    double blockedMs() const { return double(blockedNs_) / 1e6; }
+
+  private:
+    // The connections go with it.
+    QObject context_;
+    QElapsedTimer since_;
+    qint64 blockedFrom_ = -1;
+    qint64 blockedNs_ = 0;
+};
+
+}  // namespace korvalt::bench
