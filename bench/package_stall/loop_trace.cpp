@@ -1,6 +1,5 @@
 #include "bench/package_stall/loop_trace.h"
 
-#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QMetaEnum>
 #include <QPointer>
@@ -121,44 +120,45 @@ StepTrace& stepTrace() {
     return trace;
 }
 
-TracedApplication::TracedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+qint64 TracedApplication::deliveringNs_ = 0;
+
+TracedApplication::TracedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    clock_.start();
+}
+
+double TracedApplication::deliveringMs() {
+    return double(deliveringNs_) / 1e6;
+}
 
 bool TracedApplication::notify(QObject* receiver, QEvent* event) {
-    StepTrace& trace = stepTrace();
-    if (!trace.running() || QThread::currentThread() != thread()) {
+    if (QThread::currentThread() != thread()) {
         return QApplication::notify(receiver, event);
     }
+    StepTrace& trace = stepTrace();
+    const bool tracing = trace.running();
     const QEvent::Type type = event->type();
     // The event may take its receiver down (a deferred delete, a closing window).
-    const QPointer<QObject> alive(receiver);
-    const char* className = receiver->metaObject()->className();
-    const bool worthALine = noted(receiver, type);
-    const double from = trace.nowMs();
+    const QPointer<QObject> alive(tracing ? receiver : nullptr);
+    const char* className = tracing ? receiver->metaObject()->className() : "";
+    const bool worthALine = tracing && noted(receiver, type);
+    const qint64 from = clock_.nsecsElapsed();
+    const double fromMs = tracing ? trace.nowMs() : 0.0;
     ++depth_;
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
-    const double ms = trace.nowMs() - from;
-    if (ms >= 0.5 || worthALine) {
-        char took[48];
-        std::snprintf(took, sizeof took, "%7.2f ms  ", ms);
-        trace.note(std::string(std::size_t(2 * depth_), ' ') + took + typeName(type) + " to " +
+    const qint64 took = clock_.nsecsElapsed() - from;
+    if (depth_ == 0) {
+        deliveringNs_ += took;
+    }
+    const double ms = double(took) / 1e6;
+    if (tracing && (ms >= 0.5 || worthALine)) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%7.2f ms  ", ms);
+        trace.note(std::string(std::size_t(2 * depth_), ' ') + line + typeName(type) + " to " +
                        (alive ? receiverName(receiver) : className + std::string(" (gone)")),
-                   from);
+                   fromMs);
     }
     return handled;
-}
-
-LoopWaits::LoopWaits() {
-    since_.start();
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_,
-                     [this] { blockedFrom_ = since_.nsecsElapsed(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context_, [this] {
-        if (blockedFrom_ >= 0) {
-            blockedNs_ += since_.nsecsElapsed() - blockedFrom_;
-            blockedFrom_ = -1;
-        }
-    });
 }
 
 }  // namespace korvalt::bench

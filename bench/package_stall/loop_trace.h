@@ -13,7 +13,8 @@
 // PACKAGE_STALL_LOOP=wait runs the window as the program runs it: the timers of the window's
 // code are Qt's (QTimer, on the real clock) rather than a time line moved 16 ms a turn, and each
 // turn waits for the next event, timer or answer instead of looking for one over and over. A
-// turn's time is then its work alone, without the wait.
+// turn's time is then its work alone, without the wait: the time the window's thread spent
+// delivering events.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,30 +60,21 @@ class StepTrace {
 
 StepTrace& stepTrace();
 
-// The program's application object, which notes in the trace, while one runs, the events its
-// window's thread delivers.
+// The program's application object. It counts the time its window's thread spends delivering
+// events (its work, without the waits between), and notes in the trace, while one runs, the
+// events it delivers.
 class TracedApplication : public QApplication {
   public:
     TracedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The window's thread's time in events since the start, in ms.
+    static double deliveringMs();
+
   private:
     int depth_ = 0;
-};
-
-// Time the window's thread spent blocked waiting for events, from the event dispatcher's own
-// signals; zero while the loop never waits.
-class LoopWaits {
-  public:
-    LoopWaits();
-    double blockedMs() const { return double(blockedNs_) / 1e6; }
-
-  private:
-    // The connections go with it.
-    QObject context_;
-    QElapsedTimer since_;
-    qint64 blockedFrom_ = -1;
-    qint64 blockedNs_ = 0;
+    QElapsedTimer clock_;
+    static qint64 deliveringNs_;
 };
 
 }  // namespace korvalt::bench

@@ -306,11 +306,10 @@ struct Window {
         QElapsedTimer clock;
         clock.start();
         if (waits) {
-            const double blockedBefore = loopWaits.blockedMs();
+            const double before = bench::TracedApplication::deliveringMs();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const double ms =
-                double(clock.nsecsElapsed()) / 1e6 - (loopWaits.blockedMs() - blockedBefore);
+            const double ms = bench::TracedApplication::deliveringMs() - before;
             lastSplit = "events " + std::to_string(int(ms));
             return ms;
         }
@@ -324,6 +323,12 @@ struct Window {
         lastSplit = "events " + std::to_string(int(events)) + ", frame tasks " +
                     std::to_string(int(frame - events)) + ", timers " +
                     std::to_string(int(ms - frame));
+        if (bench::stepTrace().running()) {
+            char split[96];
+            std::snprintf(split, sizeof split, "events %.2f, frame tasks %.2f, timers %.2f", events,
+                          frame - events, ms - frame);
+            lastSplit = split;
+        }
         return ms;
     }
 
@@ -340,7 +345,6 @@ struct Window {
     QtFileDialogs qtDialogs;
     QtTimers qtTimers;
     SystemClock systemClock;
-    bench::LoopWaits loopWaits;
     QTimer keepAlive;
     std::unique_ptr<MainWindow> window;
     std::string last;
@@ -512,6 +516,11 @@ Step measure(Window& w, Start start, Done done) {
         const double ms = w.turn();
         ++step.turns;
         if (trace.running()) {
+            // The fake timers' tasks run outside Qt's events: a long turn says where it went.
+            if (ms >= 0.5) {
+                trace.note("turn of " + std::to_string(ms) + " ms: " + w.lastSplit,
+                           trace.nowMs() - ms);
+            }
             trace.atTurn(step.turns, w.timelineMs());
         }
         if (w.waits) {
