@@ -47,6 +47,9 @@
 //
 // A turn is one pass of the window's event loop (posted events, then the after-frame tasks of
 // the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
+// The loop spins, and the window's timers run on that time line, which moves far faster than
+// the clock while the window has little to do. PACKAGE_STALL_LOOP=wait runs it as the program
+// does instead, and PACKAGE_STALL_TRACE=1 prints each step's timeline (loop_trace.h).
 // Peak memory is the process's high-water mark after it was reset just before the step
 // (/proc/self/clear_refs), less the resident size then; the whole process's is that mark
 // itself. After the open, the sizes of the saved "session.json" and of the package's. Each step
