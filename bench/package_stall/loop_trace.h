@@ -5,16 +5,17 @@
 // PACKAGE_STALL_TRACE=1 writes a timeline of each measured step after its figures: every event
 // the window's thread delivers that takes 0.5 ms or more, every queued call (the answers of the
 // work aside, the steps of the busy cover, a screen's rebuild), every Qt timer's tick with its
-// owner, the map stage's and the cover's paints, when covered work starts on its thread (the
-// field screen's aside gate), when the cover and its bar change and when the message shows,
-// each with the time since the step began and how many turns and how much of the timers' time
-// line had passed by then.
+// owner, the map stage's, the cover's and its bar's paints, the cover shown and hidden, when
+// covered work starts on its thread (the screens' aside gates), every turn of 0.5 ms or more
+// with where its time went, and when the message shows; each line with the time since the step
+// began, the turn, and where the timers' time line stood then.
 //
-// PACKAGE_STALL_LOOP=wait runs the window as the program runs it: the timers of the window's
-// code are Qt's (QTimer, on the real clock) rather than a time line moved 16 ms a turn, and each
-// turn waits for the next event, timer or answer instead of looking for one over and over. A
-// turn's time is then its work alone, without the wait: the time the window's thread spent
-// delivering events.
+// PACKAGE_STALL_LOOP=wait runs the window of the modes pick, hub, open, field and export as the
+// program runs it (the account's ways, ask, inbox, log and exchange, keep their own loop): the
+// timers of the window's code are Qt's (QTimer, on the real clock) rather than a time line
+// moved 16 ms a turn, and each turn waits for the next event, timer or answer instead of
+// looking for one over and over. A turn's time is then its work alone, without the wait: the
+// time the window's thread spent delivering events.
 
 #include <QApplication>
 #include <QElapsedTimer>

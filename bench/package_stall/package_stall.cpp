@@ -451,7 +451,8 @@ class SettleWatch {
 };
 
 // Runs `start` as one turn, then turns until `done` holds (or 10 minutes pass), then 20 turns
-// more, so that the first frames of what the step built are counted too.
+// more, so that the first frames of what the step built are counted too (a loop that waits:
+// until the window shows what the step left).
 template <class Start, class Done>
 Step measure(Window& w, Start start, Done done) {
     const long before = statusKiB("VmRSS:");
@@ -521,8 +522,9 @@ Step measure(Window& w, Start start, Done done) {
         if (trace.running()) {
             // The fake timers' tasks run outside Qt's events: a long turn says where it went.
             if (ms >= 0.5) {
-                trace.note("turn of " + std::to_string(ms) + " ms: " + w.lastSplit,
-                           trace.nowMs() - ms);
+                char took[48];
+                std::snprintf(took, sizeof took, "turn of %.2f ms: ", ms);
+                trace.note(took + w.lastSplit, trace.nowMs() - ms);
             }
             trace.atTurn(step.turns, w.timelineMs());
         }
