@@ -12,7 +12,8 @@
 #           timers 16 ms on, so that a window with little to do runs its timers hundreds of
 #           times faster than the clock (a 15 s periodic save falls due within a 0.3 s open),
 #           and the loop takes one of the CPUS whole
-# Both builds' package_stall must know PACKAGE_STALL_LOOP (an old one that does not spins).
+# Both builds' package_stall must know PACKAGE_STALL_LOOP: a run that did not wait stops the
+# pairs.
 # Each binary opens PACKAGE once before the pairs, not counted (the page cache and the fonts'
 # caches warm). Every run is a fresh process: the hub's import, then Continue into the field
 # screen. The figures of its "field open" step:
@@ -49,6 +50,10 @@ open_once() {
     if ! grep -q '^field open: .*"Session restored"' <<<"$out"; then
         echo "no restored session from $1:" >&2
         echo "$out" >&2
+        return 1
+    fi
+    if [[ $loop == wait ]] && ! grep -q 'the loop waited for events' <<<"$out"; then
+        echo "$1 does not know PACKAGE_STALL_LOOP=wait: its loop spun" >&2
         return 1
     fi
     sed -n '/^field open:/,$p' <<<"$out" | awk '
