@@ -35,7 +35,10 @@ void FieldController::startSessionPersistTimer() {
 
 void FieldController::persistTick() {
     if (covered_) {
-        persistDue_ = true;
+        if (!persistDue_) {
+            persistDue_ = true;
+            savesWhenPersistDue_ = writer_.saves();
+        }
         return;
     }
     persistLocalSession();
@@ -48,7 +51,9 @@ void FieldController::setCovered(bool covered) {
     covered_ = covered;
     if (!covered_ && persistDue_ && !disposed_) {
         persistDue_ = false;
-        persistLocalSession();
+        if (writer_.saves() == savesWhenPersistDue_) {
+            persistLocalSession();
+        }
     }
 }
 

@@ -102,7 +102,10 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // The screen lies under its busy cover while covered work runs (or no longer does). Nothing
     // beneath the cover changes by the user's hand meanwhile, so nothing is shown anew for the
     // time that passes: the placement marks stop blinking, and a periodic save waits until the
-    // cover goes (the work that changes the session saves it itself).
+    // cover goes (the work that changes the session saves it itself). It is dropped when a save
+    // was written after it fell due (the covered work's own, as an open's or an import's): that
+    // one holds all the user had changed, and writing the session again would hold the window
+    // just as the cover goes.
     void setCovered(bool covered);
     // The user leaves: an export whose package is being made is given up (its pack stops at
     // its next step, and no Save dialog comes for it). Exit gives it up itself; the screen
@@ -962,6 +965,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     bool covered_ = false;
     // A periodic save fell due under the cover.
     bool persistDue_ = false;
+    // The saves written when it first fell due.
+    int savesWhenPersistDue_ = 0;
     // The export's Save dialog for the package made, then its write where the user said.
     void saveExportedPackage(std::shared_ptr<std::string> bytes, bool fromScenario);
     // The autosave's package handed to the run's background work, which uploads or queues it.

@@ -3,11 +3,22 @@
 # that a change of the machine's load falls on both sides of a pair alike.
 #
 #   bench/package_stall/open_pairs.sh OLD_PACKAGE_STALL NEW_PACKAGE_STALL PACKAGE [PAIRS] [CPUS]
+#       [LOOP]
 #
-# PAIRS defaults to 15, CPUS (taskset's list) to 6,7. Each binary opens PACKAGE once before the
-# pairs, not counted (the page cache and the fonts' caches warm). Every run is a fresh process:
-# the hub's import, then Continue into the field screen. The figures of its "field open" step:
-#   open    the wall time, from Continue to the message that the session is restored and 20
+# PAIRS defaults to 15, CPUS (taskset's list) to 6,7. LOOP says how the window's loop runs:
+#   wait    (the default) as the program runs it: each turn waits for the next event, and the
+#           window's timers are Qt's, on the real clock (PACKAGE_STALL_LOOP=wait)
+#   spin    package_stall's own loop: turns one after another, each moving the window's fake
+#           timers 16 ms on, so that a window with little to do runs its timers hundreds of
+#           times faster than the clock (a 15 s periodic save falls due within a 0.3 s open),
+#           and the loop takes one of the CPUS whole
+# Both builds' package_stall must know PACKAGE_STALL_LOOP: a run that did not wait stops the
+# pairs.
+# Each binary opens PACKAGE once before the pairs, not counted (the page cache and the fonts'
+# caches warm). Every run is a fresh process: the hub's import, then Continue into the field
+# screen. The figures of its "field open" step:
+#   open    the wall time, from Continue to the message that the session is restored and then,
+#           waiting, until the cover has gone and the map is painted without it; spinning, 20
 #           turns after it (what package_stall prints as the open)
 #   turn    the longest window-thread turn
 #   done    when the message showed
@@ -27,6 +38,7 @@ new=${2:?new package_stall}
 package=${3:?package}
 pairs=${4:-15}
 cpus=${5:-6,7}
+loop=${6:-wait}
 
 # One run's "OPEN TURN DONE MAP MAP_PAINTS BUSY ASIDE", from the step's lines:
 #   field open: 312 ms, longest turn 118.0 ms, ...
@@ -34,10 +46,14 @@ cpus=${5:-6,7}
 #     window busy 160 ms in turns over 1 ms; CPU: window thread 300 ms, others 250 ms
 open_once() {
     local out
-    out=$(taskset -c "$cpus" "$1" open "$package" 2>/dev/null) || true
+    out=$(PACKAGE_STALL_LOOP="$loop" taskset -c "$cpus" "$1" open "$package" 2>/dev/null) || true
     if ! grep -q '^field open: .*"Session restored"' <<<"$out"; then
         echo "no restored session from $1:" >&2
         echo "$out" >&2
+        return 1
+    fi
+    if [[ $loop == wait ]] && ! grep -q 'the loop waited for events' <<<"$out"; then
+        echo "$1 does not know PACKAGE_STALL_LOOP=wait: its loop spun" >&2
         return 1
     fi
     sed -n '/^field open:/,$p' <<<"$out" | awk '
@@ -47,7 +63,7 @@ open_once() {
         END { print wall, turn, done, paint, paints, busy, aside }'
 }
 
-echo "load at start: $(cat /proc/loadavg)"
+echo "loop: $loop; load at start: $(cat /proc/loadavg)"
 open_once "$old" >/dev/null
 open_once "$new" >/dev/null
 rows=()

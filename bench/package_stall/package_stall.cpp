@@ -47,6 +47,9 @@
 //
 // A turn is one pass of the window's event loop (posted events, then the after-frame tasks of
 // the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
+// The loop spins, and the window's timers run on that time line, which moves far faster than
+// the clock while the window has little to do. PACKAGE_STALL_LOOP=wait runs it as the program
+// does instead, and PACKAGE_STALL_TRACE=1 prints each step's timeline (loop_trace.h).
 // Peak memory is the process's high-water mark after it was reset just before the step
 // (/proc/self/clear_refs), less the resident size then; the whole process's is that mark
 // itself. After the open, the sizes of the saved "session.json" and of the package's. Each step
@@ -64,6 +67,7 @@
 #include <QObject>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +83,12 @@
 #include "app/main/korvalt_app.h"
 #include "app/main/main_window.h"
 #include "app/screens/field/field_screen.h"
+#include "app/screens/hub/scenario_hub_screen.h"
 #include "app/services/account/auth_session_store.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_file_dialogs.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/services/qt/qt_timers.h"
 #include "app/views/busy_cover.h"
 #include "app/views/hub_package_list.h"
 #include "app/views/message_bar.h"
@@ -92,6 +98,7 @@
 #include "base/json.h"
 #include "base/memory_reuse.h"
 #include "bench/package_stall/hostile_packages.h"
+#include "bench/package_stall/loop_trace.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_scan.h"
 #include "core/kvt/zip_archive.h"
@@ -261,25 +268,54 @@ struct Window {
                 *readFileBytes(std::string(KORVALT_SOURCE_DIR) + "/assets/scenarios/" + name));
         }
         const AppServices f = fake.services();
+        // A loop that waits runs the window's timers on Qt's and the real clock, as the program
+        // does.
         window = KorvaltApp::createMainWindow(AppServices{
-            f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
-            realDialogs ? static_cast<FileDialogs&>(qtDialogs) : f.fileDialogs, decoder, f.share,
-            f.urlLauncher, f.timers, f.backgroundWork, f.runHttp, f.makeHttpTransport,
-            f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+            f.preferences, f.secrets, f.folders,
+            waits ? static_cast<const Clock&>(systemClock) : f.clock, f.random, f.assignmentContext,
+            f.assets, realDialogs ? static_cast<FileDialogs&>(qtDialogs) : f.fileDialogs, decoder,
+            f.share, f.urlLauncher, waits ? static_cast<Timers&>(qtTimers) : f.timers,
+            f.backgroundWork, f.runHttp, f.makeHttpTransport, f.scenarioRegistryCache,
+            f.scenarioCopyCache, f.sessionLogStore});
         qtDialogs.setDialogParent(window.get());
         window->resize(1280, 800);
         window->show();
         QObject::connect(&window->screens().messages(), &MessageBar::messageShown, window.get(),
-                         [this](const QString& m) { last = m.toStdString(); });
+                         [this](const QString& m) {
+                             last = m.toStdString();
+                             bench::stepTrace().note("message shown: " + last);
+                         });
+        if (waits) {
+            // A turn waits for the next event: none ever waits longer than this.
+            keepAlive.setInterval(100);
+            keepAlive.start();
+        }
+        if (bench::StepTrace::wanted()) {
+            // On the work's own thread, as the covered work starts.
+            FieldScreen::setAsideGate(
+                [] { bench::stepTrace().note("field screen's covered work starts aside"); });
+            ScenarioHubScreen::setAsideGate(
+                [] { bench::stepTrace().note("hub's covered work starts aside"); });
+        }
         for (int i = 0; i < 8; ++i) {
             turn();
         }
     }
 
-    // One pass of the event loop; returns how long it took, in milliseconds.
+    // One pass of the event loop; returns how long it took, in milliseconds. A loop that waits
+    // blocks until something comes (an event, a timer, an answer of the work aside) and counts
+    // only the time it ran.
     double turn() {
         QElapsedTimer clock;
         clock.start();
+        if (waits) {
+            const double before = bench::TracedApplication::deliveringMs();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const double ms = bench::TracedApplication::deliveringMs() - before;
+            lastSplit = "events " + std::to_string(int(ms));
+            return ms;
+        }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         const double events = double(clock.nsecsElapsed()) / 1e6;
@@ -290,6 +326,12 @@ struct Window {
         lastSplit = "events " + std::to_string(int(events)) + ", frame tasks " +
                     std::to_string(int(frame - events)) + ", timers " +
                     std::to_string(int(ms - frame));
+        if (bench::stepTrace().running()) {
+            char split[96];
+            std::snprintf(split, sizeof split, "events %.2f, frame tasks %.2f, timers %.2f", events,
+                          frame - events, ms - frame);
+            lastSplit = split;
+        }
         return ms;
     }
 
@@ -297,9 +339,16 @@ struct Window {
         return window->findChild<QAbstractButton*>(QString::fromUtf8(name));
     }
 
+    // Where the timers' time line stands, in ms: the fake's, or none for Qt's.
+    double timelineMs() const { return waits ? -1.0 : double(fake.timers.elapsed().count()) / 1e3; }
+
+    const bool waits = bench::loopWaits();
     FakeAppServices fake;
     QtImageDecoder decoder;
     QtFileDialogs qtDialogs;
+    QtTimers qtTimers;
+    SystemClock systemClock;
+    QTimer keepAlive;
     std::unique_ptr<MainWindow> window;
     std::string last;
     // Where the last turn's time went: posted events and input, after-frame tasks, timers.
@@ -328,6 +377,8 @@ struct Step {
     // time of the window's thread (those turns and the looking) and of all the others (the work
     // aside, the painters' helpers), which a loaded machine stretches less than the wall time.
     double windowBusyMs = 0;
+    // How far the fake timers' time line moved in the step (16 ms a turn).
+    double timelineMs = 0;
     double windowCpuMs = 0;
     double otherCpuMs = 0;
 };
@@ -366,8 +417,42 @@ class MapPaintWatch : public QObject {
     const QElapsedTimer& wall_;
 };
 
+// Whether the window shows what a step left: no busy cover stands, and a map stage that is shown
+// has painted since one last stood. Looks at the window after each turn of a loop that waits.
+class SettleWatch {
+  public:
+    SettleWatch(const Window& w, const Step& step) : w_(w), step_(step), mark_(uncovered()) {}
+
+    void look() {
+        covered_ = false;
+        for (const BusyCover* cover : w_.window->findChildren<BusyCover*>()) {
+            covered_ = covered_ || cover->isVisible();
+        }
+        if (covered_) {
+            mark_ = uncovered();
+        }
+        stageShown_ = false;
+        for (const QWidget* widget : w_.window->findChildren<QWidget*>()) {
+            stageShown_ = stageShown_ || (std::strcmp(widget->metaObject()->className(),
+                                                      "korvalt::MapStageWidget") == 0 &&
+                                          widget->isVisible());
+        }
+    }
+    bool settled() const { return !covered_ && (!stageShown_ || uncovered() > mark_); }
+
+  private:
+    int uncovered() const { return step_.mapPaints - step_.mapPaintsCovered; }
+
+    const Window& w_;
+    const Step& step_;
+    int mark_;
+    bool covered_ = false;
+    bool stageShown_ = false;
+};
+
 // Runs `start` as one turn, then turns until `done` holds (or 10 minutes pass), then 20 turns
-// more, so that the first frames of what the step built are counted too.
+// more, so that the first frames of what the step built are counted too (a loop that waits:
+// until the window shows what the step left).
 template <class Start, class Done>
 Step measure(Window& w, Start start, Done done) {
     const long before = statusKiB("VmRSS:");
@@ -376,6 +461,12 @@ Step measure(Window& w, Start start, Done done) {
     wall.start();
     Step step;
     const MapPaintWatch paints(step, wall);
+    const double timelineFrom = w.timelineMs();
+    bench::StepTrace& trace = bench::stepTrace();
+    if (bench::StepTrace::wanted()) {
+        trace.start();
+        trace.atTurn(0, w.timelineMs());
+    }
     const double threadCpuFrom = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double processCpuFrom = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     {
@@ -406,10 +497,40 @@ Step measure(Window& w, Start start, Done done) {
         }
         return held;
     };
-    while ((!doneNow() || after++ < afterTurns) && wall.elapsed() < 600'000) {
+    // A loop that waits counts no turns after the step but goes on until the window shows what
+    // the step left: no busy cover, and the map, when one is shown, painted since the last cover
+    // went.
+    SettleWatch settle(w, step);
+    if (w.waits) {
+        settle.look();
+    }
+    const auto more = [&] {
+        if (!doneNow()) {
+            return true;
+        }
+        if (w.waits) {
+            const bool settled = settle.settled();
+            after += settled ? 0 : 1;
+            return !settled;
+        }
+        return after++ < afterTurns;
+    };
+    while (more() && wall.elapsed() < 600'000) {
         const double from = monotonicSeconds();
         const double ms = w.turn();
         ++step.turns;
+        if (trace.running()) {
+            // The fake timers' tasks run outside Qt's events: a long turn says where it went.
+            if (ms >= 0.5) {
+                char took[48];
+                std::snprintf(took, sizeof took, "turn of %.2f ms: ", ms);
+                trace.note(took + w.lastSplit, trace.nowMs() - ms);
+            }
+            trace.atTurn(step.turns, w.timelineMs());
+        }
+        if (w.waits) {
+            settle.look();
+        }
         step.over50 += ms > 50.0 ? 1 : 0;
         step.windowBusyMs += ms > 1.0 ? ms : 0.0;
         if (ms > 100.0 && std::getenv("PACKAGE_STALL_MARKS") != nullptr) {
@@ -422,6 +543,11 @@ Step measure(Window& w, Start start, Done done) {
         step.longestTurnMs = std::max(step.longestTurnMs, ms);
     }
     step.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    trace.stop();
+    if (w.waits) {
+        step.afterTurns = after;
+    }
+    step.timelineMs = w.timelineMs() - timelineFrom;
     step.windowCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadCpuFrom;
     step.otherCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpuFrom - step.windowCpuMs;
     step.processPeakMiB = double(statusKiB("VmHWM:")) / 1024.0;
@@ -443,6 +569,14 @@ void print(const char* what, const Step& step, const std::string& message) {
         "  window busy %.0f ms in turns over 1 ms; CPU: window thread %.0f ms, others %.0f "
         "ms\n",
         step.windowBusyMs, step.windowCpuMs, step.otherCpuMs);
+    if (bench::loopWaits()) {
+        std::printf("  the loop waited for events; the window's timers ran on Qt's\n");
+    } else {
+        std::printf("  the window's timers' time line moved %.1f s\n", step.timelineMs / 1e3);
+    }
+    if (bench::StepTrace::wanted()) {
+        bench::stepTrace().print(what);
+    }
 }
 
 // The saved session's text beside the package's session entry.
@@ -997,7 +1131,7 @@ int exchangeContinue(const std::string& file) {
 int main(int argc, char** argv) {
     keepFreedMemoryForReuse();  // as the application sets memory up at start-up
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::TracedApplication app(argc, argv);
     KorvaltApp::applyTo(app);
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";

@@ -100,6 +100,25 @@ TEST_F(FieldSavesAsideTest, UnderTheCoverTheSavesDueAndTheBlinkWaitForTheCoverTo
         << "a cover with no save due under it wrote the session at its end";
 }
 
+// A save written under the cover after a periodic one fell due (the covered work's own, as an
+// open writes the session it restored) holds all the user had changed: the periodic one is
+// dropped when the cover goes rather than written again just as the screen comes back, and the
+// periodic saves go on after it.
+TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderTheCoverIsDroppedOnceTheCoveredWorkSaved) {
+    FieldController& c = openLong();
+    const int before = c.sessionSaves();
+    c.setCovered(true);
+    advance(16s);
+    ASSERT_EQ(c.sessionSaves(), before) << "a periodic save was written under the cover";
+    c.saveWriter().save({.covered = true});
+    ASSERT_EQ(c.sessionSaves() - before, 1) << "the covered work's save was not written";
+    c.setCovered(false);
+    EXPECT_EQ(c.sessionSaves() - before, 1)
+        << "the periodic save due under the cover was written after the covered work's";
+    advance(15s);
+    EXPECT_EQ(c.sessionSaves() - before, 2) << "no periodic save once the cover went";
+}
+
 TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
     for (const bool changedAfterExit : {false, true}) {
         SCOPED_TRACE(changedAfterExit ? "changed after Exit's save" : "unchanged");
