@@ -87,9 +87,10 @@ TEST_F(GpsOnlyOverMapTest, APackageWhoseTrackWouldPassTheSessionBoundsIsRefusedA
     const QString refusal = messages().back();
     EXPECT_TRUE(refusal.startsWith(QStringLiteral("Import refused: the session would take ")))
         << refusal.toStdString();
+    // A package has no recording to shorten: alone it fits, as a session of its own.
     EXPECT_TRUE(refusal.endsWith(
-        QStringLiteral(", and one session holds at most 64 MB. Take a shorter recording or "
-                       "fewer channels.")))
+        QStringLiteral(", and one session holds at most 64 MB. Import the package at the hub to "
+                       "open it as a session of its own.")))
         << refusal.toStdString();
     ASSERT_TRUE(waitFor([&] { return !fieldScreen()->busy(); })) << shown();
     EXPECT_FALSE(messages().mid(from).contains(

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/field/field_controller.h"
 #include "app/field/field_ports.h"
 #include "app/services/fake_app_services.h"
 #include "base/json.h"
+#include "base/work_meter.h"
 
 namespace korvalt::field_test {
 
@@ -225,7 +228,7 @@ class FakeFieldPorts final : public FieldPorts {
             held.push_back(std::move(w));
             return;
         }
-        w.work();
+        runWork(w.work);
         w.done();
     }
     // Runs the held work in order, with what it hands aside in turn.
@@ -233,12 +236,28 @@ class FakeFieldPorts final : public FieldPorts {
         while (!held.empty()) {
             HeldWork w = std::move(held.front());
             held.pop_front();
-            w.work();
+            runWork(w.work);
             w.done();
         }
     }
+    // The work itself: on a thread of its own while `workOnItsOwnThread` is set (joined before
+    // its answer runs here), counting in `countedAside` the elements of long lists measured
+    // there; otherwise here.
+    void runWork(const std::function<void()>& work) {
+        if (!workOnItsOwnThread) {
+            work();
+            return;
+        }
+        std::thread([this, &work] {
+            const std::uint64_t before = work_meter::counted();
+            work();
+            countedAside += work_meter::counted() - before;
+        }).join();
+    }
     bool holdAside = false;
     std::deque<HeldWork> held;
+    bool workOnItsOwnThread = false;
+    std::uint64_t countedAside = 0;
 
     bool shown = true;
     bool keepOfferedChannels = true;
