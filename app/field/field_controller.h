@@ -296,7 +296,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     FieldStage clampRestoredStage(std::optional<FieldStage> stage,
                                   std::optional<WorkMode> mode) const;
 
-    // ---- Session in and out (field_session_io.cpp) ---------------------------------------------
+    // ---- Session in and out (field_session_io.cpp; a file's import and the activity's in
+    // field_imports.cpp, the bounds of one session in session_bounds.cpp) -----------------------
     // `lists`, when given and still the session's, holds copies of its long lists made
     // beforehand: moved in rather than copying them here.
     KvtSnapshot captureKvtSnapshot(SessionListsCopy* lists = nullptr) const;
@@ -357,10 +358,14 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // the window waits on the measure; `turn`, the step's place in the writer's line, keeps
     // every save off the session meanwhile. `decided` hears whether the import stayed, on the
     // window's thread while the controller lives (at once for a short session), or as the screen
-    // goes.
+    // goes. `fixesCopy`, a copy of the fixes `apply` brings made aside for the save that
+    // follows, stands for them in the measure and is handed back (as a copy of the session's
+    // fixes) by the time `decided` hears.
+    using FixesCopy = std::optional<std::vector<TrackPoint>>;
     void applyWithinSessionBounds(const SaveTurn& turn, UiCopy::OverSessionImport what,
                                   BusyWork work, const std::function<void()>& apply,
-                                  std::function<void(bool kept)> decided);
+                                  std::function<void(bool kept)> decided,
+                                  std::shared_ptr<FixesCopy> fixesCopy = nullptr);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
     // Ends the log once per screen, after the personal-account autosave of the session

@@ -3,6 +3,7 @@
 // made into the session's track aside, behind the busy cover, and held to the bounds of one
 // session there too (session_bounds.cpp): no turn of the window waits on any of it.
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -127,8 +128,9 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
     struct Made {
         std::vector<TrackPoint> fixes;
         std::optional<MetricSeriesBundle> series;
-        std::optional<std::vector<TrackPoint>> fixesToSave;
+        std::shared_ptr<FixesCopy> fixesToSave = std::make_shared<FixesCopy>();
         std::exception_ptr failure;
+        std::atomic<bool> done{false};
     };
     auto made = std::make_shared<Made>();
     const bool aside = activity->samples.size() > kSaveAsidePoints;
@@ -138,76 +140,90 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
             if (!made->fixes.empty()) {
                 made->series = activity->toSeriesBundle(channels, clock);
                 if (aside) {
-                    made->fixesToSave = made->fixes;
+                    *made->fixesToSave = made->fixes;
                 }
             }
         } catch (...) {
             made->failure = std::current_exception();
         }
+        made->done = true;
     };
-    auto take = [this, made, activity, channels, finish] {
+    // What was made becomes the session's track and series, held to the bounds of one session,
+    // then saved with the session as one set in this turn.
+    const auto take = [this, made, activity, channels, finish](const SaveTurn& turn) {
+        const auto ended = [turn, finish] {
+            turn.end();
+            finish();
+        };
         if (made->failure) {
             tellImportFailure(made->failure, true, "");
-            finish();
+            ended();
             return;
         }
         if (made->fixes.empty()) {
             toastFailure("GPX/FIT: no lat/lon points");
-            finish();
+            ended();
             return;
         }
+        SessionSaveWriter::SetParts parts;
+        parts.track = true;
         if (!shown()) {
             // The screen is going: the activity's fixes still become the session's track, saved
-            // with it as one set after the saves asked before.
+            // with it as one set.
             s_.tracks.rawGps = std::move(made->fixes);
             s_.tracks.metricSeries = std::move(made->series);
             s_.tracks.gpsTrackFrozen = false;
             writer_.noteChanged();
-            persistTrackWithSession();
+            writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
             finish();
             return;
         }
-        // In a turn of the writer's own: no save takes the session until the import is held to
-        // the bounds, and one over them is never written. Carried out all the same when the
-        // screen goes before the turn comes.
-        const auto step = [this, made, activity, channels, finish](SaveTurn turn) {
-            const auto count = static_cast<std::int64_t>(made->fixes.size());
-            applyWithinSessionBounds(
-                turn, UiCopy::OverSessionImport::activity, BusyWork::importingActivity,
-                [this, made] {
-                    s_.tracks.rawGps = std::move(made->fixes);
-                    s_.tracks.metricSeries = std::move(made->series);
-                    s_.tracks.gpsTrackFrozen = false;
-                    s_.show.showTrackLine = true;
-                    syncGpsToPixelTrack();
-                    maybeApplyGpsDerivedLength();
-                    recomputeMetrics();
-                },
-                [this, made, activity, channels, finish, turn, count](bool kept) {
-                    if (!kept) {
-                        turn.end();
-                        finish();
-                        return;
-                    }
-                    changed();
-                    toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
-                                                  toUpperAscii(enumName(activity->format)), count));
-                    // The track with the session it now belongs to, as one set, in this turn.
-                    SessionSaveWriter::SetParts parts;
-                    parts.track = true;
-                    parts.fixesTaken = std::move(made->fixesToSave);
-                    writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
-                    finish();
-                });
-        };
-        writer_.inTurn(step, step);
+        const auto count = static_cast<std::int64_t>(made->fixes.size());
+        applyWithinSessionBounds(
+            turn, UiCopy::OverSessionImport::activity, BusyWork::importingActivity,
+            [this, made] {
+                s_.tracks.rawGps = std::move(made->fixes);
+                s_.tracks.metricSeries = std::move(made->series);
+                s_.tracks.gpsTrackFrozen = false;
+                s_.show.showTrackLine = true;
+                syncGpsToPixelTrack();
+                maybeApplyGpsDerivedLength();
+                recomputeMetrics();
+            },
+            [this, made, activity, channels, finish, ended, turn, count,
+             parts = std::move(parts)](bool kept) mutable {
+                if (!kept) {
+                    ended();
+                    return;
+                }
+                changed();
+                toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
+                                              toUpperAscii(enumName(activity->format)), count));
+                parts.fixesTaken = std::move(*made->fixesToSave);
+                writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
+                finish();
+            },
+            made->fixesToSave);
     };
-    if (!aside) {
-        makeIt();
-        take();
-        return;
-    }
-    ports_.runAsideAs(BusyWork::importingActivity, makeIt, guarded(std::move(take)));
+    // All of it in a turn of the writer's own: no save takes the session until the import is
+    // held to the bounds, and one over them is never written. Carried out all the same when the
+    // screen goes first: before the turn comes, here; while the work aside runs, with what it
+    // made (the screen waits for it).
+    const auto step = [this, made, aside, makeIt, take](SaveTurn turn) {
+        if (!aside || disposed_) {
+            makeIt();
+            take(turn);
+            return;
+        }
+        turn.atDispose([made, take, turn] {
+            if (made->done) {
+                take(turn);
+            }
+        });
+        ports_.runAsideAs(BusyWork::importingActivity, makeIt,
+                          guarded([take, turn] { take(turn); }));
+    };
+    writer_.inTurn(step, step);
 }
 
 }  // namespace korvalt

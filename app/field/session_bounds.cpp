@@ -49,7 +49,8 @@ void measureInto(SessionBoundsCheck& check, const KvtSnapshot& snapshot) {
 
 void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::OverSessionImport what,
                                                BusyWork work, const std::function<void()>& apply,
-                                               std::function<void(bool kept)> decided) {
+                                               std::function<void(bool kept)> decided,
+                                               std::shared_ptr<FixesCopy> fixesCopy) {
     // What the import may change, put back whole when it is refused: the track on the map, the
     // course seeded from it and its length.
     auto check = std::make_shared<SessionBoundsCheck>();
@@ -78,9 +79,15 @@ void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::Ove
     // save takes the session meanwhile: they wait in line behind this turn.
     auto lists = std::make_shared<SessionListsCopy>();
     lists->stepsAfter = 1;
+    if (fixesCopy && *fixesCopy && fixesLookSame(**fixesCopy, s_.tracks.rawGps)) {
+        // A copy of the fixes made aside stands for them: the measure borrows it, and hands it
+        // back for the save, rather than a long track being held a third time.
+        lists->fixes = std::move(**fixesCopy);
+        fixesCopy->reset();
+    }
     ports_.runAsideAs(
-        work, [] {}, guarded([this, check, lists, work] {
-            copyListsInSteps(lists, true, [this, check, lists, work] {
+        work, [] {}, guarded([this, check, lists, work, fixesCopy] {
+            copyListsInSteps(lists, true, [this, check, lists, work, fixesCopy] {
                 // The session as the import left it, taken here; the work aside reads nothing of
                 // the session, which the window's thread may change meanwhile.
                 auto snapshot = std::make_shared<std::optional<KvtSnapshot>>();
@@ -95,8 +102,11 @@ void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::Ove
                 ports_.busyStep(0);
                 ports_.runAsideAs(
                     work,
-                    [check, snapshot] {
+                    [check, snapshot, fixesCopy] {
                         measureInto(*check, **snapshot);
+                        if (fixesCopy) {
+                            *fixesCopy = std::move((*snapshot)->session.rawGpsPoints);
+                        }
                         snapshot->reset();
                     },
                     guarded([this, check] { settleBounds(check); }));

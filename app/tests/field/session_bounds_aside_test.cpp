@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/tests/field/field_fixture.h"
@@ -83,6 +84,39 @@ TEST_F(SessionBoundsAsideTest, ALongSessionIsMeasuredAwayFromTheWindowsThread) {
         EXPECT_EQ(c.session().tracks.rawGps.size(), kLongest) << "not taken";
         ports.workOnItsOwnThread = false;
     }
+}
+
+// While a long session is measured aside, no save takes it: a save asked meanwhile waits behind
+// the import. The screen's end settles the measure as its answer would, and writes what it kept.
+TEST_F(SessionBoundsAsideTest, ASaveWaitsForTheMeasureAndTheScreensEndSettlesIt) {
+    constexpr std::size_t kLong = FieldController::kSaveAsidePoints + 10'000;
+    FieldController& c = open({.scenarioId = "S01"});
+    c.setBackgroundFile(writeImageFile());
+    const std::optional<std::string> saved = sessionText();
+    ASSERT_TRUE(saved);
+    ports.holdAside = true;
+    const std::uint64_t counted = work_meter::counted();
+    const auto activity = longActivity(kLong, fake.clock.nowUtc());
+    c.applyGpxFitImport(activity, activity->channels);
+    // The track and series made aside; then the measure is handed aside, and held.
+    ASSERT_EQ(ports.held.size(), 1u);
+    FakeFieldPorts::HeldWork made = std::move(ports.held.front());
+    ports.held.pop_front();
+    made.work();
+    made.done();
+    ASSERT_EQ(c.session().tracks.rawGps.size(), kLong) << "not applied before its measure";
+    ASSERT_EQ(work_meter::counted(), counted) << "measured at once";
+    // A save asked now waits in line: it takes nothing of the session yet.
+    const std::size_t held = ports.held.size();
+    c.persistLocalSession();
+    EXPECT_EQ(ports.held.size(), held) << "a save took the session before its measure";
+    EXPECT_EQ(sessionText(), saved);
+
+    controller.reset();
+    EXPECT_GT(work_meter::counted(), counted) << "not measured at the screen's end";
+    const std::optional<std::string> text = sessionText();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text)["rawGpsPoints"].size(), kLong) << "not kept at the screen's end";
 }
 
 }  // namespace
