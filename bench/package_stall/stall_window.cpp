@@ -50,6 +50,7 @@ void print(const char* what, const Step& step, const std::string& message) {
                 message.c_str());
     std::printf("  %d turns, %d over 50 ms; over 100 ms:%s\n", step.turns, step.over50,
                 step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
+    std::printf("  the most window-thread CPU in one turn: %.1f ms\n", step.mostTurnCpuMs);
     std::printf(
         "  done at %.0f ms, then %d turns; map first painted at %.0f ms, %d map paints, %d "
         "under the busy cover\n",

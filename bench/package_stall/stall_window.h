@@ -67,6 +67,7 @@ struct Window {
     double turn() {
         QElapsedTimer clock;
         clock.start();
+        const double cpuFrom = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         const double events = double(clock.nsecsElapsed()) / 1e6;
@@ -74,9 +75,13 @@ struct Window {
         const double frame = double(clock.nsecsElapsed()) / 1e6;
         fake.timers.advance(std::chrono::milliseconds(16));
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        // The window thread's own CPU time in the turn: far below the turn's time, the thread
+        // waited (for a core, or a lock) rather than worked.
         lastSplit = "events " + std::to_string(int(events)) + ", frame tasks " +
                     std::to_string(int(frame - events)) + ", timers " +
-                    std::to_string(int(ms - frame));
+                    std::to_string(int(ms - frame)) + "; window thread CPU " +
+                    std::to_string(int(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuFrom));
+        lastCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuFrom;
         return ms;
     }
 
@@ -91,11 +96,16 @@ struct Window {
     std::string last;
     // Where the last turn's time went: posted events and input, after-frame tasks, timers.
     std::string lastSplit;
+    // The window thread's CPU time in the last turn.
+    double lastCpuMs = 0;
 };
 
 struct Step {
     double wallMs = 0;
     double longestTurnMs = 0;
+    // The most CPU time the window's thread spent in one turn: what the window itself worked
+    // without a turn, apart from the time a loaded machine kept it waiting for a core.
+    double mostTurnCpuMs = 0;
     double peakOverMiB = 0;
     double processPeakMiB = 0;
     int turns = 0;
@@ -169,8 +179,10 @@ Step measure(Window& w, Start start, Done done) {
         QElapsedTimer clock;
         clock.start();
         const double from = monotonicSeconds();
+        const double cpuFrom = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         start();
         step.longestTurnMs = double(clock.nsecsElapsed()) / 1e6;
+        step.mostTurnCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuFrom;
         // For `perf record -k CLOCK_MONOTONIC ...; perf report --time FROM,TO`.
         if (std::getenv("PACKAGE_STALL_MARKS") != nullptr) {
             std::printf("first turn: %.6f,%.6f\n", from, monotonicSeconds());
@@ -179,7 +191,9 @@ Step measure(Window& w, Start start, Done done) {
     step.over50 += step.longestTurnMs > 50.0 ? 1 : 0;
     step.windowBusyMs += step.longestTurnMs > 1.0 ? step.longestTurnMs : 0.0;
     if (step.longestTurnMs > 100.0) {
-        step.slowTurns += " #0 " + std::to_string(int(step.longestTurnMs)) + " ms";
+        step.slowTurns += " #0 " + std::to_string(int(step.longestTurnMs)) +
+                          " ms (window thread CPU " + std::to_string(int(step.mostTurnCpuMs)) +
+                          ")";
     }
     int after = 0;
     // PACKAGE_STALL_AFTER=N counts N turns after the step instead.
@@ -207,6 +221,7 @@ Step measure(Window& w, Start start, Done done) {
                               " ms (" + w.lastSplit + ")";
         }
         step.longestTurnMs = std::max(step.longestTurnMs, ms);
+        step.mostTurnCpuMs = std::max(step.mostTurnCpuMs, w.lastCpuMs);
     }
     step.wallMs = double(wall.nsecsElapsed()) / 1e6;
     step.windowCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadCpuFrom;
