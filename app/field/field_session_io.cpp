@@ -12,7 +12,6 @@
 #include "base/seams/file_dialogs.h"
 #include "base/text.h"
 #include "core/geo/gps_session_close.h"
-#include "core/import/activity_import.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_snapshot_capture.h"
 

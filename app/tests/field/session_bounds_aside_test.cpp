@@ -50,19 +50,20 @@ std::shared_ptr<const ImportedActivity> longActivity(std::size_t count, Instant 
     return activity;
 }
 
-// Both ways a long track comes in over a loaded map, each measured against the bounds: an
-// activity, and a package without its map.
+// Both ways a long track comes in held to the bounds: an activity (measured with or without a
+// map), and a package without its map over a loaded one.
 TEST_F(SessionBoundsAsideTest, ALongSessionIsMeasuredAwayFromTheWindowsThread) {
     const struct {
         const char* name;
+        bool map;
         std::function<void(FieldController&)> import;
     } ways[] = {
-        {"activity",
+        {"activity", false,
          [this](FieldController& c) {
              const auto activity = longActivity(kLongest, fake.clock.nowUtc());
              c.applyGpxFitImport(activity, activity->channels);
          }},
-        {"package without its map",
+        {"package without its map", true,
          [this](FieldController& c) {
              KvtUnpackResult package{c.captureKvtSnapshot(), std::nullopt};
              package.snapshot.session.rawGpsPoints =
@@ -74,7 +75,9 @@ TEST_F(SessionBoundsAsideTest, ALongSessionIsMeasuredAwayFromTheWindowsThread) {
         SCOPED_TRACE(way.name);
         controller.reset();
         FieldController& c = open({.scenarioId = "S01"});
-        c.setBackgroundFile(writeImageFile());
+        if (way.map) {
+            c.setBackgroundFile(writeImageFile());
+        }
         ports.workOnItsOwnThread = true;
         ports.countedAside = 0;
         const std::uint64_t onWindow = work_meter::counted();
