@@ -165,19 +165,10 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
             ended();
             return;
         }
+        // Also while the screen goes (it is then measured here): its fixes still become the
+        // session's track, saved with it as one set, unless they would pass the bounds.
         SessionSaveWriter::SetParts parts;
         parts.track = true;
-        if (!shown()) {
-            // The screen is going: the activity's fixes still become the session's track, saved
-            // with it as one set.
-            s_.tracks.rawGps = std::move(made->fixes);
-            s_.tracks.metricSeries = std::move(made->series);
-            s_.tracks.gpsTrackFrozen = false;
-            writer_.noteChanged();
-            writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
-            finish();
-            return;
-        }
         const auto count = static_cast<std::int64_t>(made->fixes.size());
         applyWithinSessionBounds(
             turn, UiCopy::OverSessionImport::activity, BusyWork::importingActivity,
