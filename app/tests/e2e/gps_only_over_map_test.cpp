@@ -16,6 +16,7 @@
 #include "app/tests/e2e/e2e_window.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
+#include "core/models/help_lang.h"
 #include "core/models/landmark_anchor.h"
 
 namespace korvalt {
@@ -101,6 +102,25 @@ TEST_F(GpsOnlyOverMapTest, APackageWhoseTrackWouldPassTheSessionBoundsIsRefusedA
     EXPECT_TRUE(field.mapLoaded());
     EXPECT_EQ(hashesUnderRoot(), files);
     shot(QStringLiteral("gps_only_over_map_refused"));
+
+    // In Russian alike, with the same advice.
+    field.session().scenario.lang = HelpLang::ru;
+    from = messages().size();
+    field.importFromBytes(package, "gps.kvt");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return messages().size() > from &&
+                   messages().back().startsWith(QStringLiteral("Импорт отклонён: "));
+        },
+        300'000))
+        << shown();
+    EXPECT_TRUE(messages().back().endsWith(
+        QStringLiteral(", а одна сессия вмещает не больше 64 МБ. Импортируйте пакет в хабе, "
+                       "чтобы открыть его отдельной сессией.")))
+        << messages().back().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !fieldScreen()->busy(); })) << shown();
+    EXPECT_TRUE(field.session().tracks.rawGps == fixesBefore) << "the track was not put back";
+    field.session().scenario.lang = HelpLang::en;
 
     // Without the landmarks the two fit: the package is taken over the map.
     field.session().georef.landmarks.clear();
