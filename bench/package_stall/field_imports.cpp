@@ -1,11 +1,13 @@
 #include "bench/package_stall/field_imports.h"
 
 #include <QCheckBox>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/screens/field/field_screen.h"
@@ -44,6 +46,35 @@ int makeGpsOnly(const std::string& file, const Json& fixture, std::size_t fixes)
     return 0;
 }
 
+namespace {
+
+// PACKAGE_STALL_SHOTS=DIR: the window as the field screen's busy cover first shows in a step,
+// into DIR/activity_cover_<name>.png (the grab paints the window, beneath the cover too).
+class CoverShot {
+  public:
+    CoverShot(const Window& w, const char* name) : w_(w), name_(name) {}
+    void take() {
+        const char* shots = std::getenv("PACKAGE_STALL_SHOTS");
+        if (taken_ || shots == nullptr) {
+            return;
+        }
+        const auto* cover = w_.window->findChild<QWidget*>(QStringLiteral("fieldBusyCover"));
+        if (cover == nullptr || !cover->isVisible()) {
+            return;
+        }
+        taken_ = true;
+        w_.window->grab().save(QString::fromUtf8(shots) +
+                               QStringLiteral("/activity_cover_%1.png").arg(name_));
+    }
+
+  private:
+    const Window& w_;
+    QString name_;
+    bool taken_ = false;
+};
+
+}  // namespace
+
 int importActivity(const std::string& file) {
     Window w;
     w.button("exchangeButton")->click();
@@ -53,9 +84,11 @@ int importActivity(const std::string& file) {
     FilePick pick = statPickedFile(file);
     w.last.clear();
     QWidget* sheet = nullptr;
+    CoverShot readShot(w, "read");
     const Step read = measure(
         w, [&] { w.fake.fileDialogs.answerPick(std::move(pick)); },
         [&] {
+            readShot.take();
             sheet = w.window->findChild<QWidget*>(QStringLiteral("metricImportSheet"));
             return sheet != nullptr && sheet->isVisible();
         });
@@ -76,8 +109,13 @@ int importActivity(const std::string& file) {
     }
     std::printf("  %d channels offered, all taken\n", channels);
     w.last.clear();
+    CoverShot importShot(w, "import");
     const Step imported = measure(
-        w, [&] { apply->click(); }, [&] { return !w.last.empty() && !screen->busy(); });
+        w, [&] { apply->click(); },
+        [&] {
+            importShot.take();
+            return !w.last.empty() && !screen->busy();
+        });
     print("activity import", imported, w.last);
     return 0;
 }
