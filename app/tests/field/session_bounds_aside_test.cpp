@@ -2,6 +2,7 @@
 // window's thread once that session is long: the ports run the work aside on a thread of their
 // own, and the elements of long lists counted on each thread tell where the measure ran.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/services/track_store.h"
 #include "app/tests/field/field_fixture.h"
+#include "base/atomic_file_writer.h"
 #include "base/work_meter.h"
 #include "core/import/imported_activity.h"
 #include "core/kvt/kvt_exchange.h"
@@ -85,6 +88,11 @@ TEST_F(SessionBoundsAsideTest, ALongSessionIsMeasuredAwayFromTheWindowsThread) {
         EXPECT_EQ(work_meter::counted() - onWindow, 0u) << "measured on the window's thread";
         EXPECT_GE(ports.countedAside, kLongest) << "not measured aside";
         EXPECT_EQ(c.session().tracks.rawGps.size(), kLongest) << "not taken";
+        // Saved with it, a line a fix (without a map, the track alone, written from a copy).
+        const std::optional<std::string> track =
+            readFileBytes(TrackStore(fake.folders).currentFile());
+        ASSERT_TRUE(track);
+        EXPECT_EQ(std::count(track->begin(), track->end(), '\n'), std::ptrdiff_t(kLongest));
         ports.workOnItsOwnThread = false;
     }
 }
