@@ -272,6 +272,15 @@ void appendIsoUtc(std::string& out, Instant t) {
     out += 'Z';
 }
 
+std::size_t isoUtcTextBytes(Instant t) {
+    // Written into a buffer the thread keeps: exactly the text's length, at the cost of writing it
+    // without a new string each time.
+    thread_local std::string text;
+    text.clear();
+    appendIsoUtc(text, t);
+    return text.size();
+}
+
 std::string formatIsoUtc(Instant t) {
     std::string out;
     out.reserve(28);

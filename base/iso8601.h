@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace korvalt {
 std::string formatIsoUtc(Instant t);
 // The same text appended to `out`.
 void appendIsoUtc(std::string& out, Instant t);
+// The length of that text.
+std::size_t isoUtcTextBytes(Instant t);
 
 // The one date-time grammar of the program, shared by stored JSON and the activity readers:
 //   date: optional "+"/"-", a year of four to six digits, month and day of two digits each,

@@ -1,5 +1,9 @@
 #include "base/json_lazy_lists.h"
 
+#include <string>
+
+#include "base/work_meter.h"
+
 namespace korvalt {
 
 namespace {
@@ -170,11 +174,39 @@ class LazyWriter {
     std::string path_;
 };
 
+// Finds where the placeholder of list `list` stands in `value`, named as the writer names a
+// path ("a.b[2]"); sought only for a refusal.
+bool placeholderPath(const Json& value, std::size_t list, std::string& path) {
+    const std::size_t mark = path.size();
+    if (value.is_binary()) {
+        return static_cast<std::size_t>(value.get_binary().subtype()) == list;
+    }
+    if (value.is_object()) {
+        for (const auto& [key, child] : value.items()) {
+            path += path.empty() ? key : "." + key;
+            if (placeholderPath(child, list, path)) {
+                return true;
+            }
+            path.resize(mark);
+        }
+    } else if (value.is_array()) {
+        std::size_t i = 0;
+        for (const Json& child : value) {
+            path += "[" + std::to_string(i++) + "]";
+            if (placeholderPath(child, list, path)) {
+                return true;
+            }
+            path.resize(mark);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-Json JsonLazyLists::add(std::size_t size, Element element) {
+Json JsonLazyLists::add(std::size_t size, Element element, ElementCount count) {
     Json placeholder = Json::binary({}, static_cast<std::uint64_t>(lists_.size()));
-    lists_.push_back({size, std::move(element)});
+    lists_.push_back({size, std::move(element), std::move(count)});
     return placeholder;
 }
 
@@ -192,6 +224,36 @@ void JsonLazyLists::write(const Json& value, int indent, const JsonTextSink& sin
     LazyWriter writer(sizes, elements, indent, sink, progress);
     writer.value(value, 0);
     writer.flush();
+}
+
+JsonTextCount JsonLazyLists::count(const Json& value) const {
+    JsonTextCount out;
+    const JsonBinaryCount lazyList = [this, &value](const Json& placeholder, JsonTextCount& count) {
+        const auto list = static_cast<std::size_t>(placeholder.get_binary().subtype());
+        const List* listed = list < lists_.size() ? &lists_[list] : nullptr;
+        const std::size_t size = listed != nullptr ? listed->size : 0;
+        ++count.values;
+        count.bytes += size == 0 ? 2 : 1 + size;  // the brackets, and a comma each but the last
+        work_meter::addCounted(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (listed->count && listed->count(i, count)) {
+                continue;
+            }
+            const Json item = listed->element(i);
+            try {
+                ensureFinite(item);
+            } catch (const JsonValueError&) {
+                std::string path;
+                placeholderPath(value, list, path);
+                ensureFinite(item, path + "[" + std::to_string(i) + "]");
+                throw;
+            }
+            countJsonText(item, count);
+        }
+    };
+    ensureFinite(value);
+    countJsonText(value, out, lazyList);
+    return out;
 }
 
 std::string JsonLazyLists::text(const Json& value, int indent) const {

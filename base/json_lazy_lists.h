@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_text_count.h"
 
 namespace korvalt {
 
@@ -29,9 +30,14 @@ using JsonListsProgress = std::function<void(std::size_t made, std::size_t inAll
 class JsonLazyLists {
   public:
     using Element = std::function<Json(std::size_t index)>;
+    // Adds the text of element `index` as `write` writes it on one line, without making it;
+    // false when it holds a number JSON cannot carry (the element is then made and refused as
+    // `write` refuses it).
+    using ElementCount = std::function<bool(std::size_t index, JsonTextCount& count)>;
 
-    // The placeholder of a list of `size` elements, each made by `element`.
-    Json add(std::size_t size, Element element);
+    // The placeholder of a list of `size` elements, each made by `element`. With `count`, a
+    // `count` of the text tells each element's size without making it.
+    Json add(std::size_t size, Element element, ElementCount count = {});
 
     // Throws JsonValueError for a NaN or infinity (naming its path, as dumpJson does) and
     // whatever the sink throws; the text written so far has then gone to the sink.
@@ -41,10 +47,16 @@ class JsonLazyLists {
     // `write` into one string.
     std::string text(const Json& value, int indent) const;
 
+    // The size of what `write` writes on one line (indent below 0), counted without writing it:
+    // the lists' elements are counted by their own counts where they have one, else made one at
+    // a time and counted. Throws what `write` throws.
+    JsonTextCount count(const Json& value) const;
+
   private:
     struct List {
         std::size_t size = 0;
         Element element;
+        ElementCount count;
     };
     std::vector<List> lists_;
 };

@@ -17,4 +17,16 @@ inline std::uint64_t steps() noexcept {
     return stepsOnThisThread;
 }
 
+// Elements of long lists whose text was counted on this thread without being written
+// (JsonLazyLists::count, which measures a session against its bounds): tests read it to see on
+// which thread a long session was measured.
+inline thread_local std::uint64_t countedOnThisThread = 0;
+
+inline void addCounted(std::uint64_t elements) noexcept {
+    countedOnThisThread += elements;
+}
+inline std::uint64_t counted() noexcept {
+    return countedOnThisThread;
+}
+
 }  // namespace korvalt::work_meter

@@ -53,6 +53,8 @@
 
 namespace korvalt {
 
+struct SessionBoundsCheck;
+
 // What segmentsFromGpsTrack draws: the end of the tail window in seconds after the GPS time
 // origin (the last fix's when none), and whether pace colours may replace the trust colours.
 struct GpsSegmentOptions {
@@ -298,7 +300,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     FieldStage clampRestoredStage(std::optional<FieldStage> stage,
                                   std::optional<WorkMode> mode) const;
 
-    // ---- Session in and out (field_session_io.cpp) ---------------------------------------------
+    // ---- Session in and out (field_session_io.cpp; a file's import and the activity's in
+    // field_imports.cpp, the bounds of one session in session_bounds.cpp) -----------------------
     // `lists`, when given and still the session's, holds copies of its long lists made
     // beforehand: moved in rather than copying them here.
     KvtSnapshot captureKvtSnapshot(SessionListsCopy* lists = nullptr) const;
@@ -319,7 +322,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // `then` runs once the import has ended, whatever its outcome, while the controller lives.
     void importFromBytes(std::string bytes, const std::string& fileName,
                          std::function<void()> then = {});
-    // Decodes the map (writing it as the session's) and applies the package at once.
+    // Decodes the map (writing it as the session's) and applies the package, at once where
+    // nothing waits aside (the controller tests' ports). Throws ImportRefusedError for a package
+    // refused over the loaded map by then.
     void applyKvtImport(const KvtUnpackResult& result);
     // Unpacks the package, decodes its map and writes its files aside, then applies it; `done`
     // gets what failed, if anything, while the controller lives. Asked and still waiting for its
@@ -328,21 +333,43 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // The package unpacked, staged and applied here, in `turn`: an import whose turn never came
     // before the screen went.
     void importKvtHere(const std::string& bytes, const SaveTurn& turn);
-    // `then` runs once the package's files are saved, while the controller lives; not when
-    // this throws.
-    void applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
-                        std::function<void()> then = {});
+    // Tells why an import of `fileName` failed, as an activity file's or a package's.
+    void tellImportFailure(const std::exception_ptr& failure, bool activity,
+                           const std::string& fileName);
+    // `then` runs once the package's files are saved, while the controller lives, with none; or
+    // with an ImportRefusedError, its refusal told, once a package without its map was refused
+    // over the loaded map (undone, nothing written). Not when this throws.
+    void applyKvtImport(std::shared_ptr<const KvtUnpackResult> result, PreparedKvtImport prepared,
+                        std::function<void(std::exception_ptr refused)> then = {});
     // A session without its map (a package without one, a saved session whose map is gone): the
     // map that is loaded stays, with none of the session's pixels, in the GPS-fact track stage.
-    // Into a screen without a map it comes whole: compass log, landmarks and their finds, Show
-    // state and timing too. The fixes are moved from `how.rawGps` when given. Writes nothing:
-    // the caller saves the track with its session. False when, over a loaded map, the session
-    // would pass the bounds of one session: undone and told (applyWithinSessionBounds).
-    bool applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how);
-    void applyGpxFitImport(const ImportedActivity& activity, const MetricChannelSet& channels);
-    // Runs `apply`, which changes the session's course and tracks, and undoes it with a message
-    // when the session it leaves passes the bounds of one session's text (session_bounds.cpp).
-    bool applyWithinSessionBounds(const std::function<void()>& apply);
+    // Into a screen without a map it comes whole, at once: compass log, landmarks and their
+    // finds, Show state and timing too. The fixes are moved from `how.rawGps` when given. Writes
+    // nothing: the caller saves the track with its session, in `how.turn`. `done` hears whether
+    // it was applied: not when, over a loaded map, the session would pass the bounds of one
+    // session (measured aside when long; undone and told: applyWithinSessionBounds).
+    void applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> snapshot, FieldSessionApply how,
+                                std::function<void(bool applied)> done);
+    // The activity's fixes and chosen channels become the session's track and series, held to
+    // the bounds of one session, then saved with it; a long activity's are made and measured
+    // aside. `then` runs once the import is applied or refused, while the controller lives.
+    void applyGpxFitImport(std::shared_ptr<const ImportedActivity> activity,
+                           MetricChannelSet channels, std::function<void()> then = {});
+    // Runs `apply`, which changes the session's course and tracks, then holds the session it
+    // leaves to the bounds of one session's text (session_bounds.cpp): past them it is undone
+    // whole and told, with the advice that fits `what` came in. A long session is measured aside,
+    // behind the busy cover naming `work`, on a copy taken a slice a turn, so that no turn of
+    // the window waits on the measure; `turn`, the step's place in the writer's line, keeps
+    // every save off the session meanwhile. `decided` hears whether the import stayed, on the
+    // window's thread while the controller lives (at once for a short session), or as the screen
+    // goes. `fixesCopy`, a copy of the fixes `apply` brings made aside for the save that
+    // follows, stands for them in the measure and is handed back (as a copy of the session's
+    // fixes) by the time `decided` hears.
+    using FixesCopy = std::optional<std::vector<TrackPoint>>;
+    void applyWithinSessionBounds(const SaveTurn& turn, UiCopy::OverSessionImport what,
+                                  BusyWork work, const std::function<void()>& apply,
+                                  std::function<void(bool kept)> decided,
+                                  std::shared_ptr<FixesCopy> fixesCopy = nullptr);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
     // Ends the log once per screen, after the personal-account autosave of the session
@@ -876,6 +903,10 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // The periodic save's tick: it waits for the cover to go.
     void persistTick();
     std::optional<std::string> scenarioText(std::string_view key) const;
+    // An import held to the bounds of one session (session_bounds.cpp): measured here, and
+    // kept or undone.
+    void measureBoundsHere(SessionBoundsCheck& check);
+    void settleBounds(const std::shared_ptr<SessionBoundsCheck>& check);
 
     AppServices services_;
     FieldPorts& ports_;

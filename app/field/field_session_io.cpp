@@ -12,7 +12,6 @@
 #include "base/seams/file_dialogs.h"
 #include "base/text.h"
 #include "core/geo/gps_session_close.h"
-#include "core/import/activity_import.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_snapshot_capture.h"
 
@@ -384,99 +383,40 @@ void FieldController::maybeCompleteMapLoadStep() {
     noteScenarioAction("CP01");
 }
 
-void FieldController::importFromBytes(std::string bytes, const std::string& fileName,
-                                      std::function<void()> then) {
-    auto finish = [then] {
-        if (then) {
-            then();
-        }
-    };
-    const std::string name = toLowerAscii(fileName);
-    const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    const std::optional<ActivityImportFormat> detected = detectActivityImportFormat(span);
-    const bool isKvt = name.ends_with(".kvt");
-    const bool activity =
-        !isKvt && (name.ends_with(".gpx") || name.ends_with(".fit") || detected.has_value());
-    try {
-        if (activity) {
-            // The reader takes the file over and lets it go once read, and the activity is
-            // shared with the channel sheet's answer, not copied: a long activity is held once.
-            const auto imported = std::make_shared<const ImportedActivity>(
-                importGpxOrFit(std::move(bytes), detected));
-            if (!shown()) {
-                return;
-            }
-            ports_.pickMetricChannels(
-                *imported,
-                guarded([this, imported, finish](std::optional<MetricChannelSet> channels) {
-                    if (!channels) {
-                        toast(s_.scenario.lang == HelpLang::ru ? "Импорт отменён"
-                                                               : "Import cancelled");
-                    } else {
-                        applyGpxFitImport(*imported, *channels);
-                    }
-                    finish();
-                }));
-            return;
-        }
-        importKvtAside(std::move(bytes), [this, fileName, finish](std::exception_ptr failure) {
-            try {
-                if (failure) {
-                    std::rethrow_exception(failure);
-                }
-                scheduleScenarioRefresh();
-            } catch (const ImportRefusedError&) {
-                // Told as it was refused.
-            } catch (const ImageDecodeError& e) {
-                toastFailure("Import: " + fileName + ": " + e.what());
-            } catch (const SizeBoundError& e) {
-                toastFailure(copy().sizeRefusal(UiCopy::SizeRefusedStep::importPackage, e));
-            } catch (const std::exception& e) {
-                toastFailure(std::string("Import: ") + e.what());
-            }
-            finish();
-        });
-        return;
-    } catch (const ActivityImportException& e) {
-        toastFailure(e.displayText());
-    } catch (const SizeBoundError& e) {
-        toastFailure(copy().sizeRefusal(
-            activity ? UiCopy::SizeRefusedStep::importFile : UiCopy::SizeRefusedStep::importPackage,
-            e));
-    } catch (const ImageDecodeError& e) {
-        toastFailure("Import: " + fileName + ": " + e.what());
-    } catch (const std::exception& e) {
-        toastFailure(std::string("Import: ") + e.what());
-    }
-    finish();
-}
-
 void FieldController::applyKvtImport(const KvtUnpackResult& result) {
     // The image is decoded before the session or its files change; a package whose map cannot
     // be shown is refused whole. Staged and applied in a turn of the writer's own.
-    const auto step = [this](const KvtUnpackResult& package, SaveTurn turn) {
+    auto package = std::make_shared<const KvtUnpackResult>(result);
+    // A refusal that came by the time this returns (at once where nothing waits aside).
+    auto refused = std::make_shared<std::exception_ptr>();
+    const auto step = [this, package, refused](SaveTurn turn) {
         PreparedKvtImport prepared;
         prepared.apply.turn = turn;
         try {
-            if (packageShowsMap(package)) {
+            if (packageShowsMap(*package)) {
                 prepared.apply.saved = std::make_shared<LocalSessionSwitch>(localSessionStore_);
                 prepared.map = stageAndDecodePackageMap(*prepared.apply.saved, services_.images,
-                                                        *package.imageBytes);
+                                                        *package->imageBytes);
             }
-            applyKvtImport(package, std::move(prepared), [turn] { turn.end(); });
+            applyKvtImport(package, std::move(prepared), [turn, refused](std::exception_ptr f) {
+                turn.end();
+                *refused = std::move(f);
+            });
         } catch (...) {
             turn.end();
             throw;
         }
     };
     if (writer_.idle()) {
-        writer_.inTurn([&](SaveTurn turn) { step(result, turn); });
+        writer_.inTurn(step);
+        if (*refused) {
+            std::rethrow_exception(*refused);
+        }
         return;
     }
-    auto held = std::make_shared<KvtUnpackResult>(result);
-    const auto heldStep = [step, held](SaveTurn turn) {
+    const auto heldStep = [step](SaveTurn turn) {
         try {
-            step(*held, turn);
+            step(turn);
         } catch (const std::exception& e) {
             std::cerr << "Field screen: package not applied: " << e.what() << '\n';
         }
@@ -488,12 +428,13 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result) {
 void FieldController::importKvtAside(std::string bytes,
                                      std::function<void(std::exception_ptr failure)> done) {
     // Reading a big package, decoding its map and staging its files take seconds: that happens
-    // aside, and only the apply runs here. All of it in the writer's turn, after every save
-    // asked before: none of those lands over the package's files or takes its session. The
-    // periodic save waits meanwhile, as it would save the session this package replaces.
+    // aside, and only the apply runs here (a package without its map over a loaded one is
+    // measured aside too). All of it in the writer's turn, after every save asked before: none
+    // of those lands over the package's files or takes its session. The periodic save waits
+    // meanwhile, as it would save the session this package replaces.
     struct Import {
         std::string bytes;
-        std::optional<KvtUnpackResult> result;
+        std::shared_ptr<const KvtUnpackResult> result;
         PreparedKvtImport prepared;
         std::exception_ptr failure;
     };
@@ -515,7 +456,8 @@ void FieldController::importKvtAside(std::string bytes,
                 }
                 job->prepared.apply.turn = turn;
                 try {
-                    applyKvtImport(*job->result, std::move(job->prepared), [turn] { turn.end(); });
+                    applyKvtImport(job->result, std::move(job->prepared),
+                                   [turn](std::exception_ptr) { turn.end(); });
                 } catch (const std::exception& e) {
                     std::cerr << "Field screen: package not applied as the screen went: "
                               << e.what() << '\n';
@@ -527,9 +469,10 @@ void FieldController::importKvtAside(std::string bytes,
                 [job, &store = localSessionStore_, &images = services_.images,
                  &zone = services_.clock.localZone()] {
                     try {
-                        KvtUnpackResult result = KvtExchange::unpack(job->bytes, zone);
+                        auto result = std::make_shared<KvtUnpackResult>(
+                            KvtExchange::unpack(job->bytes, zone));
                         job->bytes = std::string();
-                        preparePackage(result, job->prepared, store, images);
+                        preparePackage(*result, job->prepared, store, images);
                         job->result = std::move(result);
                     } catch (...) {
                         job->prepared = {};
@@ -551,7 +494,11 @@ void FieldController::importKvtAside(std::string bytes,
                     }
                     job->prepared.apply.turn = turn;
                     try {
-                        applyKvtImport(*job->result, std::move(job->prepared), guarded(finish));
+                        applyKvtImport(job->result, std::move(job->prepared),
+                                       guarded([job, finish](std::exception_ptr refused) {
+                                           job->failure = std::move(refused);
+                                           finish();
+                                       }));
                     } catch (...) {
                         job->failure = std::current_exception();
                         finish();
@@ -564,18 +511,21 @@ void FieldController::importKvtAside(std::string bytes,
 }
 
 void FieldController::importKvtHere(const std::string& bytes, const SaveTurn& turn) {
-    KvtUnpackResult result = KvtExchange::unpack(bytes, services_.clock.localZone());
+    auto result =
+        std::make_shared<KvtUnpackResult>(KvtExchange::unpack(bytes, services_.clock.localZone()));
     PreparedKvtImport prepared;
-    preparePackage(result, prepared, localSessionStore_, services_.images);
+    preparePackage(*result, prepared, localSessionStore_, services_.images);
     prepared.apply.turn = turn;
-    applyKvtImport(result, std::move(prepared), [turn] { turn.end(); });
+    applyKvtImport(std::move(result), std::move(prepared),
+                   [turn](std::exception_ptr) { turn.end(); });
 }
 
-void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtImport prepared,
-                                     std::function<void()> then) {
+void FieldController::applyKvtImport(std::shared_ptr<const KvtUnpackResult> result,
+                                     PreparedKvtImport prepared,
+                                     std::function<void(std::exception_ptr refused)> then) {
     services_.timers.cancel(s_.show.playTimer);
     s_.show.playTimer = 0;
-    const KvtSnapshot& snapshot = result.snapshot;
+    const KvtSnapshot& snapshot = result->snapshot;
     if (prepared.map) {
         std::optional<std::string> id;
         if (snapshot.session.scenario) {
@@ -590,42 +540,53 @@ void FieldController::applyKvtImport(const KvtUnpackResult& result, PreparedKvtI
                     s_.scenario.scenario ? std::optional(s_.scenario.scenario->id) : id;
                 toast(shownId ? "Imported .kvt \u00B7 " + *shownId : std::string("Imported .kvt"));
                 if (then) {
-                    then();
+                    then(nullptr);
                 }
             }));
         return;
     }
     const SaveTurn turn = prepared.apply.turn;
-    if (!applySessionWithoutMap(snapshot, std::move(prepared.apply))) {
-        // Over the loaded map the two would make a session no save could write: undone, the
-        // refusal told, nothing written.
-        throw ImportRefusedError("The package's track over the loaded map passes the bounds");
-    }
-    if (shown()) {
-        toast("Imported gps-only .kvt (no pixel until georef)");
-    }
-    // The package's track with the session it now belongs to, switched in as one set in this
-    // turn: the saved set never holds the old session with the new track.
-    SessionSaveWriter::SetParts parts;
-    parts.track = true;
-    writer_.writeSet(turn, std::move(parts), [then = std::move(then)](SaveOutcome) {
-        if (then) {
-            then();
-        }
-    });
+    applySessionWithoutMap(
+        std::shared_ptr<const KvtSnapshot>(result, &result->snapshot), std::move(prepared.apply),
+        [this, turn, then = std::move(then)](bool applied) {
+            if (!applied) {
+                // Over the loaded map the two would make a session no save could write: undone,
+                // the refusal told, nothing written.
+                if (then) {
+                    then(std::make_exception_ptr(ImportRefusedError(
+                        "The package's track over the loaded map passes the bounds")));
+                }
+                return;
+            }
+            if (shown()) {
+                toast("Imported gps-only .kvt (no pixel until georef)");
+            }
+            // The package's track with the session it now belongs to, switched in as one set in
+            // this turn: the saved set never holds the old session with the new track.
+            SessionSaveWriter::SetParts parts;
+            parts.track = true;
+            writer_.writeSet(turn, std::move(parts), [then](SaveOutcome) {
+                if (then) {
+                    then(nullptr);
+                }
+            });
+        });
 }
 
-bool FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldSessionApply how) {
-    const KvtSessionValues& v = snapshot.session;
+void FieldController::applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> snapshot,
+                                             FieldSessionApply how,
+                                             std::function<void(bool applied)> done) {
     // Over a loaded map the session on it stays; into a screen without one nothing is kept, and
     // everything the session carries beside its map comes in, so that it opens whole.
     const bool whole = !mapLoaded();
     // The course and the tracks first: over a loaded map they join a session of its own, which
     // is held to the bounds of one session as an activity import is, and undone past them.
-    const auto applyTracks = [&] {
+    auto rawGps = std::make_shared<std::optional<std::vector<TrackPoint>>>(std::move(how.rawGps));
+    const auto applyTracks = [this, snapshot, rawGps] {
+        const KvtSessionValues& values = snapshot->session;
         // A session without its map keeps the map that is loaded but none of the pixels.
-        snapshot.applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
-                         s_.tracks.modeTracks);
+        snapshot->applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
+                          s_.tracks.modeTracks);
         for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
             if (*mark) {
                 MapEntity kept;
@@ -639,97 +600,76 @@ bool FieldController::applySessionWithoutMap(const KvtSnapshot& snapshot, FieldS
         s_.course.analysisCourse.start.reset();
         s_.course.analysisCourse.controls.clear();
         s_.tracks.modeTracks.clearAll();
-        if (how.rawGps) {
-            s_.tracks.rawGps = std::move(*how.rawGps);
+        if (*rawGps) {
+            s_.tracks.rawGps = std::move(**rawGps);
         } else {
-            s_.tracks.rawGps = v.rawGpsPoints;
+            s_.tracks.rawGps = values.rawGpsPoints;
         }
-        s_.tracks.metricSeries = v.metricSeries;
-        s_.tracks.gpsT0 = v.gpsT0;
+        s_.tracks.metricSeries = values.metricSeries;
+        s_.tracks.gpsT0 = values.gpsT0;
+    };
+    // The rest once the tracks stay: the scenario, the stage and, into a screen without a map,
+    // everything else.
+    const auto applyRest = [this, snapshot, whole] {
+        const KvtSessionValues& values = snapshot->session;
+        if (whole) {
+            s_.tracks.compassDeviationEvents = values.compassDeviation
+                                                   ? values.compassDeviation->events
+                                                   : std::vector<CompassDeviationEvent>{};
+            if (values.compassDeviation) {
+                s_.tracks.compassDeviationThresholdDeg = values.compassDeviation->thresholdDeg;
+            }
+            s_.georef.sfSwitchTimesUtc = values.sfSwitchTimesUtc;
+            s_.georef.landmarks = values.landmarks;
+            s_.georef.landmarkFindAttempts = values.landmarkFindAttempts;
+            if (values.landmarkHuntOrder) {
+                s_.georef.huntOrder = *values.landmarkHuntOrder;
+            }
+            int maxId = 0;
+            for (const LandmarkAnchor& l : s_.georef.landmarks) {
+                maxId = std::max(maxId, l.id);
+            }
+            s_.georef.nextLandmarkId = maxId + 1;
+            s_.course.distanceKm = values.distanceKm;
+            syncParamsDistance();
+            s_.course.playDuration = values.playDuration;
+            s_.course.scattering = values.scattering;
+            s_.course.competitionId = values.competitionId;
+            s_.course.legComments = values.legComments;
+            s_.tracks.gpsTrackFrozen = values.gpsTrackFrozen;
+            s_.tracks.magneticNorthDeltaDeg = values.magneticNorthDeltaDeg;
+        }
+        restoreScenarioFromSnapshot(*snapshot);
+        if (shown()) {
+            s_.scenario.workMode = WorkMode::gpsFact;
+            s_.scenario.stage = FieldStage::track;
+            if (whole) {
+                s_.show.playTSec = values.playTSec;
+                s_.show.showTrackLine = values.showTrackLine;
+                s_.show.gpsShow = values.gpsShow;
+            }
+            changed();
+            if (whole && !gpsShowSelectionAllowed(s_.show.gpsShow)) {
+                s_.show.gpsShow.reset();
+                s_.show.showTrackLine = false;
+                changed();
+            }
+        }
     };
     if (whole) {
         applyTracks();
-    } else if (!applyWithinSessionBounds(applyTracks)) {
-        return false;
-    }
-    if (whole) {
-        s_.tracks.compassDeviationEvents =
-            v.compassDeviation ? v.compassDeviation->events : std::vector<CompassDeviationEvent>{};
-        if (v.compassDeviation) {
-            s_.tracks.compassDeviationThresholdDeg = v.compassDeviation->thresholdDeg;
-        }
-        s_.georef.sfSwitchTimesUtc = v.sfSwitchTimesUtc;
-        s_.georef.landmarks = v.landmarks;
-        s_.georef.landmarkFindAttempts = v.landmarkFindAttempts;
-        if (v.landmarkHuntOrder) {
-            s_.georef.huntOrder = *v.landmarkHuntOrder;
-        }
-        int maxId = 0;
-        for (const LandmarkAnchor& l : s_.georef.landmarks) {
-            maxId = std::max(maxId, l.id);
-        }
-        s_.georef.nextLandmarkId = maxId + 1;
-        s_.course.distanceKm = v.distanceKm;
-        syncParamsDistance();
-        s_.course.playDuration = v.playDuration;
-        s_.course.scattering = v.scattering;
-        s_.course.competitionId = v.competitionId;
-        s_.course.legComments = v.legComments;
-        s_.tracks.gpsTrackFrozen = v.gpsTrackFrozen;
-        s_.tracks.magneticNorthDeltaDeg = v.magneticNorthDeltaDeg;
-    }
-    restoreScenarioFromSnapshot(snapshot);
-    if (shown()) {
-        s_.scenario.workMode = WorkMode::gpsFact;
-        s_.scenario.stage = FieldStage::track;
-        if (whole) {
-            s_.show.playTSec = v.playTSec;
-            s_.show.showTrackLine = v.showTrackLine;
-            s_.show.gpsShow = v.gpsShow;
-        }
-        changed();
-        if (whole && !gpsShowSelectionAllowed(s_.show.gpsShow)) {
-            s_.show.gpsShow.reset();
-            s_.show.showTrackLine = false;
-            changed();
-        }
-    }
-    return true;
-}
-
-void FieldController::applyGpxFitImport(const ImportedActivity& activity,
-                                        const MetricChannelSet& channels) {
-    std::vector<TrackPoint> fixes = activity.trackPoints();
-    if (fixes.empty()) {
-        toastFailure("GPX/FIT: no lat/lon points");
+        applyRest();
+        done(true);
         return;
     }
-    if (!shown()) {
-        // The screen is going: the activity's fixes still become the session's track, saved with
-        // it as one set after the saves asked before.
-        s_.tracks.rawGps = std::move(fixes);
-        s_.tracks.metricSeries = activity.toSeriesBundle(channels, services_.clock);
-        s_.tracks.gpsTrackFrozen = false;
-        writer_.noteChanged();
-        persistTrackWithSession();
-        return;
-    }
-    const std::int64_t count = static_cast<std::int64_t>(fixes.size());
-    if (!applyWithinSessionBounds([&] {
-            s_.tracks.rawGps = std::move(fixes);
-            s_.tracks.metricSeries = activity.toSeriesBundle(channels, services_.clock);
-            s_.tracks.gpsTrackFrozen = false;
-            s_.show.showTrackLine = true;
-            syncGpsToPixelTrack();
-            maybeApplyGpsDerivedLength();
-            recomputeMetrics();
-        })) {
-        return;
-    }
-    changed();
-    toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
-                                  toUpperAscii(enumName(activity.format)), count));
-    persistTrackWithSession();
+    applyWithinSessionBounds(how.turn, UiCopy::OverSessionImport::package,
+                             BusyWork::importingPackage, applyTracks,
+                             [applyRest, done = std::move(done)](bool kept) {
+                                 if (kept) {
+                                     applyRest();
+                                 }
+                                 done(kept);
+                             });
 }
 
 std::string FieldController::packKvtBytes() const {

@@ -333,7 +333,10 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
                 if (!restore->image) {
                     // The track file is the session's already: nothing is written.
                     try {
-                        applySessionWithoutMap(*restore->snapshot, std::move(restore->apply));
+                        // Into a screen without a map: applied at once.
+                        applySessionWithoutMap(
+                            std::make_shared<const KvtSnapshot>(std::move(*restore->snapshot)),
+                            std::move(restore->apply), [](bool) {});
                     } catch (const std::exception& e) {
                         std::cerr << "Field screen: saved session not restored: " << e.what()
                                   << '\n';

@@ -1,7 +1,15 @@
 // An import held to the bounds of one session: what it makes is measured as the session's text
 // would be written, and an import beyond them is undone, so that the program never accepts a
-// session that Export (and the package reader of every peer) would refuse.
+// session that Export (and the package reader of every peer) would refuse. The measure counts
+// the text without writing it; a long session is still tens of megabytes of it, so it is counted
+// aside, behind the busy cover, on a copy taken a slice a turn: no turn of the window waits on
+// it.
 
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/field/field_controller.h"
@@ -10,38 +18,132 @@
 
 namespace korvalt {
 
-bool FieldController::applyWithinSessionBounds(const std::function<void()>& apply) {
+// An import applied and waiting to be held to the bounds: what it changed, to be put back whole
+// when it is refused, and the measure once it is made.
+struct SessionBoundsCheck {
+    FieldSession::Course courseBefore;
+    FieldSession::Tracks tracksBefore;
+    bool showTrackLineBefore = false;
+    UiCopy::OverSessionImport what = UiCopy::OverSessionImport::activity;
+    std::function<void(bool kept)> decided;
+    // Made aside, read here once `measured` is set.
+    std::optional<KvtSessionMeasure> measure;
+    // A number the text cannot carry: no save could write the session either.
+    std::optional<std::string> unwritable;
+    std::atomic<bool> measured{false};
+    bool settled = false;
+};
+
+namespace {
+
+void measureInto(SessionBoundsCheck& check, const KvtSnapshot& snapshot) {
+    try {
+        check.measure = measureKvtSessionText(snapshot);
+    } catch (const std::exception& e) {
+        check.unwritable = e.what();
+    }
+    check.measured = true;
+}
+
+}  // namespace
+
+void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::OverSessionImport what,
+                                               BusyWork work, const std::function<void()>& apply,
+                                               std::function<void(bool kept)> decided,
+                                               std::shared_ptr<FixesCopy> fixesCopy) {
     // What the import may change, put back whole when it is refused: the track on the map, the
     // course seeded from it and its length.
-    FieldSession::Course courseBefore = s_.course;
-    FieldSession::Tracks tracksBefore = s_.tracks;
-    const bool showTrackLineBefore = s_.show.showTrackLine;
+    auto check = std::make_shared<SessionBoundsCheck>();
+    check->courseBefore = s_.course;
+    check->tracksBefore = s_.tracks;
+    check->showTrackLineBefore = s_.show.showTrackLine;
+    check->what = what;
+    check->decided = std::move(decided);
     apply();
-    std::optional<std::string> refusal;
-    try {
-        // Counted as it would be written, never held: a session this size is tens of megabytes
-        // of text.
-        const KvtSessionMeasure measure = measureKvtSessionText(captureKvtSnapshot());
-        if (const auto bound = kvtSessionBoundPassed(measure)) {
-            refusal =
-                *bound == KvtSessionBound::bytes
-                    ? copy().importOverSessionBytes(measure.bytes,
-                                                    KvtSessionLimits::kMaxSessionBytes)
-                    : copy().importOverSessionValues(measure.values, KvtSessionLimits::kMaxValues);
+    if (!sessionIsLong() || disposed_) {
+        // A short session is measured in less than a frame; at the screen's end nothing answers
+        // later.
+        measureBoundsHere(*check);
+        settleBounds(check);
+        return;
+    }
+    // The screen goes before the answer: the work aside has ended by then (the screen waits for
+    // it), and what it measured, or a measure here, settles the import as the answer would.
+    turn.atDispose([this, check] {
+        if (!check->measured) {
+            measureBoundsHere(*check);
         }
-    } catch (const std::exception& e) {
-        // A number the text cannot carry: no save could write the session either.
-        refusal = std::string("Import: ") + e.what();
+        settleBounds(check);
+    });
+    // The cover is named before the copy's first slice, whose covered work goes on under it. No
+    // save takes the session meanwhile: they wait in line behind this turn.
+    auto lists = std::make_shared<SessionListsCopy>();
+    lists->stepsAfter = 1;
+    if (fixesCopy && *fixesCopy && fixesLookSame(**fixesCopy, s_.tracks.rawGps)) {
+        // A copy of the fixes made aside stands for them: the measure borrows it, and hands it
+        // back for the save, rather than a long track being held a third time.
+        lists->fixes = std::move(**fixesCopy);
+        fixesCopy->reset();
     }
-    if (!refusal) {
-        return true;
+    ports_.runAsideAs(
+        work, [] {}, guarded([this, check, lists, work, fixesCopy] {
+            copyListsInSteps(lists, true, [this, check, lists, work, fixesCopy] {
+                // The session as the import left it, taken here; the work aside reads nothing of
+                // the session, which the window's thread may change meanwhile.
+                auto snapshot = std::make_shared<std::optional<KvtSnapshot>>();
+                try {
+                    *snapshot = captureKvtSnapshot(lists.get());
+                } catch (const std::exception& e) {
+                    check->unwritable = e.what();
+                    check->measured = true;
+                    settleBounds(check);
+                    return;
+                }
+                ports_.busyStep(0);
+                ports_.runAsideAs(
+                    work,
+                    [check, snapshot, fixesCopy] {
+                        measureInto(*check, **snapshot);
+                        if (fixesCopy) {
+                            *fixesCopy = std::move((*snapshot)->session.rawGpsPoints);
+                        }
+                        snapshot->reset();
+                    },
+                    guarded([this, check] { settleBounds(check); }));
+            });
+        }));
+}
+
+void FieldController::measureBoundsHere(SessionBoundsCheck& check) {
+    measureInto(check, captureKvtSnapshot());
+}
+
+void FieldController::settleBounds(const std::shared_ptr<SessionBoundsCheck>& check) {
+    if (check->settled) {
+        return;
     }
-    s_.course = std::move(courseBefore);
-    s_.tracks = std::move(tracksBefore);
-    s_.show.showTrackLine = showTrackLineBefore;
-    changed();
-    toastFailure(*refusal);
-    return false;
+    check->settled = true;
+    std::optional<std::string> refusal;
+    if (check->unwritable) {
+        refusal = "Import: " + *check->unwritable;
+    } else if (const auto bound = kvtSessionBoundPassed(*check->measure)) {
+        refusal = *bound == KvtSessionBound::bytes
+                      ? copy().importOverSessionBytes(
+                            check->measure->bytes, KvtSessionLimits::kMaxSessionBytes, check->what)
+                      : copy().importOverSessionValues(check->measure->values,
+                                                       KvtSessionLimits::kMaxValues, check->what);
+    }
+    std::function<void(bool)> decided = std::move(check->decided);
+    if (refusal) {
+        s_.course = std::move(check->courseBefore);
+        s_.tracks = std::move(check->tracksBefore);
+        s_.show.showTrackLine = check->showTrackLineBefore;
+        changed();
+        toastFailure(*refusal);
+    }
+    if (decided) {
+        decided(!refusal);
+    }
 }
 
 }  // namespace korvalt

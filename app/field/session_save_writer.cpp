@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "app/field/field_session_apply.h"
 #include "base/errors.h"
 
 namespace korvalt {
@@ -275,6 +276,45 @@ SaveOutcome SessionSaveWriter::writeTrackHere() {
     }
 }
 
+// The track alone, written aside from a copy: whoever claims it first writes it, the work aside
+// or the screen's end when the work's answer never came.
+struct SessionSaveWriter::TrackWrite {
+    std::vector<TrackPoint> fixes;
+    std::atomic<bool> claimed{false};
+    std::optional<std::string> failure;
+
+    void run(const LocalSessionStore& store) {
+        if (claimed.exchange(true)) {
+            return;
+        }
+        try {
+            LocalSessionSwitch set(store);
+            set.replaceTrack(fixes);
+            set.commit();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        fixes = {};
+    }
+};
+
+void SessionSaveWriter::writeTrackAside(const SaveTurn& turn, std::vector<TrackPoint> fixes,
+                                        std::function<void(SaveOutcome)> then) {
+    auto write = std::make_shared<TrackWrite>();
+    write->fixes = std::move(fixes);
+    turn.atDispose([this, write] {
+        write->run(store_);
+        pendingTrack_ = write->failure.has_value();
+        noteOutcome({write->failure});
+    });
+    host_.runSaveAside([write, &store = store_] { write->run(store); },
+                       [this, write, then = std::move(then)] {
+                           pendingTrack_ = write->failure.has_value();
+                           then({write->failure});
+                       },
+                       true);
+}
+
 SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
     if (!host_.sessionHasMap()) {
         if (!place.request.track && !pendingTrack_) {
@@ -371,8 +411,16 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
         }
     };
     if (!host_.sessionHasMap()) {
-        // No session is saved without its map; the track alone is this set.
-        finish(parts.track || pendingTrack_ ? writeTrackHere() : SaveOutcome{});
+        // No session is saved without its map; the track alone is this set. A long track copied
+        // aside beforehand, and still the session's, is written aside from the copy.
+        if (!parts.track && !pendingTrack_) {
+            finish({});
+        } else if (parts.fixesTaken && !disposed_ &&
+                   fixesLookSame(*parts.fixesTaken, host_.sessionFixes())) {
+            writeTrackAside(turn, std::move(*parts.fixesTaken), std::move(finish));
+        } else {
+            finish(writeTrackHere());
+        }
         return;
     }
     if (disposed_) {

@@ -144,8 +144,9 @@ class SessionSaveWriter {
     // ---- Within a step (`turn` is the running one) ---------------------------------------------
     // Takes the session and writes it with `parts` as one set aside, behind the busy cover; `then`
     // gets the outcome while the owner lives. The turn goes on until the step ends it. A session
-    // without a map is not saved: its track alone is switched in, here. A failure is told as a
-    // save's is.
+    // without a map is not saved: its track alone is switched in, here, or aside from
+    // `parts.fixesTaken` while that is still the session's track. A failure is told as a save's
+    // is.
     void writeSet(const SaveTurn& turn, SetParts parts, std::function<void(SaveOutcome)> then);
     // Adds the session as it is now (and what is waiting to be written again) to `saved` and
     // switches the set here. Only while the line is empty or from within a running step. Throws
@@ -186,6 +187,11 @@ class SessionSaveWriter {
     SaveOutcome writeHere(const SaveTurn::Place& place);
     // Without a map: the session's fixes as the current track, switched in here as a set.
     SaveOutcome writeTrackHere();
+    // The same from `fixes`, a copy of them, switched in aside behind the busy cover; `then` gets
+    // the outcome while the owner lives.
+    struct TrackWrite;
+    void writeTrackAside(const SaveTurn& turn, std::vector<TrackPoint> fixes,
+                         std::function<void(SaveOutcome)> then);
     // Runs a step that never got its turn at the screen's end, as its `ifGone` says.
     void carryOutAtDispose(const std::shared_ptr<SaveTurn::Place>& place);
     void startAside(const SaveTurn& turn, std::shared_ptr<AsideWrite> write, bool covered,

@@ -227,8 +227,8 @@ const std::vector<std::string_view> kFixedTextKeys{
     "hub.bag.lkList", "hub.bag.upload", "hub.bag.uploadFromField", "hub.bag.uploadTitle",
     "hub.bag.importFile", "hub.bag.exportFile", "hub.bag.uploadLk", "hub.bag.title", "hub.bag.note",
     // The busy cover over the hub.
-    "hub.busy.importing", "hub.busy.opening", "hub.busy.saving", "hub.busy.readingSaved",
-    "hub.busy.working",
+    "hub.busy.importing", "hub.busy.importingActivity", "hub.busy.opening", "hub.busy.saving",
+    "hub.busy.readingSaved", "hub.busy.working",
     // Analytics filter bar.
     "hub.filter.qualities", "hub.filter.audience", "hub.filter.mode", "hub.filter.mode.highlight",
     "hub.filter.mode.filter", "hub.filter.dt", "hub.filter.dtAny", "hub.filter.markedOnly",

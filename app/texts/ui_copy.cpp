@@ -640,6 +640,20 @@ std::string_view UiCopy::busyImportingPackage() const {
     return pick("Importing the package…", "Импорт пакета…");
 }
 
+std::string_view UiCopy::busyImportingActivity() const {
+    return pick("Importing the activity…", "Импорт активности…");
+}
+
+std::string_view UiCopy::overSessionAdvice(OverSessionImport what) const {
+    if (what == OverSessionImport::package) {
+        // The package's track joins the session on the loaded map; alone it fits, as it was read.
+        return pick("Import the package at the hub to open it as a session of its own.",
+                    "Импортируйте пакет в хабе, чтобы открыть его отдельной сессией.");
+    }
+    return pick("Take a shorter recording or fewer channels.",
+                "Возьмите более короткую запись или меньше каналов.");
+}
+
 std::string_view UiCopy::busyOpeningSession() const {
     return pick("Opening the session…", "Открытие сессии…");
 }

@@ -202,6 +202,7 @@ class UiCopy {
 
     // The busy cover: what the screen is doing while it takes no input.
     std::string_view busyImportingPackage() const;
+    std::string_view busyImportingActivity() const;
     std::string_view busyOpeningSession() const;
     std::string_view busySaving() const;
     std::string_view busyReadingSavedSession() const;
@@ -218,10 +219,16 @@ class UiCopy {
                                       std::int64_t droppedControls) const;
     std::string metricImportDone(std::int64_t channelCount, std::string_view formatName,
                                  std::int64_t pointCount) const;
+    // What an import that would pass the bounds of one session brought: an activity recorded
+    // elsewhere, or a package without its map joining the session on the loaded map.
+    enum class OverSessionImport { activity, package };
     // An import refused because the session it would make passes a bound of a whole session's
-    // text: its bytes (as describeSize gives them) or its values.
-    std::string importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const;
-    std::string importOverSessionValues(std::uint64_t values, std::uint64_t limit) const;
+    // text: its bytes (as describeSize gives them) or its values, with the advice that fits what
+    // it brought.
+    std::string importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit,
+                                       OverSessionImport what) const;
+    std::string importOverSessionValues(std::uint64_t values, std::uint64_t limit,
+                                        OverSessionImport what) const;
     // What was under way when a size passed its bound: besides the package's steps, a file
     // being opened from a dialog (openFile), a map file being loaded (loadMap), a map image
     // being downloaded from the catalogue (downloadMap), a package being downloaded from the
@@ -267,6 +274,8 @@ class UiCopy {
     std::string_view pick(std::string_view en, std::string_view ru) const {
         return lang_ == HelpLang::ru ? ru : en;
     }
+    // What to do instead of an import refused for the bounds of one session.
+    std::string_view overSessionAdvice(OverSessionImport what) const;
 
     HelpLang lang_;
 };

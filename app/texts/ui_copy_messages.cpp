@@ -77,26 +77,28 @@ std::string groupedCount(std::uint64_t n) {
 
 }  // namespace
 
-std::string UiCopy::importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit) const {
+std::string UiCopy::importOverSessionBytes(std::uint64_t bytes, std::uint64_t limit,
+                                           OverSessionImport what) const {
     if (lang_ == HelpLang::ru) {
         return concat({"Импорт отклонён: сессия заняла бы ", describeSize(bytes, lang_),
-                       ", а одна сессия вмещает не больше ", describeSize(limit, lang_),
-                       ". Возьмите более короткую запись или меньше каналов."});
+                       ", а одна сессия вмещает не больше ", describeSize(limit, lang_), ". ",
+                       overSessionAdvice(what)});
     }
     return concat({"Import refused: the session would take ", describeSize(bytes, lang_),
-                   ", and one session holds at most ", describeSize(limit, lang_),
-                   ". Take a shorter recording or fewer channels."});
+                   ", and one session holds at most ", describeSize(limit, lang_), ". ",
+                   overSessionAdvice(what)});
 }
 
-std::string UiCopy::importOverSessionValues(std::uint64_t values, std::uint64_t limit) const {
+std::string UiCopy::importOverSessionValues(std::uint64_t values, std::uint64_t limit,
+                                            OverSessionImport what) const {
     if (lang_ == HelpLang::ru) {
         return concat({"Импорт отклонён: в сессии было бы ", groupedCount(values),
-                       " значений, а одна сессия вмещает не больше ", groupedCount(limit),
-                       ". Возьмите более короткую запись или меньше каналов."});
+                       " значений, а одна сессия вмещает не больше ", groupedCount(limit), ". ",
+                       overSessionAdvice(what)});
     }
     return concat({"Import refused: the session would hold ", groupedCount(values),
-                   " values, and one session holds at most ", groupedCount(limit),
-                   ". Take a shorter recording or fewer channels."});
+                   " values, and one session holds at most ", groupedCount(limit), ". ",
+                   overSessionAdvice(what)});
 }
 
 std::string UiCopy::georefOutliersExcludedStatus(std::int64_t count) const {

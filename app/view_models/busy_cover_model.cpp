@@ -52,6 +52,8 @@ std::string_view busyCoverText(BusyWork work, const UiCopy& copy) {
     switch (work) {
         case BusyWork::importingPackage:
             return copy.busyImportingPackage();
+        case BusyWork::importingActivity:
+            return copy.busyImportingActivity();
         case BusyWork::openingSession:
             return copy.busyOpeningSession();
         case BusyWork::saving:
@@ -70,6 +72,8 @@ std::string_view busyCoverTextKey(BusyWork work) {
     switch (work) {
         case BusyWork::importingPackage:
             return "hub.busy.importing";
+        case BusyWork::importingActivity:
+            return "hub.busy.importingActivity";
         case BusyWork::openingSession:
             return "hub.busy.opening";
         case BusyWork::saving:

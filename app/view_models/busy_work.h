@@ -8,6 +8,8 @@ enum class BusyWork {
     // Not named by whoever asked for it: the screen says what its covered work usually is.
     unnamed,
     importingPackage,
+    // An activity file (GPX, FIT) read and taken into the session.
+    importingActivity,
     openingSession,
     saving,
     // The saved session read to name it in the question before it is replaced.

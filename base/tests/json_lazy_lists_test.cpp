@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace korvalt {
@@ -31,10 +32,19 @@ struct Lists {
         nested = {deep, Json::array({Json::object(), "x"})};
     }
 
-    // The value with the lists in place, and the same value with placeholders of `lazy`.
-    std::pair<Json, Json> value(JsonLazyLists& lazy) const {
-        auto from = [&lazy](const std::vector<Json>& items) {
-            return lazy.add(items.size(), [&items](std::size_t i) { return items[i]; });
+    // The value with the lists in place, and the same value with placeholders of `lazy`; with
+    // `counted`, the lists count their elements' text themselves.
+    std::pair<Json, Json> value(JsonLazyLists& lazy, bool counted = false) const {
+        auto from = [&lazy, counted](const std::vector<Json>& items) {
+            JsonLazyLists::ElementCount count;
+            if (counted) {
+                count = [&items](std::size_t i, JsonTextCount& c) {
+                    countJsonText(items[i], c);
+                    return true;
+                };
+            }
+            return lazy.add(
+                items.size(), [&items](std::size_t i) { return items[i]; }, count);
         };
         Json whole = Json::object();
         Json shell = Json::object();
@@ -69,6 +79,43 @@ TEST(JsonLazyListsTest, WritesTheTextOfTheWholeValue) {
         EXPECT_EQ(got, want) << "indent " << indent;
         EXPECT_EQ(lazy.text(shell, indent), want) << "indent " << indent;
         EXPECT_EQ(parseJson(got), whole) << "indent " << indent;
+    }
+}
+
+// Values of parsed text, as a reader counts them: every value but the names of members.
+class ReadValues : public nlohmann::json_sax<Json> {
+  public:
+    std::uint64_t values = 0;
+    bool null() override { return ++values; }
+    bool boolean(bool) override { return ++values; }
+    bool number_integer(number_integer_t) override { return ++values; }
+    bool number_unsigned(number_unsigned_t) override { return ++values; }
+    bool number_float(number_float_t, const string_t&) override { return ++values; }
+    bool string(string_t&) override { return ++values; }
+    bool binary(binary_t&) override { return ++values; }
+    bool start_object(std::size_t) override { return ++values; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return ++values; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+// Counted, the one-line text has the bytes and the values of the text written, whether the lists
+// count their own elements or have each made and counted.
+TEST(JsonLazyListsTest, CountsTheOneLineTextWithoutWritingIt) {
+    const Lists lists;
+    for (const bool counted : {false, true}) {
+        JsonLazyLists lazy;
+        const auto [whole, shell] = lists.value(lazy, counted);
+        const std::string text = dumpJsonLine(whole);
+        ReadValues reader;
+        ASSERT_TRUE(Json::sax_parse(text, &reader));
+        const JsonTextCount count = lazy.count(shell);
+        EXPECT_EQ(count.bytes, text.size()) << "counted " << counted;
+        EXPECT_EQ(count.values, reader.values) << "counted " << counted;
     }
 }
 
@@ -129,6 +176,14 @@ TEST(JsonLazyListsTest, RefusesNonFiniteNumbersNamingTheirPlace) {
         try {
             (void)lazy.text(value, 2);
             ADD_FAILURE() << c.name << ": written";
+        } catch (const JsonValueError& e) {
+            EXPECT_EQ(std::string(e.what()), "JSON cannot hold a non-finite number at " + c.where)
+                << c.name;
+        }
+        // The count refuses it alike.
+        try {
+            (void)lazy.count(value);
+            ADD_FAILURE() << c.name << ": counted";
         } catch (const JsonValueError& e) {
             EXPECT_EQ(std::string(e.what()), "JSON cannot hold a non-finite number at " + c.where)
                 << c.name;

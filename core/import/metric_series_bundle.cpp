@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/iso8601.h"
+#include "base/json_text_count.h"
 
 namespace korvalt {
 
@@ -125,7 +126,16 @@ Json MetricSeriesBundle::toJson(JsonLazyLists* lazy) const {
     Json out = Json::object();
     out["t0"] = formatIsoUtc(t0_);
     if (lazy != nullptr) {
-        out["tSec"] = lazy->add(tSec_.size(), [this](std::size_t i) { return Json(tSec_[i]); });
+        out["tSec"] = lazy->add(
+            tSec_.size(), [this](std::size_t i) { return Json(tSec_[i]); },
+            [this](std::size_t i, JsonTextCount& count) {
+                if (!std::isfinite(tSec_[i])) {
+                    return false;
+                }
+                count.bytes += jsonNumberTextBytes(tSec_[i]);
+                ++count.values;
+                return true;
+            });
     } else {
         out["tSec"] = Json::array();
         for (double t : tSec_) {
@@ -137,9 +147,16 @@ Json MetricSeriesBundle::toJson(JsonLazyLists* lazy) const {
         Json list = Json::array();
         if (lazy != nullptr) {
             const auto* column = &values;
-            list = lazy->add(column->size(), [column, valueJson](std::size_t i) {
-                return valueJson((*column)[i]);
-            });
+            list = lazy->add(
+                column->size(),
+                [column, valueJson](std::size_t i) { return valueJson((*column)[i]); },
+                [column](std::size_t i, JsonTextCount& count) {
+                    // A value missing or not finite is written as null.
+                    const std::optional<double>& value = (*column)[i];
+                    count.bytes += value && std::isfinite(*value) ? jsonNumberTextBytes(*value) : 4;
+                    ++count.values;
+                    return true;
+                });
         } else {
             for (const std::optional<double>& value : values) {
                 list.push_back(valueJson(value));

@@ -1,5 +1,9 @@
 #include "core/kvt/kvt_mode_data.h"
 
+#include <cmath>
+#include <string_view>
+
+#include "base/json_text_count.h"
 #include "core/kvt/kvt_json_read.h"
 #include "core/kvt/kvt_json_write.h"
 
@@ -29,12 +33,28 @@ Json pointJson(const PixelTrackPoint& p) {
     return point;
 }
 
+// The text of pointJson(p) on one line; false when a number is not finite.
+bool countPointJson(const PixelTrackPoint& p, JsonTextCount& count) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.tSec)) {
+        return false;
+    }
+    constexpr std::string_view kFrame = R"({"x":,"y":,"tSec":})";
+    count.bytes += kFrame.size() + jsonNumberTextBytes(p.x) + jsonNumberTextBytes(p.y) +
+                   jsonNumberTextBytes(p.tSec);
+    count.values += 4;
+    return true;
+}
+
 }  // namespace
 
 Json KvtTrack::toJson(JsonLazyLists* lazy) const {
     Json list;
     if (lazy != nullptr) {
-        list = lazy->add(points.size(), [this](std::size_t i) { return pointJson(points[i]); });
+        list = lazy->add(
+            points.size(), [this](std::size_t i) { return pointJson(points[i]); },
+            [this](std::size_t i, JsonTextCount& count) {
+                return countPointJson(points[i], count);
+            });
     } else {
         list = kvtjson::arrayWithCapacity(points.size());
         for (const PixelTrackPoint& p : points) {

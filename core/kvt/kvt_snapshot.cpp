@@ -85,8 +85,12 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
     if (!session.rawGpsPoints.empty()) {
         out["rawGpsPoints"] =
             lazy != nullptr
-                ? lazy->add(session.rawGpsPoints.size(),
-                            [this](std::size_t i) { return session.rawGpsPoints[i].toJson(); })
+                ? lazy->add(
+                      session.rawGpsPoints.size(),
+                      [this](std::size_t i) { return session.rawGpsPoints[i].toJson(); },
+                      [this](std::size_t i, JsonTextCount& count) {
+                          return session.rawGpsPoints[i].countJsonText(count);
+                      })
                 : objectList(session.rawGpsPoints);
     }
     if (session.compassDeviation) {

@@ -1,5 +1,8 @@
 #include "core/models/track_point.h"
 
+#include <cmath>
+#include <string_view>
+
 #include "base/iso8601.h"
 #include "core/geo/haversine.h"
 
@@ -17,6 +20,27 @@ Json TrackPoint::toJson() const {
         j["accuracyM"] = *accuracyM;
     }
     return j;
+}
+
+bool TrackPoint::countJsonText(JsonTextCount& count) const {
+    if (!std::isfinite(lat) || !std::isfinite(lon) || (accuracyM && !std::isfinite(*accuracyM))) {
+        return false;
+    }
+    constexpr std::string_view kFrame = R"({"lat":,"lon":,"t":})";
+    count.bytes += kFrame.size() + jsonNumberTextBytes(lat) + jsonNumberTextBytes(lon) +
+                   isoUtcTextBytes(t) + 2;
+    count.values += 4;
+    if (trustLevel) {
+        constexpr std::string_view kKey = R"(,"trustLevel":)";
+        count.bytes += kKey.size() + jsonStringTextBytes(enumStoredName(*trustLevel));
+        ++count.values;
+    }
+    if (accuracyM) {
+        constexpr std::string_view kKey = R"(,"accuracyM":)";
+        count.bytes += kKey.size() + jsonNumberTextBytes(*accuracyM);
+        ++count.values;
+    }
+    return true;
 }
 
 TrackPoint TrackPoint::fromJson(const Json& json, const LocalZone& zone) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/json.h"
+#include "base/json_text_count.h"
 #include "base/local_zone.h"
 #include "base/time.h"
 #include "core/geo/gps_point.h"
@@ -26,6 +27,9 @@ struct TrackPoint {
 
     // {"lat", "lon", "t", "trustLevel"?, "accuracyM"?}; "t" is UTC text with "Z".
     Json toJson() const;
+    // Adds the text of toJson() on one line without making it; false when a number is not
+    // finite (nothing added then).
+    bool countJsonText(JsonTextCount& count) const;
     // TypeError for a missing or mistyped "lat", "lon", "t" or "accuracyM"; FormatError for an
     // unreadable "t". A zone-less "t" is wall-clock time in `zone`. An unknown trust name reads
     // as none.

@@ -16,6 +16,7 @@
 #include "app/tests/e2e/e2e_window.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
+#include "core/models/help_lang.h"
 #include "core/models/landmark_anchor.h"
 
 namespace korvalt {
@@ -87,9 +88,10 @@ TEST_F(GpsOnlyOverMapTest, APackageWhoseTrackWouldPassTheSessionBoundsIsRefusedA
     const QString refusal = messages().back();
     EXPECT_TRUE(refusal.startsWith(QStringLiteral("Import refused: the session would take ")))
         << refusal.toStdString();
+    // A package has no recording to shorten: alone it fits, as a session of its own.
     EXPECT_TRUE(refusal.endsWith(
-        QStringLiteral(", and one session holds at most 64 MB. Take a shorter recording or "
-                       "fewer channels.")))
+        QStringLiteral(", and one session holds at most 64 MB. Import the package at the hub to "
+                       "open it as a session of its own.")))
         << refusal.toStdString();
     ASSERT_TRUE(waitFor([&] { return !fieldScreen()->busy(); })) << shown();
     EXPECT_FALSE(messages().mid(from).contains(
@@ -100,6 +102,25 @@ TEST_F(GpsOnlyOverMapTest, APackageWhoseTrackWouldPassTheSessionBoundsIsRefusedA
     EXPECT_TRUE(field.mapLoaded());
     EXPECT_EQ(hashesUnderRoot(), files);
     shot(QStringLiteral("gps_only_over_map_refused"));
+
+    // In Russian alike, with the same advice.
+    field.session().scenario.lang = HelpLang::ru;
+    from = messages().size();
+    field.importFromBytes(package, "gps.kvt");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return messages().size() > from &&
+                   messages().back().startsWith(QStringLiteral("Импорт отклонён: "));
+        },
+        300'000))
+        << shown();
+    EXPECT_TRUE(messages().back().endsWith(
+        QStringLiteral(", а одна сессия вмещает не больше 64 МБ. Импортируйте пакет в хабе, "
+                       "чтобы открыть его отдельной сессией.")))
+        << messages().back().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !fieldScreen()->busy(); })) << shown();
+    EXPECT_TRUE(field.session().tracks.rawGps == fixesBefore) << "the track was not put back";
+    field.session().scenario.lang = HelpLang::en;
 
     // Without the landmarks the two fit: the package is taken over the map.
     field.session().georef.landmarks.clear();

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/field/field_controller.h"
 #include "app/field/field_ports.h"
 #include "app/services/fake_app_services.h"
 #include "base/json.h"
+#include "base/work_meter.h"
 
 namespace korvalt::field_test {
 
@@ -230,7 +233,7 @@ class FakeFieldPorts final : public FieldPorts {
     // Runs one work, as on a thread of its own, then its answer.
     void runOne(HeldWork w) {
         working = true;
-        w.work();
+        runWork(w.work);
         working = false;
         w.done();
     }
@@ -251,11 +254,27 @@ class FakeFieldPorts final : public FieldPorts {
             }
         }
     }
+    // The work itself: on a thread of its own while `workOnItsOwnThread` is set (joined before
+    // its answer runs here), counting in `countedAside` the elements of long lists measured
+    // there; otherwise here.
+    void runWork(const std::function<void()>& work) {
+        if (!workOnItsOwnThread) {
+            work();
+            return;
+        }
+        std::thread([this, &work] {
+            const std::uint64_t before = work_meter::counted();
+            work();
+            countedAside += work_meter::counted() - before;
+        }).join();
+    }
     bool holdAside = false;
     std::deque<HeldWork> held;
     bool working = false;
     std::vector<int> stepsAside;
     std::function<void(int ahead)> onStepAside;
+    bool workOnItsOwnThread = false;
+    std::uint64_t countedAside = 0;
 
     bool shown = true;
     bool keepOfferedChannels = true;

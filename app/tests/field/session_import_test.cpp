@@ -403,8 +403,8 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsHeldToTheSessionBounds)
     const std::string said = ports.lastToast();
     EXPECT_TRUE(said.starts_with("Import refused: the session would take ")) << said;
     EXPECT_TRUE(
-        said.ends_with(", and one session holds at most 64 MB. Take a shorter recording "
-                       "or fewer channels."))
+        said.ends_with(", and one session holds at most 64 MB. Import the package at the "
+                       "hub to open it as a session of its own."))
         << said;
     EXPECT_TRUE(c.session().tracks.rawGps == fixesBefore) << "the track was not put back";
     EXPECT_EQ(c.session().georef.landmarks.size(), landmarks.size());

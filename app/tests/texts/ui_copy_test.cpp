@@ -485,6 +485,8 @@ TEST(UiCopyTest, KeepsItsLanguage) {
 TEST(UiCopyTest, FormattersBuildTheirMessages) {
     const UiCopy en = UiCopy::of(HelpLang::en);
     const UiCopy ru = UiCopy::of(HelpLang::ru);
+    constexpr auto activity = UiCopy::OverSessionImport::activity;
+    constexpr auto package = UiCopy::OverSessionImport::package;
     struct Case {
         const char* call;
         std::string actual;
@@ -506,23 +508,40 @@ TEST(UiCopyTest, FormattersBuildTheirMessages) {
          "Imported GPX: 1200 pts, 5 channels"},
         {"metricImportDone ru", ru.metricImportDone(5, "GPX", 1200),
          "Импорт GPX: 1200 точек, каналов 5"},
-        {"importOverSessionBytes en", en.importOverSessionBytes(90'539'290, 64ull << 20),
+        {"importOverSessionBytes en", en.importOverSessionBytes(90'539'290, 64ull << 20, activity),
          "Import refused: the session would take 86.4 MB, and one session holds at most 64 MB. "
          "Take a shorter recording or fewer channels."},
-        {"importOverSessionBytes ru", ru.importOverSessionBytes(90'539'290, 64ull << 20),
+        {"importOverSessionBytes ru", ru.importOverSessionBytes(90'539'290, 64ull << 20, activity),
          "Импорт отклонён: сессия заняла бы 86,4 МБ, а одна сессия вмещает не больше 64 МБ. "
          "Возьмите более короткую запись или меньше каналов."},
         // Rounded up: a session a byte over the bound never reads as the bound itself.
         {"importOverSessionBytes one byte over en",
-         en.importOverSessionBytes((64ull << 20) + 1, 64ull << 20),
+         en.importOverSessionBytes((64ull << 20) + 1, 64ull << 20, activity),
          "Import refused: the session would take 64.1 MB, and one session holds at most 64 MB. "
          "Take a shorter recording or fewer channels."},
-        {"importOverSessionValues en", en.importOverSessionValues(6'500'001, 6'000'000),
+        {"importOverSessionValues en", en.importOverSessionValues(6'500'001, 6'000'000, activity),
          "Import refused: the session would hold 6 500 001 values, and one session holds at most "
          "6 000 000. Take a shorter recording or fewer channels."},
-        {"importOverSessionValues ru", ru.importOverSessionValues(999, 6'000'000),
+        {"importOverSessionValues ru", ru.importOverSessionValues(999, 6'000'000, activity),
          "Импорт отклонён: в сессии было бы 999 значений, а одна сессия вмещает не больше "
          "6 000 000. Возьмите более короткую запись или меньше каналов."},
+        // A package has no recording to shorten: it fits alone, as a session of its own.
+        {"importOverSessionBytes package en",
+         en.importOverSessionBytes(70'000'000, 64ull << 20, package),
+         "Import refused: the session would take 66.8 MB, and one session holds at most 64 MB. "
+         "Import the package at the hub to open it as a session of its own."},
+        {"importOverSessionBytes package ru",
+         ru.importOverSessionBytes(70'000'000, 64ull << 20, package),
+         "Импорт отклонён: сессия заняла бы 66,8 МБ, а одна сессия вмещает не больше 64 МБ. "
+         "Импортируйте пакет в хабе, чтобы открыть его отдельной сессией."},
+        {"importOverSessionValues package en",
+         en.importOverSessionValues(6'000'001, 6'000'000, package),
+         "Import refused: the session would hold 6 000 001 values, and one session holds at most "
+         "6 000 000. Import the package at the hub to open it as a session of its own."},
+        {"importOverSessionValues package ru",
+         ru.importOverSessionValues(6'000'001, 6'000'000, package),
+         "Импорт отклонён: в сессии было бы 6 000 001 значений, а одна сессия вмещает не больше "
+         "6 000 000. Импортируйте пакет в хабе, чтобы открыть его отдельной сессией."},
         {"georefOutliersExcludedStatus en", en.georefOutliersExcludedStatus(2),
          "2 outlier(s) excluded"},
         {"georefOutliersExcludedStatus ru", ru.georefOutliersExcludedStatus(2),

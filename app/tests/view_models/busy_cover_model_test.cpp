@@ -88,6 +88,8 @@ TEST(BusyCoverModelTest, EveryWorkHasItsTextInBothLanguagesAndInTheHubsTable) {
     } cases[] = {
         {BusyWork::importingPackage, "Importing the package…", "Импорт пакета…",
          "hub.busy.importing"},
+        {BusyWork::importingActivity, "Importing the activity…", "Импорт активности…",
+         "hub.busy.importingActivity"},
         {BusyWork::openingSession, "Opening the session…", "Открытие сессии…", "hub.busy.opening"},
         {BusyWork::saving, "Saving…", "Сохранение…", "hub.busy.saving"},
         {BusyWork::readingSavedSession, "Reading the saved session…", "Чтение сохранённой сессии…",

@@ -1,0 +1,64 @@
+#include "bench/package_stall/stall_window.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <fstream>
+
+namespace korvalt::bench {
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::string(field).size()));
+        }
+    }
+    return 0;
+}
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double cpuMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::string mapJpeg() {
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    image.fill(0xFFF7F3E8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes.toStdString();
+}
+
+void print(const char* what, const Step& step, const std::string& message) {
+    std::printf("%s: %.0f ms, longest turn %.1f ms, peak +%.1f MiB (process %.0f MiB); \"%s\"\n",
+                what, step.wallMs, step.longestTurnMs, step.peakOverMiB, step.processPeakMiB,
+                message.c_str());
+    std::printf("  %d turns, %d over 50 ms; over 100 ms:%s\n", step.turns, step.over50,
+                step.slowTurns.empty() ? " none" : step.slowTurns.c_str());
+    std::printf("  the most window-thread CPU in one turn: %.1f ms\n", step.mostTurnCpuMs);
+    std::printf(
+        "  done at %.0f ms, then %d turns; map first painted at %.0f ms, %d map paints, %d "
+        "under the busy cover\n",
+        step.doneMs, step.afterTurns, step.firstMapPaintMs, step.mapPaints, step.mapPaintsCovered);
+    std::printf(
+        "  window busy %.0f ms in turns over 1 ms; CPU: window thread %.0f ms, others %.0f "
+        "ms\n",
+        step.windowBusyMs, step.windowCpuMs, step.otherCpuMs);
+}
+
+}  // namespace korvalt::bench
