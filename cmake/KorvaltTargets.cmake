@@ -190,12 +190,18 @@ endfunction()
 # korvalt_add_tests(NAME LABEL DIR [SHARDS n] DEPS ...): one GoogleTest executable of every .cpp in
 # DIR. Toolkit-free tests, and Qt ones marked SANITIZED, run in the test command's sanitizer build.
 # SHARDS: the processes its tests run in with KORVALT_TEST_SHARDS (see korvalt_add_gtest_ctests).
+# A folder's `sizes` subfolder is left out: its tests build the largest session the limits allow or
+# count work over thousands of elements, whose code the sanitizers watch in the folder's smaller
+# tests, and run in Release, as an executable of their own marked RELEASE_PASS.
 function(korvalt_add_tests name)
   if(NOT KORVALT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT_FREE;SANITIZED" "LABEL;DIR;SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_FREE;SANITIZED;RELEASE_PASS" "LABEL;DIR;SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  if(NOT ARG_DIR MATCHES "/sizes$")
+    list(FILTER sources EXCLUDE REGEX "/sizes/")
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -225,7 +231,7 @@ function(korvalt_add_tests name)
   if(ARG_QT_FREE)
     set_property(GLOBAL APPEND PROPERTY KORVALT_QT_FREE_TARGETS ${name})
   endif()
-  if(ARG_QT_FREE OR ARG_SANITIZED)
+  if((ARG_QT_FREE OR ARG_SANITIZED) AND NOT ARG_RELEASE_PASS)
     korvalt_run_under_sanitizers(${name} ${ARG_LABEL})
   endif()
 endfunction()
