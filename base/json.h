@@ -24,6 +24,24 @@ namespace korvalt {
 // (JsonObjectMap).
 using Json = nlohmann::basic_json<JsonObjectMap>;
 
+}  // namespace korvalt
+
+// The value type and its text reader and writer are compiled once, in base/json_instances.cpp,
+// rather than in every file that copies, parses or writes a value: instantiated in each, they
+// were most of the compile time of a file that does little else.
+extern template class nlohmann::basic_json<korvalt::JsonObjectMap>;
+namespace nlohmann::detail {
+extern template class serializer<korvalt::Json>;
+extern template class lexer<korvalt::Json, iterator_input_adapter<const char*>>;
+extern template class parser<korvalt::Json, iterator_input_adapter<const char*>>;
+extern template class lexer<korvalt::Json, iterator_input_adapter<std::string::const_iterator>>;
+extern template class parser<korvalt::Json, iterator_input_adapter<std::string::const_iterator>>;
+extern template class json_sax_dom_parser<korvalt::Json>;
+extern template class json_sax_dom_callback_parser<korvalt::Json>;
+}  // namespace nlohmann::detail
+
+namespace korvalt {
+
 // Two-space indented text. Throws JsonValueError naming the path of the first NaN or infinity:
 // JSON cannot carry them, and writing null in their place would make the file unreadable.
 std::string dumpJson(const Json& value, int indent = 2);

@@ -48,9 +48,13 @@ set(KORVALT_QT_TEST_PCH_HEADERS ${KORVALT_TEST_PCH_HEADERS} ${KORVALT_QT_WIDGETS
 # Test code is mostly GoogleTest's macros, which take twice as long to compile at -O2 as at -O1
 # and run no faster for it: the test files compile at -O1 in Release and at -O0 under the
 # sanitizers, where instrumenting the macros' many small objects at -O1 costs most of the build.
-# The code under test keeps its own flags in its libraries.
+# The code under test keeps its own flags in its libraries. Under the sanitizers the test code
+# itself is checked by AddressSanitizer only: UndefinedBehaviorSanitizer's checks of the macros'
+# arithmetic and casts made a quarter of each test file's compile time, and the code under test,
+# in its libraries, keeps both. (AddressSanitizer stays, as the standard containers a test fills
+# and the code under test reads must carry the same bounds marks on both sides.)
 if(KORVALT_SANITIZE)
-  set(KORVALT_TEST_OPTIMIZATION -O0)
+  set(KORVALT_TEST_OPTIMIZATION -O0 -fno-sanitize=undefined)
 else()
   set(KORVALT_TEST_OPTIMIZATION $<$<CONFIG:Release>:-O1>)
 endif()
@@ -186,12 +190,18 @@ endfunction()
 # korvalt_add_tests(NAME LABEL DIR [SHARDS n] DEPS ...): one GoogleTest executable of every .cpp in
 # DIR. Toolkit-free tests, and Qt ones marked SANITIZED, run in the test command's sanitizer build.
 # SHARDS: the processes its tests run in with KORVALT_TEST_SHARDS (see korvalt_add_gtest_ctests).
+# A folder's `sizes` subfolder is left out: its tests build the largest session the limits allow or
+# count work over thousands of elements, whose code the sanitizers watch in the folder's smaller
+# tests, and run in Release, as an executable of their own marked RELEASE_PASS.
 function(korvalt_add_tests name)
   if(NOT KORVALT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT_FREE;SANITIZED" "LABEL;DIR;SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_FREE;SANITIZED;RELEASE_PASS" "LABEL;DIR;SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  if(NOT ARG_DIR MATCHES "/sizes$")
+    list(FILTER sources EXCLUDE REGEX "/sizes/")
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -221,7 +231,7 @@ function(korvalt_add_tests name)
   if(ARG_QT_FREE)
     set_property(GLOBAL APPEND PROPERTY KORVALT_QT_FREE_TARGETS ${name})
   endif()
-  if(ARG_QT_FREE OR ARG_SANITIZED)
+  if((ARG_QT_FREE OR ARG_SANITIZED) AND NOT ARG_RELEASE_PASS)
     korvalt_run_under_sanitizers(${name} ${ARG_LABEL})
   endif()
 endfunction()

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -16,20 +15,16 @@
 
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
-#include "app/tests/e2e/message_line_watch.h"
+#include "app/tests/e2e/export_window.h"
 #include "app/tests/e2e/zip_entries.h"
 #include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/busy_cover.h"
-#include "app/views/message_bar.h"
 #include "app/views/overlay_host.h"
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
-#include "core/import/metric_series.h"
-#include "core/import/metric_series_bundle.h"
 #include "core/kvt/kvt_exchange.h"
-#include "core/kvt/kvt_session_limits.h"
 
 // Export from the field screen's tool row: the package is made aside behind the busy cover,
 // which says so in the screen's language while the window goes on laying itself out and
@@ -40,6 +35,9 @@ namespace korvalt {
 namespace {
 
 using e2e::E2eWindow;
+using e2e::ExportCoverTest;
+using e2e::ExportWindow;
+using e2e::kExportLanguages;
 using test_gates::WorkGate;
 namespace fs = std::filesystem;
 
@@ -67,100 +65,6 @@ class ExportPaintCounter : public QObject {
   private:
     QPointer<QWidget> watched_;
     int paints_ = 0;
-};
-
-struct ExportLanguage {
-    const char* code;
-    const char* exporting;
-    // The refusal of a session too large for a package, as a pattern over its sizes.
-    const char* tooLarge;
-};
-
-// A window with a session to export in the field screen.
-class ExportWindow : public E2eWindow {
-  protected:
-    static constexpr int kFixes = 3'000;
-
-    void TearDown() override { FieldScreen::setAsideGate({}); }
-
-    // A package of scenario S04 with a map and `kFixes` fixes a second apart, left at its GPS
-    // cube on the Track stage of GPS-fact.
-    fs::path writePackage() {
-        Json json = Json::parse(
-            readFileBytes(fs::path(KORVALT_TESTDATA_DIR) / "kvt" / "session_snapshot_full.json")
-                .value_or("null"));
-        json["scenario"]["id"] = "S04";
-        json["scenario"]["progress"]["scenarioId"] = "S04";
-        // The GPS cube, whose row offers Export.
-        json["scenario"]["progress"]["selectedCubeId"] = "CF01";
-        json["scenario"]["progress"]["completedCubes"] = Json::array();
-        json["fieldStage"] = "track";
-        json["workMode"] = "gpsFact";
-        Json points = Json::array();
-        for (int i = 0; i < kFixes; ++i) {
-            char t[40];
-            std::snprintf(t, sizeof t, "2024-05-01T%02d:%02d:%02d.000Z", 9 + i / 3600,
-                          (i / 60) % 60, i % 60);
-            points.push_back({{"lat", 59.93 + i * 1e-6}, {"lon", 30.31 + i * 1e-6}, {"t", t}});
-        }
-        json["rawGpsPoints"] = std::move(points);
-        const fs::path picture = root() / "pictures" / "map.jpg";
-        drawMapJpeg(picture);
-        const fs::path package = root() / "exchange" / "run.kvt";
-        writeFileAtomically(package,
-                            KvtExchange::pack(readFileBytes(picture), KvtSnapshot::fromJson(json)));
-        return package;
-    }
-
-    // The package restored at the hub and continued into the field screen.
-    void openInField() {
-        const qsizetype from = messages().size();
-        click(find<QPushButton>(QStringLiteral("exchangeButton")));
-        click(find<QPushButton>(QStringLiteral("importRow")));
-        answerFileDialog(writePackage());
-        ASSERT_TRUE(waitForMessage(QString::fromUtf8("Imported .kvt \u00B7 S04"), from, 60'000))
-            << shown();
-        QPushButton* resume = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
-        }));
-        click(resume);
-        ASSERT_TRUE(
-            waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }, 60'000))
-            << shown();
-        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
-    }
-
-    // Export tapped, its work held at its first step aside behind the cover.
-    void exportHeldAt(WorkGate& gate) {
-        QWidget* exportCell = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (exportCell = toolCell(QStringLiteral("Export"))); }))
-            << shown();
-        FieldScreen::setAsideGate(gate.hook());
-        click(exportCell);
-        ASSERT_TRUE(waitFor([&] { return gate.arrived() == 1; })) << shown();
-        ui_test::settle();
-        ASSERT_NE(cover(), nullptr) << "no cover while the package is made";
-    }
-
-    BusyCover* cover() const { return find<BusyCover>(QStringLiteral("fieldBusyCover")); }
-};
-
-class ExportCoverTest : public ExportWindow, public ::testing::WithParamInterface<ExportLanguage> {
-  protected:
-    // The field screen speaks the system's language (English in these runs) until its map
-    // settings say otherwise, which the Track stage does not offer: the language is set as that
-    // sheet sets it, then the screen is built again.
-    void speak(const char* code) {
-        if (std::string(code) == "en") {
-            return;
-        }
-        FieldScreen* field = fieldScreen();
-        ASSERT_NE(field, nullptr);
-        field->controller().session().scenario.lang = HelpLang::ru;
-        static_cast<MapPointerHost&>(field->controller()).changed();
-        ui_test::settle();
-    }
 };
 
 // The export held aside at each of its steps: the cover says what is happening and counts the
@@ -254,81 +158,8 @@ TEST_P(ExportCoverTest, ThePackageIsMadeAsideBehindTheCoverThenSaved) {
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 
-// A session grown past what a package carries: Export is refused in the screen's language with
-// the sizes in megabytes, no byte count, and no Save dialog comes.
-TEST_P(ExportCoverTest, ASessionTooLargeForAPackageIsRefusedInTheScreensLanguage) {
-    ASSERT_NO_FATAL_FAILURE(openWindow());
-    window().resize(1280, 690);
-    ui_test::settle();
-    ASSERT_NO_FATAL_FAILURE(openInField());
-    ASSERT_NO_FATAL_FAILURE(speak(GetParam().code));
-    {
-        // Grown as a day-long recording grows it: as many fixes as a track may hold, at full
-        // precision with their trust and accuracy, and a heart-rate channel beside them. Each
-        // list is within its bound; only the text they make together is not.
-        FieldController& controller = fieldScreen()->controller();
-        FieldSession::Tracks& tracks = controller.session().tracks;
-        const std::size_t n = KvtSessionLimits::kMaxTrackPoints;
-        const Instant start = tracks.rawGps.front().t;
-        tracks.rawGps.clear();
-        tracks.rawGps.reserve(n);
-        std::vector<double> seconds(n);
-        std::vector<double> rate(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double f = 1.0 + double(i) * 1.234567e-9;
-            tracks.rawGps.push_back(TrackPoint{.lat = 59.93 * f,
-                                               .lon = 30.31 * f,
-                                               .t = start + std::chrono::seconds(i),
-                                               .trustLevel = GpsTrustLevel::weak,
-                                               .accuracyM = 4.5 * f});
-            seconds[i] = double(i);
-            rate[i] = 120.0 * f;
-        }
-        MetricSeriesMap series;
-        series.set(MetricChannelId::hr, MetricSeries(std::move(rate), {}));
-        tracks.metricSeries = MetricSeriesBundle(start, std::move(seconds), std::move(series));
-        static_cast<MapPointerHost&>(controller).changed();
-        ui_test::settle();
-    }
-    QWidget* exportCell = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (exportCell = toolCell(QStringLiteral("Export"))); }))
-        << shown();
-
-    auto* bar = window().findChild<MessageBar*>(QStringLiteral("messageBar"));
-    ASSERT_NE(bar, nullptr);
-    const QRegularExpression refusal(QString::fromUtf8(GetParam().tooLarge));
-    const QString lang = QString::fromLatin1(GetParam().code);
-    e2e::MessageLineWatch watch(*bar,
-                                [&](const QString& m) { return refusal.match(m).hasMatch(); });
-    click(exportCell);
-    // Under the sanitizers the long session takes a minute or two to write: a bound for a
-    // failure, not a wait.
-    ASSERT_TRUE(waitFor([&] { return watch.said.has_value(); }, 600'000)) << shown();
-    EXPECT_FALSE(watch.said->contains(QRegularExpression(QStringLiteral("\\d{4}"))))
-        << "a byte count";
-    // On the message line, whole.
-    EXPECT_TRUE(watch.line.contains(*watch.said)) << watch.line.toStdString();
-    EXPECT_TRUE(watch.whole) << "the message is cut";
-    EXPECT_GE(watch.geometry.left(), 0);
-    EXPECT_LE(watch.geometry.right(), watch.hostWidth);
-    ui_test::settle();
-    EXPECT_EQ(cover(), nullptr);
-    EXPECT_EQ(ui_test::FileDialogDriver::waitForDialog(0), nullptr) << "a Save dialog came";
-    shot(QStringLiteral("export_too_large_") + lang);
-    EXPECT_TRUE(warnings().unexpected().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, ExportCoverTest,
-    ::testing::Values(
-        ExportLanguage{
-            "en", "Exporting…",
-            "^Export refused: the session would take \\d+\\.\\d MB, more than the 64 MB a "
-            "package can carry\\.$"},
-        ExportLanguage{"ru", "Экспорт…",
-                       "^Экспорт отклонён: сессия заняла бы \\d+,\\d МБ, а пакет вмещает сессию не "
-                       "больше 64 МБ\\.$"}),
-    [](const auto& info) { return std::string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(Languages, ExportCoverTest, ::testing::ValuesIn(kExportLanguages),
+                         [](const auto& info) { return std::string(info.param.code); });
 
 class ExportHeldTest : public ExportWindow {};
 
