@@ -10,10 +10,10 @@
 // with where its time went, and when the message shows; each line with the time since the step
 // began, the turn, and where the timers' time line stood then.
 //
-// PACKAGE_STALL_LOOP=wait runs the window of the modes pick, hub, open, field and export as the
-// program runs it (the account's ways, ask, inbox, log and exchange, keep their own loop): the
-// timers of the window's code are Qt's (QTimer, on the real clock) rather than a time line
-// moved 16 ms a turn, and each turn waits for the next event, timer or answer instead of
+// PACKAGE_STALL_LOOP=wait runs the window of the modes pick, hub, open, field, activity and
+// export as the program runs it (the account's ways, ask, inbox, log and exchange, keep their own
+// loop): the timers of the window's code are Qt's (QTimer, on the real clock) rather than a time
+// line moved 16 ms a turn, and each turn waits for the next event, timer or answer instead of
 // looking for one over and over. A turn's time is then its work alone, without the wait: the
 // time the window's thread spent delivering events.
 

@@ -57,8 +57,14 @@
 //
 // A turn is one pass of the window's event loop (posted events, then the after-frame tasks of
 // the timers, then 16 ms of timer time); the longest turn is the longest the window was frozen.
+// The loop spins, and the window's timers run on that time line, which moves far faster than
+// the clock while the window has little to do. PACKAGE_STALL_LOOP=wait runs it as the program
+// does instead, and PACKAGE_STALL_TRACE=1 prints each step's timeline (loop_trace.h).
 // Peak memory is the process's high-water mark after it was reset just before the step
 // (/proc/self/clear_refs), less the resident size then; the whole process's is that mark
+// itself. After the open, the sizes of the saved "session.json" and of the package's. Each step
+// also says when what it waits for first showed (the rest of its time is the turns after that),
+// and when the field screen's map was first asked to paint in it, and how often it was.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,6 +94,7 @@
 #include "bench/package_stall/account_ways.h"
 #include "bench/package_stall/field_imports.h"
 #include "bench/package_stall/hostile_packages.h"
+#include "bench/package_stall/loop_trace.h"
 #include "bench/package_stall/stall_window.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
@@ -434,7 +441,7 @@ int importAndOpen(const std::string& file, bool open, bool inField, bool exporti
 int main(int argc, char** argv) {
     keepFreedMemoryForReuse();  // as the application sets memory up at start-up
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::TracedApplication app(argc, argv);
     KorvaltApp::applyTo(app);
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";

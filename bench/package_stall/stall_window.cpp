@@ -3,7 +3,12 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cstring>
 #include <fstream>
+
+#include "app/screens/field/field_screen.h"
+#include "app/screens/hub/scenario_hub_screen.h"
+#include "app/views/busy_cover.h"
 
 namespace korvalt::bench {
 
@@ -44,6 +49,27 @@ std::string mapJpeg() {
     return bytes.toStdString();
 }
 
+void noteAsideWork() {
+    FieldScreen::setAsideGate([] { stepTrace().note("field screen's covered work starts aside"); });
+    ScenarioHubScreen::setAsideGate([] { stepTrace().note("hub's covered work starts aside"); });
+}
+
+void SettleWatch::look() {
+    covered_ = false;
+    for (const BusyCover* cover : w_.window->findChildren<BusyCover*>()) {
+        covered_ = covered_ || cover->isVisible();
+    }
+    if (covered_) {
+        mark_ = uncovered();
+    }
+    stageShown_ = false;
+    for (const QWidget* widget : w_.window->findChildren<QWidget*>()) {
+        stageShown_ = stageShown_ || (std::strcmp(widget->metaObject()->className(),
+                                                  "korvalt::MapStageWidget") == 0 &&
+                                      widget->isVisible());
+    }
+}
+
 void print(const char* what, const Step& step, const std::string& message) {
     std::printf("%s: %.0f ms, longest turn %.1f ms, peak +%.1f MiB (process %.0f MiB); \"%s\"\n",
                 what, step.wallMs, step.longestTurnMs, step.peakOverMiB, step.processPeakMiB,
@@ -59,6 +85,14 @@ void print(const char* what, const Step& step, const std::string& message) {
         "  window busy %.0f ms in turns over 1 ms; CPU: window thread %.0f ms, others %.0f "
         "ms\n",
         step.windowBusyMs, step.windowCpuMs, step.otherCpuMs);
+    if (loopWaits()) {
+        std::printf("  the loop waited for events; the window's timers ran on Qt's\n");
+    } else {
+        std::printf("  the window's timers' time line moved %.1f s\n", step.timelineMs / 1e3);
+    }
+    if (StepTrace::wanted()) {
+        stepTrace().print(what);
+    }
 }
 
 }  // namespace korvalt::bench
