@@ -1,4 +1,5 @@
 #include "base/json_lazy_lists.h"
+#include "base/tests/json_value_tally.h"
 
 #include <gtest/gtest.h>
 
@@ -82,27 +83,6 @@ TEST(JsonLazyListsTest, WritesTheTextOfTheWholeValue) {
     }
 }
 
-// Values of parsed text, as a reader counts them: every value but the names of members.
-class ReadValues : public nlohmann::json_sax<Json> {
-  public:
-    std::uint64_t values = 0;
-    bool null() override { return ++values; }
-    bool boolean(bool) override { return ++values; }
-    bool number_integer(number_integer_t) override { return ++values; }
-    bool number_unsigned(number_unsigned_t) override { return ++values; }
-    bool number_float(number_float_t, const string_t&) override { return ++values; }
-    bool string(string_t&) override { return ++values; }
-    bool binary(binary_t&) override { return ++values; }
-    bool start_object(std::size_t) override { return ++values; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return ++values; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-};
-
 // Counted, the one-line text has the bytes and the values of the text written, whether the lists
 // count their own elements or have each made and counted.
 TEST(JsonLazyListsTest, CountsTheOneLineTextWithoutWritingIt) {
@@ -111,7 +91,7 @@ TEST(JsonLazyListsTest, CountsTheOneLineTextWithoutWritingIt) {
         JsonLazyLists lazy;
         const auto [whole, shell] = lists.value(lazy, counted);
         const std::string text = dumpJsonLine(whole);
-        ReadValues reader;
+        testing::JsonValueTally reader;
         ASSERT_TRUE(Json::sax_parse(text, &reader));
         const JsonTextCount count = lazy.count(shell);
         EXPECT_EQ(count.bytes, text.size()) << "counted " << counted;

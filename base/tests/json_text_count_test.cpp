@@ -12,30 +12,10 @@
 #include <vector>
 
 #include "base/iso8601.h"
+#include "base/tests/json_value_tally.h"
 
 namespace korvalt {
 namespace {
-
-// Values of parsed text, as a reader counts them: every value but the names of members.
-class ValueTally : public nlohmann::json_sax<Json> {
-  public:
-    std::uint64_t values = 0;
-    bool null() override { return ++values; }
-    bool boolean(bool) override { return ++values; }
-    bool number_integer(number_integer_t) override { return ++values; }
-    bool number_unsigned(number_unsigned_t) override { return ++values; }
-    bool number_float(number_float_t, const string_t&) override { return ++values; }
-    bool string(string_t&) override { return ++values; }
-    bool binary(binary_t&) override { return ++values; }
-    bool start_object(std::size_t) override { return ++values; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return ++values; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-};
 
 std::string written(double value) {
     return Json(value).dump();
@@ -153,7 +133,7 @@ TEST(JsonTextCountTest, CountsAValueAsItIsWrittenOnOneLine) {
     const std::string text = dumpJsonLine(value);
     JsonTextCount count;
     countJsonText(value, count);
-    ValueTally reader;
+    testing::JsonValueTally reader;
     ASSERT_TRUE(Json::sax_parse(text, &reader));
     EXPECT_EQ(count.bytes, text.size());
     EXPECT_EQ(count.values, reader.values);

@@ -26,6 +26,7 @@
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
+#include "base/seams/file_dialogs.h"
 
 namespace korvalt::bench {
 
@@ -161,6 +162,18 @@ struct AccountWindow {
     QAbstractButton* any(const char* name) const {
         return window->findChild<QAbstractButton*>(QString::fromUtf8(name));
     }
+    // The hub's import opened, and FILE as its dialog would hand it over, read whole.
+    FilePick openHubImport(const std::string& file) {
+        any("exchangeButton")->click();
+        turn();
+        shown("importRow")->click();
+        turn();
+        FilePick pick;
+        pick.status = FilePick::Status::picked;
+        pick.file.name = std::filesystem::path(file).filename().string();
+        pick.file.bytes = readFileBytes(file).value();
+        return pick;
+    }
     // Turns until `done` holds, or 10 minutes pass.
     bool turnsUntil(const std::function<bool()>& done) {
         QElapsedTimer wall;
@@ -223,14 +236,7 @@ bool questionShown(const AccountWindow& w) {
 
 // FILE restored at the hub as the saved session, through the hub's import.
 bool restoreAtHub(AccountWindow& w, const std::string& file) {
-    w.any("exchangeButton")->click();
-    w.turn();
-    w.shown("importRow")->click();
-    w.turn();
-    FilePick pick;
-    pick.status = FilePick::Status::picked;
-    pick.file.name = std::filesystem::path(file).filename().string();
-    pick.file.bytes = readFileBytes(file).value();
+    FilePick pick = w.openHubImport(file);
     w.last.clear();
     w.fake.fileDialogs.answerPick(std::move(pick));
     if (!w.turnsUntil([&] { return !w.last.empty() || questionShown(w); })) {
@@ -254,14 +260,7 @@ int askOverSaved(const std::string& file) {
     for (int i = 0; i < 8; ++i) {
         w.turn();
     }
-    w.any("exchangeButton")->click();
-    w.turn();
-    w.shown("importRow")->click();
-    w.turn();
-    FilePick pick;
-    pick.status = FilePick::Status::picked;
-    pick.file.name = std::filesystem::path(file).filename().string();
-    pick.file.bytes = readFileBytes(file).value();
+    FilePick pick = w.openHubImport(file);
     double wallMs = 0;
     const std::vector<double> asked = measureTurns(
         w, [&] { w.fake.fileDialogs.answerPick(std::move(pick)); },

@@ -77,11 +77,7 @@ class CoverShot {
 
 int importActivity(const std::string& file) {
     Window w;
-    w.button("exchangeButton")->click();
-    w.turn();
-    w.button("importRow")->click();
-    w.turn();
-    FilePick pick = statPickedFile(file);
+    FilePick pick = w.openHubImport(file);
     w.last.clear();
     QWidget* sheet = nullptr;
     CoverShot readShot(w, "read");

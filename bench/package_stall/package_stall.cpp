@@ -363,12 +363,7 @@ int pickInDialog(const std::string& file) {
 int importAndOpen(const std::string& file, bool open, bool inField, bool exporting = false,
                   const std::string& fieldFile = {}) {
     Window w;
-    w.button("exchangeButton")->click();
-    w.turn();
-    w.button("importRow")->click();
-    w.turn();
-    // As the dialog hands it over: unread, with its size.
-    FilePick pick = statPickedFile(file);
+    FilePick pick = w.openHubImport(file);
     w.last.clear();
     const Step hub = measure(
         w, [&] { w.fake.fileDialogs.answerPick(std::move(pick)); },

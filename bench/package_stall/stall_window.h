@@ -30,6 +30,7 @@
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
 #include "base/seams/clock.h"
+#include "base/seams/file_dialogs.h"
 #include "bench/package_stall/loop_trace.h"
 
 namespace korvalt::bench {
@@ -129,6 +130,14 @@ struct Window {
 
     QAbstractButton* button(const char* name) const {
         return window->findChild<QAbstractButton*>(QString::fromUtf8(name));
+    }
+    // The hub's import opened, and FILE as its dialog hands it over: unread, with its size.
+    FilePick openHubImport(const std::string& file) {
+        button("exchangeButton")->click();
+        turn();
+        button("importRow")->click();
+        turn();
+        return statPickedFile(file);
     }
 
     // Where the timers' time line stands, in ms: the fake's, or none for Qt's.

@@ -12,6 +12,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
 #include "base/local_zone.h"
+#include "base/tests/json_value_tally.h"
 #include "core/import/metric_series_bundle.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/kvt_session_measure.h"
@@ -22,28 +23,6 @@ namespace korvalt {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Values as the package reader counts them, from the parsed text: every value but the names of
-// members.
-class SaxValueCount : public nlohmann::json_sax<Json> {
-  public:
-    std::size_t values = 0;
-    bool null() override { return ++values; }
-    bool boolean(bool) override { return ++values; }
-    bool number_integer(number_integer_t) override { return ++values; }
-    bool number_unsigned(number_unsigned_t) override { return ++values; }
-    bool number_float(number_float_t, const string_t&) override { return ++values; }
-    bool string(string_t&) override { return ++values; }
-    bool binary(binary_t&) override { return ++values; }
-    bool start_object(std::size_t) override { return ++values; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return ++values; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-};
 
 KvtSnapshot measureFixture() {
     const auto text =
@@ -136,7 +115,7 @@ TEST(KvtSessionMeasureTest, CountsTheOneLineTextAsTheReaderWould) {
     for (const auto& [name, snapshot] : sessions) {
         SCOPED_TRACE(name);
         const std::string text = snapshot.jsonText(-1);
-        SaxValueCount reader;
+        testing::JsonValueTally reader;
         ASSERT_TRUE(Json::sax_parse(text, &reader));
         const KvtSessionMeasure measure = measureKvtSessionText(snapshot);
         EXPECT_EQ(measure.bytes, text.size());
