@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -102,14 +103,18 @@ TEST(ZipArchiveTest, AnEntryLeavingAFieldToAMissingZip64FieldIsNamed) {
     EXPECT_EQ(refusal(testing::declareSizeInZip(archive, "session.json", 0xFFFFFFFFu)),
               "declared session.json 4294967295: Not a readable ZIP archive: session.json declares "
               "4096.0 MB (the ZIP64 marker) without the ZIP64 field that holds its size");
-    // The compressed size (at 20 in the central record): no size a reader bounds, but named.
-    std::string compressed = archive;
-    const std::size_t record = compressed.find(std::string("PK\x01\x02", 4));
+    // The compressed size and the offset of the entry's local header (at 20 and 42 in the
+    // central record): no size a reader bounds, but the entry is named all the same.
+    const std::size_t record = archive.find(std::string("PK\x01\x02", 4));
     ASSERT_NE(record, std::string::npos);
-    compressed.replace(record + 20, 4, std::string(4, '\xFF'));
-    EXPECT_EQ(refusal(compressed),
-              "Not a readable ZIP archive: notes.txt leaves a field to a "
-              "ZIP64 extra field it does not have");
+    for (const auto& [field, at] : {std::pair{"compressed size", 20}, std::pair{"offset", 42}}) {
+        SCOPED_TRACE(field);
+        std::string marked = archive;
+        marked.replace(record + at, 4, std::string(4, '\xFF'));
+        EXPECT_EQ(refusal(marked),
+                  "Not a readable ZIP archive: notes.txt leaves a field to a "
+                  "ZIP64 extra field it does not have");
+    }
     // Just under the marker the declared size is only a claim, and the archive opens.
     const std::string under = testing::declareSizeInZip(archive, "session.json", 0xFFFFFFFEu);
     EXPECT_EQ(refusal(under), "opened");

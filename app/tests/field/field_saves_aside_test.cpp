@@ -119,6 +119,56 @@ TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderTheCoverIsDroppedOnceTheCovered
     EXPECT_EQ(c.sessionSaves() - before, 2) << "no periodic save once the cover went";
 }
 
+// A periodic save that falls due under a cover is written when that cover goes, unless a save
+// was written after it fell due (the covered work's own), however many ticks fall under the
+// cover; each cover starts afresh, whatever became of the save due under an earlier one.
+TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderACoverIsWrittenAtItsEndUnlessOneWasWrittenSince) {
+    // 'c' the cover comes, 't' a periodic save falls due (15 s), 's' the covered work saves,
+    // 'u' the cover goes.
+    const struct {
+        const char* name;
+        std::string_view steps;
+        // Written as the last cover goes.
+        int savesAtTheEnd;
+    } cases[] = {
+        {"due, then the covered work saved", "ctsu", 0},
+        {"due, the covered work saved, due again", "ctstu", 0},
+        {"the covered work saved before any fell due", "cstu", 1},
+        {"due under a cover that ended with it written, then under the next", "ctuctu", 1},
+        {"due under a cover that ended with it dropped, then under the next", "ctsuctu", 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        controller.reset();
+        FieldController& c = open({.scenarioId = "S01"});
+        c.setBackgroundFile(writeImageFile());
+        runFrames();
+        int before = c.sessionSaves();
+        int writtenAtTheEnd = -1;
+        for (const char step : test.steps) {
+            switch (step) {
+                case 'c':
+                    c.setCovered(true);
+                    break;
+                case 't':
+                    advance(15s);
+                    ASSERT_EQ(c.sessionSaves(), before) << "a periodic save under the cover";
+                    break;
+                case 's':
+                    c.saveWriter().save({.covered = true});
+                    ASSERT_EQ(c.sessionSaves() - before, 1) << "the covered work's save";
+                    before = c.sessionSaves();
+                    break;
+                default:
+                    c.setCovered(false);
+                    writtenAtTheEnd = c.sessionSaves() - before;
+                    before = c.sessionSaves();
+            }
+        }
+        EXPECT_EQ(writtenAtTheEnd, test.savesAtTheEnd) << "saves written as the last cover went";
+    }
+}
+
 TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
     for (const bool changedAfterExit : {false, true}) {
         SCOPED_TRACE(changedAfterExit ? "changed after Exit's save" : "unchanged");
