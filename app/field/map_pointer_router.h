@@ -141,8 +141,10 @@ class MapPointerRouter {
     std::optional<Duration> pacePressAt_;
     bool pacePressLeftHalf_ = false;
     std::optional<StageOffset> homeRunDragStart_;
-    // The home run's targets found when the steering drag began.
+    // The home run's targets found when the steering drag began, and whether the user had yet
+    // to be shown one of them.
     std::size_t homeRunFoundAtPress_ = 0;
+    bool homeRunFindUnseenAtPress_ = false;
     std::optional<ViewSize> longPressStage_;
 };
 

@@ -84,6 +84,10 @@ void FieldController::seekPlayback(double tSec) {
     changed();
 }
 
+void FieldController::onMapStageFramePainted() {
+    s_.modes.homeRunFindUnseen = false;
+}
+
 FieldController::MapStagePaint FieldController::paintMapStage() {
     const ViewSize stage = s_.map.stageSize.value_or(ViewSize{});
     const Instant now = services_.clock.nowUtc();
