@@ -58,7 +58,10 @@ void MapPointerRouter::pointerDown(const PointerEvent& event, ViewSize stage) {
     if (homeRunSteering()) {
         homeRunDragStart_ = event.position;
         homeRunFoundAtPress_ = s_.modes.homeRun->foundKeys().size();
-        homeRunFindUnseenAtPress_ = s_.modes.homeRunFindUnseen;
+        const auto& shownAt = s_.modes.homeRunFindShownAt;
+        homeRunFindUnseenAtPress_ =
+            s_.modes.homeRunFindUnseen ||
+            (shownAt && clock_.monotonicNow() - *shownAt < kHomeRunFindSeenAfter);
     }
     if (pacedCube()) {
         pacePressAt_ = clock_.monotonicNow();
@@ -254,7 +257,8 @@ void MapPointerRouter::trackPointerEnd() {
             HomeRunSession& run = *s_.modes.homeRun;
             // A find the user had not seen when pressing is news the drag was made without: a
             // tick while the button was held may have found a target, and after a stall the late
-            // tick may have found one just before the queued press, with no frame between.
+            // tick may have found one just before the queued press, with no frame between or
+            // one painted too shortly before it to be seen.
             const bool findUnseenAtPress =
                 homeRunFindUnseenAtPress_ || run.foundKeys().size() > homeRunFoundAtPress_;
             const std::optional<HomeRunTarget> hit = run.setDirection(Pixel{v.dx, v.dy}, radius());

@@ -71,6 +71,11 @@ class MapPointerRouter {
     static constexpr Duration kPaceLongPress = std::chrono::milliseconds(500);
     static constexpr double kDragThresholdPx = 24.0;
     static constexpr double kFocalPanThresholdPx = 0.1;
+    // No one takes in a frame and answers it with a press sooner: a press handled within this of
+    // the first frame that showed a home-run find was made before the user could have seen it.
+    // After a stall the window may paint that frame between the late tick and the press queued
+    // meanwhile; a press made in answer to the find comes later still.
+    static constexpr Duration kHomeRunFindSeenAfter = std::chrono::milliseconds(250);
 
     MapPointerRouter(FieldSession& session, Timers& timers, const Clock& clock,
                      MapPointerHost& host);

@@ -85,7 +85,10 @@ void FieldController::seekPlayback(double tSec) {
 }
 
 void FieldController::onMapStageFramePainted() {
-    s_.modes.homeRunFindUnseen = false;
+    if (s_.modes.homeRunFindUnseen) {
+        s_.modes.homeRunFindUnseen = false;
+        s_.modes.homeRunFindShownAt = services_.clock.monotonicNow();
+    }
 }
 
 FieldController::MapStagePaint FieldController::paintMapStage() {

@@ -257,6 +257,7 @@ void FieldController::syncHomeRunForCube(const std::optional<CubeDef>& cube,
                 services_.clock, scales, homeRunLandmarks(planned), homeRunOrderedControls(course),
                 *course.start, result->distanceKm, pace, result->viewRadiusM);
             m.homeRunFindUnseen = false;
+            m.homeRunFindShownAt.reset();
             s_.map.tip = *course.start;
             changed();
             startHomeRunTicker();

@@ -343,10 +343,11 @@ TEST_F(MapPointerRouterTest, HomeRunSteeringNeedsTwentyFourPixels) {
 // A steering drag handled after a stall brings the runner to the present first: the control it
 // went through is found where the runner entered its circle and handed to the screen, which
 // names it. Found so, or by a tick while the button was held, or by the late tick just before the
-// press with no frame painted between, the control is news the drag was made without: its own
-// "Course set" would take its place on the message line. A find a frame has shown is old news.
+// press with no frame painted between or one painted too shortly before the press to be seen, the
+// control is news the drag was made without: its own "Course set" would take its place on the
+// message line. A find a frame showed a second before the press is old news.
 TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
-    enum class Tick { none, beforePress, beforePressShown, whileHeld };
+    enum class Tick { none, beforePress, beforePressFramed, beforePressSeen, whileHeld };
     struct Case {
         const char* what;
         Tick tick;
@@ -357,7 +358,8 @@ TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
         {"found by the drag", Tick::none, {"homeRunHit control:1"}, {}},
         {"found by a tick while held", Tick::whileHeld, {}, {}},
         {"found by a tick before the press, not shown", Tick::beforePress, {}, {}},
-        {"found and shown before the press", Tick::beforePressShown, {}, {"Course set"}},
+        {"shown by a frame as the press came", Tick::beforePressFramed, {}, {}},
+        {"shown a second before the press", Tick::beforePressSeen, {}, {"Course set"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -367,6 +369,7 @@ TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
             std::vector<HomeRunTarget>{{"control", {600, 250}, 1, std::nullopt, "control:1"}},
             Pixel{500, 250}, 3.0, 6.0, 100);
         session.modes.homeRunFindUnseen = false;
+        session.modes.homeRunFindShownAt.reset();
         HomeRunSession& run = *session.modes.homeRun;
         host.commands.clear();
         toasts.clear();
@@ -377,9 +380,17 @@ TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
             ASSERT_TRUE(run.tick(markerRadiusImagePx(session.map)));
             session.modes.homeRunFindUnseen = true;
         };
-        if (c.tick == Tick::beforePress || c.tick == Tick::beforePressShown) {
+        if (c.tick == Tick::beforePress || c.tick == Tick::beforePressFramed ||
+            c.tick == Tick::beforePressSeen) {
             tick();
-            session.modes.homeRunFindUnseen = c.tick == Tick::beforePress;
+        }
+        // The frame that shows it, as the screen notes it.
+        if (c.tick == Tick::beforePressFramed || c.tick == Tick::beforePressSeen) {
+            session.modes.homeRunFindUnseen = false;
+            session.modes.homeRunFindShownAt = clock.monotonicNow();
+        }
+        if (c.tick == Tick::beforePressSeen) {
+            clock.advance(std::chrono::seconds(1));
         }
         down({100, 250}, PointerDevice::mouse);
         if (c.tick == Tick::whileHeld) {

@@ -530,9 +530,9 @@ TEST_F(FieldScreenTest, AFailedSaveAtTheCloseIsToldAndTheWindowStaysOpen) {
 }
 
 // Where the home run's late tick falls among the queued input of a steering drag when the window
-// catches up after a stall: not at all (the drag is the first step), before the press, while the
-// button is held, or after the release.
-enum class LateTick { none, beforePress, whileHeld, afterRelease };
+// catches up after a stall: not at all (the drag is the first step), before the press (with a
+// frame painted between them, or none), while the button is held, or after the release.
+enum class LateTick { none, beforePress, beforePressPainted, whileHeld, afterRelease };
 
 // A steering drag of the home run after the window stood still, in the screen's language.
 struct SteerAfterStall {
@@ -618,8 +618,9 @@ class HomeRunSteeringTest : public FieldScreenTest,
 // The runner went through KP1 while the window stood still, and the user made a steering drag
 // meanwhile. Once the window has caught up, whatever order it took the queued press, moves,
 // release and late tick in, the find is the news: "Found: KP1" on the message line, not
-// overwritten by the drag's "Course set" (no frame showed the find before the user pressed), and
-// the leg ahead (KP1 to KP2) in the middle of the stage; the drag gives the next leg its course.
+// overwritten by the drag's "Course set" (the user pressed before any frame showed the find, and
+// a frame painted between the late tick and the queued press came too late to be seen), and the
+// leg ahead (KP1 to KP2) in the middle of the stage; the drag gives the next leg its course.
 TEST_P(HomeRunSteeringTest, ADragDuringAStallLeavesTheFindToldAndTheLegAheadCentred) {
     FieldScreen* screen = nullptr;
     HomeRunSession& run = runToKp1(screen);
@@ -639,8 +640,15 @@ TEST_P(HomeRunSteeringTest, ADragDuringAStallLeavesTheFindToldAndTheLegAheadCent
     const QPoint to = from + QPoint(0, 90);
     // Everything is queued before the window runs again, and handled in one burst.
     const LateTick tick = GetParam().tick;
-    if (tick == LateTick::beforePress) {
+    if (tick == LateTick::beforePress || tick == LateTick::beforePressPainted) {
         queueLateTick();
+    }
+    // The window may paint between the late tick and the input queued meanwhile: a frame that
+    // the user, who pressed during the stall, never saw before pressing.
+    QString framed;
+    if (tick == LateTick::beforePressPainted) {
+        ui_test::settle();
+        framed = messages().message();
     }
     queueMouse(stage, QEvent::MouseButtonPress, from);
     if (tick == LateTick::whileHeld) {
@@ -657,6 +665,9 @@ TEST_P(HomeRunSteeringTest, ADragDuringAStallLeavesTheFindToldAndTheLegAheadCent
     const std::string said = shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(messages().message().toStdString(), GetParam().found) << "said: " << said;
     EXPECT_EQ(shown.count(QString::fromUtf8(GetParam().found)), 1) << "said: " << said;
+    if (tick == LateTick::beforePressPainted) {
+        EXPECT_EQ(framed.toStdString(), GetParam().found) << "the frame did not show the find";
+    }
     EXPECT_EQ(run.foundKeys(), std::vector<std::string>{"control:1"});
     EXPECT_EQ(run.direction(), (Pixel{0, 1})) << "the drag did not reach the run";
     EXPECT_FALSE(run.moving());
@@ -669,7 +680,8 @@ TEST_P(HomeRunSteeringTest, ADragDuringAStallLeavesTheFindToldAndTheLegAheadCent
     ui_test::screenshot(window_.get(), QStringLiteral("field_home_run_found_") +
                                            QString::fromLatin1(GetParam().name));
 
-    // A find the user has seen is old news: the next steering drag says its own.
+    // A find the user has looked at for a second is old news: the next steering drag says its own.
+    fake_.timers.advance(std::chrono::seconds(1));
     shown.clear();
     queueMouse(stage, QEvent::MouseButtonPress, to);
     queueMouse(stage, QEvent::MouseMove, from);
@@ -685,6 +697,8 @@ INSTANTIATE_TEST_SUITE_P(
         SteerAfterStall{"drag_en", HelpLang::en, LateTick::none, "Found: KP1", "Course set"},
         SteerAfterStall{"tick_first_en", HelpLang::en, LateTick::beforePress, "Found: KP1",
                         "Course set"},
+        SteerAfterStall{"tick_first_painted_en", HelpLang::en, LateTick::beforePressPainted,
+                        "Found: KP1", "Course set"},
         SteerAfterStall{"tick_held_en", HelpLang::en, LateTick::whileHeld, "Found: KP1",
                         "Course set"},
         SteerAfterStall{"tick_last_en", HelpLang::en, LateTick::afterRelease, "Found: KP1",
@@ -692,6 +706,8 @@ INSTANTIATE_TEST_SUITE_P(
         SteerAfterStall{"drag_ru", HelpLang::ru, LateTick::none, "Найдено: KP1", "Курс задан"},
         SteerAfterStall{"tick_first_ru", HelpLang::ru, LateTick::beforePress, "Найдено: KP1",
                         "Курс задан"},
+        SteerAfterStall{"tick_first_painted_ru", HelpLang::ru, LateTick::beforePressPainted,
+                        "Найдено: KP1", "Курс задан"},
         SteerAfterStall{"tick_held_ru", HelpLang::ru, LateTick::whileHeld, "Найдено: KP1",
                         "Курс задан"},
         SteerAfterStall{"tick_last_ru", HelpLang::ru, LateTick::afterRelease, "Найдено: KP1",
