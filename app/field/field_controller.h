@@ -287,6 +287,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // painter's in GPS-fact work and while no work mode is set.
     using MapStagePaint = std::variant<AnalysisMapPainterInput, MapCanvasPainterInput>;
     MapStagePaint paintMapStage();
+    // The stage is painting a frame: the user is shown the session as it stands now.
+    void onMapStageFramePainted();
 
     // ---- Course, georeference, Show: what hosting reads (field_georeference.cpp) ---------------
     bool courseReady() const;

@@ -172,6 +172,13 @@ struct FieldSession {
         std::optional<Pixel> mapRotationPivot;
         std::unique_ptr<HomeRunSession> homeRun;
         TimerId homeRunTicker = 0;
+        // The home run's latest find as the user was shown it: not yet by any frame of the stage,
+        // or first by the frame painted at `homeRunFindShownAt` (monotonic). After a stall the
+        // window takes the late tick and the input queued meanwhile in one burst, and may paint
+        // a frame between them, so a find can come before the press of a steering drag the user
+        // made without seeing it.
+        bool homeRunFindUnseen = false;
+        std::optional<Duration> homeRunFindShownAt;
         std::unique_ptr<MarkingSession> marking;
         TimerId markingTicker = 0;
         SessionPaceController pace;

@@ -58,6 +58,10 @@ void MapPointerRouter::pointerDown(const PointerEvent& event, ViewSize stage) {
     if (homeRunSteering()) {
         homeRunDragStart_ = event.position;
         homeRunFoundAtPress_ = s_.modes.homeRun->foundKeys().size();
+        const auto& shownAt = s_.modes.homeRunFindShownAt;
+        homeRunFindUnseenAtPress_ =
+            s_.modes.homeRunFindUnseen ||
+            (shownAt && clock_.monotonicNow() - *shownAt < kHomeRunFindSeenAfter);
     }
     if (pacedCube()) {
         pacePressAt_ = clock_.monotonicNow();
@@ -251,15 +255,19 @@ void MapPointerRouter::trackPointerEnd() {
         const StageOffset v = *lastPointerAt_ - *homeRunDragStart_;
         if (v.length() >= kDragThresholdPx) {
             HomeRunSession& run = *s_.modes.homeRun;
-            // A tick while the button was held may have found a target already.
-            const bool foundWhileHeld = run.foundKeys().size() > homeRunFoundAtPress_;
+            // A find the user had not seen when pressing is news the drag was made without: a
+            // tick while the button was held may have found a target, and after a stall the late
+            // tick may have found one just before the queued press, with no frame between or
+            // one painted too shortly before it to be seen.
+            const bool findUnseenAtPress =
+                homeRunFindUnseenAtPress_ || run.foundKeys().size() > homeRunFoundAtPress_;
             const std::optional<HomeRunTarget> hit = run.setDirection(Pixel{v.dx, v.dy}, radius());
             changed();
             // A target found is the news, said as every step of the run says it; "Course set"
             // would take its place on the message line, and the course shows on the map.
             if (hit) {
                 host_.onHomeRunTargetHit(*hit);
-            } else if (!foundWhileHeld) {
+            } else if (!findUnseenAtPress) {
                 host_.toast(s_.scenario.lang == HelpLang::ru ? "Курс задан" : "Course set");
             }
         }

@@ -71,6 +71,11 @@ class MapPointerRouter {
     static constexpr Duration kPaceLongPress = std::chrono::milliseconds(500);
     static constexpr double kDragThresholdPx = 24.0;
     static constexpr double kFocalPanThresholdPx = 0.1;
+    // No one takes in a frame and answers it with a press sooner: a press handled within this of
+    // the first frame that showed a home-run find was made before the user could have seen it.
+    // After a stall the window may paint that frame between the late tick and the press queued
+    // meanwhile; a press made in answer to the find comes later still.
+    static constexpr Duration kHomeRunFindSeenAfter = std::chrono::milliseconds(250);
 
     MapPointerRouter(FieldSession& session, Timers& timers, const Clock& clock,
                      MapPointerHost& host);
@@ -141,8 +146,10 @@ class MapPointerRouter {
     std::optional<Duration> pacePressAt_;
     bool pacePressLeftHalf_ = false;
     std::optional<StageOffset> homeRunDragStart_;
-    // The home run's targets found when the steering drag began.
+    // The home run's targets found when the steering drag began, and whether the user had yet
+    // to be shown one of them.
     std::size_t homeRunFoundAtPress_ = 0;
+    bool homeRunFindUnseenAtPress_ = false;
     std::optional<ViewSize> longPressStage_;
 };
 

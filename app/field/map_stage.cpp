@@ -84,6 +84,13 @@ void FieldController::seekPlayback(double tSec) {
     changed();
 }
 
+void FieldController::onMapStageFramePainted() {
+    if (s_.modes.homeRunFindUnseen) {
+        s_.modes.homeRunFindUnseen = false;
+        s_.modes.homeRunFindShownAt = services_.clock.monotonicNow();
+    }
+}
+
 FieldController::MapStagePaint FieldController::paintMapStage() {
     const ViewSize stage = s_.map.stageSize.value_or(ViewSize{});
     const Instant now = services_.clock.nowUtc();

@@ -256,6 +256,8 @@ void FieldController::syncHomeRunForCube(const std::optional<CubeDef>& cube,
             m.homeRun = std::make_unique<HomeRunSession>(
                 services_.clock, scales, homeRunLandmarks(planned), homeRunOrderedControls(course),
                 *course.start, result->distanceKm, pace, result->viewRadiusM);
+            m.homeRunFindUnseen = false;
+            m.homeRunFindShownAt.reset();
             s_.map.tip = *course.start;
             changed();
             startHomeRunTicker();
@@ -439,6 +441,7 @@ void FieldController::stopMarkingTicker() {
 // ---- CP12 and marking commands ----------------------------------------------------------------
 
 void FieldController::onHomeRunTargetHit(const HomeRunTarget& target) {
+    s_.modes.homeRunFindUnseen = true;
     const bool ru = s_.scenario.lang == HelpLang::ru;
     toast((ru ? "Найдено: " : "Found: ") + homeRunTargetLabel(target));
     const HomeRunSession* run = s_.modes.homeRun.get();

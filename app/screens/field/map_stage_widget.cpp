@@ -327,6 +327,7 @@ std::optional<QPoint> MapStageWidget::backgroundShift(const MapStageView& key) c
 }
 
 void MapStageWidget::paintEvent(QPaintEvent*) {
+    c_.onMapStageFramePainted();
     QPainter p(this);
     const auto& map = c_.session().map;
     if (!mapHasImage(map) || width() <= 0 || height() <= 0) {

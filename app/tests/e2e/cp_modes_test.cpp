@@ -6,6 +6,9 @@
 
 #include <QLabel>
 
+#include <chrono>
+
+#include "app/field/map_pointer_router.h"
 #include "app/scenario/home_run_session.h"
 #include "app/scenario/marking_session.h"
 #include "app/tests/e2e/cp_cube_window.h"
@@ -133,10 +136,18 @@ TEST_F(CpModesTest, CorridorWindowsThenHomeRun) {
     EXPECT_GT(e2e::cpChangedPixels(shownMap, stageImage(), behind), 300) << "the map is not hidden";
     shot(QStringLiteral("cp_CP12_hidden"));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Found: KP1"), from)) << shown();
-    // With the map shown the runner stands; a drag gives it the next direction.
-    tapTool(QStringLiteral("Show map"));
-    ASSERT_TRUE(
-        waitFor([&] { return session().modes.homeRun->mapMode() == HomeRunMapMode::show; }));
+    // The user takes the find in before steering on: a drag pressed as the frame showing it came
+    // was made before it could be seen, and would leave the find on the message line.
+    ASSERT_TRUE(waitFor([&] { return session().modes.homeRunFindShownAt.has_value(); }));
+    QTest::qWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      MapPointerRouter::kHomeRunFindSeenAfter)
+                                      .count()) +
+                 100);
+    // The find brought the map back and stopped the runner: the tool row offers Hide map again,
+    // and a drag gives the runner its next direction.
+    ASSERT_EQ(session().modes.homeRun->mapMode(), HomeRunMapMode::show);
+    ASSERT_TRUE(waitFor([&] { return toolCell(QStringLiteral("Hide map")) != nullptr; }))
+        << shown();
     from = messages().size();
     dragMap(kCpControl, {(kCpControl.x + kCpFinish.x) / 2, (kCpControl.y + kCpFinish.y) / 2});
     ASSERT_TRUE(waitForMessage(QStringLiteral("Course set"), from)) << shown();

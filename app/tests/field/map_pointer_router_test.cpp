@@ -342,17 +342,24 @@ TEST_F(MapPointerRouterTest, HomeRunSteeringNeedsTwentyFourPixels) {
 
 // A steering drag handled after a stall brings the runner to the present first: the control it
 // went through is found where the runner entered its circle and handed to the screen, which
-// names it. Found so, or by a tick while the button was held, the control is the news: the
-// drag's own "Course set" would take its place on the message line.
+// names it. Found so, or by a tick while the button was held, or by the late tick just before the
+// press with no frame painted between or one painted too shortly before the press to be seen, the
+// control is news the drag was made without: its own "Course set" would take its place on the
+// message line. A find a frame showed a second before the press is old news.
 TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
+    enum class Tick { none, beforePress, beforePressFramed, beforePressSeen, whileHeld };
     struct Case {
         const char* what;
-        bool tickWhileHeld;
+        Tick tick;
         std::vector<std::string> handedOn;
+        std::vector<std::string> toasts;
     };
     const Case cases[] = {
-        {"found by the drag", false, {"homeRunHit control:1"}},
-        {"found by a tick while held", true, {}},
+        {"found by the drag", Tick::none, {"homeRunHit control:1"}, {}},
+        {"found by a tick while held", Tick::whileHeld, {}, {}},
+        {"found by a tick before the press, not shown", Tick::beforePress, {}, {}},
+        {"shown by a frame as the press came", Tick::beforePressFramed, {}, {}},
+        {"shown a second before the press", Tick::beforePressSeen, {}, {"Course set"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,19 +368,38 @@ TEST_F(MapPointerRouterTest, ASteeringDragAfterAStallHandsOnTheControlPassed) {
             clock, HomeRunDerived{1, 100, 1}, std::vector<HomeRunTarget>{},
             std::vector<HomeRunTarget>{{"control", {600, 250}, 1, std::nullopt, "control:1"}},
             Pixel{500, 250}, 3.0, 6.0, 100);
+        session.modes.homeRunFindUnseen = false;
+        session.modes.homeRunFindShownAt.reset();
         HomeRunSession& run = *session.modes.homeRun;
         host.commands.clear();
         toasts.clear();
         run.hideMap(0.0);
         clock.advance(std::chrono::seconds(300));  // a pixel a second: 200 px past the control
-        down({100, 250}, PointerDevice::mouse);
-        if (c.tickWhileHeld) {
+        // The screen marks a find unseen until the stage paints a frame.
+        const auto tick = [&] {
             ASSERT_TRUE(run.tick(markerRadiusImagePx(session.map)));
+            session.modes.homeRunFindUnseen = true;
+        };
+        if (c.tick == Tick::beforePress || c.tick == Tick::beforePressFramed ||
+            c.tick == Tick::beforePressSeen) {
+            tick();
+        }
+        // The frame that shows it, as the screen notes it.
+        if (c.tick == Tick::beforePressFramed || c.tick == Tick::beforePressSeen) {
+            session.modes.homeRunFindUnseen = false;
+            session.modes.homeRunFindShownAt = clock.monotonicNow();
+        }
+        if (c.tick == Tick::beforePressSeen) {
+            clock.advance(std::chrono::seconds(1));
+        }
+        down({100, 250}, PointerDevice::mouse);
+        if (c.tick == Tick::whileHeld) {
+            tick();
         }
         move({100, 300}, PointerDevice::mouse);
         up({100, 300}, PointerDevice::mouse);
         EXPECT_EQ(host.commands, c.handedOn);
-        EXPECT_EQ(toasts, std::vector<std::string>{});
+        EXPECT_EQ(toasts, c.toasts);
         EXPECT_EQ(run.foundKeys(), std::vector<std::string>{"control:1"});
         EXPECT_NEAR(run.position().x, 600 - markerRadiusImagePx(session.map), 1e-6);
         EXPECT_EQ(run.direction(), (Pixel{0, 1}));

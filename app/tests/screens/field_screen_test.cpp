@@ -10,9 +10,11 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "app/main/main_window.h"
 #include "app/scenario/home_run_session.h"
@@ -527,15 +529,23 @@ TEST_F(FieldScreenTest, AFailedSaveAtTheCloseIsToldAndTheWindowStaysOpen) {
     EXPECT_TRUE(std::filesystem::is_regular_file(store.sessionFile()));
 }
 
+// Where the home run's late tick falls among the queued input of a steering drag when the window
+// catches up after a stall: not at all (the drag is the first step), before the press (with a
+// frame painted between them, or none), while the button is held, or after the release.
+enum class LateTick { none, beforePress, beforePressPainted, whileHeld, afterRelease };
+
 // A steering drag of the home run after the window stood still, in the screen's language.
 struct SteerAfterStall {
     const char* name;
     HelpLang lang;
-    // The window catches up with a tick while the button is held; else the drag is the first
-    // step after the stall.
-    bool tickWhileHeld;
+    LateTick tick;
     const char* found;
+    const char* courseSet;
 };
+
+void PrintTo(const SteerAfterStall& steer, std::ostream* out) {
+    *out << steer.name;
+}
 
 class HomeRunSteeringTest : public FieldScreenTest,
                             public ::testing::WithParamInterface<SteerAfterStall> {
@@ -575,12 +585,43 @@ class HomeRunSteeringTest : public FieldScreenTest,
         frames();
         return *c.session().modes.homeRun;
     }
+
+    // Queues a step of the left button at `at` on the stage, handed to the window as the platform
+    // hands over what the window system queued: through the window, to the widget under it or to
+    // the one holding the press. The event is made when its turn comes, as the platform makes it.
+    // The events of a burst are 10 ms apart on the window system's clock, bursts a second.
+    void queueMouse(QWidget* stage, QEvent::Type type, QPoint at) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        stamp_ += type == QEvent::MouseButtonPress ? 1000 : 10;
+        QMetaObject::invokeMethod(
+            window_.get(),
+            [this, type, held, button, stamp = stamp_, at = stage->mapTo(window_.get(), at)] {
+                QWindow* window = window_->windowHandle();
+                qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, button, type,
+                                    Qt::NoModifier, stamp);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Queues the tick of the run's timer that fell due during the stall.
+    void queueLateTick() {
+        QMetaObject::invokeMethod(
+            window_.get(), [this] { fake_.timers.advance(std::chrono::milliseconds(100)); },
+            Qt::QueuedConnection);
+    }
+
+    int stamp_ = 0;
 };
 
-// The runner went through KP1 while the window stood still; a drag that sets the next course
-// then finds it as Show map and the tick do: "Found: KP1" on the message line, not overwritten
-// by the drag's own "Course set", and the leg ahead (KP1 to KP2) in the middle of the stage.
-TEST_P(HomeRunSteeringTest, ADragThatFindsTheControlPassedSaysSoAndCentresTheLegAhead) {
+// The runner went through KP1 while the window stood still, and the user made a steering drag
+// meanwhile. Once the window has caught up, whatever order it took the queued press, moves,
+// release and late tick in, the find is the news: "Found: KP1" on the message line, not
+// overwritten by the drag's "Course set" (the user pressed before any frame showed the find, and
+// a frame painted between the late tick and the queued press came too late to be seen), and the
+// leg ahead (KP1 to KP2) in the middle of the stage; the drag gives the next leg its course.
+TEST_P(HomeRunSteeringTest, ADragDuringAStallLeavesTheFindToldAndTheLegAheadCentred) {
     FieldScreen* screen = nullptr;
     HomeRunSession& run = runToKp1(screen);
     ASSERT_NE(screen, nullptr);
@@ -589,7 +630,7 @@ TEST_P(HomeRunSteeringTest, ADragThatFindsTheControlPassedSaysSoAndCentresTheLeg
     QStringList shown;
     QObject::connect(&messages(), &MessageBar::messageShown,
                      [&](const QString& message) { shown.push_back(message); });
-    // The clock alone: no tick runs. KP1 lies 200 px ahead; the runner goes 260.
+    // The stall: the clock alone moves, no timer runs. KP1 lies 200 px ahead; the runner goes 260.
     fake_.clock.advance(std::chrono::microseconds(std::llround(260.0 / run.pxPerSec() * 1e6)));
 
     const PanOffset panBefore = c.session().map.pan;
@@ -597,20 +638,39 @@ TEST_P(HomeRunSteeringTest, ADragThatFindsTheControlPassedSaysSoAndCentresTheLeg
     ASSERT_NE(stage, nullptr);
     const QPoint from = stage->rect().center();
     const QPoint to = from + QPoint(0, 90);
-    QTest::mousePress(stage, Qt::LeftButton, {}, from);
-    if (GetParam().tickWhileHeld) {
-        fake_.timers.advance(std::chrono::milliseconds(100));
+    // Everything is queued before the window runs again, and handled in one burst.
+    const LateTick tick = GetParam().tick;
+    if (tick == LateTick::beforePress || tick == LateTick::beforePressPainted) {
+        queueLateTick();
     }
-    QTest::mouseMove(stage, (from + to) / 2);
-    QTest::mouseMove(stage, to);
-    QTest::mouseRelease(stage, Qt::LeftButton, {}, to);
-    ui_test::settle();
+    // The window may paint between the late tick and the input queued meanwhile: a frame that
+    // the user, who pressed during the stall, never saw before pressing.
+    QString framed;
+    if (tick == LateTick::beforePressPainted) {
+        ui_test::settle();
+        framed = messages().message();
+    }
+    queueMouse(stage, QEvent::MouseButtonPress, from);
+    if (tick == LateTick::whileHeld) {
+        queueLateTick();
+    }
+    queueMouse(stage, QEvent::MouseMove, (from + to) / 2);
+    queueMouse(stage, QEvent::MouseMove, to);
+    queueMouse(stage, QEvent::MouseButtonRelease, to);
+    if (tick == LateTick::afterRelease) {
+        queueLateTick();
+    }
+    frames();
 
     const std::string said = shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(messages().message().toStdString(), GetParam().found) << "said: " << said;
     EXPECT_EQ(shown.count(QString::fromUtf8(GetParam().found)), 1) << "said: " << said;
+    if (tick == LateTick::beforePressPainted) {
+        EXPECT_EQ(framed.toStdString(), GetParam().found) << "the frame did not show the find";
+    }
     EXPECT_EQ(run.foundKeys(), std::vector<std::string>{"control:1"});
-    EXPECT_EQ(run.direction(), (Pixel{0, 1}));
+    EXPECT_EQ(run.direction(), (Pixel{0, 1})) << "the drag did not reach the run";
+    EXPECT_FALSE(run.moving());
     const FieldSession::MapView& map = c.session().map;
     ASSERT_TRUE(map.stageSize);
     const PanOffset centred = panToCenterPixel({400, 200}, *map.stageSize, {640, 400}, map.zoom);
@@ -619,14 +679,39 @@ TEST_P(HomeRunSteeringTest, ADragThatFindsTheControlPassedSaysSoAndCentresTheLeg
     EXPECT_NEAR(map.pan.dy, centred.dy, 1e-9);
     ui_test::screenshot(window_.get(), QStringLiteral("field_home_run_found_") +
                                            QString::fromLatin1(GetParam().name));
+
+    // A find the user has looked at for a second is old news: the next steering drag says its own.
+    fake_.timers.advance(std::chrono::seconds(1));
+    shown.clear();
+    queueMouse(stage, QEvent::MouseButtonPress, to);
+    queueMouse(stage, QEvent::MouseMove, from);
+    queueMouse(stage, QEvent::MouseButtonRelease, from);
+    frames();
+    EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), GetParam().courseSet);
+    EXPECT_EQ(run.direction(), (Pixel{0, -1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, HomeRunSteeringTest,
-    ::testing::Values(SteerAfterStall{"drag_en", HelpLang::en, false, "Found: KP1"},
-                      SteerAfterStall{"tick_en", HelpLang::en, true, "Found: KP1"},
-                      SteerAfterStall{"drag_ru", HelpLang::ru, false, "Найдено: KP1"},
-                      SteerAfterStall{"tick_ru", HelpLang::ru, true, "Найдено: KP1"}),
+    Orders, HomeRunSteeringTest,
+    ::testing::Values(
+        SteerAfterStall{"drag_en", HelpLang::en, LateTick::none, "Found: KP1", "Course set"},
+        SteerAfterStall{"tick_first_en", HelpLang::en, LateTick::beforePress, "Found: KP1",
+                        "Course set"},
+        SteerAfterStall{"tick_first_painted_en", HelpLang::en, LateTick::beforePressPainted,
+                        "Found: KP1", "Course set"},
+        SteerAfterStall{"tick_held_en", HelpLang::en, LateTick::whileHeld, "Found: KP1",
+                        "Course set"},
+        SteerAfterStall{"tick_last_en", HelpLang::en, LateTick::afterRelease, "Found: KP1",
+                        "Course set"},
+        SteerAfterStall{"drag_ru", HelpLang::ru, LateTick::none, "Найдено: KP1", "Курс задан"},
+        SteerAfterStall{"tick_first_ru", HelpLang::ru, LateTick::beforePress, "Найдено: KP1",
+                        "Курс задан"},
+        SteerAfterStall{"tick_first_painted_ru", HelpLang::ru, LateTick::beforePressPainted,
+                        "Найдено: KP1", "Курс задан"},
+        SteerAfterStall{"tick_held_ru", HelpLang::ru, LateTick::whileHeld, "Найдено: KP1",
+                        "Курс задан"},
+        SteerAfterStall{"tick_last_ru", HelpLang::ru, LateTick::afterRelease, "Найдено: KP1",
+                        "Курс задан"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
