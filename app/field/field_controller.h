@@ -957,6 +957,11 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     bool disposed_ = false;
     // What the writer asks of its owner (SessionSaveWriter::Host).
     bool sessionHasMap() const override { return mapLoaded(); }
+    bool sessionSavedWithoutMap() const override { return broughtWithoutMap_ && !mapLoaded(); }
+    // The session holds what the user brought in (an import applied, a saved session restored):
+    // saved without a map until one is loaded. A fresh scenario holds nothing of the kind and
+    // saves no session without a map, so the hub never asks about one that is not there.
+    bool broughtWithoutMap_ = false;
     bool sessionIsLong() const override;
     void takeSession(bool covered, std::optional<std::vector<TrackPoint>> fixesTaken,
                      std::function<void(SessionSaveWriter::Taken)> taken) override;

@@ -561,6 +561,9 @@ void FieldController::applyKvtImport(std::shared_ptr<const KvtUnpackResult> resu
             if (shown()) {
                 toast("Imported gps-only .kvt (no pixel until georef)");
             }
+            // Into a screen without a map the package is the session from here, saved without a
+            // map: the older session and its map go with this set.
+            broughtWithoutMap_ = true;
             // The package's track with the session it now belongs to, switched in as one set in
             // this turn: the saved set never holds the old session with the new track.
             SessionSaveWriter::SetParts parts;

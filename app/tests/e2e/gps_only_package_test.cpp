@@ -38,7 +38,7 @@ class GpsOnlyPackageTest : public e2e::CfCeDriver {
 };
 
 // Picked at the hub under a name that is not a package's, the file opens the field screen
-// itself: the run comes in, the map does not, and the screen says both.
+// itself: the run comes in, the map does not, and the screen says both; the run is saved.
 TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
     openWindow();
     const fs::path package = writeGpsOnlyPackage("run.pkg");
@@ -71,10 +71,16 @@ TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
     EXPECT_EQ(std::count(track.begin(), track.end(), '\n'), 2) << track;
     EXPECT_NE(track.find("30.3102"), std::string::npos) << track;
 
-    // Without a map nothing of the session is saved on the way out.
+    // The run the user brought is the saved session now, without a map: the next start
+    // continues it.
     click(barCell(QStringLiteral("exit")));
     ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
-    EXPECT_FALSE(fs::exists(localMapFolder() / "session.json"));
+    EXPECT_FALSE(fs::exists(localMapFolder() / "map_image.jpg"));
+    const Json saved =
+        Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
+    ASSERT_TRUE(saved.is_object()) << "the run was not saved";
+    EXPECT_EQ(saved["rawGpsPoints"].size(), 2u);
+    EXPECT_EQ(saved["metricSeries"], fixture()["metricSeries"]);
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
@@ -118,7 +124,7 @@ TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
     EXPECT_EQ(s.tracks.compassDeviationEvents.size(), packed["compassDeviation"]["events"].size());
     EXPECT_EQ(s.georef.landmarkFindAttempts.size(), packed["landmarkFindAttempts"].size());
 
-    // Nothing is saved without a map: the saved session still holds all of it.
+    // Left without a map, the session is saved as it came back: it still holds all of it.
     exitField();
     const Json saved =
         Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
