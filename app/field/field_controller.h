@@ -350,6 +350,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // session (measured aside when long; undone and told: applyWithinSessionBounds).
     void applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> snapshot, FieldSessionApply how,
                                 std::function<void(bool applied)> done);
+    // Over a loaded map, once a session without its map has taken the course's pixels off it:
+    // the controls' parameters and the georeference settled as a reopen would settle them.
+    void settleGeoreferenceWithoutCourse();
     // The activity's fixes and chosen channels become the session's track and series, held to
     // the bounds of one session, then saved with it; a long activity's are made and measured
     // aside. `then` runs once the import is applied or refused, while the controller lives.
