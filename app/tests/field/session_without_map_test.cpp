@@ -260,6 +260,28 @@ TEST_F(SessionWithoutMapTest, AnActivityImportedIntoARestoredSessionWithoutAMapI
     EXPECT_TRUE(next.currentTrack == imported.fixes) << fixesText(next.currentTrack);
 }
 
+// A session restored without its map is saved as the screen changes it: the Show chart picked
+// there is what Continue opens next, not the one the package came with.
+TEST_F(SessionWithoutMapTest, ASessionRestoredWithoutItsMapKeepsWhatIsChangedInIt) {
+    importKvtAtHub(gpsOnlyPackage(), fake.preferences, fake.folders, fake.images);
+    FieldController& c = open({.scenarioId = "S01", .resume = true});
+    ASSERT_EQ(ports.lastToast(), "Session restored");
+    ASSERT_TRUE(c.session().show.gpsShow);
+    ASSERT_TRUE(std::holds_alternative<GpsShowMetric>(*c.session().show.gpsShow));
+    c.showGpsChart(GpsShowSelection(GpsShowDistance{}));
+    ASSERT_TRUE(std::holds_alternative<GpsShowDistance>(*c.session().show.gpsShow));
+    c.onExitField();
+    controller.reset();
+
+    ports = FakeFieldPorts{};
+    FieldController& again = open({.scenarioId = "S01", .resume = true});
+    ASSERT_EQ(ports.lastToast(), "Session restored");
+    ASSERT_TRUE(again.session().show.gpsShow);
+    EXPECT_TRUE(std::holds_alternative<GpsShowDistance>(*again.session().show.gpsShow))
+        << "the chart picked in the restored session was not saved";
+    EXPECT_EQ(again.session().tracks.rawGps.size(), 40u);
+}
+
 // A fresh scenario holds nothing the user brought: nothing of it is saved without a map, so
 // the hub asks about no session that is not there.
 TEST_F(SessionWithoutMapTest, AFreshScenarioWithoutAMapSavesNoSession) {
