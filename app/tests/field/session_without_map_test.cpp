@@ -215,7 +215,7 @@ TEST_F(SessionWithoutMapTest, AnImportAppliedBeforeAnyMapIsWhatTheNextStartConti
 TEST_F(SessionWithoutMapTest, AnImportNotAppliedKeepsTheOlderSessionWhole) {
     const ImportWay imports[] = {
         {"the channel sheet cancelled", heartRateGpx(6, 61.0), "run.gpx"},
-        {"a package that does not read", std::string("PK\x03\x04 not a zip", 16), "run.pkg"},
+        {"a package that does not read", std::string("PK\x03\x04") + " not a zip", "run.pkg"},
     };
     for (const ImportWay& way : imports) {
         SCOPED_TRACE(way.name);
