@@ -352,6 +352,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // session (measured aside when long; undone and told: applyWithinSessionBounds).
     void applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> snapshot, FieldSessionApply how,
                                 std::function<void(bool applied)> done);
+    // Over a loaded map, once a session without its map has taken the course's pixels off it:
+    // the controls' parameters and the georeference settled as a reopen would settle them.
+    void settleGeoreferenceWithoutCourse();
     // The activity's fixes and chosen channels become the session's track and series, held to
     // the bounds of one session, then saved with it; a long activity's are made and measured
     // aside. `then` runs once the import is applied or refused, while the controller lives.
@@ -959,6 +962,11 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     bool disposed_ = false;
     // What the writer asks of its owner (SessionSaveWriter::Host).
     bool sessionHasMap() const override { return mapLoaded(); }
+    bool sessionSavedWithoutMap() const override { return broughtWithoutMap_ && !mapLoaded(); }
+    // The session holds what the user brought in (an import applied, a saved session restored):
+    // saved without a map until one is loaded. A fresh scenario holds nothing of the kind and
+    // saves no session without a map, so the hub never asks about one that is not there.
+    bool broughtWithoutMap_ = false;
     bool sessionIsLong() const override;
     void takeSession(bool covered, std::optional<std::vector<TrackPoint>> fixesTaken,
                      std::function<void(SessionSaveWriter::Taken)> taken) override;

@@ -190,6 +190,10 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
                 changed();
                 toast(copy().metricImportDone(static_cast<std::int64_t>(channels.size()),
                                               toUpperAscii(enumName(activity->format)), count));
+                // The activity replaces the saved session from here, with or without a map: the
+                // user agreed to that before it came, and a session left before any map must
+                // not give way to an older one at the next start.
+                broughtWithoutMap_ = true;
                 parts.fixesTaken = std::move(*made->fixesToSave);
                 writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
                 finish();

@@ -561,6 +561,9 @@ void FieldController::applyKvtImport(std::shared_ptr<const KvtUnpackResult> resu
             if (shown()) {
                 toast("Imported gps-only .kvt (no pixel until georef)");
             }
+            // Into a screen without a map the package is the session from here, saved without a
+            // map: the older session and its map go with this set.
+            broughtWithoutMap_ = true;
             // The package's track with the session it now belongs to, switched in as one set in
             // this turn: the saved set never holds the old session with the new track.
             SessionSaveWriter::SetParts parts;
@@ -639,6 +642,9 @@ void FieldController::applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> 
             s_.tracks.gpsTrackFrozen = values.gpsTrackFrozen;
             s_.tracks.magneticNorthDeltaDeg = values.magneticNorthDeltaDeg;
         }
+        if (!whole) {
+            settleGeoreferenceWithoutCourse();
+        }
         restoreScenarioFromSnapshot(*snapshot);
         if (shown()) {
             s_.scenario.workMode = WorkMode::gpsFact;
@@ -670,6 +676,20 @@ void FieldController::applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> 
                                  }
                                  done(kept);
                              });
+}
+
+void FieldController::settleGeoreferenceWithoutCourse() {
+    // The start, the finish and the controls left the map with their pixels, and the anchors
+    // they were went with them. What rests on them is settled now, as reopening the session
+    // settles it, so that what is saved is what the screen shows and a reopen changes none of
+    // it: the controls' parameters follow the course, and the transform is planned again from
+    // the anchors that stay, without an event (the user moved none of them). The desktop's
+    // heading is the old transform's north, not a measure: it must not turn the change of the
+    // transform into a declination, which stays as it was while a transform stands.
+    syncParamsFromGeometry();
+    s_.tracks.headingDeg.reset();
+    rebuildTransformFromAnchors(false);
+    syncDesktopCompassFromAnchors();
 }
 
 std::string FieldController::packKvtBytes() const {

@@ -35,10 +35,11 @@ LandmarkHuntOrder huntOrderFor(const PreferencesStore& prefs,
                                                     : LandmarkHuntOrder::sequential;
 }
 
-// A saved session without its map (a package without one restored at the hub) into `snapshot`,
-// its fixes moved into `apply`. None when there is no session, or when the current track is no
-// longer the session's: the field screen changed the track of a session it could not save
-// without a map, and the newer track is what goes on.
+// A saved session without its map (a package without one restored at the hub, or what the field
+// screen imported before any map) into `snapshot`, its fixes moved into `apply`. None when there
+// is no session, or when the current track is no longer the session's (a track written alone
+// since, as an older version wrote an import without a map): the newer track is what goes on,
+// never the older session over it.
 void readSessionWithoutMap(const LocalSessionStore& store, const TrackStore& tracks,
                            std::optional<KvtSnapshot>& snapshot, FieldSessionApply& apply) {
     std::error_code ec;
@@ -337,6 +338,9 @@ void FieldController::restoreLocalSession(std::function<void(bool restored)> don
                         applySessionWithoutMap(
                             std::make_shared<const KvtSnapshot>(std::move(*restore->snapshot)),
                             std::move(restore->apply), [](bool) {});
+                        // Saved as it came back, without a map: an import into it later goes
+                        // with its session, never beside a stale one.
+                        broughtWithoutMap_ = true;
                     } catch (const std::exception& e) {
                         std::cerr << "Field screen: saved session not restored: " << e.what()
                                   << '\n';

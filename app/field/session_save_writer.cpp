@@ -40,6 +40,9 @@ struct SessionSaveWriter::AsideWrite {
     bool stagedMap = false;
     // A map that an earlier set could not switch in, written again.
     std::shared_ptr<const std::string> map;
+    // A session saved without its map: the set removes the map image, so that an older one
+    // never stands beside it.
+    bool removeMap = false;
     std::atomic<bool> claimed{false};
     bool settled = false;
     std::optional<std::string> failure;
@@ -66,7 +69,9 @@ void SessionSaveWriter::runWrite(AsideWrite& w, const LocalSessionStore& store,
             if (!set) {
                 set = std::make_shared<LocalSessionSwitch>(store);
             }
-            if (w.map) {
+            if (w.removeMap) {
+                set->removeMapImage();
+            } else if (w.map) {
                 set->writeMapImage(*w.map);
             }
             if (w.track) {
@@ -205,8 +210,9 @@ std::shared_ptr<SessionSaveWriter::AsideWrite> SessionSaveWriter::newWrite(
     auto w = std::make_shared<AsideWrite>();
     w->snapshot = std::move(snapshot);
     w->track = track || pendingTrack_;
-    w->map = pendingMap_;
-    w->set = w->track || w->map != nullptr;
+    w->removeMap = !host_.sessionHasMap();
+    w->map = w->removeMap ? nullptr : pendingMap_;
+    w->set = w->track || w->map != nullptr || w->removeMap;
     return w;
 }
 
@@ -218,7 +224,7 @@ void SessionSaveWriter::settle(AsideWrite& w) {
     if (!w.failure) {
         ++saves_;
         if (w.set) {
-            if (w.map || w.stagedMap) {
+            if (w.map || w.stagedMap || w.removeMap) {
                 pendingMap_.reset();
                 mapLost_ = false;
             }
@@ -316,7 +322,7 @@ void SessionSaveWriter::writeTrackAside(const SaveTurn& turn, std::vector<TrackP
 }
 
 SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
-    if (!host_.sessionHasMap()) {
+    if (!savesSession()) {
         if (!place.request.track && !pendingTrack_) {
             return {};
         }
@@ -348,7 +354,7 @@ void SessionSaveWriter::runSave(const SaveTurn& turn) {
         turn.end();
         return;
     }
-    if (!host_.sessionHasMap() || !host_.sessionIsLong() || mapLost_) {
+    if (!savesSession() || !host_.sessionIsLong() || mapLost_) {
         place.takenAt = changes_;
         const SaveOutcome outcome = writeHere(place);
         complete(place, outcome);
@@ -400,8 +406,9 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
     w->staged = std::move(parts.staged);
     w->stagedMap = parts.stagedMap;
     w->track = parts.track || pendingTrack_;
+    w->removeMap = !host_.sessionHasMap();
     // A new map staged here supersedes one that an earlier set could not switch in.
-    if (!parts.stagedMap) {
+    if (!parts.stagedMap && !w->removeMap) {
         w->map = pendingMap_;
     }
     auto finish = [this, then = std::move(then)](SaveOutcome outcome) {
@@ -410,9 +417,10 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
             then(outcome);
         }
     };
-    if (!host_.sessionHasMap()) {
-        // No session is saved without its map; the track alone is this set. A long track copied
-        // aside beforehand, and still the session's, is written aside from the copy.
+    if (!savesSession()) {
+        // No session is saved without its map unless it holds what the user brought; the track
+        // alone is this set. A long track copied aside beforehand, and still the session's, is
+        // written aside from the copy.
         if (!parts.track && !pendingTrack_) {
             finish({});
         } else if (parts.fixesTaken && !disposed_ &&

@@ -18,7 +18,7 @@ namespace korvalt {
 // How one save ended.
 struct SaveOutcome {
     // What failed, as the error says it; none when everything asked was written (or there was
-    // nothing to write: no map).
+    // nothing to write: no map, and nothing the user brought).
     std::optional<std::string> failure;
     bool ok() const { return !failure; }
 };
@@ -98,8 +98,13 @@ class SessionSaveWriter {
     class Host {
       public:
         virtual ~Host() = default;
-        // Only a session with a map is saved; without one only its track is.
+        // A session with a map is saved with it; without one only its track is, unless the
+        // session is saved without its map.
         virtual bool sessionHasMap() const = 0;
+        // A session without a map that holds what the user brought (an import applied, a saved
+        // session restored) is saved whole all the same, its set without a map image: an older
+        // map, and the session it belonged to, never come back over it.
+        virtual bool sessionSavedWithoutMap() const = 0;
         // Taking and writing it costs the window more than a frame: it is written aside.
         virtual bool sessionIsLong() const = 0;
         // Takes the session as it is now; a long one a slice a turn (behind the busy cover when
@@ -144,9 +149,9 @@ class SessionSaveWriter {
     // ---- Within a step (`turn` is the running one) ---------------------------------------------
     // Takes the session and writes it with `parts` as one set aside, behind the busy cover; `then`
     // gets the outcome while the owner lives. The turn goes on until the step ends it. A session
-    // without a map is not saved: its track alone is switched in, here, or aside from
-    // `parts.fixesTaken` while that is still the session's track. A failure is told as a save's
-    // is.
+    // without a map is saved only when the host saves it so (with the map image removed in the
+    // set); otherwise its track alone is switched in, here, or aside from `parts.fixesTaken`
+    // while that is still the session's track. A failure is told as a save's is.
     void writeSet(const SaveTurn& turn, SetParts parts, std::function<void(SaveOutcome)> then);
     // Adds the session as it is now (and what is waiting to be written again) to `saved` and
     // switches the set here. Only while the line is empty or from within a running step. Throws
@@ -202,6 +207,8 @@ class SessionSaveWriter {
     void complete(SaveTurn::Place& place, const SaveOutcome& outcome);
     void noteOutcome(const SaveOutcome& outcome);
     bool exitSaveHolds() const { return exitSavedAt_ && *exitSavedAt_ == changes_; }
+    // The session itself is saved: with its map, or without one as the host says.
+    bool savesSession() const { return host_.sessionHasMap() || host_.sessionSavedWithoutMap(); }
 
     Host& host_;
     const LocalSessionStore& store_;

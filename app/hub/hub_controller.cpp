@@ -296,8 +296,9 @@ void HubController::importKvtFromHub() {
                     [this, picked] { restorePackage(std::move(*picked), false); });
                 return;
             }
-            // An activity file opens the field screen on a fresh session: the
-            // saved map and course would go with the first save.
+            // An activity file (or a file the field screen reads as what it is) opens the field
+            // screen on a fresh session: once its import is applied there, the saved session
+            // and its map are replaced, with or without a map loaded.
             whenMayReplaceSession([this, picked, bound] { readAndOpenInField(picked, bound); });
         });
 }

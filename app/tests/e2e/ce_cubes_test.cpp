@@ -80,12 +80,20 @@ TEST_F(CeCubesTest, TheCloseOfARunWithoutAMap) {
     shot(QStringLiteral("ce_CE01_main"));
     EXPECT_NE(find(QStringLiteral("showChart")), nullptr);
 
-    // A finished route without a saved map has nothing to go back to: the hub offers no Continue.
+    // The run imported before any map is the saved session: the finished route goes back to it,
+    // without a map.
     click(barCell(QStringLiteral("exit")));
     ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
     ui_test::settle();
-    EXPECT_EQ(find(QStringLiteral("continueCard")), nullptr)
-        << "Continue after a run without a map";
+    QWidget* resume = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (resume = find(QStringLiteral("continueCard"))); }))
+        << "no Continue of the run";
+    const qsizetype from = messages().size();
+    click(resume);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
+    ASSERT_NE(fieldScreen(), nullptr);
+    EXPECT_EQ(mapStage(), nullptr);
+    EXPECT_EQ(session().tracks.rawGps.size(), 377u);
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 

@@ -236,6 +236,11 @@ TEST_F(CfCubesTest, MemorialPlacesAndTracksFromTheHub) {
     QWidget* tile = nullptr;
     ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("cubeTile_CF43"))); }));
     click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+    // The run imported before any map is the saved session: the hub asks before it goes.
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (question = find(QStringLiteral("dialog"))) != nullptr; }))
+        << shown();
+    click(ui_test::findByName<QPushButton>(question, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return cubeShown().startsWith(QStringLiteral("Browser: CF43 ")); }))
         << cubeShown().toStdString() << " | " << shown();
     toolSays(QStringLiteral("Start"), QStringLiteral("No GPS"));

@@ -144,10 +144,13 @@ void E2eWindow::closeWindow(const std::function<void()>& atHide) {
     window_->removeEventFilter(&watcher);
 }
 
-void E2eWindow::reopenWindow() {
+void E2eWindow::reopenWindow(const std::function<void()>& whileGone) {
     window_.reset();
     services_.reset();
     ui_test::settle();
+    if (whileGone) {
+        whileGone();
+    }
     ASSERT_NO_FATAL_FAILURE(openWindow());
 }
 

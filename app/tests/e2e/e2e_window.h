@@ -67,8 +67,9 @@ class E2eWindow : public ::testing::Test {
     // while the window is being hidden, before anything of it is destroyed.
     void closeWindow(const std::function<void()>& atHide = {});
     // Lets the window and its services go without closing it, as a killed program leaves them,
-    // and opens it anew over the same root: the next start of the program.
-    void reopenWindow();
+    // and opens it anew over the same root: the next start of the program. `whileGone` runs
+    // between the two (what a kill left on disk put back, say).
+    void reopenWindow(const std::function<void()>& whileGone = {});
 
     MainWindow& window() const { return *window_; }
     const std::filesystem::path& root() const { return folders_.root(); }

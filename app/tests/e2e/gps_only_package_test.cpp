@@ -38,7 +38,7 @@ class GpsOnlyPackageTest : public e2e::CfCeDriver {
 };
 
 // Picked at the hub under a name that is not a package's, the file opens the field screen
-// itself: the run comes in, the map does not, and the screen says both.
+// itself: the run comes in, the map does not, and the screen says both; the run is saved.
 TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
     openWindow();
     const fs::path package = writeGpsOnlyPackage("run.pkg");
@@ -71,10 +71,16 @@ TEST_F(GpsOnlyPackageTest, OpensTheRunWithoutAMap) {
     EXPECT_EQ(std::count(track.begin(), track.end(), '\n'), 2) << track;
     EXPECT_NE(track.find("30.3102"), std::string::npos) << track;
 
-    // Without a map nothing of the session is saved on the way out.
+    // The run the user brought is the saved session now, without a map: the next start
+    // continues it.
     click(barCell(QStringLiteral("exit")));
     ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
-    EXPECT_FALSE(fs::exists(localMapFolder() / "session.json"));
+    EXPECT_FALSE(fs::exists(localMapFolder() / "map_image.jpg"));
+    const Json saved =
+        Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
+    ASSERT_TRUE(saved.is_object()) << "the run was not saved";
+    EXPECT_EQ(saved["rawGpsPoints"].size(), 2u);
+    EXPECT_EQ(saved["metricSeries"], fixture()["metricSeries"]);
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
@@ -118,7 +124,7 @@ TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
     EXPECT_EQ(s.tracks.compassDeviationEvents.size(), packed["compassDeviation"]["events"].size());
     EXPECT_EQ(s.georef.landmarkFindAttempts.size(), packed["landmarkFindAttempts"].size());
 
-    // Nothing is saved without a map: the saved session still holds all of it.
+    // Left without a map, the session is saved as it came back: it still holds all of it.
     exitField();
     const Json saved =
         Json::parse(readFileBytes(localMapFolder() / "session.json").value_or("null"));
@@ -126,6 +132,101 @@ TEST_F(GpsOnlyPackageTest, ContinueOpensAPackageImportedAtTheHubWhole) {
                             "landmarks", "landmarkFindAttempts", "sfSwitchTimesUtc"}) {
         EXPECT_EQ(saved[key], packed[key]) << key;
     }
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+// Downloaded from the account over a loaded map, a package without its map takes the start, the
+// finish and the controls off the map. The georeference that rested on them (S, F and L7, order
+// 3, with the declination) goes at the download, so the saved session is what the screen showed,
+// and a reopen changes nothing of it.
+TEST_F(GpsOnlyPackageTest, ADownloadWithoutItsMapOverALoadedMapReopensAsItWasSaved) {
+    signIn();
+    openWindow();
+    const fs::path picture = root() / "pictures" / "map.jpg";
+    drawMapJpeg(picture);
+    // One cube in, so that Continue opens CP01, the map's cube, whose row offers the server.
+    Json json = fixture();
+    json["scenario"]["progress"]["scenarioId"] = "S04";
+    json["scenario"]["progress"]["completedCubes"] = Json::array({"CF01"});
+    json["scenario"]["progress"]["selectedCubeId"] = nullptr;
+    const fs::path withMap = root() / "exchange" / "with_map.kvt";
+    writeFileAtomically(withMap,
+                        KvtExchange::pack(readFileBytes(picture), KvtSnapshot::fromJson(json)));
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = find(QStringLiteral("importRow"))) != nullptr; }));
+    click(row);
+    answerFileDialog(withMap);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S04"))) << shown();
+    const auto continueAndWait = [&] {
+        const qsizetype from = messages().size();
+        QPushButton* resume = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
+        })) << shown();
+        click(resume);
+        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && mapStage() != nullptr; }))
+            << shown();
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
+        ui_test::settle();
+    };
+    const auto badge = [&] {
+        const auto* panel = find<QLabel>(QStringLiteral("compassInfoPanel"));
+        return panel != nullptr ? panel->text().toStdString() : std::string();
+    };
+    ASSERT_NO_FATAL_FAILURE(continueAndWait());
+    ASSERT_EQ(badge(), "\u2693 3");
+
+    // The account's package of the same run, without its map.
+    server().addPackage("e2e-user", "run.kvt",
+                        KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(json)));
+    QWidget* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (cell = toolCell(QStringLiteral("Server"))) != nullptr; }));
+    click(cell);
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("listButton")) != nullptr; }));
+    click(find(QStringLiteral("listButton")));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("packageRow0")) != nullptr; }));
+    click(find(QStringLiteral("packageRow0")));
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (question = find(QStringLiteral("dialog"))) != nullptr; }));
+    const qsizetype from = messages().size();
+    click(ui_test::findByName<QPushButton>(question, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Downloaded .kvt from LK"), from)) << shown();
+    ASSERT_TRUE(waitFor([&] { return !fieldScreen()->busy(); }));
+    ui_test::settle();
+    ASSERT_NE(mapStage(), nullptr);
+    // One landmark stays of the three anchors: no transform, and no declination on one.
+    const std::optional<GeoreferenceActiveSet> shownSet = session().georef.activeSet;
+    ASSERT_TRUE(shownSet);
+    EXPECT_EQ(shownSet->activeKeys, std::vector<std::string>{"L7"});
+    EXPECT_FALSE(session().tracks.magneticNorthDeltaDeg);
+    const std::string shownBadge = badge();
+    EXPECT_EQ(shownBadge, "") << "the badge counts anchors the map no longer has";
+    shot(QStringLiteral("gps_only_downloaded_over_map"));
+    exitField();
+    const std::string left = readFileBytes(localMapFolder() / "session.json").value_or("");
+    ASSERT_FALSE(left.empty());
+    const Json saved = Json::parse(left);
+    EXPECT_EQ(saved["georeference"]["activeKeys"], Json::array({"L7"}));
+    EXPECT_FALSE(saved.contains("magneticNorthDeltaDeg"));
+
+    ASSERT_NO_FATAL_FAILURE(continueAndWait());
+    EXPECT_EQ(badge(), shownBadge);
+    EXPECT_EQ(session().georef.activeSet, shownSet);
+    shot(QStringLiteral("gps_only_downloaded_over_map_reopened"));
+    exitField();
+    const std::string again = readFileBytes(localMapFolder() / "session.json").value_or("");
+    const Json reopened = Json::parse(again);
+    for (const char* key : {"georeference", "magneticNorthDeltaDeg", "landmarks", "georefEvents",
+                            "start", "finish", "controls", "modes"}) {
+        EXPECT_EQ(reopened.value(key, Json()), saved.value(key, Json())) << key;
+    }
+    // Whole, but for the time of the save.
+    Json before = saved;
+    Json after = reopened;
+    before.erase("exportedAt");
+    after.erase("exportedAt");
+    EXPECT_EQ(after.dump(), before.dump()) << "the reopen rewrote the saved session";
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 

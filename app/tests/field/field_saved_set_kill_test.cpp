@@ -1,6 +1,7 @@
 // The field screen's writes of the saved set, killed (kill -9) at every step: File → map over a
 // session with a course, File → map while a periodic save of a long session is written aside,
-// and a package's import followed by the window's close button. Once the stores open again, the
+// a package's import followed by the window's close button, and an activity imported before any
+// map over the saved session (its set removes the old map). Once the stores open again, the
 // saved set is wholly the old one or wholly the new one, and no file of the switch is left.
 
 #include <functional>
@@ -117,6 +118,13 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
              return true;
          },
          2},
+        {"an activity imported before any map, over the session on its map", 0,
+         [this] {
+             controller.reset();
+             FieldController& c =
+                 open({.scenarioId = "S01", .importBytes = gpxOf(30), .importFileName = "run.gpx"});
+             return !c.mapLoaded() && c.session().tracks.rawGps.size() == 30;
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

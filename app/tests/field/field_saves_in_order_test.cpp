@@ -351,9 +351,10 @@ TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
     EXPECT_EQ(savedSet(true), "B");
 }
 
-// Without a map only the track is saved. A track write that failed (a full disk) is written
-// again by the next save, though that save does not ask for the track: the saved track never
-// stays behind the screen's, for a crash or Continue to lose.
+// A package without its map, into a screen without one, is saved with its track as one set,
+// without a map. A set that failed (a full disk) is written again by the next save, its track
+// with it, though that save does not ask for the track: the saved track never stays behind the
+// screen's, for a crash or Continue to lose.
 TEST_F(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
     FieldController& c = open({.scenarioId = "S01"});
     const fs::path trackFile = LocalSessionStore(fake.folders).savedSetFiles().back();
@@ -372,11 +373,15 @@ TEST_F(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
                      [](const std::string& t) { return t.starts_with("Session not saved: "); }),
         ports.toasts.end());
 
+    EXPECT_FALSE(fs::exists(sessionFile())) << "a part of the set that failed was written";
+
     // The next save (the window minimised) asks for the session alone.
     fs::remove_all(trap.parent_path());
     c.onLifecycle(FieldLifecycle::hidden);
     EXPECT_EQ(savedLines(), 2) << "the track that failed was not written by the next save";
-    EXPECT_FALSE(fs::exists(sessionFile())) << "a session without its map was saved";
+    const std::optional<KvtSnapshot> saved = LocalSessionStore(fake.folders).loadSession();
+    ASSERT_TRUE(saved) << "the session without its map was not saved with its track";
+    EXPECT_EQ(saved->session.rawGpsPoints.size(), 2u);
 }
 
 }  // namespace

@@ -212,10 +212,14 @@ TEST_F(FieldStartupTest, AnImportedActivityIsReadInsteadOfAnySavedSessionOrTrack
     tracks().replaceCurrent(fixes(7));
     FieldController& c =
         open({.scenarioId = "S01", .importBytes = gpxOf(4), .importFileName = "run.gpx"});
-    // Neither restored, nor reset, nor read from the current track: the file's four fixes.
+    // Neither restored, nor reset, nor read from the current track: the file's four fixes, which
+    // replace the saved session and its map once applied.
     EXPECT_FALSE(c.mapLoaded());
-    EXPECT_TRUE(LocalSessionStore(fake.folders).hasPersistedSession());
     EXPECT_EQ(c.session().tracks.rawGps.size(), 4u);
+    const LocalSessionStore store(fake.folders);
+    EXPECT_FALSE(store.hasPersistedSession());
+    ASSERT_TRUE(store.loadSession());
+    EXPECT_EQ(store.loadSession()->session.rawGpsPoints.size(), 4u);
     EXPECT_EQ(ports.metricSheets, 1);
     ASSERT_GE(ports.toasts.size(), 2u);
     EXPECT_TRUE(ports.toasts[ports.toasts.size() - 2].starts_with("Imported GPX: 4 pts, "));

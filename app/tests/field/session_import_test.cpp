@@ -419,6 +419,95 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsHeldToTheSessionBounds)
     EXPECT_TRUE(c.mapLoaded());
 }
 
+// A package without its map over a loaded map takes the start, the finish and the controls off
+// it: the anchors they were go, and the georeference is settled at the import as a reopen would
+// settle it, its declination kept while the anchors that stay still make a transform. What is
+// saved then reads back as the screen showed it, and a reopen changes nothing of it.
+TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsSavedAsShownAndReopensUnchanged) {
+    // The session as saved and as shown: what rests on the course and its anchors.
+    struct Georeferenced {
+        std::optional<GeoreferenceActiveSet> activeSet;
+        std::optional<double> declination;
+        std::vector<LandmarkAnchor> landmarks;
+        std::vector<GeorefChangeEvent> events;
+        Json course;
+        bool operator==(const Georeferenced&) const = default;
+    };
+    const auto ofSnapshot = [](const KvtSnapshot& k) {
+        Json json = k.toJson();
+        return Georeferenced{k.session.georeferenceActiveSet, k.session.magneticNorthDeltaDeg,
+                             k.session.landmarks, k.session.georefEvents,
+                             Json{json["start"], json["finish"], json["controls"], json["modes"]}};
+    };
+    const auto savedNow = [&] {
+        return ofSnapshot(KvtSnapshot::fromJson(parseJson(sessionJson())));
+    };
+    struct Case {
+        const char* name;
+        // Landmarks of the map's session beside L7 of the fixture.
+        std::vector<LandmarkAnchor> more;
+        std::vector<std::string> keysAfter;
+        std::optional<double> declinationAfter;
+        std::optional<int> anchorsAfter;
+    };
+    const Case cases[] = {
+        {"one landmark stays: no transform", {}, {"L7"}, std::nullopt, std::nullopt},
+        {"two landmarks stay: a transform of two",
+         {LandmarkAnchor(8, GpsPoint{59.931, 30.312}, Pixel{150, 790}, fake.clock.nowUtc(),
+                         LandmarkUsage::inTransform,
+                         {.trustLevel = GpsTrustLevel::ok, .sequence = 2})},
+         {"L7", "L8"},
+         -3.25,
+         2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ports = FakeFieldPorts{};
+        Json json = parseJson(*readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
+                                             "session_snapshot_full.json"));
+        json["scenario"]["id"] = "S01";
+        for (const LandmarkAnchor& l : k.more) {
+            json["landmarks"].push_back(l.toJson());
+        }
+        const KvtSnapshot full = KvtSnapshot::fromJson(json);
+        FieldController& c = open({.scenarioId = "S01"});
+        c.importFromBytes(KvtExchange::pack(std::string("\x89PNG map"), full), "a.kvt");
+        ASSERT_TRUE(c.mapLoaded());
+        ASSERT_TRUE(c.session().georef.activeSet);
+        ASSERT_EQ(c.session().georef.activeSet->activeKeys,
+                  (std::vector<std::string>{"S", "F", "L7"}));
+        ASSERT_EQ(c.session().tracks.magneticNorthDeltaDeg, -3.25);
+        ASSERT_EQ(c.georefFitAnchorCount(), 3);
+
+        // The account's download of the same session without its map, over the loaded one.
+        c.importFromBytes(KvtExchange::pack(std::nullopt, full), "b.kvt");
+        ASSERT_EQ(ports.lastToast(), "Imported gps-only .kvt (no pixel until georef)");
+        ASSERT_TRUE(c.mapLoaded());
+        ASSERT_FALSE(c.session().course.course.start->pixel);
+        const FieldSession& s = c.session();
+        ASSERT_TRUE(s.georef.activeSet);
+        EXPECT_EQ(s.georef.activeSet->activeKeys, k.keysAfter)
+            << "the start and the finish are no anchors without their pixels";
+        EXPECT_EQ(s.tracks.magneticNorthDeltaDeg, k.declinationAfter);
+        EXPECT_EQ(c.georefFitAnchorCount(), k.anchorsAfter);
+        const Georeferenced shown = ofSnapshot(c.captureKvtSnapshot());
+        controller.reset();
+        const Georeferenced left = savedNow();
+        EXPECT_TRUE(left == shown) << "what was saved is not what the screen showed";
+
+        FieldController& reopened = open({.scenarioId = "S01", .resume = true});
+        ASSERT_EQ(ports.lastToast(), "Session restored");
+        EXPECT_TRUE(ofSnapshot(reopened.captureKvtSnapshot()) == shown)
+            << "the reopen shows another session";
+        EXPECT_EQ(reopened.georefFitAnchorCount(), k.anchorsAfter);
+        controller.reset();
+        const Georeferenced again = savedNow();
+        EXPECT_EQ(again.activeSet, left.activeSet);
+        EXPECT_EQ(again.declination, left.declination);
+        EXPECT_TRUE(again == left) << "the reopen rewrote the saved session";
+    }
+}
+
 TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     FieldController& c = openWithMap();
     fillSession(c);
