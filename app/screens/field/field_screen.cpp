@@ -226,8 +226,8 @@ void FieldScreen::coveredWorkEnded() {
         }
     }
     if (leavingUnderCover_) {
-        // Exit's save waits for one asked before it: the cover stays, saying so.
-        if (busyCover_ != nullptr && controller_) {
+        // The cover stays; while Exit's save waits for one asked before it, it says so.
+        if (busyCover_ != nullptr && controller_ && !controller_->saveWriter().idle()) {
             busyCover_->showWork(qs(busyCoverText(BusyWork::saving, controller_->copy())),
                                  std::nullopt);
         }
