@@ -317,6 +317,15 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // throws what reading, decoding or the switch throws, and the session is then as it was.
     // Only while the writer is idle or from within its turn: `loadMapFile` waits for the turn.
     void setBackgroundFile(const std::filesystem::path& file);
+    // The same within the writer's running `turn`, except for a long session: once the map is
+    // decoded and staged, it is shown, and the session under it is taken a slice a turn behind
+    // the busy cover and written aside with the map as one set (a failed write is told as a
+    // save's, and the set is written again with the next save). `written` runs once the set is
+    // written or has failed, while the controller lives; a short session's before this returns.
+    void setBackgroundFile(const std::filesystem::path& file, const SaveTurn& turn,
+                           std::function<void()> written);
+    // A decoded map in place of the session's, on the Map stage with no course.
+    void showNewMap(DecodedImage image);
     // `setBackgroundFile` at the writer's turn; `done` gets what failed, if anything, while the
     // controller lives.
     void loadMapFile(const std::filesystem::path& file,

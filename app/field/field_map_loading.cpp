@@ -75,17 +75,19 @@ void FieldController::loadMapFile(const std::filesystem::path& file,
     // When the screen goes before its turn comes, the map the user picked is still loaded and
     // saved then (its set is switched in here), not dropped unsaid.
     const auto step = [this, file, done = std::move(done)](SaveTurn turn) {
-        std::exception_ptr failure;
+        const auto finish = [this, turn, done](std::exception_ptr failure) {
+            turn.end();
+            if (!disposed_) {
+                done(failure);
+            } else if (failure) {
+                std::rethrow_exception(failure);
+            }
+        };
+        // The turn goes on until the set is written: a long session's aside.
         try {
-            setBackgroundFile(file);
+            setBackgroundFile(file, turn, [finish] { finish(nullptr); });
         } catch (...) {
-            failure = std::current_exception();
-        }
-        turn.end();
-        if (!disposed_) {
-            done(failure);
-        } else if (failure) {
-            std::rethrow_exception(failure);
+            finish(std::current_exception());
         }
     };
     writer_.inTurn(step, step);

@@ -311,6 +311,11 @@ void FieldController::clearCourses() {
 }
 
 void FieldController::setBackgroundFile(const std::filesystem::path& file) {
+    setBackgroundFile(file, SaveTurn{}, {});
+}
+
+void FieldController::setBackgroundFile(const std::filesystem::path& file, const SaveTurn& turn,
+                                        std::function<void()> written) {
     // Out of turn, the set below would wait for (or land before) the writes under way.
     if (!writer_.mayWriteHere()) {
         throw StateError("The saved set is being written");
@@ -332,8 +337,30 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     // The new map and the session it starts, with no course on it, are switched as one saved
     // set: a crash leaves the old map with its course or the new map with none, never the old
     // course over the new map.
-    LocalSessionSwitch saved(localSessionStore_);
-    saved.copyMapImageFrom(file);
+    auto saved = std::make_shared<LocalSessionSwitch>(localSessionStore_);
+    saved->copyMapImageFrom(file);
+    if (turn && sessionIsLong()) {
+        // Taking a long session and writing it would hold the window for as long as a save
+        // (and a copy of it to put back would cost as much again): it is taken a slice a turn
+        // behind the cover and written aside, as an import's set is. The new map stays shown
+        // whatever the write's outcome; a failed one is told as a save's is, and the set, its
+        // map kept, is written again with the next save.
+        showNewMap(std::move(image));
+        changed();
+        SessionSaveWriter::SetParts parts;
+        parts.staged = std::move(saved);
+        parts.stagedMap = true;
+        parts.track = false;
+        writer_.writeSet(turn, std::move(parts),
+                         [this, written = std::move(written)](const SaveOutcome&) {
+                             startSessionPersistTimer();
+                             maybeCompleteMapLoadStep();
+                             if (written) {
+                                 written();
+                             }
+                         });
+        return;
+    }
     // What the change below replaces, put back when the switch fails, so that the screen goes on
     // showing the session that stays saved.
     FieldSession::MapView mapBefore = s_.map;
@@ -342,18 +369,9 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     FieldSession::Georeference georefBefore = s_.georef;
     FieldSession::ShowAndPlay showBefore = s_.show;
     const FieldStage stageBefore = s_.scenario.stage;
-    s_.map.image.reset();
-    s_.map.file = localSessionStore_.mapImageFile();
-    s_.map.imageWidthPx = image.width;
-    s_.map.imageHeightPx = image.height;
-    s_.map.image = std::move(image);
-    s_.map.tip = Pixel{s_.map.imageWidthPx / 2.0, s_.map.imageHeightPx / 2.0};
-    clearCourses();
-    s_.map.zoom = 1.0;
-    s_.map.pan = {};
-    s_.scenario.stage = FieldStage::map;
+    showNewMap(std::move(image));
     try {
-        writer_.commitSetHere(saved);
+        writer_.commitSetHere(*saved);
     } catch (...) {
         s_.map = std::move(mapBefore);
         s_.course = std::move(courseBefore);
@@ -371,6 +389,22 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file) {
     changed();
     startSessionPersistTimer();
     maybeCompleteMapLoadStep();
+    if (written) {
+        written();
+    }
+}
+
+void FieldController::showNewMap(DecodedImage image) {
+    s_.map.image.reset();
+    s_.map.file = localSessionStore_.mapImageFile();
+    s_.map.imageWidthPx = image.width;
+    s_.map.imageHeightPx = image.height;
+    s_.map.image = std::move(image);
+    s_.map.tip = Pixel{s_.map.imageWidthPx / 2.0, s_.map.imageHeightPx / 2.0};
+    clearCourses();
+    s_.map.zoom = 1.0;
+    s_.map.pan = {};
+    s_.scenario.stage = FieldStage::map;
 }
 
 void FieldController::maybeCompleteMapLoadStep() {

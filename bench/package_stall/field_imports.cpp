@@ -77,6 +77,10 @@ class CoverShot {
 
 int importActivity(const std::string& file) {
     Window w;
+    return importActivity(w, file);
+}
+
+int importActivity(Window& w, const std::string& file) {
     FilePick pick = w.openHubImport(file);
     w.last.clear();
     QWidget* sheet = nullptr;

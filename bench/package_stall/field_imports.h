@@ -16,5 +16,8 @@ int makeGpsOnly(const std::string& file, const Json& fixture, std::size_t fixes)
 // sheet shows, then Apply with every channel the file offers, until the import's message shows
 // and the busy cover has gone. Prints both steps' figures; returns the exit status.
 int importActivity(const std::string& file);
+// The same in `w`, which is left in the field screen that took the activity in.
+struct Window;
+int importActivity(Window& w, const std::string& file);
 
 }  // namespace korvalt::bench

@@ -42,6 +42,16 @@
 //                                  its tool row: the same figures until the Save dialog is asked,
 //                                  then for writing the package where it was answered, up to its
 //                                  message
+//   package_stall map FILE         FILE (a package, as open; an activity file, as activity) in
+//                                  the field screen, then File on its Map stage and a 2000 x
+//                                  1500 map picked there: from the pick until the map's message
+//                                  shows and the busy cover has gone (the save of the session
+//                                  under the new map included)
+//   package_stall exit-export FILE the same as open, then Export in the Track stage's tool row
+//                                  and, once its cover has stood 0.5 s (PACKAGE_STALL_EXIT_AFTER
+//                                  ms), Exit pressed where it shows through the cover: from the
+//                                  press until the hub shows, with how long the field screen
+//                                  stood without its cover meanwhile
 //   package_stall ask FILE         restores FILE at the hub, then picks it again: the same
 //                                  figures for reading the saved session and asking whether to
 //                                  replace it, until the question shows
@@ -71,10 +81,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QObject>
 #include <QProgressBar>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +101,7 @@
 #include "base/seams/file_dialogs.h"
 #include "bench/package_stall/account_ways.h"
 #include "bench/package_stall/field_imports.h"
+#include "bench/package_stall/field_waits.h"
 #include "bench/package_stall/hostile_packages.h"
 #include "bench/package_stall/loop_trace.h"
 #include "bench/package_stall/stall_window.h"
@@ -233,40 +242,10 @@ void printSavedSizes(const Window& w, const std::string& file) {
     }
 }
 
-// The tool row's cell that shows `label`; null when none is shown.
-QWidget* toolCell(const Window& w, const QString& label) {
-    static const QRegularExpression name(QStringLiteral("^tool\\d+$"));
-    for (QWidget* cell : w.window->findChildren<QWidget*>(name)) {
-        if (cell->isVisible() && cell->accessibleName() == label) {
-            return cell;
-        }
-    }
-    return nullptr;
-}
-
-void press(QWidget* widget) {
-    const QPointF at = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(at);
-    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(widget, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
-    QApplication::sendEvent(widget, &up);
-}
-
 // Export from the tool row of the Track stage: until the Save dialog is asked, then the write
 // where it was answered.
 int exportFromField(Window& w, const std::string& file) {
-    for (int back = 0; back < 4 && toolCell(w, QStringLiteral("Export")) == nullptr; ++back) {
-        QWidget* cell = w.window->findChild<QWidget*>(QStringLiteral("backCell"));
-        if (cell == nullptr) {
-            break;
-        }
-        press(cell);
-        for (int i = 0; i < 8; ++i) {
-            w.turn();
-        }
-    }
-    QWidget* exportCell = toolCell(w, QStringLiteral("Export"));
+    QWidget* exportCell = backToTool(w, QStringLiteral("Export"));
     if (exportCell == nullptr) {
         std::printf("no Export in the tool row\n");
         return 1;
@@ -359,9 +338,24 @@ int pickInDialog(const std::string& file) {
     return 0;
 }
 
+// What follows the hub's import of a package.
+enum class After {
+    // Nothing: the hub's import alone.
+    hub,
+    // Continue into the field screen.
+    open,
+    // The same, then a package imported there, then Exit.
+    fieldImport,
+    // The same as open, then Export.
+    exporting,
+    // The same as open, then a map loaded from a file (field_waits.h).
+    map,
+    // The same as open, then Export and Exit through its cover (field_waits.h).
+    exitDuringExport,
+};
+
 // With `fieldFile`, that file is the one imported in the open field screen.
-int importAndOpen(const std::string& file, bool open, bool inField, bool exporting = false,
-                  const std::string& fieldFile = {}) {
+int importAndOpen(const std::string& file, After after, const std::string& fieldFile = {}) {
     Window w;
     FilePick pick = w.openHubImport(file);
     w.last.clear();
@@ -369,7 +363,7 @@ int importAndOpen(const std::string& file, bool open, bool inField, bool exporti
         w, [&] { w.fake.fileDialogs.answerPick(std::move(pick)); },
         [&] { return !w.last.empty(); });
     print("hub import", hub, w.last);
-    if (!open) {
+    if (after == After::hub) {
         return 0;
     }
     for (int i = 0; i < 8; ++i) {
@@ -385,14 +379,23 @@ int importAndOpen(const std::string& file, bool open, bool inField, bool exporti
         w, [&] { card->click(); }, [&] { return !w.last.empty(); });
     print("field open", field, w.last);
     printSavedSizes(w, file);
-    if (exporting) {
+    if (after != After::open && after != After::fieldImport) {
         for (int i = 0; i < 8; ++i) {
             w.turn();
         }
-        return exportFromField(w, file);
     }
-    if (!inField) {
-        return 0;
+    switch (after) {
+        case After::exporting:
+            return exportFromField(w, file);
+        case After::map:
+            return mapOverSession(w);
+        case After::exitDuringExport:
+            return exitDuringExport(w);
+        case After::fieldImport:
+            break;
+        case After::hub:
+        case After::open:
+            return 0;
     }
     auto* screen = qobject_cast<FieldScreen*>(w.window->currentScreen());
     if (screen == nullptr) {
@@ -416,17 +419,7 @@ int importAndOpen(const std::string& file, bool open, bool inField, bool exporti
         return 1;
     }
     const Step left = measure(
-        w,
-        [&] {
-            const QPointF at = QRectF(exit->rect()).center();
-            const QPointF global = exit->mapToGlobal(at);
-            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                              {});
-            QApplication::sendEvent(exit, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
-            QApplication::sendEvent(exit, &release);
-        },
-        [&] { return w.window->screenCount() == 1; });
+        w, [&] { press(exit); }, [&] { return w.window->screenCount() == 1; });
     print("field exit", left, w.last);
     return 0;
 }
@@ -446,7 +439,7 @@ int main(int argc, char** argv) {
             "usage: package_stall "
             "make-over|make-max|make-real|make-comment|make-numbers|make-values|make-texts|"
             "make-locks|make-payload|make-big-map|make-inflating|make-gps-only|pick|hub|open|"
-            "field|export|activity|ask|inbox|log|exchange FILE\n");
+            "field|export|activity|map|exit-export|ask|inbox|log|exchange FILE\n");
         return 2;
     }
     if (mode == "make-over") {
@@ -467,10 +460,10 @@ int main(int argc, char** argv) {
         return pickInDialog(file);
     }
     if (mode == "hub" || mode == "open") {
-        return importAndOpen(file, mode != "hub", false);
+        return importAndOpen(file, mode == "hub" ? After::hub : After::open);
     }
     if (mode == "field") {
-        return importAndOpen(file, true, true, false, argc > 3 ? argv[3] : "");
+        return importAndOpen(file, After::fieldImport, argc > 3 ? argv[3] : "");
     }
     if (mode == "make-gps-only") {
         return makeGpsOnly(file, fixture(), argc > 3 ? std::stoul(argv[3]) : 500'000);
@@ -479,7 +472,19 @@ int main(int argc, char** argv) {
         return importActivity(file);
     }
     if (mode == "export") {
-        return importAndOpen(file, true, false, true);
+        return importAndOpen(file, After::exporting);
+    }
+    if (mode == "map") {
+        // A package is restored at the hub and continued; an activity file is taken in there.
+        if (std::filesystem::path(file).extension() == ".kvt") {
+            return importAndOpen(file, After::map);
+        }
+        Window w;
+        const int read = importActivity(w, file);
+        return read != 0 ? read : mapOverSession(w);
+    }
+    if (mode == "exit-export") {
+        return importAndOpen(file, After::exitDuringExport);
     }
     if (mode == "ask") {
         return askOverSaved(file);

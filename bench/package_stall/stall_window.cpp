@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <fstream>
@@ -68,6 +70,58 @@ void SettleWatch::look() {
                                                   "korvalt::MapStageWidget") == 0 &&
                                       widget->isVisible());
     }
+}
+
+QWidget* toolCell(const Window& w, const QString& label) {
+    static const QRegularExpression name(QStringLiteral("^tool\\d+$"));
+    for (QWidget* cell : w.window->findChildren<QWidget*>(name)) {
+        if (cell->isVisible() && cell->accessibleName() == label) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+void press(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
+    QApplication::sendEvent(widget, &up);
+}
+
+void pressWhereShown(const Window& w, QWidget* widget) {
+    const QPoint inWindow = widget->mapTo(w.window.get(), widget->rect().center());
+    QWidget* top = w.window->childAt(inWindow);
+    if (top == nullptr) {
+        top = widget;
+    }
+    const QPointF at = top->mapFrom(w.window.get(), inWindow);
+    const QPointF global = top->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(top, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
+    QApplication::sendEvent(top, &up);
+}
+
+QWidget* backToTool(Window& w, const QString& label) {
+    for (int back = 0; back < 4 && toolCell(w, label) == nullptr; ++back) {
+        QWidget* cell = w.window->findChild<QWidget*>(QStringLiteral("backCell"));
+        if (cell == nullptr) {
+            break;
+        }
+        press(cell);
+        for (int i = 0; i < 8; ++i) {
+            w.turn();
+        }
+    }
+    return toolCell(w, label);
+}
+
+bool fieldCovered(const Window& w) {
+    const auto* cover = w.window->findChild<QWidget*>(QStringLiteral("fieldBusyCover"));
+    return cover != nullptr && cover->isVisible();
 }
 
 void print(const char* what, const Step& step, const std::string& message) {

@@ -351,6 +351,19 @@ Step measure(Window& w, Start start, Done done) {
     return step;
 }
 
+// The tool row's cell that shows `label`; null when none is shown.
+QWidget* toolCell(const Window& w, const QString& label);
+// A left click on `widget`, delivered to it.
+void press(QWidget* widget);
+// A left click where `widget` shows in the window, delivered to whatever lies on top there (the
+// busy cover, when one stands over it), as a user's click would be.
+void pressWhereShown(const Window& w, QWidget* widget);
+// Steps back through the field screen's stages (its back cell) until the tool row shows
+// `label`; that cell, or null.
+QWidget* backToTool(Window& w, const QString& label);
+// The field screen's busy cover, when it stands.
+bool fieldCovered(const Window& w);
+
 // Prints the step's figures under `what`, with the message it ended on, then its timeline when
 // PACKAGE_STALL_TRACE asks for one.
 void print(const char* what, const Step& step, const std::string& message);

@@ -197,20 +197,54 @@ void FieldScreen::startAside(std::function<void()> work, std::function<void()> d
                         showCover();
                         return;
                     }
-                    if (controller_) {
-                        controller_->setCovered(false);
-                    }
-                    if (busyCover_ != nullptr && !closing_) {
-                        busyCover_->release(this);
-                        // The stage shows what the work left: a map, or the hint.
-                        changed();
-                    }
-                    if (std::exchange(exitAfterCover_, false) && controller_ && !closing_) {
-                        controller_->onExitField();
-                    }
+                    coveredWorkEnded();
                 },
                 Qt::QueuedConnection);
         }));
+}
+
+void FieldScreen::coveredWorkEnded() {
+    if (std::exchange(exitAfterCover_, false) && controller_ && !closing_) {
+        // Exit clicked through the cover is taken before the cover goes, and the cover stays
+        // until the screen leaves: between the work's end and Exit's save the screen never
+        // comes back to the user's hands, where a periodic save that fell due under the cover
+        // (written with the input live, seconds for a long session) would go before Exit's and
+        // leave the screen looking as if Exit had not been taken.
+        leavingUnderCover_ = true;
+        controller_->onExitField(true, {}, [this](bool leaving) {
+            if (leaving) {
+                return;
+            }
+            // The user stays after a failed save: the screen is theirs again.
+            leavingUnderCover_ = false;
+            if (!coverModel_.covered()) {
+                uncover();
+            }
+        });
+        if (coverModel_.covered()) {
+            return;
+        }
+    }
+    if (leavingUnderCover_) {
+        // The cover stays; while Exit's save waits for one asked before it, it says so.
+        if (busyCover_ != nullptr && controller_ && !controller_->saveWriter().idle()) {
+            busyCover_->showWork(qs(busyCoverText(BusyWork::saving, controller_->copy())),
+                                 std::nullopt);
+        }
+        return;
+    }
+    uncover();
+}
+
+void FieldScreen::uncover() {
+    if (controller_) {
+        controller_->setCovered(false);
+    }
+    if (busyCover_ != nullptr && !closing_) {
+        busyCover_->release(this);
+        // The stage shows what the work left: a map, or the hint.
+        changed();
+    }
 }
 
 void FieldScreen::started() {

@@ -168,9 +168,12 @@ class FieldScreen : public Screen, public FieldPorts {
     // the controller's stores and the services.
     std::vector<std::future<void>> aside_;
     // Exit was clicked where it shows through the cover (the export under way given up at
-    // once): it is taken once the work under the cover has ended and the cover has gone, unless
+    // once): it is taken once the work under the cover has ended, under the same cover, unless
     // the window's close, which is Exit itself, came meanwhile.
     bool exitAfterCover_ = false;
+    // Exit clicked through the cover is under way: the cover stays up until the screen leaves,
+    // or the user stays after a failed save.
+    bool leavingUnderCover_ = false;
     // Lies over the screen while work runs aside, taking the pointer and the keys.
     BusyCover* busyCover_ = nullptr;
     // Covered work nobody named is a save: the periodic saves are not covered, Exit's and an
@@ -185,6 +188,11 @@ class FieldScreen : public Screen, public FieldPorts {
     void startAside(std::function<void()> work, std::function<void()> done, bool covered);
     // The cover as the model has it now, in the screen's language.
     void showCover();
+    // The last covered work has ended: Exit clicked through the cover is taken under it, or
+    // the cover goes.
+    void coveredWorkEnded();
+    // The cover goes, and what lies beneath it is the user's again.
+    void uncover();
 };
 
 }  // namespace korvalt

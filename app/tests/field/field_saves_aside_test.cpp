@@ -1,9 +1,16 @@
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "app/services/local_session_store.h"
 #include "app/tests/field/field_fixture.h"
+#include "base/atomic_file_set.h"
+#include "base/atomic_file_writer.h"
 #include "base/json.h"
+#include "base/seams/file_dialogs.h"
 
 // A long session takes the window longer than a frame to serialise: its saves are taken on the
 // window's thread and written aside, one at a time, and Exit leaves only once its save is
@@ -252,6 +259,115 @@ TEST_F(FieldSavesAsideTest, APeriodicSaveCopiesALongSessionInSlicesAndKeepsAChan
                   changedBetween ? 10.0 : 59.9 + 1e-6 * 10);
         EXPECT_EQ(saved["rawGpsPoints"].back()["lat"].get<double>(), 59.9 + 1e-6 * 149'999);
     }
+}
+
+// The threads that begin a write of the session's file (alone or staged in a set), from the
+// atomic writers' step hook while it is installed.
+struct SessionFileWriters {
+    static inline std::mutex mutex;
+    static inline std::vector<std::thread::id> threads;
+
+    static void install() {
+        std::lock_guard lock(mutex);
+        threads.clear();
+        setAtomicWriteStepHook(&SessionFileWriters::hook);
+    }
+    static void hook(AtomicWriteStep step, const std::filesystem::path& target) {
+        if (step == AtomicWriteStep::created &&
+            target.filename().string().find("session.json") != std::string::npos) {
+            std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+        }
+    }
+    static std::vector<std::thread::id> seen() {
+        std::lock_guard lock(mutex);
+        return threads;
+    }
+};
+
+// File → map over a long session: the pick's turn shows the new map, but the session under it
+// is taken a slice a turn behind the cover and written aside with the map as one set, never in
+// that turn nor on the window's thread, and the map's message waits for the set. The screen
+// going before the set is written writes it as it ends.
+TEST_F(FieldSavesAsideTest, AMapPickedOverALongSessionIsSavedWithItInSlicesAside) {
+    for (const bool screenGoes : {false, true}) {
+        SCOPED_TRACE(screenGoes ? "the screen goes before the set is written" : "written aside");
+        ports = FakeFieldPorts{};
+        // Two slices' worth.
+        FieldController& c = openLong(FieldController::kFixesPerStep + 10'000);
+        const int before = c.sessionSaves();
+        const std::filesystem::path picked = fake.folders.root() / "picked" / "new map.png";
+        writeFileAtomically(picked, "\x89PNG the new map");
+        fake.images.setSize(800, 600);
+        ports.holdAside = true;
+        ports.workOnItsOwnThread = true;
+        SessionFileWriters::install();
+        c.onFile();
+        ASSERT_TRUE(fake.fileDialogs.answerPick(readPickedFile(picked)));
+
+        EXPECT_EQ(c.session().map.imageWidthPx, 800) << "the new map is not shown";
+        EXPECT_EQ(c.sessionSaves(), before)
+            << "the session under the new map was written in the pick's turn";
+        EXPECT_TRUE(SessionFileWriters::seen().empty())
+            << "the session's file was written in the pick's turn";
+        EXPECT_NE(ports.lastToast(), "Map loaded from file") << "told before its set was written";
+        ASSERT_FALSE(ports.held.empty()) << "nothing of the save was left for later turns";
+        if (screenGoes) {
+            controller.reset();
+        } else {
+            // A slice a turn, then the write.
+            int turns = 0;
+            while (!ports.held.empty()) {
+                EXPECT_TRUE(ports.held.front().covered)
+                    << "turn " << turns << " left the input live";
+                FakeFieldPorts::HeldWork w = std::move(ports.held.front());
+                ports.held.pop_front();
+                ports.runOne(std::move(w));
+                ++turns;
+            }
+            EXPECT_GE(turns, 3) << "the session was taken in fewer turns than its slices";
+            EXPECT_EQ(c.sessionSaves() - before, 1);
+            EXPECT_EQ(ports.lastToast(), "Map loaded from file");
+            for (const std::thread::id writer : SessionFileWriters::seen()) {
+                EXPECT_NE(writer, std::this_thread::get_id())
+                    << "the session's file was written on the window's thread";
+            }
+        }
+        setAtomicWriteStepHook(nullptr);
+        EXPECT_EQ(readFileBytes(LocalSessionStore(fake.folders).mapImageFile()),
+                  "\x89PNG the new map");
+        const Json saved = Json::parse(sessionText().value_or("{}"));
+        EXPECT_EQ(saved.value("map", Json::object()).value("imageWidthPx", 0), 800);
+        EXPECT_EQ(saved.value("rawGpsPoints", Json::array()).size(),
+                  FieldController::kFixesPerStep + 10'000);
+        controller.reset();
+    }
+}
+
+// A long session's set under a new map that cannot be switched in leaves the old set whole and
+// says so; the new map stays shown, and the next save writes it with the session as one set.
+TEST_F(FieldSavesAsideTest, AMapOverALongSessionWhoseSetFailsIsWrittenByTheNextSave) {
+    FieldController& c = openLong();
+    const LocalSessionStore store(fake.folders);
+    const std::optional<std::string> oldMap = readFileBytes(store.mapImageFile());
+    const std::filesystem::path trap = stagedFilePath(sessionFile()) / "in the way";
+    std::filesystem::create_directories(trap);
+    const std::filesystem::path picked = fake.folders.root() / "picked" / "new map.png";
+    writeFileAtomically(picked, "\x89PNG the new map");
+    fake.images.setSize(800, 600);
+    c.onFile();
+    ASSERT_TRUE(fake.fileDialogs.answerPick(readPickedFile(picked)));
+    EXPECT_EQ(c.session().map.imageWidthPx, 800) << "the new map went with the failed set";
+    EXPECT_TRUE(std::any_of(ports.toasts.begin(), ports.toasts.end(), [](const std::string& t) {
+        return t.starts_with("Session not saved: ");
+    })) << "the failed set was not told";
+    EXPECT_EQ(readFileBytes(store.mapImageFile()), oldMap);
+    EXPECT_EQ(savedFixes(), 0u) << "the session was written over the old map";
+
+    std::filesystem::remove_all(trap.parent_path());
+    advance(15s);
+    EXPECT_EQ(readFileBytes(store.mapImageFile()), "\x89PNG the new map");
+    EXPECT_EQ(savedFixes(), 30'000u);
 }
 
 // The screen waits for what runs aside before the controller goes and drops the answers: the
