@@ -229,13 +229,15 @@ void MapStageWidget::placeChrome() {
     const int bannerWidth = std::max(0, w - 2 * kChromeInset);
     banner_->setGeometry(kChromeInset, kChromeInset, bannerWidth,
                          banner_->heightForWidth(bannerWidth));
+    // Placed by their own flags, not by whether they show now: the stage is laid out while it is
+    // still hidden, and a footer left unplaced then sits at the top-left once it shows.
     int bottom = h;
-    if (footer_->isVisible()) {
+    if (!footer_->isHidden()) {
         const int fh = footer_->sizeHint().height();
         bottom -= fh;
         footer_->setGeometry(0, bottom, w, fh);
     }
-    if (playBar_->isVisible()) {
+    if (!playBar_->isHidden()) {
         // Over the map, clear of the edges and of the footer.
         const int bh = playBar_->sizeHint().height();
         playBar_->setGeometry(kPlayBarMargin, bottom - kPlayBarMargin - bh,

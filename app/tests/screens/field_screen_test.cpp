@@ -19,6 +19,7 @@
 #include "app/main/main_window.h"
 #include "app/scenario/home_run_session.h"
 #include "app/screens/field/field_frame_widgets.h"
+#include "app/screens/field/map_stage_widget.h"
 #include "app/services/fake_app_services.h"
 #include "app/services/local_session_store.h"
 #include "app/services/qt/qt_image_decoder.h"
@@ -125,6 +126,32 @@ TEST_F(FieldScreenTest, StartsOnTheStackWithTheHintAndTheFooter) {
     EXPECT_EQ(hint->text(), QStringLiteral("Track without a map: Import. Then Map."));
     EXPECT_FALSE(footer->isVisible());
     ui_test::screenshot(window_.get(), QStringLiteral("field_hint_track"));
+}
+
+// The map stage is given its chrome before it is first shown (a map loaded under the busy
+// cover): its footer and playback bar still stand along its bottom when it shows.
+TEST_F(FieldScreenTest, TheMapStagesChromeSetWhileHiddenStandsInPlaceWhenItShows) {
+    FieldScreen* screen = push({.scenarioId = "S01"});
+    auto* stage = ui_test::findByName<MapStageWidget>(screen, QStringLiteral("mapStage"));
+    ASSERT_NE(stage, nullptr);
+    ASSERT_FALSE(stage->isVisible()) << "no map yet: the stage is not shown";
+    MapStageChrome chrome;
+    chrome.footer = QStringLiteral("Set the course");
+    chrome.playback = PlaybackBar{10, 60};
+    stage->setChrome(chrome);
+    stage->show();
+    ui_test::settle();
+    auto* footer =
+        ui_test::findByName<ScenarioFooterBar>(stage, QStringLiteral("mapStageFooterBar"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    EXPECT_EQ(footer->geometry(),
+              QRect(0, stage->height() - footer->height(), stage->width(), footer->height()))
+        << "the footer stands where it was left while the stage was hidden";
+    const QWidget* bar = ui_test::findByName<QWidget>(stage, QStringLiteral("playBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LT(bar->geometry().bottom(), footer->geometry().top())
+        << "the playback bar does not stand over the map, clear of the footer";
 }
 
 TEST_F(FieldScreenTest, ASecondMessageReplacesTheFirstAndGoesAfterFourSeconds) {
