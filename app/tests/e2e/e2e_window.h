@@ -69,6 +69,9 @@ class E2eWindow : public ::testing::Test {
     // Lets the window and its services go without closing it, as a killed program leaves them,
     // and opens it anew over the same root: the next start of the program.
     void reopenWindow();
+    // Lets the window and then the run's services go and waits for what they wrote to reach the
+    // disk, as main() ends the run.
+    void endRun();
 
     MainWindow& window() const { return *window_; }
     const std::filesystem::path& root() const { return folders_.root(); }
