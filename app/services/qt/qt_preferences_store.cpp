@@ -1,7 +1,6 @@
 #include "app/services/qt/qt_preferences_store.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
