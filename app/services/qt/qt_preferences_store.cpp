@@ -296,14 +296,31 @@ bool QtPreferencesStore::change(std::string_view key, std::optional<QVariant> va
 
 void QtPreferencesStore::afterStored(std::function<void(bool stored)> then) {
     const std::shared_ptr<Pending> pending = pending_;
-    postToFlushLine([pending, then = std::move(then)] {
+    const auto answer = [pending, then = std::move(then)] {
         bool ok = true;
         {
             const std::lock_guard lock(pending->mutex);
             ok = pending->lastSyncOk;
         }
         then(ok);
+    };
+    if (flushesKeptOffThisThread()) {
+        postToFlushLine(answer);
+        return;
+    }
+    // Elsewhere the changes of this thread are synced already: the answer comes before this
+    // returns, once the syncs the window's thread asked for before have run too.
+    if (onFlushLine()) {
+        answer();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> answered = done->get_future();
+    postToFlushLine([answer, done] {
+        answer();
+        done->set_value();
     });
+    answered.get();
 }
 
 std::optional<std::string> QtPreferencesStore::getString(std::string_view key) const {

@@ -22,7 +22,8 @@ namespace korvalt {
 // Until then this store reads them as made. On the window's thread a change returns at once,
 // and reports whether the file can take it (its folder can be made, the file opened); whether
 // the sync took it is told by afterStored, and a failed sync is reported by the line and drops
-// the change. On any other thread a change waits for its sync and reports its outcome.
+// the change. On any other thread a change waits for its sync and reports its outcome, and
+// afterStored answers before it returns.
 class QtPreferencesStore final : public PreferencesStore {
   public:
     // The user's settings file of this application (organisation and application name).
