@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/flush_line.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 
 namespace korvalt {
 
@@ -29,7 +31,7 @@ fs::path parentFolderOf(const fs::path& target) {
 void flushFolderEntries(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        flushToDisk(fd);
         ::close(fd);
     }
 }
@@ -110,8 +112,11 @@ std::optional<SetJournal> readJournal(const fs::path& file) {
     return out;
 }
 
-// The settling itself, with the folder's lock held.
-bool settleLocked(const fs::path& journal, const std::vector<fs::path>& members) {
+// The settling itself, with the folder's lock held. Without `flush` (on the window's thread) the
+// moves are made but not flushed, and the journal stays: the switch still counts as under way,
+// and a settling with flushes (the flush line's) finishes it.
+bool settleLocked(const fs::path& journal, const std::vector<fs::path>& members,
+                  bool flush = true) {
     bool changed = false;
     std::error_code ec;
     if (fs::exists(journal, ec)) {
@@ -126,8 +131,7 @@ bool settleLocked(const fs::path& journal, const std::vector<fs::path>& members)
                 // A staged file already gone was moved before the kill.
                 const fs::path staged = stagedFilePath(target);
                 if (fs::exists(staged, ec)) {
-                    fs::rename(staged, target, ec);
-                    finished = finished && !ec;
+                    finished = renameNotingPending(staged, target) == 0 && finished;
                     touched.insert(parentFolderOf(target));
                 }
                 reachAtomicWriteStep(AtomicWriteStep::renamed, target);
@@ -136,11 +140,13 @@ bool settleLocked(const fs::path& journal, const std::vector<fs::path>& members)
                 if (!memberOf(target, members)) {
                     continue;
                 }
-                fs::remove(target, ec);
-                finished = finished && !ec;
+                finished = removeNotingPending(target) == 0 && finished;
                 touched.insert(parentFolderOf(target));
                 reachAtomicWriteStep(AtomicWriteStep::renamed, target);
             }
+        }
+        if (!flush) {
+            return true;
         }
         for (const fs::path& folder : touched) {
             flushFolderEntries(folder);
@@ -166,6 +172,37 @@ bool settleLocked(const fs::path& journal, const std::vector<fs::path>& members)
     return changed;
 }
 
+// Writes the staged files, the journal (the switch) and moves them into place, with the folder's
+// lock held. Throws IoError; see AtomicFileSet::commit.
+void commitLocked(const fs::path& journalFile, const std::vector<fs::path>& members,
+                  std::map<fs::path, std::unique_ptr<AtomicFileWriter>>& staged,
+                  const std::vector<fs::path>& removed) {
+    SetJournal journal;
+    for (auto& [target, writer] : staged) {
+        writer->commit();
+        journal.replace.push_back(target);
+    }
+    journal.remove = removed;
+    // The switch: once the journal is in place, the new set is the saved one.
+    writeFileAtomically(journalFile, journalText(journal));
+    staged.clear();
+    settleLocked(journalFile, members);
+}
+
+// Removes what a set staged and never switched: the temporary files of its writers, and the
+// staged files of those that were committed.
+void dropStaged(std::map<fs::path, std::unique_ptr<AtomicFileWriter>>& staged) {
+    std::error_code ec;
+    for (auto& [target, writer] : staged) {
+        const bool committed = writer && writer->committed();
+        writer.reset();
+        if (committed) {
+            fs::remove(stagedFilePath(target), ec);
+        }
+    }
+    staged.clear();
+}
+
 }  // namespace
 
 fs::path stagedFilePath(const fs::path& target) {
@@ -178,8 +215,14 @@ bool settleFileSet(const fs::path& journal, const std::vector<fs::path>& members
         if (lock < 0) {
             return false;
         }
-        const bool changed = settleLocked(journal, members);
+        // The window's thread makes the moves, so that what it reads next is the settled set,
+        // and leaves their flushes and the journal to the flush line, which settles once more.
+        const bool here = !flushesKeptOffThisThread();
+        const bool changed = settleLocked(journal, members, here);
         ::close(lock);
+        if (!here && changed) {
+            postToFlushLine([journal, members] { settleFileSet(journal, members); });
+        }
         return changed;
     } catch (const std::exception&) {
         return false;
@@ -191,6 +234,15 @@ AtomicFileSet::AtomicFileSet(fs::path journal, std::vector<fs::path> members)
     const fs::path folder = parentFolderOf(journal_);
     std::error_code ec;
     fs::create_directories(folder, ec);
+    // On the window's thread the set is staged here and locked, settled and switched by the flush
+    // line, which runs it after every set handed over before.
+    if (flushesKeptOffThisThread()) {
+        handedOver_ = true;
+        return;
+    }
+    if (!onFlushLine()) {
+        waitUntilPublished(members_);
+    }
     folderLock_ = lockFolder(folder, true);
     if (folderLock_ < 0) {
         throw IoError("Cannot open " + folder.string() + ": " + std::strerror(errno));
@@ -200,13 +252,7 @@ AtomicFileSet::AtomicFileSet(fs::path journal, std::vector<fs::path> members)
 
 AtomicFileSet::~AtomicFileSet() {
     if (!committed_) {
-        // Writers not yet committed remove their temporary files; committed ones left a file
-        // under the staged name, which goes too.
-        std::error_code ec;
-        for (auto& [target, writer] : staged_) {
-            writer.reset();
-            fs::remove(stagedFilePath(target), ec);
-        }
+        dropStaged(staged_);
     }
     staged_.clear();
     if (folderLock_ >= 0) {
@@ -255,17 +301,57 @@ void AtomicFileSet::commit() {
     if (committed_) {
         throw IoError("The set was switched already: " + journal_.string());
     }
-    SetJournal journal;
-    for (auto& [target, writer] : staged_) {
-        writer->commit();
-        journal.replace.push_back(target);
+    if (handedOver_) {
+        handOver();
+        return;
     }
-    journal.remove = removed_;
-    // The switch: once the journal is in place, the new set is the saved one.
-    writeFileAtomically(journal_, journalText(journal));
+    commitLocked(journal_, members_, staged_, removed_);
     committed_ = true;
+}
+
+void AtomicFileSet::handOver() {
+    // This process reads the members as switched from now on.
+    std::vector<PendingTicket> tickets;
+    for (auto& [target, writer] : staged_) {
+        tickets.push_back(notePendingContent(target, writer->temporaryPath()));
+        writer->releasePathLock();
+    }
+    for (const fs::path& target : removed_) {
+        tickets.push_back(notePendingRemoval(target));
+    }
+    struct Switch {
+        fs::path journal;
+        std::vector<fs::path> members;
+        std::map<fs::path, std::unique_ptr<AtomicFileWriter>> staged;
+        std::vector<fs::path> removed;
+    };
+    auto job = std::make_shared<Switch>(Switch{journal_, members_, std::move(staged_), removed_});
     staged_.clear();
-    settleLocked(journal_, members_);
+    committed_ = true;
+    postToFlushLine([job, tickets] {
+        const int lock = lockFolder(parentFolderOf(job->journal), true);
+        try {
+            if (lock < 0) {
+                throw IoError("Cannot open " + parentFolderOf(job->journal).string() + ": " +
+                              std::strerror(errno));
+            }
+            settleLocked(job->journal, job->members);
+            commitLocked(job->journal, job->members, job->staged, job->removed);
+        } catch (...) {
+            dropStaged(job->staged);
+            if (lock >= 0) {
+                ::close(lock);
+            }
+            for (const PendingTicket t : tickets) {
+                endPending(t);
+            }
+            throw;
+        }
+        ::close(lock);
+        for (const PendingTicket t : tickets) {
+            endPending(t);
+        }
+    });
 }
 
 }  // namespace korvalt

@@ -26,6 +26,13 @@ namespace korvalt {
 // While a set is staged and switched it holds an exclusive flock(2) on the journal's folder;
 // settleFileSet leaves a folder alone while someone holds it, as the sweep of temporary files
 // leaves a file alone while its writer lives.
+//
+// On a thread that keeps flushes off (the window's, base/flush_line.h) the files are staged
+// here, and commit() hands the rest to the flush line: it takes the folder's lock, settles what
+// a dead writer left, writes the staged files, the journal and the moves, in turn with every set
+// and write handed over before. This process reads the members as switched from the commit on
+// (base/pending_files.h); a failure there is reported by the line and leaves the old set. A set
+// on any other thread starts once the writes of its members handed over before are published.
 class AtomicFileSet {
   public:
     // Settles whatever a dead writer left under `journal` first. Throws IoError.
@@ -53,6 +60,7 @@ class AtomicFileSet {
 
   private:
     void requireMember(const std::filesystem::path& target) const;
+    void handOver();
 
     std::filesystem::path journal_;
     std::vector<std::filesystem::path> members_;
@@ -60,6 +68,8 @@ class AtomicFileSet {
     std::map<std::filesystem::path, std::unique_ptr<AtomicFileWriter>> staged_;
     std::vector<std::filesystem::path> removed_;
     bool committed_ = false;
+    // Staged on the window's thread: the flush line locks, settles and switches it.
+    bool handedOver_ = false;
 };
 
 // ".<name>.next" beside `target`: where a set stages its new content.
@@ -68,7 +78,9 @@ std::filesystem::path stagedFilePath(const std::filesystem::path& target);
 // Finishes the switch a dead writer left half done under `journal` or, when it never reached
 // the switch, removes what it staged, with the temporary files of the staged names. Only the
 // files of `members` are touched, whatever the journal names. Leaves the folder alone while a
-// live writer holds it. Never throws; true when something was finished or rolled back.
+// live writer holds it. Never throws; true when something was finished or rolled back. On a
+// thread that keeps flushes off, the moves are made here and the flush line flushes them and
+// removes the journal.
 bool settleFileSet(const std::filesystem::path& journal,
                    const std::vector<std::filesystem::path>& members);
 

@@ -15,7 +15,9 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/flush_line.h"
 #include "base/memory_reuse.h"
+#include "base/pending_files.h"
 
 namespace korvalt {
 
@@ -75,8 +77,39 @@ void syncFolder(const fs::path& folder) {
     if (fd < 0) {
         return;
     }
-    ::fsync(fd);
+    flushToDisk(fd);
     ::close(fd);
+}
+
+// A write whose temporary file is complete: flushed, opened up, renamed over the target, closed
+// and its folder flushed, here or on the flush line. Throws IoError with the target unchanged,
+// the temporary file then still there and open.
+struct FinishingWrite {
+    fs::path target;
+    fs::path tempPath;
+    int fd = -1;
+    FileAccess access = FileAccess::ordinary;
+};
+
+void finishWrite(FinishingWrite& w) {
+    if (const int err = flushToDisk(w.fd); err != 0) {
+        throw ioError("Cannot flush", w.target, err);
+    }
+    // mkstemp creates 0600 files, so an owner-only file is never readable by others, not even
+    // for a moment; an ordinary file is opened up only now, once its bytes are complete.
+    if (w.access == FileAccess::ordinary) {
+        ::fchmod(w.fd, 0644);
+    }
+    reached(AtomicWriteStep::synced, w.target);
+    // The descriptor, and with it the lock, stays open through the rename: a sweep between a
+    // close and the rename would take the finished file for an abandoned one.
+    if (const int err = renameNotingPending(w.tempPath, w.target); err != 0) {
+        throw ioError("Cannot replace", w.target, err);
+    }
+    reached(AtomicWriteStep::renamed, w.target);
+    // The bytes are synced already, so closing can no longer lose any.
+    ::close(std::exchange(w.fd, -1));
+    syncFolder(folderOf(w.target));
 }
 
 // Removes a temporary file when no writer holds it. The lock is taken without waiting: a file
@@ -101,7 +134,14 @@ bool removeIfAbandoned(const fs::path& path) {
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
-    : target_(std::move(target)), pathLock_(lockFor(target_)), lock_(*pathLock_), access_(access) {
+    : target_(std::move(target)), access_(access) {
+    // The window's writes of this file handed over before land first; the window's thread itself
+    // never waits for the line, its writes line up behind one another there.
+    if (!flushesKeptOffThisThread() && !onFlushLine()) {
+        waitUntilPublished({target_});
+    }
+    pathLock_ = lockFor(target_);
+    lock_ = std::unique_lock(*pathLock_);
     const fs::path folder = folderOf(target_);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -172,8 +212,18 @@ void AtomicFileWriter::sync() {
     if (fd_ < 0 || committed_) {
         throw IoError("Sync after the file was closed: " + target_.string());
     }
-    if (::fsync(fd_) != 0) {
-        throw ioError("Cannot flush", target_, errno);
+    // The window's thread leaves every flush to the flush line, where the commit makes it.
+    if (flushesKeptOffThisThread()) {
+        return;
+    }
+    if (const int err = flushToDisk(fd_); err != 0) {
+        throw ioError("Cannot flush", target_, err);
+    }
+}
+
+void AtomicFileWriter::releasePathLock() {
+    if (lock_.owns_lock()) {
+        lock_.unlock();
     }
 }
 
@@ -181,25 +231,32 @@ void AtomicFileWriter::commit() {
     if (fd_ < 0 || committed_) {
         throw IoError("Commit after the file was closed: " + target_.string());
     }
-    if (::fsync(fd_) != 0) {
-        throw ioError("Cannot flush", target_, errno);
+    auto write = std::make_shared<FinishingWrite>(FinishingWrite{target_, tempPath_, fd_, access_});
+    if (!flushesKeptOffThisThread()) {
+        finishWrite(*write);
+        fd_ = -1;
+        committed_ = true;
+        return;
     }
-    // mkstemp creates 0600 files, so an owner-only file is never readable by others, not even
-    // for a moment; an ordinary file is opened up only now, once its bytes are complete.
-    if (access_ == FileAccess::ordinary) {
-        ::fchmod(fd_, 0644);
-    }
-    reached(AtomicWriteStep::synced, target_);
-    // The descriptor, and with it the lock, stays open through the rename: a sweep between a
-    // close and the rename would take the finished file for an abandoned one.
-    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-        throw ioError("Cannot replace", target_, errno);
-    }
+    // The flush line owns the file from here; this process reads the target from it meanwhile.
+    const PendingTicket ticket = notePendingContent(target_, tempPath_);
+    fd_ = -1;
     committed_ = true;
-    reached(AtomicWriteStep::renamed, target_);
-    // The bytes are synced already, so closing can no longer lose any.
-    ::close(std::exchange(fd_, -1));
-    syncFolder(folderOf(target_));
+    releasePathLock();
+    postToFlushLine([write, ticket] {
+        try {
+            finishWrite(*write);
+        } catch (const std::exception& e) {
+            if (write->fd >= 0) {
+                std::error_code ec;
+                fs::remove(write->tempPath, ec);
+                ::close(write->fd);
+            }
+            endPending(ticket);
+            throw;
+        }
+        endPending(ticket);
+    });
 }
 
 void setAtomicWriteStepHook(AtomicWriteStepHook hook) {
@@ -257,7 +314,8 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, FileAcc
 }
 
 std::optional<std::string> readFileBytes(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // As the writes asked so far leave it, published or not.
+    const int fd = openFileForReading(path);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -22,6 +22,12 @@ enum class FileAccess {
 // new name survives a power cut. Until commit() nothing visible changes; a writer destroyed
 // without commit() removes its temporary file. Writers of one path are serialised.
 //
+// On a thread that keeps flushes off (the window's, base/flush_line.h) commit() hands the flush,
+// the rename and the folder's flush to the flush line and returns: this process reads the file as
+// written from then on (base/pending_files.h), the disk has it once the line got to it, and the
+// next writer of the path may start at once, its own commit lining up behind. A writer on any
+// other thread starts once the writes of its path handed over before are published.
+//
 // A writer holds an exclusive flock(2) on its temporary file from just after creating it until
 // the rename is done. A process that dies mid-write (kill -9, a crash, a power cut) leaves the
 // file behind with no lock on it, which is how removeStaleTemporaryFiles tells it from one
@@ -39,18 +45,24 @@ class AtomicFileWriter {
     // Throws IoError.
     void write(std::string_view bytes);
     // Flushes the bytes written so far to disk without making them visible, so that a large file
-    // can be synced on another thread while this one decides whether to commit. The writer is
-    // not safe for concurrent calls. Throws IoError.
+    // can be synced on another thread while this one decides whether to commit (on a thread that
+    // keeps flushes off, nothing: the commit's flush is the flush line's). The writer is not safe
+    // for concurrent calls. Throws IoError.
     void sync();
     // Flushes, syncs and renames over the target. Throws IoError; the target is then unchanged.
+    // Handed over to the flush line (see above), a failure there is reported by it
+    // (reportFlushLineFailure) and leaves the target unchanged.
     void commit();
 
     const std::filesystem::path& temporaryPath() const { return tempPath_; }
-    // The bytes are at the target.
+    // The bytes are at the target, or handed to the flush line to be put there.
     bool committed() const { return committed_; }
 
   private:
+    friend class AtomicFileSet;
     void discard() noexcept;
+    // The flush line commits this writer later: later writers of the path need not wait.
+    void releasePathLock();
 
     std::filesystem::path target_;
     std::filesystem::path tempPath_;
@@ -69,9 +81,9 @@ enum class AtomicWriteStep { created, wrote, synced, renamed };
 
 inline constexpr std::size_t kAtomicWritePieceBytes = 64 * 1024;
 
-// Called at each step of every writer of this process, on the writer's thread; none by
-// default. A fault-injection seam: a test's child process stops itself at a known step, so the
-// kill -9 that follows lands exactly there.
+// Called at each step of every writer of this process, on the writer's thread (the flush
+// line's for the steps of a commit handed to it); none by default. A fault-injection seam: a test's
+// child process stops itself at a known step, so the kill -9 that follows lands exactly there.
 using AtomicWriteStepHook = void (*)(AtomicWriteStep step, const std::filesystem::path& target);
 void setAtomicWriteStepHook(AtomicWriteStepHook hook);
 // Calls the hook, for writers built on this one that take steps of their own (a set of files
@@ -95,7 +107,8 @@ bool isTemporaryFileName(std::string_view name, std::string* target = nullptr);
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          FileAccess access = FileAccess::ordinary);
 
-// The whole file's bytes; none when it is missing or unreadable.
+// The whole file's bytes as the writes asked so far leave it (base/pending_files.h); none when
+// it is missing or unreadable.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 
 }  // namespace korvalt

@@ -1,8 +1,13 @@
 #include "base/reverse_line_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "base/errors.h"
+#include "base/pending_files.h"
 
 namespace korvalt {
 
@@ -12,26 +17,37 @@ constexpr std::size_t kLargestBlock = 64 * 1024 * 1024;
 }  // namespace
 
 ReverseLineReader::ReverseLineReader(const std::filesystem::path& path)
-    : path_(path), in_(path, std::ios::binary), blockSize_(kFirstBlock) {
-    if (!in_) {
+    : path_(path), fd_(openFileForReading(path)), blockSize_(kFirstBlock) {
+    if (fd_ < 0) {
         throw IoError("Cannot open " + path.string());
     }
-    in_.seekg(0, std::ios::end);
-    const auto end = in_.tellg();
-    if (end < 0) {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || info.st_size < 0) {
+        ::close(fd_);
         throw IoError("Cannot read " + path.string());
     }
-    bufferStart_ = static_cast<std::uint64_t>(end);
+    bufferStart_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+ReverseLineReader::~ReverseLineReader() {
+    ::close(fd_);
 }
 
 void ReverseLineReader::readEarlierBlock() {
     const auto count = static_cast<std::size_t>(
         std::min<std::uint64_t>(bufferStart_, static_cast<std::uint64_t>(blockSize_)));
     std::string block(count, '\0');
-    in_.seekg(static_cast<std::streamoff>(bufferStart_ - count));
-    in_.read(block.data(), static_cast<std::streamsize>(count));
-    if (!in_ || static_cast<std::size_t>(in_.gcount()) != count) {
-        throw IoError("Cannot read " + path_.string());
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd_, block.data() + got, count - got,
+                                  static_cast<off_t>(bufferStart_ - count + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw IoError("Cannot read " + path_.string());
+        }
+        got += static_cast<std::size_t>(n);
     }
     bufferStart_ -= count;
     buffer_.insert(0, block);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -14,8 +13,12 @@ namespace korvalt {
 // rather than starting an empty one.
 class ReverseLineReader {
   public:
-    // Throws IoError when the file cannot be opened (a missing file included).
+    // The file as the writes asked so far leave it (base/pending_files.h). Throws IoError when it
+    // cannot be opened (a missing file included).
     explicit ReverseLineReader(const std::filesystem::path& path);
+    ~ReverseLineReader();
+    ReverseLineReader(const ReverseLineReader&) = delete;
+    ReverseLineReader& operator=(const ReverseLineReader&) = delete;
 
     // The line before the one given last; none once the first line has been given. Throws
     // IoError when reading fails.
@@ -25,7 +28,7 @@ class ReverseLineReader {
     void readEarlierBlock();
 
     std::filesystem::path path_;
-    std::ifstream in_;
+    int fd_ = -1;
     // The bytes from `bufferStart_` up to the end of the lines not yet given.
     std::string buffer_;
     std::uint64_t bufferStart_ = 0;

@@ -13,11 +13,12 @@
 //          file through the program's own preferences store, and each start also names the
 //          progress it finds, which must be the one of the set on disk.
 // The work the field screen runs aside runs on threads of its own here, its answers on the
-// writer's main thread, as the window does. After each kill the session store opens, as at the
-// program's start, and the SHA-256 of each file of the saved set (map image, session, current
-// track; a missing file counts as such) is compared with the two whole sets. Files in the set's
-// folders that are not its own are counted before the start and after it (a set's progress not
-// yet handed over among them: the start hands it over).
+// writer's main thread, as the window does; that thread keeps flushes off as the window's does,
+// so its writes are flushed and published by the flush line. After each kill the session store
+// opens, as at the program's start, and the SHA-256 of each file of the saved set (map image,
+// session, current track; a missing file counts as such) is compared with the two whole sets. Files
+// in the set's folders that are not its own are counted before the start and after it (a set's
+// progress not yet handed over among them: the start hands it over).
 //   saved_set_kills [KILLS [SEED [WRITER]]]   (300 kills of each writer by default)
 #include <signal.h>
 #include <sys/wait.h>
@@ -55,6 +56,7 @@
 #include "app/tests/support/quiet_field_ports.h"
 #include "app/tests/support/saved_set_kills.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/seams/file_dialogs.h"
 #include "core/kvt/kvt_exchange.h"
 
@@ -101,10 +103,12 @@ enum class Found { first, second, mixed };
 // A whole set may lie on disk in more than one form (a session saved again after a change that
 // keeps its map and track): each form counts as that set. `startAgain`, when given, is the start
 // after the stores open and says what it found of the set it is handed, its progress included.
+// `onWindowThread`: the writer's main thread keeps flushes off, as the window's does.
 Tally killLoop(const Folders& folders, const std::vector<SetHashes>& first,
                const std::vector<SetHashes>& second, int kills, std::mt19937& random,
                const std::function<void()>& putBackFirst, const std::function<void()>& writeForever,
-               int maxPauseUs, const std::function<Found(Found files)>& startAgain = {}) {
+               int maxPauseUs, const std::function<Found(Found files)>& startAgain = {},
+               bool onWindowThread = true) {
     Tally t;
     std::uniform_int_distribution<int> pause(0, maxPauseUs);
     for (int i = 0; i < kills; ++i) {
@@ -115,6 +119,11 @@ Tally killLoop(const Folders& folders, const std::vector<SetHashes>& first,
             std::exit(1);
         }
         if (child == 0) {
+            // The writer's main thread plays the window's, which hands its flushes to the flush
+            // line: the kill lands on that line's steps too.
+            if (onWindowThread) {
+                keepFlushesOffThisThread();
+            }
             try {
                 writeForever();
             } catch (const std::exception& e) {
@@ -204,7 +213,9 @@ Tally hubLoop(int kills, std::mt19937& random) {
             // The start hands over a progress the import switched in and never handed over.
             handOverSetProgress(LocalSessionStore{folders}, prefs);
             return files;
-        });
+        },
+        // The program restores at the hub on a thread of its own, which flushes itself.
+        false);
 }
 
 // The scenario catalogue the program ships, as its asset source reads it.

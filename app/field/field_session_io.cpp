@@ -9,6 +9,7 @@
 #include "app/services/import_kvt_at_hub.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/pending_files.h"
 #include "base/seams/file_dialogs.h"
 #include "base/text.h"
 #include "core/geo/gps_session_close.h"
@@ -323,12 +324,11 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file, const
     // No larger than a package can carry as its map: a map loaded here is one that Export,
     // upload and the autosave can take out again, whichever way it came (the dialog, the
     // catalogue).
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(file, sizeError);
-    if (!sizeError && size > kMaxMapFileBytes) {
-        throw SizeBoundError("Map file too large: " + describeSize(size) + ", more than " +
+    // A map this program has just written (a catalogue's download) reads as written.
+    if (const auto size = regularFileSize(file); size && *size > kMaxMapFileBytes) {
+        throw SizeBoundError("Map file too large: " + describeSize(*size) + ", more than " +
                                  describeSize(kMaxMapFileBytes),
-                             kPickedMapPart, size, kMaxMapFileBytes);
+                             kPickedMapPart, *size, kMaxMapFileBytes);
     }
     // Decoded and checked before anything is written or changed; read from the file as it is
     // decoded and then copied a piece at a time, so a big map's bytes never sit in memory

@@ -42,8 +42,7 @@ LandmarkHuntOrder huntOrderFor(const PreferencesStore& prefs,
 // never the older session over it.
 void readSessionWithoutMap(const LocalSessionStore& store, const TrackStore& tracks,
                            std::optional<KvtSnapshot>& snapshot, FieldSessionApply& apply) {
-    std::error_code ec;
-    if (!std::filesystem::exists(store.sessionFile(), ec)) {
+    if (!store.hasSessionToContinue()) {
         return;
     }
     std::optional<KvtSnapshot> saved = store.loadSession();

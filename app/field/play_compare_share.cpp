@@ -7,6 +7,7 @@
 #include "app/field/field_controller.h"
 #include "app/services/failure_text.h"
 #include "app/services/html_track_export.h"
+#include "base/pending_files.h"
 #include "core/geo/compare_tracks.h"
 
 namespace korvalt {
@@ -143,8 +144,7 @@ void FieldController::onShare() {
     } catch (const std::exception&) {
         // A folder that cannot be made holds nothing to share.
     }
-    std::error_code error;
-    if (!file || !std::filesystem::exists(*file, error)) {
+    if (!file || !fileExists(*file)) {
         toast("Nothing to share");
         return;
     }

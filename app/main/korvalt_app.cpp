@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QSettings>
 
 #include "app/main/main_window.h"
 #include "app/screens/hub/scenario_hub_screen.h"
 #include "app/services/user_folder_writes.h"
+#include "base/flush_line.h"
 
 namespace korvalt {
 
@@ -40,6 +42,14 @@ QPalette KorvaltApp::palette() {
 }
 
 void KorvaltApp::applyTo(QApplication& app) {
+    // The window's thread never waits for the disk: the writes it asks for are flushed and
+    // published by the flush line, and read meanwhile as written.
+    keepFlushesOffThisThread();
+    // Qt's own file dialog writes its state (folder, history, view) into Qt's settings file each
+    // time one goes, on the window's thread and with flushes. The program opens each dialog on a
+    // folder of its own choosing, so Qt's file is pointed where none can be made: the dialog reads
+    // nothing and writes nothing.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QLocale::setDefault(locale());
     app.setApplicationName(title());
     app.setApplicationDisplayName(title());
@@ -59,6 +69,10 @@ std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {
     // first and the hub a frame (and a round trip to the display) later.
     hub->startOnce();
     return window;
+}
+
+void KorvaltApp::finishWrites() {
+    waitForFileWrites();
 }
 
 }  // namespace korvalt

@@ -28,11 +28,16 @@ class KorvaltApp {
     static QLocale locale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
     static QPalette palette();
 
-    // Sets the locale, style and palette on the running application.
+    // Sets the locale, style and palette on the running application, and keeps file flushes off
+    // the calling thread, the window's (base/flush_line.h).
     static void applyTo(QApplication& app);
 
     // The window over the run's services; its home screen starts after the first frame.
     static std::unique_ptr<MainWindow> createMainWindow(AppServices services);
+
+    // The end of a run, once the window and the run's services have gone: waits until the writes
+    // they handed to the flush line are on disk.
+    static void finishWrites();
 };
 
 }  // namespace korvalt

@@ -12,13 +12,21 @@ int main(int argc, char* argv[]) {
     korvalt::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     korvalt::KorvaltApp::applyTo(app);
-    // The platform services and the run-wide state live exactly as long as the run; they need
-    // the application's name, set just above.
-    korvalt::QtServices services;
-    auto window = korvalt::KorvaltApp::createMainWindow(services.services());
-    services.setDialogParent(window.get());
-    // Nothing else runs before the first frame: the home screen starts after it.
-    window->show();
-    korvalt::StartupTiming::process().windowBuilt();
-    return QApplication::exec();
+    int exitCode = 0;
+    {
+        // The platform services and the run-wide state live exactly as long as the run; they
+        // need the application's name, set just above.
+        korvalt::QtServices services;
+        auto window = korvalt::KorvaltApp::createMainWindow(services.services());
+        services.setDialogParent(window.get());
+        // Nothing else runs before the first frame: the home screen starts after it.
+        window->show();
+        korvalt::StartupTiming::process().windowBuilt();
+        exitCode = QApplication::exec();
+        // The screens' ends save what they hold, handing the flushes to the flush line.
+        window.reset();
+    }
+    // The window has gone; the process ends once what it wrote is on disk.
+    korvalt::KorvaltApp::finishWrites();
+    return exitCode;
 }

@@ -6,13 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 #include "base/reverse_line_reader.h"
 #include "base/text.h"
 
@@ -151,10 +152,10 @@ std::optional<ScenarioSessionLog> ScenarioSessionLogStore::loadActive() const {
 void ScenarioSessionLogStore::clearActive() {
     const std::lock_guard lock(activeLock_);
     const fs::path path = activePath();
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec) {
-        throw IoError("Cannot delete " + path.string() + ": " + ec.message());
+    // After the writes asked before it: the archive's line that holds this log reaches the disk
+    // first.
+    if (!removeFileInTurn(path)) {
+        throw IoError("Cannot delete " + path.string() + ": " + std::strerror(errno));
     }
 }
 
@@ -164,9 +165,10 @@ void ScenarioSessionLogStore::appendCompleted(const ScenarioSessionLog& log) {
     const std::lock_guard lock(archiveLock_);
     const fs::path path = archivePath();
 
-    std::error_code ec;
-    const bool existed = fs::exists(path, ec);
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    const bool existed = fileExists(path);
+    // Into the archive's newest content, so that a patch of it still being published does not
+    // replace the line.
+    FileDescriptor fd(openFileForAppending(path));
     if (fd.get() < 0) {
         throw ioError("Cannot open", path, errno);
     }
@@ -187,13 +189,16 @@ void ScenarioSessionLogStore::appendCompleted(const ScenarioSessionLog& log) {
         }
     }
 
+    const bool flushHere = !flushesKeptOffThisThread();
     try {
         writeAll(fd.get(), line, path);
         if (beforeCommit_) {
             beforeCommit_(path);
         }
-        if (::fsync(fd.get()) != 0) {
-            throw ioError("Cannot flush", path, errno);
+        if (flushHere) {
+            if (const int err = flushToDisk(fd.get()); err != 0) {
+                throw ioError("Cannot flush", path, err);
+            }
         }
     } catch (...) {
         // Take back whatever part of the line reached the file.
@@ -201,9 +206,22 @@ void ScenarioSessionLogStore::appendCompleted(const ScenarioSessionLog& log) {
             [[maybe_unused]] const int ignored = ::ftruncate(fd.get(), oldSize);
         } else {
             ::close(fd.release());
-            fs::remove(path, ec);
+            removeNotingPending(path);
         }
         throw;
+    }
+    if (!flushHere) {
+        // The line is in the file for every reader; the flush line puts it on disk, before
+        // whatever is asked after it (the active log's removal).
+        const int handed = fd.release();
+        postToFlushLine([handed, path] {
+            const int err = flushToDisk(handed);
+            ::close(handed);
+            if (err != 0) {
+                throw ioError("Cannot flush", path, err);
+            }
+        });
+        return;
     }
     if (::close(fd.release()) != 0) {
         throw ioError("Cannot close", path, errno);
@@ -215,8 +233,7 @@ std::vector<ScenarioSessionLog> ScenarioSessionLogStore::loadRecent() const {
     const std::lock_guard lock(archiveLock_);
     try {
         const fs::path path = archivePath();
-        std::error_code ec;
-        if (!fs::exists(path, ec)) {
+        if (!fileExists(path)) {
             return out;
         }
         ReverseLineReader reader(path);
@@ -238,8 +255,7 @@ std::vector<ScenarioSessionLog> ScenarioSessionLogStore::loadRecent() const {
 bool ScenarioSessionLogStore::archiveHolds(std::string_view logId) const {
     const std::lock_guard lock(archiveLock_);
     const fs::path path = archivePath();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    if (!fileExists(path)) {
         return false;
     }
     // Only a line holding the id as this program writes it can match, so the others need not
@@ -264,20 +280,19 @@ void ScenarioSessionLogStore::patchLkMeta(std::string_view logId,
                                           bool pending) {
     const std::lock_guard lock(archiveLock_);
     const fs::path path = archivePath();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    if (!fileExists(path)) {
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // The archive's newest content, published or not.
+    const FileDescriptor in(openFileForReading(path));
+    if (in.get() < 0) {
         throw ioError("Cannot open", path, errno);
     }
     // The archive can be large: it is copied line by line into the replacement.
     AtomicFileWriter writer(path);
-    std::string line;
-    while (std::getline(in, line)) {
+    const auto copyLine = [&](std::string line) {
         if (isBlank(line)) {
-            continue;
+            return;
         }
         auto json = tryParseJson(line);
         if (json && hasId(*json, logId)) {
@@ -293,11 +308,32 @@ void ScenarioSessionLogStore::patchLkMeta(std::string_view logId,
         }
         line.push_back('\n');
         writer.write(line);
+    };
+    std::string pendingLine;
+    std::string block(std::size_t{1} << 16, '\0');
+    for (;;) {
+        const ssize_t n = ::read(in.get(), block.data(), block.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw IoError("Cannot read " + path.string());
+        }
+        if (n == 0) {
+            break;
+        }
+        std::string_view rest(block.data(), static_cast<std::size_t>(n));
+        for (auto feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
+            pendingLine.append(rest.substr(0, feed));
+            copyLine(std::move(pendingLine));
+            pendingLine.clear();
+            rest.remove_prefix(feed + 1);
+        }
+        pendingLine.append(rest);
     }
-    if (in.bad()) {
-        throw IoError("Cannot read " + path.string());
+    if (!pendingLine.empty()) {
+        copyLine(std::move(pendingLine));
     }
-    in.close();
     if (beforeCommit_) {
         beforeCommit_(path);
     }

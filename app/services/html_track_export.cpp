@@ -1,10 +1,12 @@
 #include "app/services/html_track_export.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "app/services/local_folders.h"
@@ -13,6 +15,7 @@
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -264,8 +267,7 @@ fs::path HtmlTrackExport::savePlayHtml(const HtmlTrackExportInput& input, double
 
 fs::path HtmlTrackExport::save(const HtmlTrackExportInput& input, bool animate, double tFinishSec,
                                double tPlaySec) const {
-    std::error_code ec;
-    if (!input.mapImageFile || !fs::is_regular_file(*input.mapImageFile, ec)) {
+    if (!input.mapImageFile || !regularFileSize(*input.mapImageFile)) {
         throw StateError("No map image to embed");
     }
     if (!hasNonEmptyTrack(input.tracks)) {
@@ -277,9 +279,16 @@ fs::path HtmlTrackExport::save(const HtmlTrackExportInput& input, bool animate, 
         throw StateError("T_finish and T_play must be > 0");
     }
     // The image is the bulk of the page: it is streamed through in slices, so neither it nor
-    // its encoding is ever held whole in memory.
-    std::ifstream image(*input.mapImageFile, std::ios::binary);
-    if (!image) {
+    // its encoding is ever held whole in memory. It is read as this program last wrote it.
+    struct ImageFile {
+        int fd;
+        ~ImageFile() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } image{openFileForReading(*input.mapImageFile)};
+    if (image.fd < 0) {
         throw IoError("Cannot read " + input.mapImageFile->string());
     }
     const std::string course = courseJson(input.course);
@@ -320,18 +329,29 @@ fs::path HtmlTrackExport::save(const HtmlTrackExportInput& input, bool animate, 
     constexpr std::size_t kSlice = 3 << 18;
     std::string slice(kSlice, '\0');
     std::string encoded;
-    while (image) {
-        image.read(slice.data(), static_cast<std::streamsize>(kSlice));
-        const auto got = static_cast<std::size_t>(image.gcount());
+    for (bool more = true; more;) {
+        // A whole slice unless the file ends in it.
+        std::size_t got = 0;
+        while (got < kSlice) {
+            const ssize_t n = ::read(image.fd, slice.data() + got, kSlice - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                throw IoError("Cannot read " + input.mapImageFile->string());
+            }
+            if (n == 0) {
+                more = false;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
         if (got == 0) {
             break;
         }
         encoded.clear();
         appendBase64(encoded, std::string_view(slice).substr(0, got));
         writer.write(encoded);
-    }
-    if (image.bad()) {
-        throw IoError("Cannot read " + input.mapImageFile->string());
     }
     writer.write(tail);
     writer.commit();

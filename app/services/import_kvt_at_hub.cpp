@@ -103,7 +103,7 @@ bool handOverSetProgress(const LocalSessionStore& store, PreferencesStore& prefe
         // Removed only once the preferences hold it: a kill between the two hands it over
         // again, which changes nothing.
         return ScenarioPrefs(preferences).saveProgress(waiting.progress) &&
-               store.removeSetProgress();
+               store.removeSetProgress(preferences);
     } catch (const std::exception&) {
         // A folder that cannot be reached: the progress waits there for the next time.
         return false;

@@ -1,7 +1,10 @@
 #include "app/services/local_session_store.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
-#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "app/services/local_folders.h"
@@ -9,6 +12,8 @@
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/pending_files.h"
+#include "base/seams/preferences_store.h"
 #include "core/kvt/kvt_snapshot_lists.h"
 
 namespace korvalt {
@@ -134,13 +139,11 @@ std::optional<KvtSnapshot> LocalSessionStore::loadSession() const {
 }
 
 bool LocalSessionStore::hasPersistedSession() const {
-    std::error_code ec;
-    return fs::exists(mapImageFile(), ec) && fs::exists(sessionFile(), ec);
+    return fileExists(mapImageFile()) && fileExists(sessionFile());
 }
 
 bool LocalSessionStore::hasSessionToContinue() const {
-    std::error_code ec;
-    return fs::exists(sessionFile(), ec);
+    return fileExists(sessionFile());
 }
 
 void LocalSessionStore::clearSession() const {
@@ -166,10 +169,17 @@ LocalSessionStore::SetProgress LocalSessionStore::loadSetProgress() const {
     }
 }
 
-bool LocalSessionStore::removeSetProgress() const {
-    std::error_code ec;
-    fs::remove(setProgressFile(), ec);
-    return !fs::exists(setProgressFile(), ec);
+bool LocalSessionStore::removeSetProgress(PreferencesStore& preferences) const {
+    const fs::path file = setProgressFile();
+    // Read as gone from now on; the file itself goes only after the preferences' own writes
+    // asked before, and stays when they failed.
+    const PendingTicket gone = notePendingRemoval(file);
+    auto removed = std::make_shared<bool>(true);
+    preferences.afterStored([file, gone, removed](bool stored) {
+        *removed = stored && removeNotingPending(file) == 0;
+        endPending(gone);
+    });
+    return *removed;
 }
 
 void LocalSessionStore::writeMapImage(std::string_view bytes) const {
@@ -192,23 +202,33 @@ void LocalSessionSwitch::writeMapImage(std::string_view bytes) {
 }
 
 void LocalSessionSwitch::copyMapImageFrom(const fs::path& source) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
+    // The source as this program's writes left it, published or not.
+    const int in = openFileForReading(source);
+    if (in < 0) {
         throw IoError("Cannot read " + source.string());
     }
-    AtomicFileWriter& out = mapImageWriter();
-    // A big map is copied through a small buffer rather than held whole beside its pixels.
-    std::string buffer(std::size_t{1} << 20, '\0');
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize got = in.gcount();
-        if (got > 0) {
+    try {
+        AtomicFileWriter& out = mapImageWriter();
+        // A big map is copied through a small buffer rather than held whole beside its pixels.
+        std::string buffer(std::size_t{1} << 20, '\0');
+        for (;;) {
+            const ssize_t got = ::read(in, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                throw IoError("Cannot read " + source.string());
+            }
+            if (got == 0) {
+                break;
+            }
             out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         }
+    } catch (...) {
+        ::close(in);
+        throw;
     }
-    if (in.bad()) {
-        throw IoError("Cannot read " + source.string());
-    }
+    ::close(in);
 }
 
 void LocalSessionSwitch::removeMapImage() {

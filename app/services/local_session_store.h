@@ -15,6 +15,8 @@
 
 namespace korvalt {
 
+class PreferencesStore;
+
 // The session being worked on, kept as "session.json" beside "map_image.jpg" in
 // "korvalt/local_map" so that it can be continued after the program closes. Together with the
 // current GPS track ("current.jsonl", see TrackStore) they make the saved set, which a change of
@@ -71,8 +73,9 @@ class LocalSessionStore {
         std::optional<ScenarioProgress> progress;
     };
     SetProgress loadSetProgress() const;
-    // Removes "set_progress.json"; false when it is still there.
-    bool removeSetProgress() const;
+    // Removes "set_progress.json" once `preferences` hold on disk what it said (the changes made
+    // to them so far); false when it is still there. Read as gone meanwhile.
+    bool removeSetProgress(PreferencesStore& preferences) const;
 
     // Replaces "map_image.jpg" atomically with the bytes as given, leaving the session as it is.
     // Throws IoError.

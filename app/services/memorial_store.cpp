@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/insertion_ordered_map.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 #include "core/kvt/memorial_pack.h"
 
 namespace korvalt {
@@ -29,8 +30,7 @@ fs::path ensureFolder(const fs::path& dir) {
 template <class T>
 std::optional<std::vector<T>> readCatalog(const fs::path& file,
                                           const std::function<T(const Json&)>& read) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
+    if (!fileExists(file)) {
         return std::vector<T>{};
     }
     const auto bytes = readFileBytes(file);
@@ -111,8 +111,7 @@ std::optional<std::string> MemorialStore::loadPhotoBytes(std::string_view placeI
     if (!file) {
         return std::nullopt;
     }
-    std::error_code ec;
-    if (!fs::exists(*file, ec)) {
+    if (!fileExists(*file)) {
         return std::nullopt;
     }
     auto bytes = readFileBytes(*file);

@@ -9,8 +9,10 @@
 #include "app/services/local_folders.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 #include "base/iso8601.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 #include "base/text.h"
 
 namespace korvalt {
@@ -20,9 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool hasBytes(const fs::path& file) {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    return !ec && size > 0;
+    const auto size = regularFileSize(file);
+    return size && *size > 0;
 }
 
 }  // namespace
@@ -56,8 +57,16 @@ fs::path TrackStore::currentFile() const {
         if (!hasBytes(file) && hasBytes(legacy)) {
             if (const auto bytes = readFileBytes(legacy); bytes && !bytes->empty()) {
                 writeFileAtomically(file, *bytes);
-                std::error_code ec;
-                fs::rename(legacy, fs::path(legacy).concat(".migrated"), ec);
+                // Moved aside only once the copy is on disk: by the flush line when the copy
+                // was handed to it.
+                const auto moveAside = [legacy] {
+                    renameNotingPending(legacy, fs::path(legacy).concat(".migrated"));
+                };
+                if (flushesKeptOffThisThread()) {
+                    postToFlushLine(moveAside);
+                } else {
+                    moveAside();
+                }
             }
         }
     } catch (const std::exception&) {
@@ -120,8 +129,7 @@ void TrackStore::replaceCurrent(const std::vector<TrackPoint>& points) const {
     endRecording();
     const fs::path file = currentFile();
     if (points.empty()) {
-        std::error_code ec;
-        fs::remove(file, ec);
+        removeFileInTurn(file);
         return;
     }
     // Written a mebibyte at a time: the text of a long track is never held whole.
@@ -144,8 +152,7 @@ void TrackStore::writeCurrentLines(std::string_view lines) const {
     endRecording();
     const fs::path file = currentFile();
     if (lines.empty()) {
-        std::error_code ec;
-        fs::remove(file, ec);
+        removeFileInTurn(file);
         return;
     }
     writeFileAtomically(file, lines);
@@ -157,8 +164,7 @@ TrackFileContents TrackStore::loadCurrent() const {
 
 TrackFileContents TrackStore::loadFile(const fs::path& file) const {
     TrackFileContents out;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
+    if (!fileExists(file)) {
         return out;
     }
     const auto bytes = readFileBytes(file);

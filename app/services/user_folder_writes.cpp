@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 
 namespace korvalt {
 
@@ -116,12 +118,17 @@ fs::path pendingUserWritesDirectory(const Folders& folders) {
 }
 
 void writeUserFolderFile(const Folders& folders, const fs::path& target, std::string_view bytes) {
-    const PendingNote note(folders, target);
+    auto note = std::make_shared<const PendingNote>(folders, target);
     if (target.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
     }
     writeFileAtomically(target, bytes);
+    // The write lasts until the file is in place: on the window's thread, until the flush line
+    // has put it there, and the note goes after it.
+    if (flushesKeptOffThisThread()) {
+        postToFlushLine([note = std::move(note)] {});
+    }
 }
 
 std::size_t sweepUnfinishedUserFolderWrites(const Folders& folders) {

@@ -1,18 +1,23 @@
 #include "base/seams/file_dialogs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/pending_files.h"
 #include "base/text.h"
 
 namespace korvalt {
 
 FilePick statPickedFile(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
+    // As this program's writes asked so far leave it: a file it has just written reads whole.
+    const std::optional<std::uintmax_t> found = regularFileSize(path);
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = found ? *found : std::filesystem::file_size(path, error);
     if (error) {
         return FilePick::failed("Cannot read " + name + ": " + error.message());
     }
@@ -84,24 +89,46 @@ std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const cha
         }
         return std::move(file.bytes);
     }
-    std::ifstream in(file.path, std::ios::binary);
-    if (!in) {
+    const int fd = openFileForReading(file.path);
+    if (fd < 0) {
         throw IoError("Cannot read " + file.name);
     }
+    // Reads until the end or `want` bytes; false on a read error.
+    const auto readUpTo = [fd](char* into, std::size_t want, std::size_t& got) {
+        got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, into + got, want - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return false;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
     // Room for the size it was picked with; a file grown since stops one byte past the bound.
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(std::min(file.size, maxBytes)));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::size_t got = static_cast<std::size_t>(in.gcount());
-    if (got == bytes.size() && in) {
+    std::size_t got = 0;
+    bool ok = readUpTo(bytes.data(), bytes.size(), got);
+    if (ok && got == bytes.size()) {
         constexpr std::size_t kPiece = std::size_t{1} << 20;
         std::string piece(kPiece, '\0');
-        while (in) {
+        for (;;) {
             const std::uintmax_t room = maxBytes - got;
             const std::size_t want = room < kPiece ? static_cast<std::size_t>(room) + 1 : kPiece;
-            in.read(piece.data(), static_cast<std::streamsize>(want));
-            const auto n = static_cast<std::size_t>(in.gcount());
+            std::size_t n = 0;
+            ok = readUpTo(piece.data(), want, n);
+            if (!ok || n == 0) {
+                break;
+            }
             if (n > room) {
+                ::close(fd);
                 throw SizeBoundError(file.name + " has grown past " + describeSize(maxBytes), part,
                                      std::nullopt, maxBytes);
             }
@@ -109,7 +136,8 @@ std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const cha
             got += n;
         }
     }
-    if (in.bad()) {
+    ::close(fd);
+    if (!ok) {
         throw IoError("Cannot read " + file.name);
     }
     bytes.resize(got);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ class PreferencesStore {
 
     virtual bool remove(std::string_view key) = 0;
     virtual bool contains(std::string_view key) const = 0;
+
+    // Calls `then` once every change made so far has reached the store's file, or failed to:
+    // true when all did. A store that writes each change as it is made (and says so in its
+    // answer) calls it here and now; one that writes on the flush line calls it there, in turn
+    // with the writes handed over before (base/flush_line.h).
+    virtual void afterStored(std::function<void(bool stored)> then) { then(true); }
 };
 
 // In-memory store for tests and for running without a settings file.

@@ -424,13 +424,7 @@ int importAndOpen(const std::string& file, After after, const std::string& field
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    keepFreedMemoryForReuse();  // as the application sets memory up at start-up
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::TracedApplication app(argc, argv);
-    KorvaltApp::applyTo(app);
+int runMode(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string file = argc > 2 ? argv[2] : "";
     if (file.empty()) {
@@ -500,4 +494,17 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();  // as the application sets memory up at start-up
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::TracedApplication app(argc, argv);
+    KorvaltApp::applyTo(app);
+    const int code = runMode(argc, argv);
+    // As the program ends: what the window handed to the flush line reaches the disk first.
+    KorvaltApp::finishWrites();
+    return code;
 }

@@ -33,6 +33,8 @@ void BM_MainWindowBuiltAndPainted(benchmark::State& state) {
         window.reset();
         flushDeletes();
     }
+    // The run's folders go with `run`: what the windows wrote there is on disk first.
+    KorvaltApp::finishWrites();
 }
 BENCHMARK(BM_MainWindowBuiltAndPainted)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,6 +11,7 @@
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
+#include "base/pending_files.h"
 
 namespace korvalt {
 
@@ -234,7 +235,7 @@ fs::path LkAutosaveQueue::folder() const {
 Json LkAutosaveQueue::loadIndex(const fs::path& folder, bool persist) const {
     const fs::path path = folder / kIndexFileName;
     std::error_code ec;
-    if (!fs::exists(path, ec) && !ec) {
+    if (!fileExists(path)) {
         return Json::array();
     }
     const std::optional<std::string> bytes = readFileBytes(path);
@@ -298,8 +299,7 @@ LkAutosaveQueueItem LkAutosaveQueue::enqueue(std::string_view bytes,
     try {
         saveIndex(folder, index);
     } catch (...) {
-        std::error_code ec;
-        fs::remove(packagePath, ec);
+        removeFileInTurn(packagePath);
         throw;
     }
     // What a reader of the index will see (the time as written, to the microsecond).
@@ -339,12 +339,10 @@ LkAutosavePackage LkAutosaveQueue::readPackage(const LkAutosaveQueueItem& item) 
     }
     try {
         const fs::path path = queueFolder(true) / item.filename;
-        std::error_code ec;
-        const fs::file_status status = fs::status(path, ec);
-        if (status.type() == fs::file_type::not_found) {
+        if (!fileExists(path)) {
             return {Status::missing, std::nullopt};
         }
-        if (ec || !fs::is_regular_file(status)) {
+        if (!regularFileSize(path)) {
             return {Status::unreadable, std::nullopt};
         }
         auto bytes = readFileBytes(path);
@@ -378,8 +376,7 @@ void LkAutosaveQueue::remove(std::string_view id) {
     }
     // The files first: a stray file would be taken back into the queue and sent again.
     for (const auto& name : doomed) {
-        std::error_code ec;
-        fs::remove(folder / name, ec);
+        removeFileInTurn(folder / name);
     }
     saveIndex(folder, kept);
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <unistd.h>
+
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -11,6 +13,8 @@
 
 #include "app/services/qt/image_file_check.h"
 #include "app/services/qt/qt_image_pixels.h"
+#include "base/errors.h"
+#include "base/pending_files.h"
 
 namespace korvalt {
 
@@ -137,8 +141,14 @@ DecodedImage QtImageDecoder::decode(std::string_view bytes) const {
 }
 
 DecodedImage QtImageDecoder::decodeFile(const std::filesystem::path& file) const {
-    QFile device(QString::fromStdString(file.string()));
-    if (!device.open(QIODevice::ReadOnly)) {
+    // The file as this program's writes asked so far leave it (a map it has just saved or
+    // downloaded included).
+    const int fd = openFileForReading(file);
+    QFile device;
+    if (fd < 0 || !device.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         throw IoError("Cannot read " + file.string());
     }
     if (device.size() == 0) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
+#include <optional>
 
 #include "base/seams/preferences_store.h"
 
@@ -13,7 +15,15 @@ namespace korvalt {
 // Preferences in an INI file through QSettings, on every platform the same format. An INI file
 // keeps no types, so every value is written as text and read back by parsing it: a text that
 // does not parse as the asked type reads as absent, and loads never write. Lists use QSettings'
-// own list syntax. Each change is synced at once and reports whether the file took it.
+// own list syntax.
+//
+// Changes reach the file through the flush line (base/flush_line.h), one QSettings sync at a
+// time in the order they were made, since a sync flushes the file (and its lock file) to disk.
+// Until then this store reads them as made. On the window's thread a change returns at once,
+// and reports whether the file can take it (its folder can be made, the file opened); whether
+// the sync took it is told by afterStored, and a failed sync is reported by the line and drops
+// the change. On any other thread a change waits for its sync and reports its outcome, and
+// afterStored answers before it returns.
 class QtPreferencesStore final : public PreferencesStore {
   public:
     // The user's settings file of this application (organisation and application name).
@@ -37,14 +47,22 @@ class QtPreferencesStore final : public PreferencesStore {
     bool remove(std::string_view key) override;
     bool contains(std::string_view key) const override;
 
+    void afterStored(std::function<void(bool stored)> then) override;
+
     QString fileName() const;
 
+    // The changes made but not yet synced to the file, shared with the flush line.
+    struct Pending;
+
   private:
-    // A fresh QSettings per operation: its status then speaks of that operation alone.
-    std::unique_ptr<QSettings> open() const;
-    bool write(std::string_view key, const QVariant& value);
+    // A change (none: the key removed).
+    bool change(std::string_view key, std::optional<QVariant> value);
+    // The key's value as the file will read back once the changes made are synced; none when
+    // it is absent.
+    std::optional<QVariant> stored(std::string_view key) const;
 
     QString iniFile_;
+    std::shared_ptr<Pending> pending_;
 };
 
 }  // namespace korvalt

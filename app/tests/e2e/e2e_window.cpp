@@ -63,6 +63,7 @@ class HideWatcher : public QObject {
         if (event->type() == QEvent::Hide && onHide_) {
             auto run = std::move(onHide_);
             onHide_ = nullptr;
+            ui_test::filesSettle();
             run();
         }
         return false;
@@ -144,6 +145,12 @@ void E2eWindow::closeWindow(const std::function<void()>& atHide) {
     window_->removeEventFilter(&watcher);
 }
 
+void E2eWindow::endRun() {
+    window_.reset();
+    services_.reset();
+    KorvaltApp::finishWrites();
+}
+
 void E2eWindow::reopenWindow(const std::function<void()>& whileGone) {
     window_.reset();
     services_.reset();
@@ -210,7 +217,12 @@ void E2eWindow::click(QWidget* widget) {
 }
 
 bool E2eWindow::waitFor(const std::function<bool()>& done, int timeoutMs) {
-    return QTest::qWaitFor([&] { return done(); }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            ui_test::filesSettle();
+            return done();
+        },
+        timeoutMs);
 }
 
 void E2eWindow::answerFileDialog(const std::filesystem::path& path) {
@@ -248,6 +260,7 @@ void E2eWindow::drawMapJpeg(const std::filesystem::path& file) {
 }
 
 std::map<std::string, std::string> E2eWindow::hashesUnderRoot() const {
+    ui_test::filesSettle();
     std::map<std::string, std::string> out;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root())) {
         if (!entry.is_regular_file()) {

@@ -70,6 +70,9 @@ class E2eWindow : public ::testing::Test {
     // and opens it anew over the same root: the next start of the program. `whileGone` runs
     // between the two (what a kill left on disk put back, say).
     void reopenWindow(const std::function<void()>& whileGone = {});
+    // Lets the window and then the run's services go and waits for what they wrote to reach the
+    // disk, as main() ends the run.
+    void endRun();
 
     MainWindow& window() const { return *window_; }
     const std::filesystem::path& root() const { return folders_.root(); }

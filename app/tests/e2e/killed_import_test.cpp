@@ -19,6 +19,7 @@
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/json.h"
 #include "core/kvt/kvt_exchange.h"
 
@@ -152,6 +153,8 @@ class KilledImportTest : public E2eWindow {
         // would still count the ones an earlier test started here as idle, hand them its cover's
         // first paint and wait for it forever; with the pool emptied first it starts its own.
         QThreadPool::globalInstance()->waitForDone();
+        // The child starts from what this process wrote, on disk.
+        waitForFileWrites();
         const pid_t child = ::fork();
         if (child < 0) {
             ADD_FAILURE() << "fork failed";
@@ -166,6 +169,9 @@ class KilledImportTest : public E2eWindow {
             QTest::mouseClick(
                 ui_test::findByName<QPushButton>(question(), QStringLiteral("okButton")),
                 Qt::LeftButton);
+            // As the program's end does: what the window handed to the flush line reaches the
+            // disk before the process goes (or the kill lands on one of its steps).
+            waitForFileWrites();
             ::_exit(0);
         }
         // A forked child of a process with other threads can stop on a lock one of them held at

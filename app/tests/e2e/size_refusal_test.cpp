@@ -19,6 +19,7 @@
 #include "app/screens/field/field_screen.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/e2e/message_line_watch.h"
+#include "app/tests/support/ui_test_harness.h"
 #include "app/views/busy_cover.h"
 #include "app/views/message_bar.h"
 #include "base/atomic_file_writer.h"
@@ -208,6 +209,7 @@ TEST_P(HubUnreadRefusalTest, AFileOverWhatItIsReadAsIsRefusedWithoutBeingRead) {
     ASSERT_TRUE(outside.isValid());
     const fs::path file = fs::path(outside.path().toStdString()) / GetParam().name;
     writeFileAtomically(file, "");
+    ui_test::filesSettle();
     fs::resize_file(file, GetParam().size);
     const auto before = hashesUnderRoot();
     const QString refusal = QString::fromUtf8(GetParam().refusal);
@@ -279,9 +281,11 @@ TEST_P(FieldMapRefusalTest, AMapFileTooLargeToOpenIsRefusedInMegabytes) {
     ASSERT_TRUE(outside.isValid());
     const fs::path huge = fs::path(outside.path().toStdString()) / "huge map.jpg";
     writeFileAtomically(huge, "\xFF\xD8");
+    ui_test::filesSettle();
     fs::resize_file(huge, kMaxPickedFileBytes + (std::uintmax_t{100} << 20));
     const fs::path scan = fs::path(outside.path().toStdString()) / "scan.jpg";
     writeFileAtomically(scan, "\xFF\xD8");
+    ui_test::filesSettle();
     fs::resize_file(scan, std::uintmax_t{300} << 20);
     const struct {
         const fs::path* file;

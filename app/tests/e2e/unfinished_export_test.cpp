@@ -16,6 +16,7 @@
 #include "app/services/user_folder_writes.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 
 namespace korvalt {
 namespace {
@@ -48,13 +49,16 @@ TEST_F(UnfinishedExportTest, ASecondStartLeavesARunningExportAloneAndTheNextClea
     writeFileAtomically(chosen / "notes.txt", "the user's own");
     const std::string package(3 * kAtomicWritePieceBytes, 'k');
 
-    // The first copy of the program, exporting: held inside the write of the package.
+    // The first copy of the program, exporting: held inside the write of the package. What this
+    // process wrote is on disk first, so the copy starts from it.
+    waitForFileWrites();
     const pid_t exporter = ::fork();
     ASSERT_GE(exporter, 0);
     if (exporter == 0) {
         setAtomicWriteStepHook(&unfinishedExportStopAfterFirstPiece);
         try {
             writeUserFolderFile(folders(), target, package);
+            waitForFileWrites();
         } catch (...) {
             ::_exit(1);
         }

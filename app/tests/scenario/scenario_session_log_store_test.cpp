@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/scenario/session_log_fixture.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 
 namespace korvalt {
 namespace {
@@ -178,6 +180,33 @@ TEST(ScenarioSessionLogStoreTest, AFaultBeforeCommittingLeavesBothFilesAsTheyWer
     empty.failCommits = true;
     EXPECT_THROW(empty.store.appendCompleted(archivedLog("a")), IoError);
     EXPECT_FALSE(std::filesystem::exists(empty.archive()));
+}
+
+// On the window's thread the files are written by the flush line: a log ended there is in the
+// archive for every reader at once and stays there once the line has published the patch asked
+// before it, and the active log reads as gone.
+TEST(ScenarioSessionLogStoreTest, ALogEndedWhileAPatchWaitsOnTheFlushLineIsKept) {
+    StoreFixture f;
+    f.store.appendCompleted(archivedLog("a"));
+    {
+        const FlushLineHold hold;
+        std::thread([&] {
+            keepFlushesOffThisThread();
+            f.store.saveActive(archivedLog("b"));
+            f.store.patchLkMeta("a", "P1", false);
+            f.store.appendCompleted(archivedLog("b"));
+            f.store.clearActive();
+        }).join();
+        EXPECT_EQ(f.store.loadRecent().size(), 2u);
+        EXPECT_TRUE(f.store.archiveHolds("b"));
+        EXPECT_FALSE(f.store.loadActive());
+    }
+    waitForFileWrites();
+    const std::vector<ScenarioSessionLog> logs = f.store.loadRecent();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].id(), "b");
+    EXPECT_EQ(logs[1].lkPackageId, "P1");
+    EXPECT_FALSE(std::filesystem::exists(f.active()));
 }
 
 }  // namespace

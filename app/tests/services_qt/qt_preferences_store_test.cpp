@@ -5,21 +5,29 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <limits>
+#include <thread>
 
+#include "app/scenario/scenario_prefs.h"
 #include "app/services/baseline_pace_prefs.h"
 #include "app/services/compass_prefs.h"
 #include "app/services/cq01_mastery_record.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/georef_prefs.h"
 #include "app/services/hub_catalog_prefs.h"
+#include "app/services/import_kvt_at_hub.h"
 #include "app/services/landmark_hunt_prefs.h"
+#include "app/services/local_session_store.h"
 #include "app/services/rg_viz_prefs.h"
 #include "app/services/settings_keys.h"
 #include "app/services/stretch_prefs.h"
 #include "app/services/track_color_prefs.h"
 #include "app/services/track_tail_prefs.h"
 #include "app/services/window_radius_prefs.h"
+#include "base/flush_line.h"
+#include "base/json.h"
+#include "base/seams/folders.h"
 
 namespace korvalt {
 namespace {
@@ -36,6 +44,14 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// Runs `work` on a thread of its own that keeps flushes off, as the window's does.
+void onWindowThread(const std::function<void()>& work) {
+    std::thread([&] {
+        keepFlushesOffThisThread();
+        work();
+    }).join();
 }
 
 // Calls every load of the services layer's settings.
@@ -174,6 +190,72 @@ TEST(QtPreferencesStoreTest, ASaveThatCannotReachTheFileReportsFailure) {
     QtPreferencesStore store(dir.filePath("blocked/korvalt.ini"));
     EXPECT_FALSE(saveViewRadiusM(store, 50));
     EXPECT_EQ(loadViewRadiusM(store), 30);
+}
+
+// On the window's thread a change answers at once and reads as made; the file has it once the
+// flush line has synced it, and afterStored answers after that. A file that cannot be made
+// refuses the change at once.
+TEST(QtPreferencesStoreTest, AChangeOnTheWindowsThreadReadsAsMadeAndReachesTheFileOnTheLine) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    QtPreferencesStore store(ini);
+    std::optional<bool> stored;
+    {
+        const FlushLineHold hold;
+        onWindowThread([&] {
+            EXPECT_TRUE(saveViewRadiusM(store, 50));
+            store.afterStored([&stored](bool ok) { stored = ok; });
+        });
+        EXPECT_EQ(loadViewRadiusM(store), 50);
+        EXPECT_FALSE(QFile::exists(ini));
+        EXPECT_EQ(stored, std::nullopt);
+    }
+    waitForFileWrites();
+    EXPECT_EQ(stored, std::optional(true));
+    EXPECT_EQ(loadViewRadiusM(QtPreferencesStore(ini)), 50);
+
+    writeFile(dir.filePath("blocked"), "not a folder");
+    QtPreferencesStore blocked(dir.filePath("blocked/korvalt.ini"));
+    onWindowThread([&] { EXPECT_FALSE(saveViewRadiusM(blocked, 50)); });
+    EXPECT_EQ(loadViewRadiusM(blocked), 30);
+}
+
+// A restored set's progress waiting in "set_progress.json" is handed over on the window's
+// thread: the file reads as gone at once, and goes from the disk only once the settings file
+// holds the progress; when the settings file cannot take it, the file stays for the next start.
+TEST(QtPreferencesStoreTest, ASetsProgressLeavesItsFileOnlyOnceTheSettingsFileHoldsIt) {
+    for (const bool settingsLost : {false, true}) {
+        SCOPED_TRACE(settingsLost ? "the settings file cannot be written" : "written");
+        TempFolders folders;
+        const LocalSessionStore store(folders);
+        ScenarioProgress progress;
+        progress.scenarioId = "S02";
+        writeFileAtomically(store.setProgressFile(), dumpJsonLine(progress.toJson()));
+        const std::filesystem::path settingsFolder = folders.root() / "settings";
+        std::filesystem::create_directories(settingsFolder);
+        const QString ini = QString::fromStdString((settingsFolder / "korvalt.ini").string());
+        QtPreferencesStore preferences(ini);
+        {
+            const FlushLineHold hold;
+            onWindowThread([&] { EXPECT_TRUE(handOverSetProgress(store, preferences)); });
+            EXPECT_EQ(store.loadSetProgress().state, LocalSessionStore::SetProgressState::none);
+            EXPECT_TRUE(std::filesystem::exists(store.setProgressFile()));
+            if (settingsLost) {
+                // Nothing can be made in the settings folder by the time the line gets there.
+                std::filesystem::remove_all(settingsFolder);
+                writeFileAtomically(settingsFolder, "not a folder");
+            }
+        }
+        waitForFileWrites();
+        EXPECT_EQ(std::filesystem::exists(store.setProgressFile()), settingsLost);
+        if (!settingsLost) {
+            QtPreferencesStore onDisk(ini);
+            EXPECT_EQ(ScenarioPrefs(onDisk).loadProgress().value_or(ScenarioProgress{}).scenarioId,
+                      "S02");
+        } else {
+            EXPECT_EQ(store.loadSetProgress().state, LocalSessionStore::SetProgressState::readable);
+        }
+    }
 }
 
 }  // namespace

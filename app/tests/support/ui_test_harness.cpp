@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include "base/flush_line.h"
+
 namespace korvalt::ui_test {
 
 namespace {
@@ -38,6 +40,16 @@ void settle(int rounds) {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    filesSettle();
+}
+
+void filesSettle() {
+    // What the window's thread handed to the flush line is on disk before a test looks at the
+    // files from outside the program, as a user of the next program would find them; a test
+    // holding the line looks at them as the line holds them.
+    if (!flushLineHeld()) {
+        waitForFileWrites();
     }
 }
 
@@ -72,6 +84,8 @@ QFileDialog* FileDialogDriver::waitForDialog(int timeoutMs) {
 }
 
 void FileDialogDriver::accept(QFileDialog* dialog, const std::filesystem::path& path) {
+    // Qt's dialog looks for the file on disk, as a user would see it.
+    filesSettle();
     // Qt's own dialog: the name field takes a full path, as when a user types or pastes one.
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         name->setText(qtPath(path));

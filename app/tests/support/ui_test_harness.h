@@ -21,6 +21,9 @@ namespace korvalt::ui_test {
 
 // Lets queued events (repaints, deferred deletes, zero timers) run.
 void settle(int rounds = 3);
+// Waits until the writes handed to the flush line are on disk, unless a test holds the line.
+// settle() ends with it.
+void filesSettle();
 
 // The first object of type T named `name` below `root`, else null.
 template <class T>
