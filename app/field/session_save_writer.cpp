@@ -32,6 +32,8 @@ struct SaveTurn::Place {
 // aside, or the screen's end when the work's answer never came.
 struct SessionSaveWriter::AsideWrite {
     std::shared_ptr<const KvtSnapshot> snapshot;
+    // The change count the session was taken at.
+    std::optional<std::uint64_t> takenAt;
     // A set (map, session, track as one), else "session.json" alone.
     bool set = false;
     bool track = false;
@@ -209,6 +211,7 @@ std::shared_ptr<SessionSaveWriter::AsideWrite> SessionSaveWriter::newWrite(
     std::shared_ptr<const KvtSnapshot> snapshot, bool track) {
     auto w = std::make_shared<AsideWrite>();
     w->snapshot = std::move(snapshot);
+    w->takenAt = changes_;
     w->track = track || pendingTrack_;
     w->removeMap = !host_.sessionHasMap();
     w->map = w->removeMap ? nullptr : pendingMap_;
@@ -223,6 +226,9 @@ void SessionSaveWriter::settle(AsideWrite& w) {
     w.settled = true;
     if (!w.failure) {
         ++saves_;
+        if (w.takenAt) {
+            savedAt_ = w.takenAt;
+        }
         if (w.set) {
             if (w.map || w.stagedMap || w.removeMap) {
                 pendingMap_.reset();
@@ -435,6 +441,7 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
         // Carried out as the screen goes: nothing answers later, so it is written here.
         try {
             w->snapshot = std::make_shared<const KvtSnapshot>(host_.takeSessionNow());
+            w->takenAt = changes_;
         } catch (const std::exception& e) {
             runWrite(*w, store_, e.what());
         }
@@ -448,6 +455,7 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
         if (!w->snapshot && !w->claimed) {
             try {
                 w->snapshot = std::make_shared<const KvtSnapshot>(host_.takeSessionNow());
+                w->takenAt = changes_;
             } catch (const std::exception& e) {
                 std::cerr << "Session save failed: " << e.what() << '\n';
             }
@@ -466,6 +474,7 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
                               return;
                           }
                           w->snapshot = std::move(taken.snapshot);
+                          w->takenAt = changes_;
                           startAside(turn, w, true, finish);
                       });
 }
@@ -500,6 +509,7 @@ void SessionSaveWriter::clearSavedSet() {
             mapLost_ = false;
             pendingTrack_ = false;
             exitSavedAt_.reset();
+            savedAt_.reset();
         } catch (const std::exception& e) {
             std::cerr << "Field screen: saved session not cleared: " << e.what() << '\n';
         }
@@ -528,7 +538,9 @@ void SessionSaveWriter::finishAtDispose() {
         }
         active->ended = true;
     }
-    bool again = !exitSaveHolds() || setBehind();
+    // A session saved as it is now, by Exit or any save since its last change, is not written
+    // again: for a long one that would hold the screen's end for as long as the save took.
+    bool again = !savedAsItIs() || setBehind();
     SaveTurn::Place last;
     for (const auto& place : std::exchange(line_, {})) {
         if (place->step) {
@@ -537,7 +549,7 @@ void SessionSaveWriter::finishAtDispose() {
             // any other is let go.
             if (place->ifGone) {
                 carryOutAtDispose(place);
-                again = again || !exitSaveHolds() || setBehind();
+                again = again || !savedAsItIs() || setBehind();
             }
             continue;
         }

@@ -207,6 +207,7 @@ class SessionSaveWriter {
     void complete(SaveTurn::Place& place, const SaveOutcome& outcome);
     void noteOutcome(const SaveOutcome& outcome);
     bool exitSaveHolds() const { return exitSavedAt_ && *exitSavedAt_ == changes_; }
+    bool savedAsItIs() const { return exitSaveHolds() || (savedAt_ && *savedAt_ == changes_); }
     // The session itself is saved: with its map, or without one as the host says.
     bool savesSession() const { return host_.sessionHasMap() || host_.sessionSavedWithoutMap(); }
 
@@ -223,6 +224,8 @@ class SessionSaveWriter {
     std::uint64_t changes_ = 0;
     // The change count the last successful save of Exit took the session at.
     std::optional<std::uint64_t> exitSavedAt_;
+    // The change count the last successful save of the whole session took it at.
+    std::optional<std::uint64_t> savedAt_;
     // What a failed set left behind: the map it could not switch in, and the track.
     std::shared_ptr<const std::string> pendingMap_;
     // A set's map could not even be read back: the session is not saved over the old map.

@@ -323,6 +323,35 @@ TEST_F(FieldSavesInOrderTest, ASaveAskedDuringExitsSaveWritesNothingMore) {
     EXPECT_TRUE(sessionText() == "as Exit left it") << "the session was written again after Exit";
 }
 
+// The screen going without Exit (the program ended another way) wrote the session once more on
+// the window's thread though a save since its last change held it as it was: for a long session,
+// as long a freeze as the save. Any save that holds it now spares that write; a change since
+// still gets it.
+TEST_F(FieldSavesInOrderTest, TheScreensEndWritesTheSessionOnlyWhenNoSaveHoldsItAsItIs) {
+    for (const bool changedSince : {false, true}) {
+        SCOPED_TRACE(changedSince ? "changed after the save" : "unchanged since the save");
+        FieldController& c = openOnMapA(30'000);
+        ports.holdAside = true;
+        const int before = c.sessionSaves();
+        c.persistLocalSession();
+        ports.runHeld();
+        ASSERT_GT(c.sessionSaves(), before);
+        // Any later write of the session replaces this.
+        writeFileAtomically(sessionFile(), "as the save left it");
+        if (changedSince) {
+            c.session().tracks.rawGps.pop_back();
+            c.refreshScenarioUi();
+        }
+        controller.reset();
+        if (changedSince) {
+            EXPECT_EQ(savedFixes(), 29'999u) << "the last change was not saved at the screen's end";
+        } else {
+            EXPECT_TRUE(sessionText() == "as the save left it")
+                << "the screen's end wrote again a session a save held as it was";
+        }
+    }
+}
+
 // A package's set that cannot be switched in leaves the old set whole; the package's map is kept
 // and written, as one set with the session and the track, by the next save.
 TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
