@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSettings>
 
 #include "app/main/main_window.h"
@@ -64,11 +66,31 @@ std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {
     sweepUnfinishedUserFolderWrites(services.folders);
     auto* hub = new ScenarioHubScreen(services);
     auto window = std::make_unique<MainWindow>(std::move(services), hub);
+    tellFlushLineFailures(*window);
     // The catalogue, texts and progress are small local files: read before the window shows, the
     // first frame is the hub itself, where reading them after that frame painted a waiting page
     // first and the hub a frame (and a round trip to the display) later.
     hub->startOnce();
     return window;
+}
+
+void KorvaltApp::tellFlushLineFailures(MainWindow& window) {
+    // A write handed to the flush line already counted as done on the window's thread: when the
+    // disk refuses it there, the user hears of it on the screen shown then, as of a save that
+    // failed at once. The message crosses to the window's thread, to a window that may have gone.
+    QPointer<MainWindow> shown(&window);
+    setFlushLineFailureHook([shown](const std::string& what) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [shown, what = QString::fromStdString(what)] {
+                if (shown) {
+                    if (Screen* screen = shown->currentScreen()) {
+                        screen->toastFailure(screen->writeFailedText(what));
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void KorvaltApp::finishWrites() {

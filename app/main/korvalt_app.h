@@ -38,6 +38,10 @@ class KorvaltApp {
     // The end of a run, once the window and the run's services have gone: waits until the writes
     // they handed to the flush line are on disk.
     static void finishWrites();
+
+  private:
+    // A write the flush line could not finish is told in the message bar of the screen on top.
+    static void tellFlushLineFailures(MainWindow& window);
 };
 
 }  // namespace korvalt

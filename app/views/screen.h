@@ -72,6 +72,11 @@ class Screen : public QWidget {
     // What must not be cut short is still under way (a save of the user's work, or the
     // question what to do about one that failed): the window's time limit waits for it.
     virtual bool holdsClose() const { return false; }
+    // A write the disk refused after it was handed over (the file keeps what it held before),
+    // told in the screen's language.
+    virtual QString writeFailedText(const QString& what) const {
+        return QStringLiteral("Not saved: ") + what;
+    }
 
   Q_SIGNALS:
     void lifecycleChanged(korvalt::ScreenLifecycle state);

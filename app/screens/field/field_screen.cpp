@@ -284,6 +284,11 @@ bool FieldScreen::holdsClose() const {
     return controller_ && controller_->closeHeld();
 }
 
+QString FieldScreen::writeFailedText(const QString& what) const {
+    const bool ru = controller_ && controller_->session().scenario.lang == HelpLang::ru;
+    return (ru ? QStringLiteral("Не сохранено: ") : QStringLiteral("Not saved: ")) + what;
+}
+
 void FieldScreen::onLifecycle(ScreenLifecycle state) {
     switch (state) {
         case ScreenLifecycle::resumed:

@@ -56,6 +56,7 @@ class FieldScreen : public Screen, public FieldPorts {
     // left to take the screen off the window that is closing.
     void finishBeforeClose(std::function<void(bool close)> done) override;
     bool holdsClose() const override;
+    QString writeFailedText(const QString& what) const override;
 
   protected:
     void started() override;

@@ -218,6 +218,11 @@ void ScenarioHubScreen::started() {
     startOnce();
 }
 
+QString ScenarioHubScreen::writeFailedText(const QString& what) const {
+    const bool ru = controller_ && controller_->lang() == HelpLang::ru;
+    return (ru ? QStringLiteral("Не сохранено: ") : QStringLiteral("Not saved: ")) + what;
+}
+
 void ScenarioHubScreen::startOnce() {
     if (startCalled_ || !isMounted()) {
         return;

@@ -53,6 +53,8 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // the hub starts after its first frame.
     void startOnce();
 
+    QString writeFailedText(const QString& what) const override;
+
     // HubPorts.
     bool isShown() const override { return isMounted(); }
     void changed() override;

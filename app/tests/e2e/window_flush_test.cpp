@@ -147,5 +147,38 @@ TEST_F(WindowFlushTest, TheWindowsThreadFlushesNothingFromItsStartToTheEndOfTheR
     EXPECT_FALSE(fs::exists(localMapFolder() / "set_progress.json"));
 }
 
+// A write the window's thread handed over already counts as done there; when the disk refuses it
+// on the flush line (here the settings file, which a folder now stands in the way of), the user
+// hears of it on the screen shown, in its language, as of a save that failed at once.
+TEST_F(WindowFlushTest, AWriteTheDiskRefusesOnTheFlushLineIsToldOnTheScreenShown) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const fs::path settings = preferences().fileName().toStdString();
+    {
+        FlushLineHold hold;
+        QWidget* settingsButton = nullptr;
+        ASSERT_TRUE(
+            waitFor([&] { return (settingsButton = find(QStringLiteral("hubSettingsButton"))); }));
+        click(settingsButton);
+        QPushButton* russian = nullptr;
+        ASSERT_TRUE(
+            waitFor([&] { return (russian = find<QPushButton>(QStringLiteral("langRu"))); }));
+        click(russian);
+        ASSERT_TRUE(waitFor([&] {
+            auto* english = find<QPushButton>(QStringLiteral("langEn"));
+            return english != nullptr && english->isEnabled();
+        }));
+        std::error_code ec;
+        fs::remove(settings, ec);
+        fs::create_directories(settings / "in the way");
+    }
+    waitForFileWrites();
+    const QString told = QStringLiteral("Не сохранено: Cannot write the settings file ") +
+                         QString::fromStdString(settings.string());
+    EXPECT_TRUE(waitFor([&] { return messages().contains(told); }))
+        << "not told: " << told.toStdString() << "; messages: " << shown();
+    shot(QStringLiteral("flush_failure_told_ru"));
+    fs::remove_all(settings);
+}
+
 }  // namespace
 }  // namespace korvalt
