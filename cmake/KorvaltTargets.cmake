@@ -48,13 +48,13 @@ set(KORVALT_QT_TEST_PCH_HEADERS ${KORVALT_TEST_PCH_HEADERS} ${KORVALT_QT_WIDGETS
 # Test code is mostly GoogleTest's macros, which take twice as long to compile at -O2 as at -O1
 # and run no faster for it: the test files compile at -O1 in Release and at -O0 under the
 # sanitizers, where instrumenting the macros' many small objects at -O1 costs most of the build.
-# The code under test keeps its own flags in its libraries. Under the sanitizers the test code
-# itself is checked by AddressSanitizer only: UndefinedBehaviorSanitizer's checks of the macros'
-# arithmetic and casts made a quarter of each test file's compile time, and the code under test,
-# in its libraries, keeps both. (AddressSanitizer stays, as the standard containers a test fills
-# and the code under test reads must carry the same bounds marks on both sides.)
+# The code under test keeps its own flags in its libraries. Under the sanitizers the test files
+# keep both sanitizers, though UndefinedBehaviorSanitizer's checks of the macros' arithmetic and
+# casts cost time: a test file and a library that use the same template or inline function of a
+# header each compile a copy of it, the linker keeps one of them for both (the test file's, as it
+# comes first), and a copy compiled without the checks would leave the library's calls unchecked.
 if(KORVALT_SANITIZE)
-  set(KORVALT_TEST_OPTIMIZATION -O0 -fno-sanitize=undefined)
+  set(KORVALT_TEST_OPTIMIZATION -O0)
 else()
   set(KORVALT_TEST_OPTIMIZATION $<$<CONFIG:Release>:-O1>)
 endif()
