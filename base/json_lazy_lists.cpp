@@ -8,8 +8,9 @@ namespace korvalt {
 
 namespace {
 
-// The text is handed to the sink in pieces of about this size.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// The text is handed to the sink in pieces of about this size: large enough that a file takes
+// few writes, small enough that the piece adds little to what a long session already holds.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 
 std::string dumpStrict(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::strict);

@@ -195,8 +195,11 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
                 // not give way to an older one at the next start.
                 broughtWithoutMap_ = true;
                 parts.fixesTaken = std::move(*made->fixesToSave);
-                writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
+                // The screen takes up what came (the scenario's stage and cube) before the set
+                // is taken, so that it holds the session as shown and nothing is left for the
+                // screen's end to write again.
                 finish();
+                writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
             },
             made->fixesToSave);
     };

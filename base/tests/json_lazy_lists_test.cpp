@@ -99,7 +99,7 @@ TEST(JsonLazyListsTest, CountsTheOneLineTextWithoutWritingIt) {
     }
 }
 
-// A long list reaches the sink in pieces of about a mebibyte, never as one text.
+// A long list reaches the sink in pieces of about a quarter of a mebibyte, never as one text.
 TEST(JsonLazyListsTest, HandsALongListOverInPieces) {
     JsonLazyLists lazy;
     Json shell = Json::object();
@@ -111,7 +111,7 @@ TEST(JsonLazyListsTest, HandsALongListOverInPieces) {
         total += piece.size();
     });
     EXPECT_GT(total, std::size_t{3} << 20);
-    EXPECT_LT(largest, std::size_t{2} << 20);
+    EXPECT_LT(largest, std::size_t{1} << 19);
 }
 
 // A NaN or infinity is refused as dumpJson refuses it, naming where it stands, whether in an
