@@ -21,9 +21,15 @@ std::string dumpStrict(const Json& value, int indent) {
 class LazyWriter {
   public:
     LazyWriter(const std::vector<std::size_t>& sizes,
-               const std::vector<const JsonLazyLists::Element*>& elements, int indent,
+               const std::vector<const JsonLazyLists::Element*>& elements,
+               const std::vector<const JsonLazyLists::ElementText*>& texts, int indent,
                const JsonTextSink& sink, const JsonListsProgress& progress)
-        : sizes_(sizes), elements_(elements), indent_(indent), sink_(sink), progress_(progress) {
+        : sizes_(sizes),
+          elements_(elements),
+          texts_(texts),
+          indent_(indent),
+          sink_(sink),
+          progress_(progress) {
         buffer_.reserve(kPieceBytes + kPieceBytes / 4);
         for (const std::size_t size : sizes_) {
             inAll_ += size;
@@ -136,8 +142,20 @@ class LazyWriter {
             return;
         }
         const JsonLazyLists::Element& element = *elements_[list];
+        // On one line an element that can write its own text is never made as a JSON value.
+        const JsonLazyLists::ElementText* text =
+            pretty() || !*texts_[list] ? nullptr : texts_[list];
         for (std::size_t i = 0; i < size; ++i) {
             beforeItem(i, depth + 1);
+            if (text != nullptr) {
+                const std::size_t mark = buffer_.size();
+                if ((*text)(i, buffer_)) {
+                    ++made_;
+                    put({});
+                    continue;
+                }
+                buffer_.resize(mark);
+            }
             const Json item = element(i);
             ++made_;
             try {
@@ -166,6 +184,7 @@ class LazyWriter {
 
     const std::vector<std::size_t>& sizes_;
     const std::vector<const JsonLazyLists::Element*>& elements_;
+    const std::vector<const JsonLazyLists::ElementText*>& texts_;
     int indent_;
     const JsonTextSink& sink_;
     const JsonListsProgress& progress_;
@@ -205,9 +224,9 @@ bool placeholderPath(const Json& value, std::size_t list, std::string& path) {
 
 }  // namespace
 
-Json JsonLazyLists::add(std::size_t size, Element element, ElementCount count) {
+Json JsonLazyLists::add(std::size_t size, Element element, ElementCount count, ElementText text) {
     Json placeholder = Json::binary({}, static_cast<std::uint64_t>(lists_.size()));
-    lists_.push_back({size, std::move(element), std::move(count)});
+    lists_.push_back({size, std::move(element), std::move(count), std::move(text)});
     return placeholder;
 }
 
@@ -216,13 +235,16 @@ void JsonLazyLists::write(const Json& value, int indent, const JsonTextSink& sin
     ensureFinite(value);
     std::vector<std::size_t> sizes;
     std::vector<const Element*> elements;
+    std::vector<const ElementText*> texts;
     sizes.reserve(lists_.size());
     elements.reserve(lists_.size());
+    texts.reserve(lists_.size());
     for (const List& list : lists_) {
         sizes.push_back(list.size);
         elements.push_back(&list.element);
+        texts.push_back(&list.text);
     }
-    LazyWriter writer(sizes, elements, indent, sink, progress);
+    LazyWriter writer(sizes, elements, texts, indent, sink, progress);
     writer.value(value, 0);
     writer.flush();
 }

@@ -34,10 +34,15 @@ class JsonLazyLists {
     // false when it holds a number JSON cannot carry (the element is then made and refused as
     // `write` refuses it).
     using ElementCount = std::function<bool(std::size_t index, JsonTextCount& count)>;
+    // Appends the text of element `index` as `write` writes it on one line, without making it;
+    // false when it holds a number JSON cannot carry (it may have appended part of the text,
+    // which is taken back, and the element is then made and refused as `write` refuses it).
+    using ElementText = std::function<bool(std::size_t index, std::string& out)>;
 
     // The placeholder of a list of `size` elements, each made by `element`. With `count`, a
-    // `count` of the text tells each element's size without making it.
-    Json add(std::size_t size, Element element, ElementCount count = {});
+    // `count` of the text tells each element's size without making it; with `text`, a write on
+    // one line writes each element's text without making it.
+    Json add(std::size_t size, Element element, ElementCount count = {}, ElementText text = {});
 
     // Throws JsonValueError for a NaN or infinity (naming its path, as dumpJson does) and
     // whatever the sink throws; the text written so far has then gone to the sink.
@@ -57,6 +62,7 @@ class JsonLazyLists {
         std::size_t size = 0;
         Element element;
         ElementCount count;
+        ElementText text;
     };
     std::vector<List> lists_;
 };

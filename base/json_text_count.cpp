@@ -1,5 +1,6 @@
 #include "base/json_text_count.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -131,6 +132,28 @@ std::size_t jsonNumberTextBytes(double value) {
     const char* end =
         nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return static_cast<std::size_t>(end - buffer.data());
+}
+
+void appendJsonNumber(std::string& out, double value) {
+    std::array<char, 64> buffer{};
+    const char* end =
+        nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    // Printable ASCII without a quote or a backslash is written as it is; anything else goes
+    // through the writer's own escaping, and its checks of UTF-8.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::strict);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
 }
 
 std::size_t jsonNumberTextBytes(std::int64_t value) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/json.h"
@@ -24,6 +25,11 @@ std::size_t jsonNumberTextBytes(std::uint64_t value);
 // The bytes of a string as the writer prints it, its quotes and escapes included. Throws what
 // the writer throws for text that is not UTF-8.
 std::size_t jsonStringTextBytes(std::string_view text);
+
+// The same texts appended to `out`, for writers that make a long list's elements as text
+// without making them as JSON values. A number must be finite.
+void appendJsonNumber(std::string& out, double value);
+void appendJsonString(std::string& out, std::string_view text);
 
 // Counts a binary value (the placeholder of a list that JsonLazyLists makes as it is written).
 using JsonBinaryCount = std::function<void(const Json& binary, JsonTextCount& count)>;

@@ -75,45 +75,13 @@ fs::path TrackStore::currentFile() const {
     return file;
 }
 
-namespace {
-
-// A JSON number as the JSON writer writes it (shortest text that reads back, ".0" on whole
-// numbers), without building a JSON value.
-void appendJsonNumber(std::string& out, double value) {
-    char buf[64];
-    char* const end = nlohmann::detail::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, static_cast<std::size_t>(end - buf));
-}
-
-}  // namespace
-
 void TrackStore::appendLine(std::string& out, const TrackPoint& p) {
-    const bool finite = std::isfinite(p.lat) && std::isfinite(p.lon) &&
-                        (!p.accuracyM || std::isfinite(*p.accuracyM));
-    if (!finite) {
+    // The line TrackPoint::toJson gives, written directly: a long track writes a million.
+    if (!p.appendJsonText(out)) {
         // The JSON writer's refusal, with its message.
         out += dumpJsonLine(p.toJson());
-        out += '\n';
-        return;
     }
-    // The line TrackPoint::toJson gives, written directly: a long track writes a million.
-    out += "{\"lat\":";
-    appendJsonNumber(out, p.lat);
-    out += ",\"lon\":";
-    appendJsonNumber(out, p.lon);
-    out += ",\"t\":\"";
-    appendIsoUtc(out, p.t);
-    out += '"';
-    if (p.trustLevel) {
-        out += ",\"trustLevel\":\"";
-        out += enumStoredName(*p.trustLevel);
-        out += '"';
-    }
-    if (p.accuracyM) {
-        out += ",\"accuracyM\":";
-        appendJsonNumber(out, *p.accuracyM);
-    }
-    out += "}\n";
+    out += '\n';
 }
 
 std::string TrackStore::encodeLines(const std::vector<TrackPoint>& points) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace korvalt {
 namespace {
@@ -96,6 +98,55 @@ TEST(JsonLazyListsTest, CountsTheOneLineTextWithoutWritingIt) {
         const JsonTextCount count = lazy.count(shell);
         EXPECT_EQ(count.bytes, text.size()) << "counted " << counted;
         EXPECT_EQ(count.values, reader.values) << "counted " << counted;
+    }
+}
+
+// On one line a list whose elements write their own text has none of them made; indented, they
+// are made as before. An element that cannot write its text (a NaN) takes back what it wrote,
+// and is made and refused by name.
+TEST(JsonLazyListsTest, OnOneLineElementsThatWriteTheirOwnTextAreNotMade) {
+    const std::vector<double> values = {0.5, -0.0, 1e21, 59.93, std::nan("")};
+    for (const std::size_t size : {values.size() - 1, values.size()}) {
+        SCOPED_TRACE(size == values.size() ? "with a NaN" : "all finite");
+        Json whole = Json::object();
+        whole["tSec"] = Json::array();
+        for (std::size_t i = 0; i < size; ++i) {
+            whole["tSec"].push_back(values[i]);
+        }
+        for (const int indent : {-1, 2}) {
+            int made = 0;
+            JsonLazyLists lazy;
+            Json shell = Json::object();
+            shell["tSec"] = lazy.add(
+                size,
+                [&](std::size_t i) {
+                    ++made;
+                    return Json(values[i]);
+                },
+                {},
+                [&](std::size_t i, std::string& out) {
+                    out += "partial";
+                    if (!std::isfinite(values[i])) {
+                        return false;
+                    }
+                    out.resize(out.size() - 7);
+                    appendJsonNumber(out, values[i]);
+                    return true;
+                });
+            if (size == values.size()) {
+                try {
+                    (void)lazy.text(shell, indent);
+                    ADD_FAILURE() << "a NaN was written";
+                } catch (const JsonValueError& e) {
+                    EXPECT_EQ(std::string(e.what()),
+                              "JSON cannot hold a non-finite number at tSec[4]");
+                }
+                continue;
+            }
+            EXPECT_EQ(lazy.text(shell, indent),
+                      indent < 0 ? dumpJsonLine(whole) : dumpJson(whole, indent));
+            EXPECT_EQ(made, indent < 0 ? 0 : static_cast<int>(size)) << "indent " << indent;
+        }
     }
 }
 

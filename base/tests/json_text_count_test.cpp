@@ -21,8 +21,15 @@ std::string written(double value) {
     return Json(value).dump();
 }
 
-// Every finite double prints as the writer prints it: the shortest form and its exceptions
-// (integral values with ".0", exponents past 15 digits or below 1e-4, the sign of zero).
+std::string appended(double value) {
+    std::string out = "[";
+    appendJsonNumber(out, value);
+    return out.substr(1);
+}
+
+// Every finite double prints as the writer prints it, counted and appended: the shortest form
+// and its exceptions (integral values with ".0", exponents past 15 digits or below 1e-4, the
+// sign of zero).
 TEST(JsonTextCountTest, NumbersTakeTheWritersLength) {
     const double odd[] = {0.0,
                           -0.0,
@@ -49,6 +56,7 @@ TEST(JsonTextCountTest, NumbersTakeTheWritersLength) {
                           3.0 + 1e-12};
     for (const double value : odd) {
         EXPECT_EQ(jsonNumberTextBytes(value), written(value).size()) << written(value);
+        EXPECT_EQ(appended(value), written(value));
     }
     // Any bit pattern that is a finite number.
     std::mt19937_64 bits(20240501);
@@ -56,6 +64,7 @@ TEST(JsonTextCountTest, NumbersTakeTheWritersLength) {
         const double value = std::bit_cast<double>(bits());
         if (std::isfinite(value)) {
             ASSERT_EQ(jsonNumberTextBytes(value), written(value).size()) << written(value);
+            ASSERT_EQ(appended(value), written(value));
         }
     }
     const std::int64_t integers[] = {0,
@@ -74,8 +83,8 @@ TEST(JsonTextCountTest, NumbersTakeTheWritersLength) {
     EXPECT_EQ(jsonNumberTextBytes(large), Json(large).dump().size());
 }
 
-// Strings take their quotes and escapes; text that is not UTF-8 is refused as the writer refuses
-// it.
+// Strings take their quotes and escapes, counted and appended; text that is not UTF-8 is refused
+// as the writer refuses it.
 TEST(JsonTextCountTest, StringsTakeTheirEscapes) {
     std::string controls;
     for (int c = 0; c < 0x20; ++c) {
@@ -93,6 +102,9 @@ TEST(JsonTextCountTest, StringsTakeTheirEscapes) {
     };
     for (const std::string& text : texts) {
         EXPECT_EQ(jsonStringTextBytes(text), Json(text).dump().size()) << Json(text).dump();
+        std::string out;
+        appendJsonString(out, text);
+        EXPECT_EQ(out, Json(text).dump());
     }
     const std::string broken[] = {
         "\xC0\x80",          // an overlong form
@@ -112,6 +124,13 @@ TEST(JsonTextCountTest, StringsTakeTheirEscapes) {
         try {
             (void)jsonStringTextBytes(text);
             ADD_FAILURE() << "counted: " << refusal;
+        } catch (const Json::type_error& e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+        try {
+            std::string out;
+            appendJsonString(out, text);
+            ADD_FAILURE() << "appended: " << refusal;
         } catch (const Json::type_error& e) {
             EXPECT_EQ(std::string(e.what()), refusal);
         }

@@ -135,6 +135,13 @@ Json MetricSeriesBundle::toJson(JsonLazyLists* lazy) const {
                 count.bytes += jsonNumberTextBytes(tSec_[i]);
                 ++count.values;
                 return true;
+            },
+            [this](std::size_t i, std::string& out) {
+                if (!std::isfinite(tSec_[i])) {
+                    return false;
+                }
+                appendJsonNumber(out, tSec_[i]);
+                return true;
             });
     } else {
         out["tSec"] = Json::array();
@@ -155,6 +162,15 @@ Json MetricSeriesBundle::toJson(JsonLazyLists* lazy) const {
                     const std::optional<double>& value = (*column)[i];
                     count.bytes += value && std::isfinite(*value) ? jsonNumberTextBytes(*value) : 4;
                     ++count.values;
+                    return true;
+                },
+                [column](std::size_t i, std::string& out) {
+                    const std::optional<double>& value = (*column)[i];
+                    if (value && std::isfinite(*value)) {
+                        appendJsonNumber(out, *value);
+                    } else {
+                        out += "null";
+                    }
                     return true;
                 });
         } else {

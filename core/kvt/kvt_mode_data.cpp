@@ -45,6 +45,21 @@ bool countPointJson(const PixelTrackPoint& p, JsonTextCount& count) {
     return true;
 }
 
+// Appends the text of pointJson(p) on one line; false when a number is not finite.
+bool appendPointJson(const PixelTrackPoint& p, std::string& out) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.tSec)) {
+        return false;
+    }
+    out += R"({"x":)";
+    appendJsonNumber(out, p.x);
+    out += R"(,"y":)";
+    appendJsonNumber(out, p.y);
+    out += R"(,"tSec":)";
+    appendJsonNumber(out, p.tSec);
+    out += '}';
+    return true;
+}
+
 }  // namespace
 
 Json KvtTrack::toJson(JsonLazyLists* lazy) const {
@@ -54,7 +69,8 @@ Json KvtTrack::toJson(JsonLazyLists* lazy) const {
             points.size(), [this](std::size_t i) { return pointJson(points[i]); },
             [this](std::size_t i, JsonTextCount& count) {
                 return countPointJson(points[i], count);
-            });
+            },
+            [this](std::size_t i, std::string& out) { return appendPointJson(points[i], out); });
     } else {
         list = kvtjson::arrayWithCapacity(points.size());
         for (const PixelTrackPoint& p : points) {

@@ -90,6 +90,9 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
                       [this](std::size_t i) { return session.rawGpsPoints[i].toJson(); },
                       [this](std::size_t i, JsonTextCount& count) {
                           return session.rawGpsPoints[i].countJsonText(count);
+                      },
+                      [this](std::size_t i, std::string& out) {
+                          return session.rawGpsPoints[i].appendJsonText(out);
                       })
                 : objectList(session.rawGpsPoints);
     }

@@ -43,6 +43,30 @@ bool TrackPoint::countJsonText(JsonTextCount& count) const {
     return true;
 }
 
+bool TrackPoint::appendJsonText(std::string& out) const {
+    if (!std::isfinite(lat) || !std::isfinite(lon) || (accuracyM && !std::isfinite(*accuracyM))) {
+        return false;
+    }
+    out += R"({"lat":)";
+    appendJsonNumber(out, lat);
+    out += R"(,"lon":)";
+    appendJsonNumber(out, lon);
+    // The time's text is digits and "-:.TZ", which need no escape.
+    out += R"(,"t":")";
+    appendIsoUtc(out, t);
+    out += '"';
+    if (trustLevel) {
+        out += R"(,"trustLevel":)";
+        appendJsonString(out, enumStoredName(*trustLevel));
+    }
+    if (accuracyM) {
+        out += R"(,"accuracyM":)";
+        appendJsonNumber(out, *accuracyM);
+    }
+    out += '}';
+    return true;
+}
+
 TrackPoint TrackPoint::fromJson(const Json& json, const LocalZone& zone) {
     TrackPoint p;
     p.lat = json::requireDouble(json, "lat");

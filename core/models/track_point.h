@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "base/json.h"
 #include "base/json_text_count.h"
@@ -30,6 +31,9 @@ struct TrackPoint {
     // Adds the text of toJson() on one line without making it; false when a number is not
     // finite (nothing added then).
     bool countJsonText(JsonTextCount& count) const;
+    // Appends the text of toJson() on one line without making it; false when a number is not
+    // finite (nothing appended then).
+    bool appendJsonText(std::string& out) const;
     // TypeError for a missing or mistyped "lat", "lon", "t" or "accuracyM"; FormatError for an
     // unreadable "t". A zone-less "t" is wall-clock time in `zone`. An unknown trust name reads
     // as none.
