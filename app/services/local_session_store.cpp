@@ -275,19 +275,7 @@ void LocalSessionSwitch::replaceTrack(const std::vector<TrackPoint>& points) {
         set_.remove(trackFile_);
         return;
     }
-    // Written a mebibyte at a time: the text of a long track is never held whole.
-    constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-    AtomicFileWriter& writer = set_.stage(trackFile_);
-    std::string chunk;
-    chunk.reserve(kChunkBytes + 256);
-    for (const TrackPoint& p : points) {
-        TrackStore::appendLine(chunk, p);
-        if (chunk.size() >= kChunkBytes) {
-            writer.write(chunk);
-            chunk.clear();
-        }
-    }
-    writer.write(chunk);
+    TrackStore::writeLines(set_.stage(trackFile_), points);
 }
 
 void LocalSessionSwitch::commit() {

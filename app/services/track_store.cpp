@@ -84,6 +84,20 @@ void TrackStore::appendLine(std::string& out, const TrackPoint& p) {
     out += '\n';
 }
 
+void TrackStore::writeLines(AtomicFileWriter& writer, const std::vector<TrackPoint>& points) {
+    constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+    std::string chunk;
+    chunk.reserve(kChunkBytes + 256);
+    for (const TrackPoint& p : points) {
+        appendLine(chunk, p);
+        if (chunk.size() >= kChunkBytes) {
+            writer.write(chunk);
+            chunk.clear();
+        }
+    }
+    writer.write(chunk);
+}
+
 std::string TrackStore::encodeLines(const std::vector<TrackPoint>& points) {
     std::string out;
     out.reserve(points.size() * 96);
@@ -100,19 +114,8 @@ void TrackStore::replaceCurrent(const std::vector<TrackPoint>& points) const {
         removeFileInTurn(file);
         return;
     }
-    // Written a mebibyte at a time: the text of a long track is never held whole.
-    constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
     AtomicFileWriter writer(file);
-    std::string chunk;
-    chunk.reserve(kChunkBytes + 256);
-    for (const TrackPoint& p : points) {
-        appendLine(chunk, p);
-        if (chunk.size() >= kChunkBytes) {
-            writer.write(chunk);
-            chunk.clear();
-        }
-    }
-    writer.write(chunk);
+    writeLines(writer, points);
     writer.commit();
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file_writer.h"
 #include "base/local_zone.h"
 #include "base/seams/folders.h"
 #include "core/models/track_point.h"
@@ -36,6 +37,9 @@ class TrackStore {
     static std::string encodeLines(const std::vector<TrackPoint>& points);
     // The line of one point, the text dumpJsonLine gives its JSON, appended to `out`.
     static void appendLine(std::string& out, const TrackPoint& point);
+    // The lines of `points` handed to `writer` a quarter of a mebibyte at a time: the text of a
+    // long track is never held whole. Throws JsonValueError and what the writer throws.
+    static void writeLines(AtomicFileWriter& writer, const std::vector<TrackPoint>& points);
 
     // Replaces the current track atomically; an empty list deletes the file. Throws
     // JsonValueError and IoError.
