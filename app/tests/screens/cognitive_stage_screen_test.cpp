@@ -17,6 +17,7 @@
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_http_transport.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/tests/screens/shipped_field_window.h"
 #include "app/tests/support/fake_lk_server.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/isom_symbol_thumb.h"
@@ -33,13 +34,9 @@ using namespace std::chrono_literals;
 class CognitiveStageScreenTest : public ::testing::Test {
   protected:
     CognitiveStageScreenTest() : server_(std::string(KORVALT_SOURCE_DIR) + "/testdata/lk_server") {
-        for (const char* name :
-             {"cubes.json", "scenarios.json", "strings_en.json", "strings_ru.json",
-              "scenario_qualities_audience.json", "cq01_quiz_pack_v1.json"}) {
-            const std::filesystem::path file =
-                std::filesystem::path(KORVALT_SOURCE_DIR) / "assets" / "scenarios" / name;
-            fake_.assets.put(std::string("assets/scenarios/") + name, *readFileBytes(file));
-        }
+        screen_test::putShippedScenarioFiles(
+            fake_.assets, {"cubes.json", "scenarios.json", "strings_en.json", "strings_ru.json",
+                           "scenario_qualities_audience.json", "cq01_quiz_pack_v1.json"});
         const FolderAssetSource shipped(KORVALT_SOURCE_DIR);
         for (const std::string& picture : shipped.list(kIsomSymbolPictureFolder)) {
             fake_.assets.put(picture, *shipped.read(picture));

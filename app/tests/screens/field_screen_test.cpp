@@ -23,6 +23,7 @@
 #include "app/services/fake_app_services.h"
 #include "app/services/local_session_store.h"
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/tests/screens/shipped_field_window.h"
 #include "app/tests/support/aside_gates.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/message_bar.h"
@@ -44,17 +45,9 @@ using namespace std::chrono_literals;
 class FieldScreenTest : public ::testing::Test {
   protected:
     FieldScreenTest() {
-        for (const char* name : {"cubes.json", "scenarios.json", "strings_en.json",
-                                 "strings_ru.json", "scenario_qualities_audience.json"}) {
-            const std::filesystem::path file =
-                std::filesystem::path(KORVALT_SOURCE_DIR) / "assets" / "scenarios" / name;
-            fake_.assets.put(std::string("assets/scenarios/") + name, *readFileBytes(file));
-        }
-        const AppServices f = fake_.services();
-        services_ = std::make_unique<AppServices>(AppServices{
-            f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
-            f.fileDialogs, decoder_, f.share, f.urlLauncher, f.timers, f.backgroundWork, f.runHttp,
-            f.makeHttpTransport, f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+        screen_test::putShippedScenarioFiles(fake_.assets);
+        services_ = std::make_unique<AppServices>(
+            screen_test::withImageDecoder(fake_.services(), decoder_));
         window_ = std::make_unique<MainWindow>(*services_);
         window_->resize(1280, 800);
         window_->show();

@@ -12,6 +12,7 @@
 #include "app/services/fake_app_services.h"
 #include "app/services/qt/qt_image_decoder.h"
 #include "app/services/settings_keys.h"
+#include "app/tests/screens/shipped_field_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/overlay_host.h"
 #include "app/views/screen_stack.h"
@@ -41,11 +42,8 @@ class FieldTrackColoursTest : public ::testing::Test {
             }
         }
         fake_.assets.put("assets/scenarios/cubes.json", cubes.dump());
-        const AppServices f = fake_.services();
-        services_ = std::make_unique<AppServices>(AppServices{
-            f.preferences, f.secrets, f.folders, f.clock, f.random, f.assignmentContext, f.assets,
-            f.fileDialogs, decoder_, f.share, f.urlLauncher, f.timers, f.backgroundWork, f.runHttp,
-            f.makeHttpTransport, f.scenarioRegistryCache, f.scenarioCopyCache, f.sessionLogStore});
+        services_ = std::make_unique<AppServices>(
+            screen_test::withImageDecoder(fake_.services(), decoder_));
         window_ = std::make_unique<MainWindow>(*services_);
         window_->resize(1280, 800);
         window_->show();

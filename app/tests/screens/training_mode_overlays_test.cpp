@@ -12,6 +12,7 @@
 #include "app/scenario/support_features_session.h"
 #include "app/screens/field/field_screen.h"
 #include "app/services/fake_app_services.h"
+#include "app/tests/screens/shipped_field_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/message_bar.h"
 #include "app/views/overlay_host.h"
@@ -25,12 +26,7 @@ namespace {
 class TrainingModeOverlaysTest : public ::testing::Test {
   protected:
     TrainingModeOverlaysTest() {
-        for (const char* name : {"cubes.json", "scenarios.json", "strings_en.json",
-                                 "strings_ru.json", "scenario_qualities_audience.json"}) {
-            const std::filesystem::path file =
-                std::filesystem::path(KORVALT_SOURCE_DIR) / "assets" / "scenarios" / name;
-            fake_.assets.put(std::string("assets/scenarios/") + name, *readFileBytes(file));
-        }
+        screen_test::putShippedScenarioFiles(fake_.assets);
         window_ = std::make_unique<MainWindow>(fake_.services());
         window_->resize(1280, 800);
         window_->show();
