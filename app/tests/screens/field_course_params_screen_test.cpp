@@ -44,18 +44,7 @@ class FieldCourseParamsScreenTest : public ::testing::Test {
     }
 
     std::filesystem::path mapPicture() {
-        QImage image(640, 400, QImage::Format_RGB32);
-        image.fill(QColor(0xF4, 0xEE, 0xD8));
-        QPainter p(&image);
-        p.setPen(QPen(QColor(0x8B, 0x5A, 0x2B), 3));
-        for (int i = 0; i < 8; ++i) {
-            p.drawEllipse(QPointF(320, 200), 30.0 + 22 * i, 18.0 + 14 * i);
-        }
-        p.end();
-        const std::filesystem::path file = fake_.folders.root() / "picked" / "map.png";
-        std::filesystem::create_directories(file.parent_path());
-        image.save(QString::fromStdString(file.string()));
-        return file;
+        return screen_test::writeRingsMapPicture(fake_.folders.root());
     }
 
     // The map loaded, the course placed and the route at CP06.

@@ -3,6 +3,13 @@
 // What a field screen in the real window is built over in the screen tests: the fake services
 // with the shipped scenario catalogue and texts, and the real image decoder in their place.
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPointF>
+#include <QString>
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -49,6 +56,23 @@ inline AppServices withImageDecoder(const AppServices& f, const ImageDecoder& de
                     f.sessionLogStore};
     out.mapCatalogOrigin = f.mapCatalogOrigin;
     return out;
+}
+
+// A 640 x 400 map of brown rings on a pale ground, saved as "picked/map.png" below `root`, where
+// the file dialog is answered from.
+inline std::filesystem::path writeRingsMapPicture(const std::filesystem::path& root) {
+    QImage image(640, 400, QImage::Format_RGB32);
+    image.fill(QColor(0xF4, 0xEE, 0xD8));
+    QPainter p(&image);
+    p.setPen(QPen(QColor(0x8B, 0x5A, 0x2B), 3));
+    for (int i = 0; i < 8; ++i) {
+        p.drawEllipse(QPointF(320, 200), 30.0 + 22 * i, 18.0 + 14 * i);
+    }
+    p.end();
+    const std::filesystem::path file = root / "picked" / "map.png";
+    std::filesystem::create_directories(file.parent_path());
+    image.save(QString::fromStdString(file.string()));
+    return file;
 }
 
 }  // namespace korvalt::screen_test
