@@ -193,6 +193,24 @@ int openFileForAppending(const fs::path& path) {
     return openAt(at, O_RDWR | O_APPEND | O_CREAT, 0644);
 }
 
+int readInBlocks(int fd, std::size_t blockBytes,
+                 const std::function<void(std::string_view block)>& block) {
+    std::string buffer(blockBytes, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        block(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}
+
 bool fileExists(const fs::path& path) {
     PendingView& v = view();
     const std::lock_guard lock(v.mutex);

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace korvalt {
@@ -35,6 +37,10 @@ void waitUntilPublished(const std::vector<std::filesystem::path>& targets);
 // ---- Reading a file as the writes asked so far leave it -----------------------------------
 // An open descriptor (O_RDONLY, O_CLOEXEC) of the file's newest content; -1 with errno set.
 int openFileForReading(const std::filesystem::path& path);
+// Reads the open descriptor `fd` to its end, handing what it reads to `block` up to `blockBytes`
+// at a time. 0, or the errno of a failed read; throws what `block` throws.
+int readInBlocks(int fd, std::size_t blockBytes,
+                 const std::function<void(std::string_view block)>& block);
 // A file, folder or other entry is there.
 bool fileExists(const std::filesystem::path& path);
 // The size of a regular file; none when it is missing or not a regular file.

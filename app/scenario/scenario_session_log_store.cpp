@@ -310,19 +310,7 @@ void ScenarioSessionLogStore::patchLkMeta(std::string_view logId,
         writer.write(line);
     };
     std::string pendingLine;
-    std::string block(std::size_t{1} << 16, '\0');
-    for (;;) {
-        const ssize_t n = ::read(in.get(), block.data(), block.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw IoError("Cannot read " + path.string());
-        }
-        if (n == 0) {
-            break;
-        }
-        std::string_view rest(block.data(), static_cast<std::size_t>(n));
+    const int failed = readInBlocks(in.get(), std::size_t{1} << 16, [&](std::string_view rest) {
         for (auto feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
             pendingLine.append(rest.substr(0, feed));
             copyLine(std::move(pendingLine));
@@ -330,6 +318,9 @@ void ScenarioSessionLogStore::patchLkMeta(std::string_view logId,
             rest.remove_prefix(feed + 1);
         }
         pendingLine.append(rest);
+    });
+    if (failed != 0) {
+        throw IoError("Cannot read " + path.string());
     }
     if (!pendingLine.empty()) {
         copyLine(std::move(pendingLine));

@@ -210,19 +210,9 @@ void LocalSessionSwitch::copyMapImageFrom(const fs::path& source) {
     try {
         AtomicFileWriter& out = mapImageWriter();
         // A big map is copied through a small buffer rather than held whole beside its pixels.
-        std::string buffer(std::size_t{1} << 20, '\0');
-        for (;;) {
-            const ssize_t got = ::read(in, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                throw IoError("Cannot read " + source.string());
-            }
-            if (got == 0) {
-                break;
-            }
-            out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (readInBlocks(in, std::size_t{1} << 20,
+                         [&out](std::string_view block) { out.write(block); }) != 0) {
+            throw IoError("Cannot read " + source.string());
         }
     } catch (...) {
         ::close(in);
