@@ -203,6 +203,18 @@ void dropStaged(std::map<fs::path, std::unique_ptr<AtomicFileWriter>>& staged) {
     staged.clear();
 }
 
+// What a set staged for `target`, read back from its temporary file or, once written, its staged
+// file; none when nothing was staged for it or it cannot be read.
+std::optional<std::string> readStaged(
+    const std::map<fs::path, std::unique_ptr<AtomicFileWriter>>& staged, const fs::path& target) {
+    const auto it = staged.find(target);
+    if (it == staged.end() || !it->second) {
+        return std::nullopt;
+    }
+    const AtomicFileWriter& writer = *it->second;
+    return readFileBytes(writer.committed() ? stagedFilePath(target) : writer.temporaryPath());
+}
+
 }  // namespace
 
 fs::path stagedFilePath(const fs::path& target) {
@@ -234,18 +246,25 @@ AtomicFileSet::AtomicFileSet(fs::path journal, std::vector<fs::path> members)
     const fs::path folder = parentFolderOf(journal_);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    // On the window's thread the set is staged here and locked, settled and switched by the flush
-    // line, which runs it after every set handed over before.
+    // On the window's thread the set is only staged here: it is locked, settled and switched where
+    // it is committed, by the flush line or by the thread that commits it.
     if (flushesKeptOffThisThread()) {
-        handedOver_ = true;
         return;
     }
+    lockAndSettle();
+}
+
+void AtomicFileSet::lockAndSettle() {
+    // The window's sets and writes of these files handed over before land first: a set switched
+    // here before them would be switched back by them.
     if (!onFlushLine()) {
         waitUntilPublished(members_);
     }
+    const fs::path folder = parentFolderOf(journal_);
     folderLock_ = lockFolder(folder, true);
     if (folderLock_ < 0) {
-        throw IoError("Cannot open " + folder.string() + ": " + std::strerror(errno));
+        const int err = errno;
+        throw IoError("Cannot open " + folder.string() + ": " + std::strerror(err), err);
     }
     settleLocked(journal_, members_);
 }
@@ -289,68 +308,113 @@ void AtomicFileSet::remove(const fs::path& target) {
 }
 
 std::optional<std::string> AtomicFileSet::stagedBytes(const fs::path& target) const {
-    const auto it = staged_.find(target);
-    if (it == staged_.end() || !it->second) {
-        return std::nullopt;
-    }
-    const AtomicFileWriter& writer = *it->second;
-    return readFileBytes(writer.committed() ? stagedFilePath(target) : writer.temporaryPath());
+    return readStaged(staged_, target);
 }
 
-void AtomicFileSet::commit() {
+void AtomicFileSet::keepIfRefused(const fs::path& target) {
+    requireMember(target);
+    keep_ = target;
+}
+
+void AtomicFileSet::commit(WriteDone done) {
     if (committed_) {
         throw IoError("The set was switched already: " + journal_.string());
     }
-    if (handedOver_) {
-        handOver();
+    if (flushesKeptOffThisThread()) {
+        handOver(std::move(done));
         return;
+    }
+    if (folderLock_ < 0) {
+        lockAndSettle();
     }
     commitLocked(journal_, members_, staged_, removed_);
     committed_ = true;
+    if (done) {
+        done(std::nullopt);
+    }
 }
 
-void AtomicFileSet::handOver() {
+void AtomicFileSet::handOver(WriteDone done) {
+    // Staged on another thread that locked the folder: the line takes the lock itself.
+    if (folderLock_ >= 0) {
+        ::close(std::exchange(folderLock_, -1));
+    }
     // This process reads the members as switched from now on.
     std::vector<PendingTicket> tickets;
+    std::vector<fs::path> files;
     for (auto& [target, writer] : staged_) {
         tickets.push_back(notePendingContent(target, writer->temporaryPath()));
+        files.push_back(target);
         writer->releasePathLock();
     }
     for (const fs::path& target : removed_) {
         tickets.push_back(notePendingRemoval(target));
+        files.push_back(target);
     }
     struct Switch {
         fs::path journal;
         std::vector<fs::path> members;
         std::map<fs::path, std::unique_ptr<AtomicFileWriter>> staged;
         std::vector<fs::path> removed;
-    };
-    auto job = std::make_shared<Switch>(Switch{journal_, members_, std::move(staged_), removed_});
-    staged_.clear();
-    committed_ = true;
-    postToFlushLine([job, tickets] {
-        const int lock = lockFolder(parentFolderOf(job->journal), true);
-        try {
-            if (lock < 0) {
-                throw IoError("Cannot open " + parentFolderOf(job->journal).string() + ": " +
-                              std::strerror(errno));
-            }
-            settleLocked(job->journal, job->members);
-            commitLocked(job->journal, job->members, job->staged, job->removed);
-        } catch (...) {
-            dropStaged(job->staged);
-            if (lock >= 0) {
-                ::close(lock);
-            }
-            for (const PendingTicket t : tickets) {
+        std::vector<PendingTicket> tickets;
+        std::optional<fs::path> keep;
+        std::shared_ptr<const std::string> kept;
+        // Once its staged files went (switched, refused or given way) and this process reads the
+        // members as they lie.
+        void letGo() {
+            dropStaged(staged);
+            for (const PendingTicket t : std::exchange(tickets, {})) {
                 endPending(t);
             }
-            throw;
         }
-        ::close(lock);
-        for (const PendingTicket t : tickets) {
-            endPending(t);
-        }
+    };
+    auto job = std::make_shared<Switch>(
+        Switch{journal_, members_, std::move(staged_), removed_, std::move(tickets), keep_, {}});
+    staged_.clear();
+    committed_ = true;
+    WriteDone told;
+    if (done) {
+        told = [job, done = std::move(done)](const std::optional<WriteFailure>& failure) {
+            if (failure && job->kept && !failure->kept) {
+                WriteFailure withKept = *failure;
+                withKept.kept = job->kept;
+                done(withKept);
+                return;
+            }
+            done(failure);
+        };
+    }
+    postWriteToFlushLine({
+        .run =
+            [job] {
+                const fs::path folder = parentFolderOf(job->journal);
+                const int lock = lockFolder(folder, true);
+                try {
+                    if (lock < 0) {
+                        const int err = errno;
+                        throw IoError("Cannot open " + folder.string() + ": " + std::strerror(err),
+                                      err);
+                    }
+                    settleLocked(job->journal, job->members);
+                    commitLocked(job->journal, job->members, job->staged, job->removed);
+                } catch (...) {
+                    if (job->keep) {
+                        if (auto bytes = readStaged(job->staged, *job->keep)) {
+                            job->kept = std::make_shared<const std::string>(std::move(*bytes));
+                        }
+                    }
+                    job->letGo();
+                    if (lock >= 0) {
+                        ::close(lock);
+                    }
+                    throw;
+                }
+                ::close(lock);
+                job->letGo();
+            },
+        .drop = [job] { job->letGo(); },
+        .files = std::move(files),
+        .done = std::move(told),
     });
 }
 

@@ -27,12 +27,13 @@ namespace korvalt {
 // settleFileSet leaves a folder alone while someone holds it, as the sweep of temporary files
 // leaves a file alone while its writer lives.
 //
-// On a thread that keeps flushes off (the window's, base/flush_line.h) the files are staged
-// here, and commit() hands the rest to the flush line: it takes the folder's lock, settles what
-// a dead writer left, writes the staged files, the journal and the moves, in turn with every set
-// and write handed over before. This process reads the members as switched from the commit on
-// (base/pending_files.h); a failure there is reported by the line and leaves the old set. A set
-// on any other thread starts once the writes of its members handed over before are published.
+// Committed on a thread that keeps flushes off (the window's, base/flush_line.h), the set hands
+// the rest to the flush line: it takes the folder's lock, settles what a dead writer left, writes
+// the staged files, the journal and the moves, in turn with every set and write handed over
+// before. This process reads the members as switched from the commit on (base/pending_files.h);
+// a failure there leaves the old set and is told to the commit's `done`. Committed on any other
+// thread, the set is switched there, once the writes of its members handed over before are
+// published, wherever it was staged: a set staged on the window's thread may be switched aside.
 class AtomicFileSet {
   public:
     // Settles whatever a dead writer left under `journal` first. Throws IoError.
@@ -53,23 +54,31 @@ class AtomicFileSet {
     // file once that is written); none when nothing is staged for it or it cannot be read.
     std::optional<std::string> stagedBytes(const std::filesystem::path& target) const;
 
+    // When a switch handed to the flush line is refused, what was staged for `target` is read
+    // back before the staged files go, and told with the failure (WriteFailure::kept), so that
+    // the next set can write it again.
+    void keepIfRefused(const std::filesystem::path& target);
+
     // Writes the staged files, switches to them and removes what is to be removed. Throws IoError;
     // before the journal is written the old files stay, after it the new ones are in place (a
-    // failure to move one is finished by the next settleFileSet).
-    void commit();
+    // failure to move one is finished by the next settleFileSet). `done` hears the outcome as
+    // AtomicFileWriter::commit tells it: a switch handed to the flush line, there.
+    void commit(WriteDone done = {});
 
   private:
     void requireMember(const std::filesystem::path& target) const;
-    void handOver();
+    // Waits for the writes of the members handed over before, takes the folder's lock and settles
+    // what a dead writer left. Throws IoError.
+    void lockAndSettle();
+    void handOver(WriteDone done);
 
     std::filesystem::path journal_;
     std::vector<std::filesystem::path> members_;
     int folderLock_ = -1;
     std::map<std::filesystem::path, std::unique_ptr<AtomicFileWriter>> staged_;
     std::vector<std::filesystem::path> removed_;
+    std::optional<std::filesystem::path> keep_;
     bool committed_ = false;
-    // Staged on the window's thread: the flush line locks, settles and switches it.
-    bool handedOver_ = false;
 };
 
 // ".<name>.next" beside `target`: where a set stages its new content.

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "base/errors.h"
@@ -23,27 +25,73 @@ namespace korvalt {
 
 namespace fs = std::filesystem;
 
+// A flag with a wait rather than a mutex: the thread that gives the turn back need not be the one
+// that took it (a write handed to the flush line, a set staged on the window's thread and switched
+// aside).
+class PathTurn {
+  public:
+    void take() {
+        std::unique_lock lock(mutex_);
+        free_.wait(lock, [this] { return !taken_; });
+        taken_ = true;
+    }
+    void giveBack() {
+        {
+            const std::lock_guard lock(mutex_);
+            taken_ = false;
+        }
+        free_.notify_one();
+    }
+    bool taken() {
+        const std::lock_guard lock(mutex_);
+        return taken_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool taken_ = false;
+};
+
 namespace {
 
-std::shared_ptr<std::mutex> lockFor(const fs::path& target) {
-    static std::mutex registryMutex;
-    static std::map<std::string, std::weak_ptr<std::mutex>> registry;
+std::string turnKey(const fs::path& target) {
     std::error_code ec;
     fs::path key = fs::weakly_canonical(target, ec);
     if (ec) {
         key = fs::absolute(target, ec);
     }
-    const std::lock_guard guard(registryMutex);
-    auto& slot = registry[key.string()];
+    return key.string();
+}
+
+std::mutex turnsMutex;
+std::map<std::string, std::weak_ptr<PathTurn>>& turns() {
+    static auto* const made = new std::map<std::string, std::weak_ptr<PathTurn>>;
+    return *made;
+}
+
+std::shared_ptr<PathTurn> turnFor(const fs::path& target) {
+    const std::string key = turnKey(target);
+    const std::lock_guard guard(turnsMutex);
+    auto& slot = turns()[key];
     auto existing = slot.lock();
     if (!existing) {
-        existing = std::make_shared<std::mutex>();
+        existing = std::make_shared<PathTurn>();
         slot = existing;
     }
     return existing;
 }
 
 std::atomic<AtomicWriteStepHook> stepHook{nullptr};
+std::atomic<AtomicWriteFaultHook> faultHook{nullptr};
+
+// The errno a test's fault hook asks this write to fail with at `point`, or 0.
+int faultAt(AtomicWriteFault point, const fs::path& target) {
+    if (const AtomicWriteFaultHook hook = faultHook.load(std::memory_order_relaxed)) {
+        return hook(point, target);
+    }
+    return 0;
+}
 
 void reached(AtomicWriteStep step, const fs::path& target) {
     if (const AtomicWriteStepHook hook = stepHook.load(std::memory_order_relaxed)) {
@@ -52,7 +100,7 @@ void reached(AtomicWriteStep step, const fs::path& target) {
 }
 
 IoError ioError(const std::string& what, const fs::path& path, int err) {
-    return IoError(what + " " + path.string() + ": " + std::strerror(err));
+    return IoError(what + " " + path.string() + ": " + std::strerror(err), err);
 }
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
@@ -92,6 +140,9 @@ struct FinishingWrite {
 };
 
 void finishWrite(FinishingWrite& w) {
+    if (const int err = faultAt(AtomicWriteFault::flush, w.target); err != 0) {
+        throw ioError("Cannot flush", w.target, err);
+    }
     if (const int err = flushToDisk(w.fd); err != 0) {
         throw ioError("Cannot flush", w.target, err);
     }
@@ -103,6 +154,9 @@ void finishWrite(FinishingWrite& w) {
     reached(AtomicWriteStep::synced, w.target);
     // The descriptor, and with it the lock, stays open through the rename: a sweep between a
     // close and the rename would take the finished file for an abandoned one.
+    if (const int err = faultAt(AtomicWriteFault::rename, w.target); err != 0) {
+        throw ioError("Cannot replace", w.target, err);
+    }
     if (const int err = renameNotingPending(w.tempPath, w.target); err != 0) {
         throw ioError("Cannot replace", w.target, err);
     }
@@ -140,8 +194,9 @@ AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
     if (!flushesKeptOffThisThread() && !onFlushLine()) {
         waitUntilPublished({target_});
     }
-    pathLock_ = lockFor(target_);
-    lock_ = std::unique_lock(*pathLock_);
+    pathTurn_ = turnFor(target_);
+    pathTurn_->take();
+    holdsTurn_ = true;
     const fs::path folder = folderOf(target_);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -166,6 +221,7 @@ AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
         }
         ::close(fd);
     }
+    releasePathLock();
     throw IoError("Cannot keep a temporary file for " + target_.string() +
                   ": it keeps being removed");
 }
@@ -174,6 +230,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     if (!committed_) {
         discard();
     }
+    releasePathLock();
 }
 
 void AtomicFileWriter::discard() noexcept {
@@ -222,12 +279,12 @@ void AtomicFileWriter::sync() {
 }
 
 void AtomicFileWriter::releasePathLock() {
-    if (lock_.owns_lock()) {
-        lock_.unlock();
+    if (std::exchange(holdsTurn_, false)) {
+        pathTurn_->giveBack();
     }
 }
 
-void AtomicFileWriter::commit() {
+void AtomicFileWriter::commit(WriteDone done) {
     if (fd_ < 0 || committed_) {
         throw IoError("Commit after the file was closed: " + target_.string());
     }
@@ -236,6 +293,10 @@ void AtomicFileWriter::commit() {
         finishWrite(*write);
         fd_ = -1;
         committed_ = true;
+        releasePathLock();
+        if (done) {
+            done(std::nullopt);
+        }
         return;
     }
     // The flush line owns the file from here; this process reads the target from it meanwhile.
@@ -243,20 +304,48 @@ void AtomicFileWriter::commit() {
     fd_ = -1;
     committed_ = true;
     releasePathLock();
-    postToFlushLine([write, ticket] {
-        try {
-            finishWrite(*write);
-        } catch (const std::exception& e) {
-            if (write->fd >= 0) {
-                std::error_code ec;
-                fs::remove(write->tempPath, ec);
-                ::close(write->fd);
-            }
-            endPending(ticket);
-            throw;
+    // What the write leaves when it does not publish: no temporary file, and the target read as
+    // it lies.
+    const auto letGo = [write, ticket] {
+        if (write->fd >= 0) {
+            std::error_code ec;
+            fs::remove(write->tempPath, ec);
+            ::close(std::exchange(write->fd, -1));
         }
         endPending(ticket);
+    };
+    postWriteToFlushLine({
+        .run =
+            [write, letGo, ticket] {
+                try {
+                    finishWrite(*write);
+                } catch (...) {
+                    letGo();
+                    throw;
+                }
+                endPending(ticket);
+            },
+        .drop = letGo,
+        .files = {target_},
+        .done = std::move(done),
     });
+}
+
+void setAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
+    faultHook.store(hook, std::memory_order_relaxed);
+}
+
+bool atomicWriteUnderWay(const fs::path& target) {
+    std::shared_ptr<PathTurn> turn;
+    {
+        const std::lock_guard guard(turnsMutex);
+        const auto it = turns().find(turnKey(target));
+        if (it == turns().end()) {
+            return false;
+        }
+        turn = it->second.lock();
+    }
+    return turn && turn->taken();
 }
 
 void setAtomicWriteStepHook(AtomicWriteStepHook hook) {

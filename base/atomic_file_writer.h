@@ -2,13 +2,19 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/flush_line.h"
+
 namespace korvalt {
+
+// The turn of one path's writers: taken by a writer when it starts, given back when it is done,
+// by whichever thread that is (a write handed to the flush line gives it back as it goes there;
+// one made on a thread of the window's work may end on another).
+class PathTurn;
 
 // Who may read a file the atomic writer creates.
 enum class FileAccess {
@@ -50,9 +56,11 @@ class AtomicFileWriter {
     // for concurrent calls. Throws IoError.
     void sync();
     // Flushes, syncs and renames over the target. Throws IoError; the target is then unchanged.
-    // Handed over to the flush line (see above), a failure there is reported by it
-    // (reportFlushLineFailure) and leaves the target unchanged.
-    void commit();
+    // Handed over to the flush line (see above), a failure there leaves the target unchanged and
+    // is told to `done`, on the line, or through reportFlushLineFailure without one; `done` hears
+    // a success there once the disk has it. Made here, `done` hears the success before this
+    // returns (a failure here is thrown, not told).
+    void commit(WriteDone done = {});
 
     const std::filesystem::path& temporaryPath() const { return tempPath_; }
     // The bytes are at the target, or handed to the flush line to be put there.
@@ -66,8 +74,8 @@ class AtomicFileWriter {
 
     std::filesystem::path target_;
     std::filesystem::path tempPath_;
-    std::shared_ptr<std::mutex> pathLock_;
-    std::unique_lock<std::mutex> lock_;
+    std::shared_ptr<PathTurn> pathTurn_;
+    bool holdsTurn_ = false;
     int fd_ = -1;
     FileAccess access_;
     bool committed_ = false;
@@ -80,6 +88,17 @@ class AtomicFileWriter {
 enum class AtomicWriteStep { created, wrote, synced, renamed };
 
 inline constexpr std::size_t kAtomicWritePieceBytes = 64 * 1024;
+
+// A fault-injection seam for tests of what a refused write leaves: asked before each flush of a
+// write's bytes and before its rename, on whichever thread makes them (the flush line's for a
+// commit handed to it), it answers an errno to fail with (EIO, ENOSPC, ...), or 0 to go on.
+enum class AtomicWriteFault { flush, rename };
+using AtomicWriteFaultHook = int (*)(AtomicWriteFault point, const std::filesystem::path& target);
+void setAtomicWriteFaultHook(AtomicWriteFaultHook hook);
+
+// Some writer of this process holds the turn of `target`'s writes: one is writing it now. A
+// write handed to the flush line holds none.
+bool atomicWriteUnderWay(const std::filesystem::path& target);
 
 // Called at each step of every writer of this process, on the writer's thread (the flush
 // line's for the steps of a commit handed to it); none by default. A fault-injection seam: a test's

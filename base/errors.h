@@ -61,10 +61,17 @@ class StateError : public KorvaltError {
     using KorvaltError::KorvaltError;
 };
 
-// A file could not be read or written.
+// A file could not be read or written. The system's error number rides along when there was one
+// (0 otherwise), so that a screen can name the cause in its own language.
 class IoError : public KorvaltError {
   public:
-    using KorvaltError::KorvaltError;
+    explicit IoError(const std::string& message, int code = 0)
+        : KorvaltError(message), code_(code) {}
+
+    int code() const { return code_; }
+
+  private:
+    int code_;
 };
 
 // A value that JSON cannot carry (NaN, infinity) reached a writer.

@@ -3,17 +3,23 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "base/errors.h"
+
 namespace korvalt {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,15 +27,28 @@ thread_local bool keptOffHere = false;
 thread_local bool isLineThread = false;
 std::atomic<std::uint64_t> keptOffFlushes{0};
 
+// One step or write on the line. `first` is the oldest hand-over it stands for: its own, or that
+// of a write that gave way to it.
+struct Entry {
+    std::uint64_t seq = 0;
+    std::uint64_t first = 0;
+    std::function<void()> run;
+    std::function<void()> drop;
+    // Keys of the files a write replaces whole; a step has none and lets nothing pass it.
+    std::vector<std::string> files;
+    bool write = false;
+    std::vector<WriteDone> dones;
+};
+
 // Made once and never destroyed: the line may still run while static objects go at the end of
 // the process, and a forked child takes it over from its parent (see forkChild).
 struct Line {
     std::mutex mutex;
     std::condition_variable work;
     std::condition_variable progress;
-    std::deque<std::function<void()>> steps;
-    std::uint64_t posted = 0;
-    std::uint64_t done = 0;
+    std::deque<std::shared_ptr<Entry>> entries;
+    std::shared_ptr<Entry> running;
+    std::uint64_t lastSeq = 0;
     int holds = 0;
     bool started = false;
     std::mutex hookMutex;
@@ -62,20 +81,53 @@ void forkParent() {
 
 void forkChild() {
     Line& l = line();
-    if (!l.steps.empty()) {
+    if (!l.entries.empty() || l.running) {
         // Kept reachable, never run nor destroyed here.
-        static std::deque<std::function<void()>>* parentSteps = nullptr;
-        if (parentSteps == nullptr) {
-            parentSteps = new std::deque<std::function<void()>>;
+        static std::deque<std::shared_ptr<Entry>>* parentEntries = nullptr;
+        if (parentEntries == nullptr) {
+            parentEntries = new std::deque<std::shared_ptr<Entry>>;
         }
-        for (auto& step : l.steps) {
-            parentSteps->push_back(std::move(step));
+        for (auto& entry : l.entries) {
+            parentEntries->push_back(std::move(entry));
         }
-        l.steps.clear();
+        if (l.running) {
+            parentEntries->push_back(std::move(l.running));
+        }
+        l.entries.clear();
     }
-    l.done = l.posted;
     l.started = false;
     l.mutex.unlock();
+}
+
+std::string keyOf(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
+}
+
+bool covers(const Entry& newer, const Entry& older) {
+    return std::all_of(older.files.begin(), older.files.end(), [&](const std::string& f) {
+        return std::find(newer.files.begin(), newer.files.end(), f) != newer.files.end();
+    });
+}
+
+// Nothing handed over up to `seq` is still waiting or running.
+bool doneThrough(const Line& l, std::uint64_t seq) {
+    if (l.running && l.running->first <= seq) {
+        return false;
+    }
+    return std::none_of(l.entries.begin(), l.entries.end(),
+                        [seq](const auto& e) { return e->first <= seq; });
+}
+
+void tell(const std::vector<WriteDone>& dones, const std::optional<WriteFailure>& failure) {
+    for (const WriteDone& done : dones) {
+        try {
+            done(failure);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "korvalt: a write's outcome was not taken: %s\n", e.what());
+        }
+    }
 }
 
 void runLine() {
@@ -83,21 +135,75 @@ void runLine() {
     Line& l = line();
     std::unique_lock lock(l.mutex);
     for (;;) {
-        l.work.wait(lock, [&] { return !l.steps.empty() && l.holds == 0; });
-        std::function<void()> step = std::move(l.steps.front());
-        l.steps.pop_front();
+        l.work.wait(lock, [&] { return !l.entries.empty() && l.holds == 0; });
+        l.running = std::move(l.entries.front());
+        l.entries.pop_front();
+        Entry& entry = *l.running;
         lock.unlock();
+        std::optional<WriteFailure> failure;
         try {
-            step();
+            entry.run();
         } catch (const std::exception& e) {
-            reportFlushLineFailure(e.what());
+            failure = writeFailureOf(e);
         } catch (...) {
-            reportFlushLineFailure("unknown failure");
+            failure = WriteFailure{"unknown failure"};
         }
-        step = nullptr;
+        entry.run = nullptr;
+        if (entry.dones.empty()) {
+            if (failure) {
+                reportFlushLineFailure(*failure);
+            }
+        } else {
+            if (failure) {
+                std::fprintf(stderr, "korvalt: a write could not be finished: %s\n",
+                             failure->what.c_str());
+            }
+            tell(entry.dones, failure);
+        }
         lock.lock();
-        ++l.done;
+        l.running.reset();
         l.progress.notify_all();
+    }
+}
+
+void hand(std::shared_ptr<Entry> entry) {
+    Line& l = line();
+    std::vector<std::shared_ptr<Entry>> dropped;
+    {
+        const std::lock_guard lock(l.mutex);
+        entry->seq = ++l.lastSeq;
+        entry->first = entry->seq;
+        if (entry->write) {
+            // Older writes of no more than these files, back to the last step, give way.
+            for (auto it = l.entries.end(); it != l.entries.begin();) {
+                --it;
+                Entry& older = **it;
+                if (!older.write) {
+                    break;
+                }
+                if (!covers(*entry, older)) {
+                    continue;
+                }
+                entry->first = std::min(entry->first, older.first);
+                // Told in the order they were handed over: the older ones first.
+                entry->dones.insert(entry->dones.begin(),
+                                    std::make_move_iterator(older.dones.begin()),
+                                    std::make_move_iterator(older.dones.end()));
+                dropped.push_back(std::move(*it));
+                it = l.entries.erase(it);
+            }
+        }
+        l.entries.push_back(std::move(entry));
+        if (!l.started) {
+            l.started = true;
+            std::thread(&runLine).detach();
+        }
+        l.work.notify_one();
+    }
+    for (const auto& older : dropped) {
+        if (older->drop) {
+            older->drop();
+        }
     }
 }
 
@@ -115,6 +221,14 @@ bool onFlushLine() {
     return isLineThread;
 }
 
+FlushesKeptOff::FlushesKeptOff() : before_(keptOffHere) {
+    keptOffHere = true;
+}
+
+FlushesKeptOff::~FlushesKeptOff() {
+    keptOffHere = before_;
+}
+
 int flushToDisk(int fd) noexcept {
     if (keptOffHere) {
         keptOffFlushes.fetch_add(1, std::memory_order_relaxed);
@@ -126,16 +240,32 @@ std::uint64_t flushesOnKeptOffThreads() {
     return keptOffFlushes.load(std::memory_order_relaxed);
 }
 
-void postToFlushLine(std::function<void()> step) {
-    Line& l = line();
-    const std::lock_guard lock(l.mutex);
-    l.steps.push_back(std::move(step));
-    ++l.posted;
-    if (!l.started) {
-        l.started = true;
-        std::thread(&runLine).detach();
+WriteFailure writeFailureOf(const std::exception& error) {
+    WriteFailure failure{error.what()};
+    if (const auto* io = dynamic_cast<const IoError*>(&error)) {
+        failure.code = io->code();
     }
-    l.work.notify_one();
+    return failure;
+}
+
+void postToFlushLine(std::function<void()> step) {
+    auto entry = std::make_shared<Entry>();
+    entry->run = std::move(step);
+    hand(std::move(entry));
+}
+
+void postWriteToFlushLine(LineWrite write) {
+    auto entry = std::make_shared<Entry>();
+    entry->run = std::move(write.run);
+    entry->drop = std::move(write.drop);
+    entry->write = true;
+    for (const fs::path& file : write.files) {
+        entry->files.push_back(keyOf(file));
+    }
+    if (write.done) {
+        entry->dones.push_back(std::move(write.done));
+    }
+    hand(std::move(entry));
 }
 
 void waitForFileWrites() {
@@ -144,8 +274,8 @@ void waitForFileWrites() {
     }
     Line& l = line();
     std::unique_lock lock(l.mutex);
-    const std::uint64_t until = l.posted;
-    l.progress.wait(lock, [&] { return l.done >= until; });
+    const std::uint64_t until = l.lastSeq;
+    l.progress.wait(lock, [&] { return doneThrough(l, until); });
 }
 
 void setFlushLineFailureHook(FlushLineFailureHook hook) {
@@ -154,8 +284,8 @@ void setFlushLineFailureHook(FlushLineFailureHook hook) {
     l.hook = std::move(hook);
 }
 
-void reportFlushLineFailure(const std::string& what) {
-    std::fprintf(stderr, "korvalt: a write could not be finished: %s\n", what.c_str());
+void reportFlushLineFailure(const WriteFailure& failure) {
+    std::fprintf(stderr, "korvalt: a write could not be finished: %s\n", failure.what.c_str());
     Line& l = line();
     FlushLineFailureHook hook;
     {
@@ -163,8 +293,12 @@ void reportFlushLineFailure(const std::string& what) {
         hook = l.hook;
     }
     if (hook) {
-        hook(what);
+        hook(failure);
     }
+}
+
+void reportFlushLineFailure(const std::string& what) {
+    reportFlushLineFailure(WriteFailure{what});
 }
 
 FlushLineHold::FlushLineHold() {
@@ -184,6 +318,12 @@ bool flushLineHeld() {
     Line& l = line();
     const std::lock_guard lock(l.mutex);
     return l.holds > 0;
+}
+
+std::size_t flushLineBacklog() {
+    Line& l = line();
+    const std::lock_guard lock(l.mutex);
+    return l.entries.size() + (l.running ? 1 : 0);
 }
 
 }  // namespace korvalt

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/errors.h"
 #include "base/flush_line.h"
 
 namespace korvalt {
@@ -34,6 +35,8 @@ struct PendingView {
     std::condition_variable changed;
     std::vector<PendingEntry> entries;
     PendingTicket lastTicket = 0;
+    // Threads blocked in waitUntilPublished.
+    std::size_t waiting = 0;
 };
 
 void viewForkPrepare();
@@ -158,11 +161,23 @@ void waitUntilPublished(const std::vector<fs::path>& targets) {
     for (const fs::path& t : targets) {
         keys.push_back(keyOf(t));
     }
-    v.changed.wait(lock, [&] {
+    const auto published = [&] {
         return std::none_of(v.entries.begin(), v.entries.end(), [&](const PendingEntry& e) {
             return std::find(keys.begin(), keys.end(), e.target) != keys.end();
         });
-    });
+    };
+    if (published()) {
+        return;
+    }
+    ++v.waiting;
+    v.changed.wait(lock, published);
+    --v.waiting;
+}
+
+std::size_t threadsWaitingForPublication() {
+    PendingView& v = view();
+    const std::lock_guard lock(v.mutex);
+    return v.waiting;
 }
 
 int openFileForReading(const fs::path& path) {
@@ -241,13 +256,19 @@ std::optional<std::uintmax_t> regularFileSize(const fs::path& path) {
 bool removeFileInTurn(const fs::path& path) {
     if (flushesKeptOffThisThread()) {
         const PendingTicket ticket = notePendingRemoval(path);
-        postToFlushLine([path, ticket] {
-            const int err = removeNotingPending(path);
-            endPending(ticket);
-            if (err != 0) {
-                reportFlushLineFailure("Cannot remove " + path.string() + ": " +
-                                       std::generic_category().message(err));
-            }
+        postWriteToFlushLine({
+            .run =
+                [path, ticket] {
+                    const int err = removeNotingPending(path);
+                    endPending(ticket);
+                    if (err != 0) {
+                        throw IoError("Cannot remove " + path.string() + ": " +
+                                          std::generic_category().message(err),
+                                      err);
+                    }
+                },
+            .drop = [ticket] { endPending(ticket); },
+            .files = {path},
         });
         return true;
     }

@@ -218,13 +218,14 @@ void FieldController::onExitField(bool leave, std::function<void()> done,
                          goOn();
                          return;
                      }
-                     askLeaveUnsaved(*outcome.failure, guarded([goOn, settle](bool leaveAnyway) {
-                         if (leaveAnyway) {
-                             goOn();
-                         } else {
-                             settle(false);
-                         }
-                     }));
+                     askLeaveUnsaved(copy().writeFailureDetail(*outcome.failure, outcome.code),
+                                     guarded([goOn, settle](bool leaveAnyway) {
+                                         if (leaveAnyway) {
+                                             goOn();
+                                         } else {
+                                             settle(false);
+                                         }
+                                     }));
                  }));
 }
 

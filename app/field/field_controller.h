@@ -324,6 +324,10 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // written or has failed, while the controller lives; a short session's before this returns.
     void setBackgroundFile(const std::filesystem::path& file, const SaveTurn& turn,
                            std::function<void()> written);
+    // The map of both: a long session's set is written aside only within a turn of the
+    // writer's line that `written` ends.
+    void placeMapFile(const std::filesystem::path& file, const SaveTurn& turn,
+                      std::function<void()> written, bool asideWhenLong);
     // A decoded map in place of the session's, on the Map stage with no course.
     void showNewMap(DecodedImage image);
     // `setBackgroundFile` at the writer's turn; `done` gets what failed, if anything, while the
@@ -983,7 +987,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     const std::vector<TrackPoint>& sessionFixes() const override { return s_.tracks.rawGps; }
     void runSaveAside(std::function<void()> work, std::function<void()> done,
                       bool covered) override;
-    void saveFailed(const std::string& error) override;
+    void saveFailed(const SaveOutcome& outcome) override;
+    void postToWindow(std::function<void()> f) override { ports_.post(guarded(std::move(f))); }
     // The session as a package, made behind the busy cover ("Exporting…"): its long lists are
     // copied a slice a covered turn, as a save copies them, and the map is read and the package
     // made on a thread of its own, so the window goes on painting and the session is not read

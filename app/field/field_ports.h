@@ -1,7 +1,9 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -305,6 +307,41 @@ class FieldPorts {
     // shows how far the work has come. May be called from the work's own thread; nothing
     // happens while no work is covered.
     virtual void busyStep(int ahead) { (void)ahead; }
+    // Runs `f` later on the window's thread; callable from any thread (the flush line tells a
+    // write's outcome on its own). A window runs it from its event loop; without one it waits
+    // here until the owner's thread calls deliverPosted.
+    virtual void post(std::function<void()> f) {
+        const std::lock_guard lock(posted_.mutex);
+        posted_.work.push_back(std::move(f));
+    }
+    // Runs what was posted here so far, in order, on the calling thread (the window's); how many.
+    std::size_t deliverPosted() {
+        std::size_t delivered = 0;
+        for (;;) {
+            std::function<void()> f;
+            {
+                const std::lock_guard lock(posted_.mutex);
+                if (posted_.work.empty()) {
+                    return delivered;
+                }
+                f = std::move(posted_.work.front());
+                posted_.work.pop_front();
+            }
+            f();
+            ++delivered;
+        }
+    }
+
+  private:
+    // What waits for deliverPosted. A window assigned anew keeps what was posted to it.
+    struct Posted {
+        Posted() = default;
+        Posted(const Posted&) {}
+        Posted& operator=(const Posted&) { return *this; }
+        std::mutex mutex;
+        std::deque<std::function<void()>> work;
+    };
+    Posted posted_;
 };
 
 }  // namespace korvalt

@@ -312,11 +312,33 @@ void FieldController::clearCourses() {
 }
 
 void FieldController::setBackgroundFile(const std::filesystem::path& file) {
-    setBackgroundFile(file, SaveTurn{}, {});
+    if (!writer_.idle()) {
+        placeMapFile(file, SaveTurn{}, {}, false);
+        return;
+    }
+    // In a turn of its own, held until the disk has the set (the flush line may tell it later).
+    std::exception_ptr failure;
+    writer_.inTurn([&](SaveTurn turn) {
+        try {
+            placeMapFile(
+                file, turn, [turn] { turn.end(); }, false);
+        } catch (...) {
+            failure = std::current_exception();
+            turn.end();
+        }
+    });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void FieldController::setBackgroundFile(const std::filesystem::path& file, const SaveTurn& turn,
                                         std::function<void()> written) {
+    placeMapFile(file, turn, std::move(written), static_cast<bool>(turn));
+}
+
+void FieldController::placeMapFile(const std::filesystem::path& file, const SaveTurn& turn,
+                                   std::function<void()> written, bool asideWhenLong) {
     // Out of turn, the set below would wait for (or land before) the writes under way.
     if (!writer_.mayWriteHere()) {
         throw StateError("The saved set is being written");
@@ -339,7 +361,7 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file, const
     // course over the new map.
     auto saved = std::make_shared<LocalSessionSwitch>(localSessionStore_);
     saved->copyMapImageFrom(file);
-    if (turn && sessionIsLong()) {
+    if (asideWhenLong && sessionIsLong()) {
         // Taking a long session and writing it would hold the window for as long as a save
         // (and a copy of it to put back would cost as much again): it is taken a slice a turn
         // behind the cover and written aside, as an import's set is. The new map stays shown
@@ -371,7 +393,17 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file, const
     const FieldStage stageBefore = s_.scenario.stage;
     showNewMap(std::move(image));
     try {
-        writer_.commitSetHere(*saved);
+        // The turn goes on until the disk has the set. Refused there, the new map stays shown
+        // and the failure is told as a save's: the set, its map kept, is written again with the
+        // next save.
+        writer_.commitSetHere(*saved, guarded([this, written](const SaveOutcome&) {
+            changed();
+            startSessionPersistTimer();
+            maybeCompleteMapLoadStep();
+            if (written) {
+                written();
+            }
+        }));
     } catch (...) {
         s_.map = std::move(mapBefore);
         s_.course = std::move(courseBefore);
@@ -386,11 +418,9 @@ void FieldController::setBackgroundFile(const std::filesystem::path& file, const
         changed();
         throw;
     }
-    changed();
-    startSessionPersistTimer();
-    maybeCompleteMapLoadStep();
-    if (written) {
-        written();
+    if (writer_.writesOnTheLine() > 0) {
+        // The new map shows while the disk takes its set.
+        changed();
     }
 }
 

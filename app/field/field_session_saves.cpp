@@ -61,10 +61,10 @@ void FieldController::runSaveAside(std::function<void()> work, std::function<voi
     }
 }
 
-void FieldController::saveFailed(const std::string& error) {
+void FieldController::saveFailed(const SaveOutcome& outcome) {
     toastFailure(
         (s_.scenario.lang == HelpLang::ru ? "Сессия не сохранена: " : "Session not saved: ") +
-        error);
+        copy().writeFailureDetail(outcome.failure.value_or(""), outcome.code));
 }
 
 void FieldController::copyListsInSteps(std::shared_ptr<SessionListsCopy> lists, bool blockInput,

@@ -1,10 +1,13 @@
 #include "app/field/session_save_writer.h"
 
+#include <algorithm>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 #include "app/field/field_session_apply.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 
 namespace korvalt {
 
@@ -46,18 +49,89 @@ struct SessionSaveWriter::AsideWrite {
     // never stands beside it.
     bool removeMap = false;
     std::atomic<bool> claimed{false};
+    // Its commit was handed to the flush line, which puts the outcome below and then says so.
+    bool onLine = false;
     bool settled = false;
     std::optional<std::string> failure;
+    int code = 0;
     // The staged map, read back when the set failed, so that the next save can write it.
     std::shared_ptr<const std::string> keptMap;
+
+    SaveOutcome outcome() const { return {failure, code}; }
 };
 
-void SessionSaveWriter::runWrite(AsideWrite& w, const LocalSessionStore& store,
-                                 const std::optional<std::string>& refusal) {
+// Where the flush line's word reaches the owner: open while the writer lives.
+struct SessionSaveWriter::Mailbox {
+    std::mutex mutex;
+    Host* host = nullptr;
+
+    void post(std::function<void()> f) {
+        const std::lock_guard lock(mutex);
+        if (host != nullptr) {
+            host->postToWindow(std::move(f));
+        }
+    }
+};
+
+// A write on the flush line whose outcome the window's thread has not heard yet.
+struct SessionSaveWriter::LineWait {
+    bool heard = false;
+    std::function<void()> onWindow;
+};
+
+namespace {
+
+// What `commit` does with the outcome of one write: `onLine` is called on the flush line (the
+// outcome is then in `failure`), while a commit made here tells `here` before it returns.
+struct CommitTold {
+    std::function<void()> onLine;
+    bool toldHere = false;
+    std::optional<WriteFailure> failure;
+};
+
+WriteDone toldTo(const std::shared_ptr<CommitTold>& told) {
+    return [told](const std::optional<WriteFailure>& failure) {
+        if (!onFlushLine()) {
+            told->toldHere = true;
+            return;
+        }
+        told->failure = failure;
+        told->onLine();
+    };
+}
+
+SaveOutcome outcomeOfError(const std::exception& e) {
+    const auto* io = dynamic_cast<const IoError*>(&e);
+    return {e.what(), io != nullptr ? io->code() : 0};
+}
+
+}  // namespace
+
+void SessionSaveWriter::runWrite(const std::shared_ptr<AsideWrite>& write,
+                                 const LocalSessionStore& store,
+                                 const std::optional<std::string>& refusal,
+                                 std::function<void()> heard) {
+    AsideWrite& w = *write;
     if (w.claimed.exchange(true)) {
         return;
     }
     std::shared_ptr<LocalSessionSwitch> set = std::move(w.staged);
+    std::shared_ptr<CommitTold> told;
+    WriteDone done;
+    if (heard) {
+        told = std::make_shared<CommitTold>();
+        told->onLine = [write, told = told.get(), heard = std::move(heard)] {
+            if (told->failure) {
+                write->failure = told->failure->what;
+                write->code = told->failure->code;
+                if (write->stagedMap && told->failure->kept) {
+                    write->keptMap = told->failure->kept;
+                }
+            }
+            heard();
+        };
+        done = toldTo(told);
+    }
     try {
         if (refusal) {
             throw StateError(*refusal);
@@ -66,7 +140,7 @@ void SessionSaveWriter::runWrite(AsideWrite& w, const LocalSessionStore& store,
             throw StateError("The session was not taken");
         }
         if (!w.set) {
-            store.saveSession(*w.snapshot);
+            store.saveSession(*w.snapshot, done);
         } else {
             if (!set) {
                 set = std::make_shared<LocalSessionSwitch>(store);
@@ -80,10 +154,17 @@ void SessionSaveWriter::runWrite(AsideWrite& w, const LocalSessionStore& store,
                 set->replaceTrack(w.snapshot->session.rawGpsPoints);
             }
             set->saveSession(*w.snapshot);
-            set->commit();
+            if (w.stagedMap || w.map) {
+                set->keepMapIfRefused();
+            }
+            set->commit(done);
         }
+        w.onLine = told && !told->toldHere;
     } catch (const std::exception& e) {
         w.failure = e.what();
+        if (const auto* io = dynamic_cast<const IoError*>(&e)) {
+            w.code = io->code();
+        }
         if (set && w.stagedMap) {
             try {
                 if (auto bytes = set->stagedMapImage()) {
@@ -97,6 +178,72 @@ void SessionSaveWriter::runWrite(AsideWrite& w, const LocalSessionStore& store,
     // The set's folder lock and the session's copy go as soon as the write is done.
     set.reset();
     w.snapshot.reset();
+}
+
+std::shared_ptr<SessionSaveWriter::LineWait> SessionSaveWriter::newLineWait(
+    std::function<void()> onWindow) {
+    auto wait = std::make_shared<LineWait>();
+    wait->onWindow = std::move(onWindow);
+    return wait;
+}
+
+std::function<void()> SessionSaveWriter::fromLine(const std::shared_ptr<LineWait>& wait) {
+    return [this, mailbox = mailbox_, wait] {
+        // `this` is used only on the window's thread, while the owner lives.
+        mailbox->post([this, wait] { hear(wait); });
+    };
+}
+
+void SessionSaveWriter::awaitOnLine(const std::shared_ptr<LineWait>& wait) {
+    if (!wait->heard) {
+        unheard_.push_back(wait);
+    }
+}
+
+void SessionSaveWriter::hear(const std::shared_ptr<LineWait>& wait) {
+    if (std::exchange(wait->heard, true)) {
+        return;
+    }
+    std::erase(unheard_, wait);
+    if (std::function<void()> onWindow = std::move(wait->onWindow)) {
+        onWindow();
+    }
+}
+
+void SessionSaveWriter::hearTheLineNow() {
+    if (unheard_.empty()) {
+        return;
+    }
+    // The screen goes: its writes still on the line are heard here, so that the last save knows
+    // what they left. Only at the end of a screen that was not left through Exit, whose save
+    // waits for every write before it.
+    waitForFileWrites();
+    for (const auto& wait : std::vector(unheard_)) {
+        hear(wait);
+    }
+}
+
+void SessionSaveWriter::writeAndSettle(const std::shared_ptr<AsideWrite>& w,
+                                       std::function<void(SaveOutcome)> then) {
+    if (disposed_) {
+        // Nothing hears later: a failure on the line is told as one nobody heard of.
+        runWrite(w, store_);
+        settle(*w);
+        then(w->outcome());
+        return;
+    }
+    auto wait = newLineWait([this, w, then] {
+        settle(*w);
+        then(w->outcome());
+    });
+    runWrite(w, store_, std::nullopt, fromLine(wait));
+    if (w->onLine) {
+        awaitOnLine(wait);
+        return;
+    }
+    wait->heard = true;
+    settle(*w);
+    then(w->outcome());
 }
 
 // ---- SaveTurn ---------------------------------------------------------------------------------
@@ -116,9 +263,14 @@ void SaveTurn::atDispose(std::function<void()> finish) const {
 // ---- SessionSaveWriter ------------------------------------------------------------------------
 
 SessionSaveWriter::SessionSaveWriter(Host& host, const LocalSessionStore& store)
-    : host_(host), store_(store) {}
+    : host_(host), store_(store), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->host = &host_;
+}
 
-SessionSaveWriter::~SessionSaveWriter() = default;
+SessionSaveWriter::~SessionSaveWriter() {
+    const std::lock_guard lock(mailbox_->mutex);
+    mailbox_->host = nullptr;
+}
 
 void SessionSaveWriter::save(SaveRequest request, std::function<void(SaveOutcome)> then) {
     if (disposed_) {
@@ -259,7 +411,7 @@ void SessionSaveWriter::noteOutcome(const SaveOutcome& outcome) {
     std::cerr << "Session save failed: " << *outcome.failure << '\n';
     if (!failing_) {
         failing_ = true;
-        host_.saveFailed(*outcome.failure);
+        host_.saveFailed(outcome);
     }
 }
 
@@ -273,19 +425,63 @@ void SessionSaveWriter::complete(SaveTurn::Place& place, const SaveOutcome& outc
     }
 }
 
-SaveOutcome SessionSaveWriter::writeTrackHere() {
+void SessionSaveWriter::writeTrackHere(std::function<void(SaveOutcome)> then) {
+    // What a write of the track alone leaves behind: a failure keeps it to be written again.
+    const auto settled = [this](const SaveOutcome& outcome) { pendingTrack_ = !outcome.ok(); };
+    std::optional<LocalSessionSwitch> set;
     try {
         // Staged and switched as a set, as every write of the track is: the track is read in
         // place and written a piece at a time, so a long one is never held twice.
-        LocalSessionSwitch set(store_);
-        set.replaceTrack(host_.sessionFixes());
-        set.commit();
-        pendingTrack_ = false;
-        return {};
+        set.emplace(store_);
+        set->replaceTrack(host_.sessionFixes());
     } catch (const std::exception& e) {
-        pendingTrack_ = true;
-        return {e.what()};
+        const SaveOutcome failed = outcomeOfError(e);
+        settled(failed);
+        then(failed);
+        return;
     }
+    commitHeard([&set](const WriteDone& done) { set->commit(done); },
+                [settled, then = std::move(then)](const SaveOutcome& outcome) {
+                    settled(outcome);
+                    then(outcome);
+                });
+}
+
+void SessionSaveWriter::commitHeard(const std::function<void(const WriteDone&)>& commit,
+                                    std::function<void(SaveOutcome)> then) {
+    if (disposed_) {
+        // Nothing hears later: a failure on the line is told as one nobody heard of.
+        try {
+            commit({});
+        } catch (const std::exception& e) {
+            then(outcomeOfError(e));
+            return;
+        }
+        then({});
+        return;
+    }
+    auto told = std::make_shared<CommitTold>();
+    auto wait = newLineWait([told, then] {
+        SaveOutcome outcome;
+        if (told->failure) {
+            outcome = {told->failure->what, told->failure->code};
+        }
+        then(outcome);
+    });
+    told->onLine = fromLine(wait);
+    try {
+        commit(toldTo(told));
+    } catch (const std::exception& e) {
+        wait->heard = true;
+        then(outcomeOfError(e));
+        return;
+    }
+    if (!told->toldHere) {
+        awaitOnLine(wait);
+        return;
+    }
+    wait->heard = true;
+    then({});
 }
 
 // The track alone, written aside from a copy: whoever claims it first writes it, the work aside
@@ -294,6 +490,7 @@ struct SessionSaveWriter::TrackWrite {
     std::vector<TrackPoint> fixes;
     std::atomic<bool> claimed{false};
     std::optional<std::string> failure;
+    int code = 0;
 
     void run(const LocalSessionStore& store) {
         if (claimed.exchange(true)) {
@@ -304,7 +501,9 @@ struct SessionSaveWriter::TrackWrite {
             set.replaceTrack(fixes);
             set.commit();
         } catch (const std::exception& e) {
-            failure = e.what();
+            const SaveOutcome failed = outcomeOfError(e);
+            failure = failed.failure;
+            code = failed.code;
         }
         fixes = {};
     }
@@ -317,36 +516,39 @@ void SessionSaveWriter::writeTrackAside(const SaveTurn& turn, std::vector<TrackP
     turn.atDispose([this, write] {
         write->run(store_);
         pendingTrack_ = write->failure.has_value();
-        noteOutcome({write->failure});
+        noteOutcome({write->failure, write->code});
     });
     host_.runSaveAside([write, &store = store_] { write->run(store); },
                        [this, write, then = std::move(then)] {
                            pendingTrack_ = write->failure.has_value();
-                           then({write->failure});
+                           then({write->failure, write->code});
                        },
                        true);
 }
 
-SaveOutcome SessionSaveWriter::writeHere(const SaveTurn::Place& place) {
+void SessionSaveWriter::writeHere(const SaveTurn::Place& place,
+                                  std::function<void(SaveOutcome)> then) {
     if (!savesSession()) {
         if (!place.request.track && !pendingTrack_) {
-            return {};
+            then({});
+            return;
         }
-        return writeTrackHere();
+        writeTrackHere(std::move(then));
+        return;
     }
     if (mapLost_) {
-        return {kMapLostMessage};
+        then({kMapLostMessage});
+        return;
     }
     std::shared_ptr<AsideWrite> w;
     try {
         w = newWrite(std::make_shared<const KvtSnapshot>(host_.takeSessionNow()),
                      place.request.track);
     } catch (const std::exception& e) {
-        return {e.what()};
+        then(outcomeOfError(e));
+        return;
     }
-    runWrite(*w, store_);
-    settle(*w);
-    return {w->failure};
+    writeAndSettle(w, std::move(then));
 }
 
 void SessionSaveWriter::runSave(const SaveTurn& turn) {
@@ -362,9 +564,11 @@ void SessionSaveWriter::runSave(const SaveTurn& turn) {
     }
     if (!savesSession() || !host_.sessionIsLong() || mapLost_) {
         place.takenAt = changes_;
-        const SaveOutcome outcome = writeHere(place);
-        complete(place, outcome);
-        turn.end();
+        // The turn goes on until the disk has it: a save asked meanwhile waits, folded into one.
+        writeHere(place, [this, turn](SaveOutcome outcome) {
+            complete(*turn.place_, outcome);
+            turn.end();
+        });
         return;
     }
     // A long session: taken a slice a turn, then written aside. The screen's end meanwhile
@@ -372,7 +576,7 @@ void SessionSaveWriter::runSave(const SaveTurn& turn) {
     const bool track = place.request.track;
     turn.atDispose([this, turn] {
         SaveTurn::Place& p = *turn.place_;
-        noteOutcome(writeHere(p));
+        writeHere(p, [this](SaveOutcome outcome) { noteOutcome(outcome); });
     });
     host_.takeSession(place.request.covered, std::nullopt, [this, turn, track](Taken taken) {
         SaveTurn::Place& p = *turn.place_;
@@ -393,14 +597,15 @@ void SessionSaveWriter::runSave(const SaveTurn& turn) {
 void SessionSaveWriter::startAside(const SaveTurn& turn, std::shared_ptr<AsideWrite> write,
                                    bool covered, std::function<void(SaveOutcome)> then) {
     turn.atDispose([this, write] {
-        runWrite(*write, store_);
+        runWrite(write, store_);
         settle(*write);
-        noteOutcome({write->failure});
+        noteOutcome(write->outcome());
     });
-    host_.runSaveAside([write, &store = store_] { runWrite(*write, store); },
+    // Aside, the write flushes on its own thread: its outcome is known when the work ends.
+    host_.runSaveAside([write, &store = store_] { runWrite(write, store); },
                        [this, write, then = std::move(then)] {
                            settle(*write);
-                           then({write->failure});
+                           then(write->outcome());
                        },
                        covered);
 }
@@ -433,7 +638,7 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
                    fixesLookSame(*parts.fixesTaken, host_.sessionFixes())) {
             writeTrackAside(turn, std::move(*parts.fixesTaken), std::move(finish));
         } else {
-            finish(writeTrackHere());
+            writeTrackHere(std::move(finish));
         }
         return;
     }
@@ -443,11 +648,11 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
             w->snapshot = std::make_shared<const KvtSnapshot>(host_.takeSessionNow());
             w->takenAt = changes_;
         } catch (const std::exception& e) {
-            runWrite(*w, store_, e.what());
+            runWrite(w, store_, e.what());
         }
-        runWrite(*w, store_);
+        runWrite(w, store_);
         settle(*w);
-        finish({w->failure});
+        finish(w->outcome());
         return;
     }
     // The screen's end while the session is taken: taken whole and written here.
@@ -460,17 +665,17 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
                 std::cerr << "Session save failed: " << e.what() << '\n';
             }
         }
-        runWrite(*w, store_);
+        runWrite(w, store_);
         settle(*w);
-        noteOutcome({w->failure});
+        noteOutcome(w->outcome());
     });
     host_.takeSession(true, std::move(parts.fixesTaken),
                       [this, turn, w, finish = std::move(finish)](Taken taken) {
                           if (!taken.snapshot) {
                               // Nothing is written; what was staged is kept for the next save.
-                              runWrite(*w, store_, taken.error);
+                              runWrite(w, store_, taken.error);
                               settle(*w);
-                              finish({w->failure});
+                              finish(w->outcome());
                               return;
                           }
                           w->snapshot = std::move(taken.snapshot);
@@ -479,41 +684,76 @@ void SessionSaveWriter::writeSet(const SaveTurn& turn, SetParts parts,
                       });
 }
 
-void SessionSaveWriter::commitSetHere(LocalSessionSwitch& saved) {
+void SessionSaveWriter::commitSetHere(LocalSessionSwitch& saved,
+                                      std::function<void(SaveOutcome)> heard) {
     if (!mayWriteHere()) {
         throw StateError("The saved set is being written");
     }
+    auto w = std::make_shared<AsideWrite>();
+    w->set = true;
+    w->stagedMap = true;
+    w->track = pendingTrack_;
+    w->takenAt = changes_;
     const KvtSnapshot snapshot = host_.takeSessionNow();
-    if (pendingTrack_) {
+    if (w->track) {
         saved.replaceTrack(snapshot.session.rawGpsPoints);
     }
     saved.saveSession(snapshot);
-    saved.commit();
-    ++saves_;
-    // The set holds a new map: one an earlier set could not switch in is of no use now.
-    pendingMap_.reset();
-    mapLost_ = false;
-    pendingTrack_ = false;
-    failing_ = false;
+    saved.keepMapIfRefused();
+    auto told = std::make_shared<CommitTold>();
+    // A refusal on the line is a failed save: the map stays shown, kept for the next save.
+    auto wait = newLineWait([this, w, told, heard] {
+        if (told->failure) {
+            w->failure = told->failure->what;
+            w->code = told->failure->code;
+            w->keptMap = told->failure->kept;
+        }
+        settle(*w);
+        noteOutcome(w->outcome());
+        heard(w->outcome());
+    });
+    told->onLine = fromLine(wait);
+    // A failure here is thrown, the set unwritten and nothing of it kept: the caller puts the
+    // session back as it was.
+    saved.commit(disposed_ ? WriteDone{} : toldTo(told));
+    if (!disposed_ && !told->toldHere) {
+        awaitOnLine(wait);
+        return;
+    }
+    wait->heard = true;
+    settle(*w);
+    noteOutcome({});
+    heard({});
 }
 
 void SessionSaveWriter::clearSavedSet() {
     inTurn([this](SaveTurn turn) {
+        std::optional<LocalSessionSwitch> cleared;
         try {
-            LocalSessionSwitch cleared(store_);
-            cleared.removeMapImage();
-            cleared.removeSession();
-            cleared.replaceTrack({});
-            cleared.commit();
-            pendingMap_.reset();
-            mapLost_ = false;
-            pendingTrack_ = false;
-            exitSavedAt_.reset();
-            savedAt_.reset();
+            cleared.emplace(store_);
+            cleared->removeMapImage();
+            cleared->removeSession();
+            cleared->replaceTrack({});
         } catch (const std::exception& e) {
             std::cerr << "Field screen: saved session not cleared: " << e.what() << '\n';
+            turn.end();
+            return;
         }
-        turn.end();
+        commitHeard([&cleared](const WriteDone& done) { cleared->commit(done); },
+                    [this, turn](const SaveOutcome& outcome) {
+                        if (outcome.ok()) {
+                            pendingMap_.reset();
+                            mapLost_ = false;
+                            pendingTrack_ = false;
+                            exitSavedAt_.reset();
+                            savedAt_.reset();
+                        } else {
+                            std::cerr
+                                << "Field screen: saved session not cleared: " << *outcome.failure
+                                << '\n';
+                        }
+                        turn.end();
+                    });
     });
 }
 
@@ -522,6 +762,8 @@ void SessionSaveWriter::finishAtDispose() {
         return;
     }
     disposed_ = true;
+    // What is still on the line is heard first: a set refused there is written again below.
+    hearTheLineNow();
     // The step under way first, so that nothing lands before what it staged.
     if (std::shared_ptr<SaveTurn::Place> active = std::move(active_)) {
         if (std::function<void()> finish = std::exchange(active->atDispose, nullptr)) {
@@ -557,10 +799,11 @@ void SessionSaveWriter::finishAtDispose() {
         last.request.track = last.request.track || place->request.track;
     }
     if (again) {
-        const SaveOutcome outcome = writeHere(last);
-        if (!outcome.ok()) {
-            std::cerr << "Session save failed: " << *outcome.failure << '\n';
-        }
+        writeHere(last, [](const SaveOutcome& outcome) {
+            if (!outcome.ok()) {
+                std::cerr << "Session save failed: " << *outcome.failure << '\n';
+            }
+        });
     }
 }
 

@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "app/services/local_session_store.h"
+#include "base/flush_line.h"
 #include "core/kvt/kvt_snapshot.h"
 #include "core/models/track_point.h"
 
 namespace korvalt {
 
-// How one save ended.
+// How one save ended: once the disk has it, or has refused it.
 struct SaveOutcome {
     // What failed, as the error says it; none when everything asked was written (or there was
     // nothing to write: no map, and nothing the user brought).
     std::optional<std::string> failure;
+    // The system's error number of the failure when there was one, else 0.
+    int code = 0;
     bool ok() const { return !failure; }
 };
 
@@ -82,10 +85,14 @@ class SaveTurn {
 //  - steps (`inTurn`): work that changes what the saved set must hold (a new map, an import, a
 //    restore, a fresh start) runs at its turn and writes through `writeSet` / `commitSetHere`.
 //
-// A failed write leaves the files as they were (every write is atomic) and the work stays to be
-// saved: a set that could not be switched (a package's map, the track) is written again with the
-// next save, its map kept for it. The owner hears of every failure; the waiters of a place get
-// its outcome. Toolkit-free: the owner runs the work aside and takes the session.
+// A save counts once the disk has it. Written on the window's thread, whose flushes the flush
+// line makes (base/flush_line.h), a write's outcome comes from the line later: the place in line
+// is held until then, so a save refused there is a failed save like one refused at once, and the
+// next place starts only after it is heard. A failed write leaves the files as they were (every
+// write is atomic) and the work stays to be saved: a set that could not be switched (its map, the
+// track) is written again with the next save, its map kept for it. The owner hears of every
+// failure; the waiters of a place get its outcome. Toolkit-free: the owner runs the work aside,
+// takes the session and carries the line's word back to the window's thread.
 class SessionSaveWriter {
   public:
     // A session taken for a save, or why it could not be.
@@ -122,7 +129,10 @@ class SessionSaveWriter {
         virtual void runSaveAside(std::function<void()> work, std::function<void()> done,
                                   bool covered) = 0;
         // A write failed; told once until a write succeeds again.
-        virtual void saveFailed(const std::string& error) = 0;
+        virtual void saveFailed(const SaveOutcome& outcome) = 0;
+        // Runs `f` later on the window's thread, while the owner lives; callable from any thread
+        // (the flush line tells a write's outcome on its own).
+        virtual void postToWindow(std::function<void()> f) = 0;
     };
 
     using SaveRequest = SessionSaveRequest;
@@ -154,9 +164,11 @@ class SessionSaveWriter {
     // while that is still the session's track. A failure is told as a save's is.
     void writeSet(const SaveTurn& turn, SetParts parts, std::function<void(SaveOutcome)> then);
     // Adds the session as it is now (and what is waiting to be written again) to `saved` and
-    // switches the set here. Only while the line is empty or from within a running step. Throws
-    // what the switch throws; nothing of the set is then written.
-    void commitSetHere(LocalSessionSwitch& saved);
+    // switches the set here. Only from within a running step, which goes on until `heard` has run.
+    // Throws what the switch throws at once; nothing of the set is then written. `heard` gets the
+    // outcome once the disk has it (before this returns where the switch is made here): a set
+    // refused later is a failed save, told as one, and its map is kept for the next save.
+    void commitSetHere(LocalSessionSwitch& saved, std::function<void(SaveOutcome)> heard);
 
     // The session changed (every change of it is shown).
     void noteChanged() { ++changes_; }
@@ -168,6 +180,10 @@ class SessionSaveWriter {
 
     // Nothing is under way or waiting.
     bool idle() const { return !active_ && line_.empty(); }
+    // Writes handed to the flush line whose outcome has not been heard yet.
+    std::size_t writesOnTheLine() const { return unheard_.size(); }
+    // The change count: a change since `changesNow()` was read moves it.
+    std::uint64_t changesNow() const { return changes_; }
     // A set may be staged and switched here: the line is empty, or a step is running here.
     bool mayWriteHere() const { return idle() || inStep_; }
     // Sessions written to "session.json".
@@ -182,16 +198,40 @@ class SessionSaveWriter {
     friend class SaveTurn;
     struct AsideWrite;
 
+    struct Mailbox;
+    struct LineWait;
+
     // Writes `w` unless someone claimed it first; with `refusal`, writes nothing and fails so.
-    static void runWrite(AsideWrite& w, const LocalSessionStore& store,
-                         const std::optional<std::string>& refusal = std::nullopt);
+    // Where its commit is handed to the flush line, `w.onLine` is set on return and the outcome
+    // is put in `w` by the line, which then calls `heard` (none: the line tells a failure as one
+    // nobody hears of, through reportFlushLineFailure).
+    static void runWrite(const std::shared_ptr<AsideWrite>& w, const LocalSessionStore& store,
+                         const std::optional<std::string>& refusal = std::nullopt,
+                         std::function<void()> heard = {});
+    // A write's outcome to be heard on the window's thread: `onWindow` runs once, when the line
+    // has told it (`fromLine`, called there) or at the screen's end if that comes first. Only a
+    // write that went to the line is awaited (`awaitOnLine`).
+    std::shared_ptr<LineWait> newLineWait(std::function<void()> onWindow);
+    std::function<void()> fromLine(const std::shared_ptr<LineWait>& wait);
+    void awaitOnLine(const std::shared_ptr<LineWait>& wait);
+    void hear(const std::shared_ptr<LineWait>& wait);
+    // At the screen's end: waits for the writes still on the line and hears them here.
+    void hearTheLineNow();
+    // Writes `w` here and settles it once its outcome is heard; `then` gets the outcome.
+    void writeAndSettle(const std::shared_ptr<AsideWrite>& w,
+                        std::function<void(SaveOutcome)> then);
+    // Runs `commit` here; `then` gets the outcome once heard: at once when the commit is made
+    // here (a throw is a failure), or on the window's thread once the flush line has told it.
+    void commitHeard(const std::function<void(const WriteDone&)>& commit,
+                     std::function<void(SaveOutcome)> then);
     void pump();
     void endTurn(const std::shared_ptr<SaveTurn::Place>& place);
     void runSave(const SaveTurn& turn);
-    // Writes the session (and the set parts due) here; the outcome.
-    SaveOutcome writeHere(const SaveTurn::Place& place);
+    // Writes the session (and the set parts due) here; `then` gets the outcome once heard
+    // (before this returns unless the write waits on the flush line).
+    void writeHere(const SaveTurn::Place& place, std::function<void(SaveOutcome)> then);
     // Without a map: the session's fixes as the current track, switched in here as a set.
-    SaveOutcome writeTrackHere();
+    void writeTrackHere(std::function<void(SaveOutcome)> then);
     // The same from `fixes`, a copy of them, switched in aside behind the busy cover; `then` gets
     // the outcome while the owner lives.
     struct TrackWrite;
@@ -231,6 +271,10 @@ class SessionSaveWriter {
     // A set's map could not even be read back: the session is not saved over the old map.
     bool mapLost_ = false;
     bool pendingTrack_ = false;
+    // The writes on the flush line not heard yet.
+    std::vector<std::shared_ptr<LineWait>> unheard_;
+    // Where the line's word reaches the owner; closed when the writer goes.
+    std::shared_ptr<Mailbox> mailbox_;
 };
 
 }  // namespace korvalt

@@ -79,13 +79,13 @@ void KorvaltApp::tellFlushLineFailures(MainWindow& window) {
     // disk refuses it there, the user hears of it on the screen shown then, as of a save that
     // failed at once. The message crosses to the window's thread, to a window that may have gone.
     QPointer<MainWindow> shown(&window);
-    setFlushLineFailureHook([shown](const std::string& what) {
+    setFlushLineFailureHook([shown](const WriteFailure& failure) {
         QMetaObject::invokeMethod(
             qApp,
-            [shown, what = QString::fromStdString(what)] {
+            [shown, failure] {
                 if (shown) {
                     if (Screen* screen = shown->currentScreen()) {
-                        screen->toastFailure(screen->writeFailedText(what));
+                        screen->toastFailure(screen->writeFailedText(failure));
                     }
                 }
             },

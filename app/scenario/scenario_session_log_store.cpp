@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 IoError ioError(const std::string& what, const fs::path& path, int err) {
-    return IoError(what + " " + path.string() + ": " + std::strerror(err));
+    return IoError(what + " " + path.string() + ": " + std::strerror(err), err);
 }
 
 // The log of one archive line; none for a blank, non-JSON or unreadable line.

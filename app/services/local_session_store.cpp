@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "app/services/local_folders.h"
 #include "app/services/track_store.h"
@@ -94,13 +95,13 @@ std::string LocalSessionStore::sessionText(const KvtSnapshot& snapshot) {
     return snapshot.jsonText(kSavedSessionIndent);
 }
 
-void LocalSessionStore::saveSession(const KvtSnapshot& snapshot) const {
+void LocalSessionStore::saveSession(const KvtSnapshot& snapshot, WriteDone done) const {
     // Written as it is made: a long session's text is never held whole, nor its long lists as
     // JSON values.
     AtomicFileWriter writer(sessionFile());
     snapshot.writeJson(kSavedSessionIndent,
                        [&writer](std::string_view piece) { writer.write(piece); });
-    writer.commit();
+    writer.commit(std::move(done));
 }
 
 void LocalSessionStore::writeSessionText(std::string_view text) const {
@@ -229,6 +230,10 @@ std::optional<std::string> LocalSessionSwitch::stagedMapImage() const {
     return set_.stagedBytes(store_.mapImageFile());
 }
 
+void LocalSessionSwitch::keepMapIfRefused() {
+    set_.keepIfRefused(store_.mapImageFile());
+}
+
 void LocalSessionSwitch::saveSession(const KvtSnapshot& snapshot) {
     AtomicFileWriter& writer = set_.stage(store_.sessionFile());
     snapshot.writeJson(LocalSessionStore::kSavedSessionIndent,
@@ -268,11 +273,11 @@ void LocalSessionSwitch::replaceTrack(const std::vector<TrackPoint>& points) {
     TrackStore::writeLines(set_.stage(trackFile_), points);
 }
 
-void LocalSessionSwitch::commit() {
+void LocalSessionSwitch::commit(WriteDone done) {
     if (!progressStaged_) {
         set_.remove(store_.setProgressFile());
     }
-    set_.commit();
+    set_.commit(std::move(done));
 }
 
 }  // namespace korvalt

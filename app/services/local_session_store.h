@@ -52,8 +52,8 @@ class LocalSessionStore {
     static std::string sessionText(const KvtSnapshot& snapshot);
 
     // Replaces "session.json" atomically, writing the text as it is made. Throws JsonValueError
-    // and IoError.
-    void saveSession(const KvtSnapshot& snapshot) const;
+    // and IoError; `done` hears the outcome as AtomicFileWriter::commit tells it.
+    void saveSession(const KvtSnapshot& snapshot, WriteDone done = {}) const;
     void writeSessionText(std::string_view text) const;
     // None when the file is missing, unreadable, not a JSON object, of a version other than 1
     // or 2, or not a snapshot.
@@ -107,6 +107,9 @@ class LocalSessionSwitch {
     void removeMapImage();
     // The new map image staged so far, read back; none when none is staged.
     std::optional<std::string> stagedMapImage() const;
+    // A switch refused on the flush line hands back the staged map image with its failure
+    // (WriteFailure::kept), so that the next set can write it again.
+    void keepMapIfRefused();
 
     // Throws JsonValueError.
     void saveSession(const KvtSnapshot& snapshot);
@@ -124,7 +127,7 @@ class LocalSessionSwitch {
     void replaceTrack(const std::vector<TrackPoint>& points);
 
     // Throws IoError; see AtomicFileSet::commit.
-    void commit();
+    void commit(WriteDone done = {});
 
   private:
     const LocalSessionStore& store_;

@@ -267,6 +267,11 @@ class UiCopy {
     std::string protocolImportDone(std::string_view protocolName) const;
     // Why a split-protocol import failed, one message per kind.
     std::string_view protocolFail(ProtocolParseFail kind) const;
+    // Why a file was not written, after "Not saved: " or "Session not saved: ": in English the
+    // error as it came (`what`, the file and the system's words); in Russian the common causes
+    // by their system error number `code` (no space, no permission, a read-only disk, the quota,
+    // an input/output error) in Russian, any other as it came.
+    std::string writeFailureDetail(std::string_view what, int code) const;
 
   private:
     explicit UiCopy(HelpLang lang) : lang_(lang) {}

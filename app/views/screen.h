@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/flush_line.h"
+
 namespace korvalt {
 
 class ScreenStack;
@@ -74,8 +76,8 @@ class Screen : public QWidget {
     virtual bool holdsClose() const { return false; }
     // A write the disk refused after it was handed over (the file keeps what it held before),
     // told in the screen's language.
-    virtual QString writeFailedText(const QString& what) const {
-        return QStringLiteral("Not saved: ") + what;
+    virtual QString writeFailedText(const WriteFailure& failure) const {
+        return QStringLiteral("Not saved: ") + QString::fromStdString(failure.what);
     }
 
   Q_SIGNALS:

@@ -174,9 +174,9 @@ TEST_F(FlushLineTest, AnAppendGoesIntoAWriteStillWaitingOnTheLine) {
 TEST_F(FlushLineTest, AWriteTheLineCannotFinishIsToldAndLeavesTheOldFile) {
     std::vector<std::string> told;
     std::mutex toldMutex;
-    setFlushLineFailureHook([&](const std::string& what) {
+    setFlushLineFailureHook([&](const WriteFailure& failure) {
         const std::lock_guard lock(toldMutex);
-        told.push_back(what);
+        told.push_back(failure.what);
     });
     const fs::path elsewhere = folders.documents() / "elsewhere";
     const fs::path lost = elsewhere / "lost.txt";
@@ -248,6 +248,361 @@ TEST_F(FlushLineTest, AKillAtAnyStepOfAHandedOverSetLeavesTheOldSetOrTheNew) {
     EXPECT_GT(kills, 6);
     EXPECT_GT(newSets, 0);
     EXPECT_LT(newSets, kills);
+}
+
+// ---- The line's order, its outcomes and what gives way ---------------------------------------
+
+// What the line did, in its order: steps and the outcomes told to writers both run there.
+struct LineLog {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    void add(std::string event) {
+        const std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+    }
+    std::vector<std::string> taken() {
+        const std::lock_guard lock(mutex);
+        return events;
+    }
+};
+
+WriteDone logged(LineLog& log, std::string name) {
+    return [&log, name](const std::optional<WriteFailure>& failure) {
+        log.add(name + (failure ? " refused" : " written"));
+    };
+}
+
+void writeTold(const fs::path& target, std::string_view bytes, WriteDone done) {
+    AtomicFileWriter writer(target);
+    writer.write(bytes);
+    writer.commit(std::move(done));
+}
+
+std::size_t temporaryFilesIn(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const std::string& name : namesIn(folder)) {
+        count += isTemporaryFileName(name) || name.ends_with(".next") ? 1 : 0;
+    }
+    return count;
+}
+
+// Steps and writes of different files run oldest first, whatever was held back meanwhile, and a
+// writer hears its outcome in that order.
+TEST_F(FlushLineTest, TheLineRunsWhatItIsHandedInTheOrderHanded) {
+    LineLog log;
+    {
+        const FlushLineHold hold;
+        onWindowThread([&] {
+            postToFlushLine([&] { log.add("step 1"); });
+            writeTold(dir / "x.txt", "x", logged(log, "x"));
+            postToFlushLine([&] { log.add("step 2"); });
+            writeTold(dir / "y.txt", "y", logged(log, "y"));
+            removeFileInTurn(dir / "x.txt");
+            postToFlushLine([&] { log.add("step 3"); });
+        });
+    }
+    waitForFileWrites();
+    EXPECT_EQ(log.taken(),
+              (std::vector<std::string>{"step 1", "x written", "step 2", "y written", "step 3"}));
+    EXPECT_EQ(onDisk(dir / "x.txt"), std::nullopt);
+    EXPECT_EQ(onDisk(dir / "y.txt"), text("y"));
+}
+
+// A write not yet started gives way to a newer write of all of its files: one is flushed, its
+// waiters hear that one's outcome, and the backlog is one write a file however many saves came.
+// A step between them, or a newer write of only some of the files, keeps the older one.
+struct GivingWayCase {
+    const char* name;
+    std::function<void(const fs::path& a, const fs::path& b, LineLog& log)> asked;
+    std::size_t backlog;
+    // Files staged or written and not yet published.
+    std::size_t waiting;
+    std::vector<std::string> told;
+    const char* a;
+    const char* b;
+};
+
+class LineGivingWayTest : public FlushLineTest,
+                          public ::testing::WithParamInterface<GivingWayCase> {};
+
+void switchTold(const fs::path& journal, const std::vector<std::pair<fs::path, std::string>>& files,
+                WriteDone done) {
+    std::vector<fs::path> members;
+    for (const auto& [file, bytes] : files) {
+        members.push_back(file);
+    }
+    AtomicFileSet set(journal, members);
+    for (const auto& [file, bytes] : files) {
+        set.stageBytes(file, bytes);
+    }
+    set.commit(std::move(done));
+}
+
+TEST_P(LineGivingWayTest, AWriteNotStartedGivesWayToANewerWriteOfAllItsFiles) {
+    const GivingWayCase& c = GetParam();
+    const fs::path a = file;
+    const fs::path b = dir / "b.txt";
+    writeFileAtomically(b, "old b");
+    LineLog log;
+    {
+        const FlushLineHold hold;
+        onWindowThread([&] { c.asked(a, b, log); });
+        EXPECT_EQ(flushLineBacklog(), c.backlog);
+        EXPECT_EQ(temporaryFilesIn(dir), c.waiting);
+        EXPECT_EQ(readFileBytes(a), text(c.a));
+        EXPECT_EQ(readFileBytes(b), text(c.b));
+    }
+    waitForFileWrites();
+    EXPECT_EQ(log.taken(), c.told);
+    EXPECT_EQ(onDisk(a), text(c.a));
+    EXPECT_EQ(onDisk(b), text(c.b));
+    EXPECT_EQ(temporaryFilesIn(dir), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineGivingWayTest,
+    ::testing::Values(
+        GivingWayCase{"ThreeSavesOfOneFile",
+                      [](const fs::path& a, const fs::path&, LineLog& log) {
+                          writeTold(a, "1", logged(log, "1"));
+                          writeTold(a, "2", logged(log, "2"));
+                          writeTold(a, "3", logged(log, "3"));
+                      },
+                      1,
+                      1,
+                      {"1 written", "2 written", "3 written"},
+                      "3",
+                      "old b"},
+        GivingWayCase{"AStepBetweenKeepsTheOlder",
+                      [](const fs::path& a, const fs::path&, LineLog& log) {
+                          writeTold(a, "1", logged(log, "1"));
+                          postToFlushLine([&log] { log.add("step"); });
+                          writeTold(a, "2", logged(log, "2"));
+                      },
+                      3,
+                      2,
+                      {"1 written", "step", "2 written"},
+                      "2",
+                      "old b"},
+        GivingWayCase{"AnotherFileBetweenLetsItPass",
+                      [](const fs::path& a, const fs::path& b, LineLog& log) {
+                          writeTold(a, "1", logged(log, "1"));
+                          writeTold(b, "b", logged(log, "b"));
+                          writeTold(a, "2", logged(log, "2"));
+                      },
+                      2,
+                      2,
+                      {"b written", "1 written", "2 written"},
+                      "2",
+                      "b"},
+        GivingWayCase{"ASetGivesWayToANewerSetOfItsFiles",
+                      [](const fs::path& a, const fs::path& b, LineLog& log) {
+                          const fs::path journal = a.parent_path() / ".switch";
+                          switchTold(journal, {{a, "1a"}, {b, "1b"}}, logged(log, "set 1"));
+                          switchTold(journal, {{a, "2a"}, {b, "2b"}}, logged(log, "set 2"));
+                      },
+                      1,
+                      2,
+                      {"set 1 written", "set 2 written"},
+                      "2a",
+                      "2b"},
+        GivingWayCase{
+            "ASetStaysBeforeAWriteOfOnlyOneOfItsFiles",
+            [](const fs::path& a, const fs::path& b, LineLog& log) {
+                switchTold(a.parent_path() / ".switch", {{a, "1a"}, {b, "1b"}}, logged(log, "set"));
+                writeTold(a, "2a", logged(log, "a"));
+            },
+            2,
+            3,
+            {"set written", "a written"},
+            "2a",
+            "1b"}),
+    [](const ::testing::TestParamInfo<GivingWayCase>& info) { return info.param.name; });
+
+// The fault a test asks of the writers: errno `faultCode` at `faultPoint` for files named
+// `faultName` (a staged file's name included).
+AtomicWriteFault faultPoint = AtomicWriteFault::flush;
+int faultCode = 0;
+std::string faultName;
+int plantedFault(AtomicWriteFault point, const fs::path& target) {
+    const std::string name = target.filename().string();
+    const bool named = name == faultName || name == "." + faultName + ".next";
+    return point == faultPoint && named ? faultCode : 0;
+}
+
+struct PlantedFault {
+    PlantedFault(AtomicWriteFault point, int code, std::string name) {
+        faultPoint = point;
+        faultCode = code;
+        faultName = std::move(name);
+        setAtomicWriteFaultHook(&plantedFault);
+    }
+    ~PlantedFault() { setAtomicWriteFaultHook(nullptr); }
+};
+
+// A write or set the disk refuses on the line is told to its writer with the system's error, not
+// as a failure nobody heard; the files then read as they lie, the old ones, and a refused set
+// hands back what it staged for the file it was asked to keep.
+TEST_F(FlushLineTest, ARefusalOnTheLineIsToldToItsWriterWithTheCause) {
+    std::vector<std::string> unheard;
+    std::mutex unheardMutex;
+    setFlushLineFailureHook([&](const WriteFailure& failure) {
+        const std::lock_guard lock(unheardMutex);
+        unheard.push_back(failure.what);
+    });
+    const fs::path b = dir / "b.txt";
+    writeFileAtomically(b, "old b");
+    std::optional<WriteFailure> fileOutcome;
+    std::optional<WriteFailure> setOutcome;
+    {
+        const PlantedFault eio(AtomicWriteFault::flush, EIO, "a.txt");
+        {
+            const FlushLineHold hold;
+            onWindowThread([&] {
+                writeTold(file, "refused",
+                          [&](const std::optional<WriteFailure>& f) { fileOutcome = f; });
+            });
+            EXPECT_EQ(readFileBytes(file), text("refused"));
+        }
+        waitForFileWrites();
+    }
+    {
+        const PlantedFault enospc(AtomicWriteFault::rename, ENOSPC, "b.txt");
+        onWindowThread([&] {
+            AtomicFileSet set(dir / ".switch", {file, b});
+            set.stageBytes(file, "new a");
+            set.stageBytes(b, "new b");
+            set.keepIfRefused(b);
+            set.commit([&](const std::optional<WriteFailure>& f) { setOutcome = f; });
+        });
+        waitForFileWrites();
+    }
+    setFlushLineFailureHook({});
+    ASSERT_TRUE(fileOutcome.has_value());
+    EXPECT_EQ(fileOutcome->code, EIO);
+    EXPECT_NE(fileOutcome->what.find("Cannot flush " + file.string()), std::string::npos)
+        << fileOutcome->what;
+    ASSERT_TRUE(setOutcome.has_value());
+    EXPECT_EQ(setOutcome->code, ENOSPC);
+    ASSERT_NE(setOutcome->kept, nullptr);
+    EXPECT_EQ(*setOutcome->kept, "new b");
+    EXPECT_TRUE(unheard.empty()) << unheard.front();
+    EXPECT_EQ(readFileBytes(file), text("old\n"));
+    EXPECT_EQ(readFileBytes(b), text("old b"));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// ---- What must wait for the window's writes, and what must not -----------------------------
+
+// Spins until `finished` is set or some thread waits for the window's writes to be published:
+// either way the other thread has made its choice, and the line may go on.
+void untilFinishedOrWaiting(const std::atomic<bool>& finished) {
+    while (!finished && threadsWaitingForPublication() == 0) {
+        std::this_thread::yield();
+    }
+}
+
+// A set switched aside (staged there, or staged on the window's thread and switched aside)
+// waits for the window's set of the same files still on the line: the newer set lands last.
+TEST_F(FlushLineTest, ASetSwitchedAsideWaitsForTheWindowsSetOfItsFiles) {
+    const fs::path b = dir / "b.txt";
+    const fs::path journal = dir / ".switch";
+    for (const bool stagedOnTheWindowsThread : {false, true}) {
+        SCOPED_TRACE(stagedOnTheWindowsThread ? "staged on the window's thread" : "staged aside");
+        std::unique_ptr<AtomicFileSet> staged;
+        std::atomic<bool> finished = false;
+        std::thread aside;
+        {
+            const FlushLineHold hold;
+            onWindowThread([&] {
+                switchTold(journal, {{file, "window a"}, {b, "window b"}}, {});
+                if (stagedOnTheWindowsThread) {
+                    staged = std::make_unique<AtomicFileSet>(journal, std::vector{file, b});
+                    staged->stageBytes(file, "aside a");
+                    staged->stageBytes(b, "aside b");
+                }
+            });
+            aside = std::thread([&] {
+                if (!staged) {
+                    staged = std::make_unique<AtomicFileSet>(journal, std::vector{file, b});
+                    staged->stageBytes(file, "aside a");
+                    staged->stageBytes(b, "aside b");
+                }
+                staged->commit();
+                // Its folder's lock goes with it.
+                staged.reset();
+                finished = true;
+            });
+            untilFinishedOrWaiting(finished);
+        }
+        aside.join();
+        waitForFileWrites();
+        EXPECT_EQ(onDisk(file), text("aside a"));
+        EXPECT_EQ(onDisk(b), text("aside b"));
+    }
+}
+
+// A removal made off the window's thread waits for the window's write of the file still on the
+// line, so the file does not come back after it.
+TEST_F(FlushLineTest, ARemovalAsideWaitsForTheWindowsWriteOfTheFile) {
+    std::atomic<bool> finished = false;
+    std::thread aside;
+    {
+        const FlushLineHold hold;
+        onWindowThread([&] { writeFileAtomically(file, "window"); });
+        aside = std::thread([&] {
+            removeFileInTurn(file);
+            finished = true;
+        });
+        untilFinishedOrWaiting(finished);
+    }
+    aside.join();
+    waitForFileWrites();
+    EXPECT_EQ(onDisk(file), std::nullopt);
+    EXPECT_FALSE(fileExists(file));
+}
+
+// A set handed to the line holds no turn of its files: the window's next save of them starts at
+// once rather than waiting for the disk.
+TEST_F(FlushLineTest, ASetHandedOverHoldsNoTurnOfItsFiles) {
+    const FlushLineHold hold;
+    onWindowThread([&] {
+        switchTold(dir / ".switch", {{file, "first"}}, {});
+        EXPECT_FALSE(atomicWriteUnderWay(stagedFilePath(file)));
+        EXPECT_FALSE(atomicWriteUnderWay(file));
+    });
+}
+
+// Between the line's rename of a file into place and the end of its note, the file reads as
+// written: a reader never finds it missing in that moment.
+const fs::path* renamedWatched = nullptr;
+std::optional<std::string> readAtRename;
+void readWhenRenamed(AtomicWriteStep step, const fs::path& target) {
+    if (step == AtomicWriteStep::renamed && renamedWatched != nullptr &&
+        target == *renamedWatched) {
+        readAtRename = readFileBytes(target);
+    }
+}
+
+TEST_F(FlushLineTest, AFileReadsAsWrittenBetweenTheLinesRenameAndTheEndOfItsNote) {
+    const fs::path b = dir / "b.txt";
+    for (const bool inASet : {false, true}) {
+        SCOPED_TRACE(inASet ? "a set" : "one file");
+        readAtRename.reset();
+        renamedWatched = &file;
+        setAtomicWriteStepHook(&readWhenRenamed);
+        onWindowThread([&] {
+            if (inASet) {
+                switchTold(dir / ".switch", {{file, "set"}, {b, "b"}}, {});
+            } else {
+                writeFileAtomically(file, "file");
+            }
+        });
+        waitForFileWrites();
+        setAtomicWriteStepHook(nullptr);
+        renamedWatched = nullptr;
+        EXPECT_EQ(readAtRename, text(inASet ? "set" : "file"));
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/screens/field/show_chart_body.h"
 #include "app/screens/field/training_mode_overlays.h"
 #include "app/services/qt/qt_image_pixels.h"
+#include "app/texts/ui_copy.h"
 #include "app/views/busy_cover.h"
 #include "app/views/compare_participants_sheet.h"
 #include "app/views/course_params_editor_sheet.h"
@@ -158,6 +159,10 @@ void FieldScreen::busyStep(int ahead) {
     }
 }
 
+void FieldScreen::post(std::function<void()> f) {
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
 void FieldScreen::showCover() {
     if (busyCover_ != nullptr && controller_) {
         busyCover_->showWork(qs(busyCoverText(coverModel_.work(), controller_->copy())),
@@ -284,9 +289,12 @@ bool FieldScreen::holdsClose() const {
     return controller_ && controller_->closeHeld();
 }
 
-QString FieldScreen::writeFailedText(const QString& what) const {
-    const bool ru = controller_ && controller_->session().scenario.lang == HelpLang::ru;
-    return (ru ? QStringLiteral("Не сохранено: ") : QStringLiteral("Not saved: ")) + what;
+QString FieldScreen::writeFailedText(const WriteFailure& failure) const {
+    const HelpLang lang = controller_ ? controller_->session().scenario.lang : HelpLang::en;
+    const UiCopy copy = UiCopy::of(lang);
+    return (lang == HelpLang::ru ? QStringLiteral("Не сохранено: ")
+                                 : QStringLiteral("Not saved: ")) +
+           QString::fromStdString(copy.writeFailureDetail(failure.what, failure.code));
 }
 
 void FieldScreen::onLifecycle(ScreenLifecycle state) {

@@ -56,7 +56,7 @@ class FieldScreen : public Screen, public FieldPorts {
     // left to take the screen off the window that is closing.
     void finishBeforeClose(std::function<void(bool close)> done) override;
     bool holdsClose() const override;
-    QString writeFailedText(const QString& what) const override;
+    QString writeFailedText(const WriteFailure& failure) const override;
 
   protected:
     void started() override;
@@ -143,6 +143,8 @@ class FieldScreen : public Screen, public FieldPorts {
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
     void runAsideAs(BusyWork what, std::function<void()> work, std::function<void()> done) override;
     void busyStep(int ahead) override;
+    // Queued to this screen's thread: dropped unheard when the screen has gone meanwhile.
+    void post(std::function<void()> f) override;
 
   private:
     void rebuild();

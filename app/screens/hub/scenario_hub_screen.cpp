@@ -13,6 +13,7 @@
 
 #include "app/screens/field/field_screen.h"
 #include "app/screens/hub/hub_middle_section.h"
+#include "app/texts/ui_copy.h"
 #include "app/views/busy_cover.h"
 #include "app/views/dialogs.h"
 #include "app/views/elided_lines.h"
@@ -218,9 +219,12 @@ void ScenarioHubScreen::started() {
     startOnce();
 }
 
-QString ScenarioHubScreen::writeFailedText(const QString& what) const {
-    const bool ru = controller_ && controller_->lang() == HelpLang::ru;
-    return (ru ? QStringLiteral("Не сохранено: ") : QStringLiteral("Not saved: ")) + what;
+QString ScenarioHubScreen::writeFailedText(const WriteFailure& failure) const {
+    const HelpLang lang = controller_ ? controller_->lang() : HelpLang::en;
+    const UiCopy copy = UiCopy::of(lang);
+    return (lang == HelpLang::ru ? QStringLiteral("Не сохранено: ")
+                                 : QStringLiteral("Not saved: ")) +
+           QString::fromStdString(copy.writeFailureDetail(failure.what, failure.code));
 }
 
 void ScenarioHubScreen::startOnce() {

@@ -53,7 +53,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     // the hub starts after its first frame.
     void startOnce();
 
-    QString writeFailedText(const QString& what) const override;
+    QString writeFailedText(const WriteFailure& failure) const override;
 
     // HubPorts.
     bool isShown() const override { return isMounted(); }

@@ -1,0 +1,33 @@
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "app/texts/ui_copy.h"
+
+// Why a write failed, in the screen's language. The system's own words follow the process's
+// locale, not the screen's, so a Russian screen names the common causes by their error number.
+
+namespace korvalt {
+
+std::string UiCopy::writeFailureDetail(std::string_view what, int code) const {
+    if (lang_ != HelpLang::ru) {
+        return std::string(what);
+    }
+    switch (code) {
+        case ENOSPC:
+            return "на диске нет места";
+        case EACCES:
+        case EPERM:
+            return "нет прав на запись в папку программы";
+        case EROFS:
+            return "диск доступен только для чтения";
+        case EDQUOT:
+            return "превышена дисковая квота";
+        case EIO:
+            return "ошибка ввода-вывода диска";
+        default:
+            return std::string(what);
+    }
+}
+
+}  // namespace korvalt
