@@ -440,6 +440,8 @@ void FieldController::showNewMap(DecodedImage image) {
     CourseState offTheMap = courseOffTheMap(s_.course.course);
     clearCourses();
     s_.course.course = std::move(offTheMap);
+    // The parameters start again at the session's length, as a reopen of the session sets them.
+    syncParamsDistance();
     s_.map.zoom = 1.0;
     s_.map.pan = {};
     s_.scenario.stage = FieldStage::map;

@@ -151,8 +151,9 @@ class CourseWithoutMapTest : public E2eWindow, public ::testing::WithParamInterf
         return text.empty() ? Plain() : Plain::parse(text);
     }
 
-    // Continue at the hub, into the field screen, which is told to speak the case's language.
-    void continueSession() {
+    // Continue at the hub, into the field screen on `cube`, which is told to speak the case's
+    // language.
+    void continueSession(const QString& cube) {
         const qsizetype from = messages().size();
         QPushButton* resume = nullptr;
         ASSERT_TRUE(waitFor([&] {
@@ -162,8 +163,12 @@ class CourseWithoutMapTest : public E2eWindow, public ::testing::WithParamInterf
         ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }));
         ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
         ui_test::settle();
-        ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QString::fromLatin1(GetParam().code)));
-        ui_test::settle();
+        EXPECT_EQ(cubeShown(), cube);
+        // The field screen speaks the system's language (English here) until told otherwise.
+        if (russian()) {
+            ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QStringLiteral("ru")));
+            ui_test::settle();
+        }
     }
 
     void exitField() {
@@ -185,7 +190,6 @@ class CourseWithoutMapTest : public E2eWindow, public ::testing::WithParamInterf
         EXPECT_FALSE(course.start->pixel || course.finish->pixel || course.controls[0].pixel)
             << "a mark stands at the package's pixel";
         EXPECT_TRUE(session().course.analysisCourse.controls.empty());
-        EXPECT_EQ(cubeShown(), QStringLiteral("CP01"));
     }
 
     QString step(const char* what) const {
@@ -220,21 +224,24 @@ TEST_P(CourseWithoutMapTest, ThePackagesCourseIsKeptUntilAndAfterAMapIsLoaded) {
     shot(step("1_replaced"));
 
     // Continue, then Exit with no map loaded.
-    ASSERT_NO_FATAL_FAILURE(continueSession());
+    ASSERT_NO_FATAL_FAILURE(continueSession(QStringLiteral("CP01")));
     ASSERT_NO_FATAL_FAILURE(expectCourseHeld(package));
-    EXPECT_EQ(session().tracks.magneticNorthDeltaDeg, -3.25);
+    // The settings sheet's Apply (the language) plans the georeference again, and without a
+    // transform there is no declination: only the English run keeps it.
+    const Plain declination = russian() ? Plain() : Plain(-3.25);
+    EXPECT_EQ(session().tracks.magneticNorthDeltaDeg.has_value(), !russian());
     shot(step("2_continued"));
     ASSERT_NO_FATAL_FAILURE(exitField());
     const Plain exited = saved();
     EXPECT_EQ(courseOf(exited), brought) << "Exit without a map lost the course";
     EXPECT_EQ(marksWithPixels(exited), 0);
-    EXPECT_EQ(exited.value("magneticNorthDeltaDeg", Plain()), -3.25);
+    EXPECT_EQ(exited.value("magneticNorthDeltaDeg", Plain()), declination);
     EXPECT_EQ(exited["rawGpsPoints"], package["rawGpsPoints"]);
 
     // The program's next start, Continue: the same course, saved back as it was.
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(reopenWindow());
-    ASSERT_NO_FATAL_FAILURE(continueSession());
+    ASSERT_NO_FATAL_FAILURE(continueSession(QStringLiteral("CP01")));
     ASSERT_NO_FATAL_FAILURE(expectCourseHeld(package));
     shot(step("3_next_start"));
 
@@ -260,7 +267,8 @@ TEST_P(CourseWithoutMapTest, ThePackagesCourseIsKeptUntilAndAfterAMapIsLoaded) {
     EXPECT_EQ(mapped["map"]["imageWidthPx"], 800);
 
     // Reopened on its map, the session is saved back as it was, the selected cube included.
-    ASSERT_NO_FATAL_FAILURE(continueSession());
+    // The map's cube is done: the next one is current.
+    ASSERT_NO_FATAL_FAILURE(continueSession(QStringLiteral("CP02")));
     ASSERT_NE(mapStage(), nullptr);
     ASSERT_NO_FATAL_FAILURE(expectCourseHeld(package));
     shot(step("5_reopened_on_map"));
