@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 // Moving a field session between the working objects of the course model and a snapshot.
 
 namespace korvalt {

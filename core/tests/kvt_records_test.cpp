@@ -119,8 +119,8 @@ TEST(KvtCourseTest, EntityAndControlKeepEveryFieldThroughJson) {
     offTheMap.pixel.reset();
     EXPECT_EQ(line(offTheMap.toJson()).find("pixel"), std::string::npos);
     EXPECT_EQ(KvtControl::fromJson(offTheMap.toJson(), kRecordsUtc), offTheMap);
-    EXPECT_EQ(KvtControl::fromJson(parseJson(R"({"seq":3,"gps":{"lat":59.9,"lon":30.3},"pixel":null})"),
-                                   kRecordsUtc)
+    EXPECT_EQ(KvtControl::fromJson(
+                  parseJson(R"({"seq":3,"gps":{"lat":59.9,"lon":30.3},"pixel":null})"), kRecordsUtc)
                   .pixel,
               std::nullopt);
 }

@@ -99,10 +99,9 @@ Plain courseOf(const Plain& session) {
     for (const Plain& control : controlsOf(session)) {
         course["controls"].push_back(withoutPixel(control));
     }
-    course["selectedCubeId"] = session.contains("scenario")
-                                   ? session["scenario"]["progress"].value("selectedCubeId",
-                                                                           Plain("(none)"))
-                                   : Plain("(no scenario)");
+    course["selectedCubeId"] = session.contains("scenario") ? session["scenario"]["progress"].value(
+                                                                  "selectedCubeId", Plain("(none)"))
+                                                            : Plain("(no scenario)");
     return course;
 }
 
@@ -126,8 +125,9 @@ class CourseWithoutMapTest : public E2eWindow, public ::testing::WithParamInterf
         drawMapJpeg(picture_);
         // The saved session the package replaces: S04 on its map.
         const fs::path older = root() / "exchange" / "older.kvt";
-        writeFileAtomically(older, KvtExchange::pack(readFileBytes(picture_),
-                                                     KvtSnapshot::fromJson(Json::parse(fixture().dump()))));
+        writeFileAtomically(
+            older, KvtExchange::pack(readFileBytes(picture_),
+                                     KvtSnapshot::fromJson(Json::parse(fixture().dump()))));
         importAtHub(older);
         ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S04"))) << shown();
         ASSERT_TRUE(fs::exists(localMapFolder() / "map_image.jpg"));
@@ -204,8 +204,8 @@ TEST_P(CourseWithoutMapTest, ThePackagesCourseIsKeptUntilAndAfterAMapIsLoaded) {
     const Plain package = packageSession();
     const Plain brought = courseOf(package);
     const fs::path file = root() / "exchange" / "run.kvt";
-    writeFileAtomically(file,
-                        KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(Json::parse(package.dump()))));
+    writeFileAtomically(
+        file, KvtExchange::pack(std::nullopt, KvtSnapshot::fromJson(Json::parse(package.dump()))));
 
     // Imported at the hub: the question, Replace, and the package is the saved session.
     const qsizetype from = messages().size();

@@ -212,8 +212,7 @@ TEST_F(CourseWithoutMapTest, ThePackagesCourseStaysThroughEveryWayOfLeavingAndTh
                                          [&] {
                                              FieldController& c = continueSession();
                                              c.persistLocalSession();
-                                             return c.session().course.course.controls.size() ==
-                                                    5u;
+                                             return c.session().course.course.controls.size() == 5u;
                                          }),
                       kills::ChildEnd::finished);
         }

@@ -64,9 +64,9 @@ TEST_F(SessionCopyTurnsTest, ASaveOfALongSessionCopiesItsFixesOnceOverItsTurns) 
             heavyTurns.push_back(i);
         }
     }
-    EXPECT_EQ(heavyTurns.size(), 1u) << "turns allocating a quarter slice or more: "
-                                     << ::testing::PrintToString(heavyTurns) << " of "
-                                     << ::testing::PrintToString(allocatedInTurn);
+    EXPECT_EQ(heavyTurns.size(), 1u)
+        << "turns allocating a quarter slice or more: " << ::testing::PrintToString(heavyTurns)
+        << " of " << ::testing::PrintToString(allocatedInTurn);
 }
 
 }  // namespace
