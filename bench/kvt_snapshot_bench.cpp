@@ -50,7 +50,7 @@ KvtSnapshot threeHourSession() {
     for (int c = 1; c <= kControls; ++c) {
         controls.push_back({.seq = c,
                             .gps = {60.17 + c * 0.001, 24.94 + c * 0.001},
-                            .pixel = {100.0 * c, 80.0 * c},
+                            .pixel = Pixel{100.0 * c, 80.0 * c},
                             .kpNumber = 30 + c,
                             .punchAt = t0 + std::chrono::seconds{c * 500}});
         params.push_back(

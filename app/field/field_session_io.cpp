@@ -45,6 +45,40 @@ DecodedImage stageAndDecodePackageMap(LocalSessionSwitch& saved, const ImageDeco
     return image;
 }
 
+// The marks of `course` that stand on no map but have a GPS position to place them by.
+CourseState courseOffTheMap(const CourseState& course) {
+    CourseState out;
+    const auto offTheMap = [](const MapEntity& mark) {
+        return !mark.pixel && mark.gps.isPlausible();
+    };
+    if (course.start && offTheMap(*course.start)) {
+        out.start = course.start;
+    }
+    if (course.finish && offTheMap(*course.finish)) {
+        out.finish = course.finish;
+    }
+    for (const ControlEntity& control : course.controls) {
+        if (offTheMap(control)) {
+            out.controls.push_back(control);
+        }
+    }
+    return out;
+}
+
+// Takes every mark of `course` off the map it was placed on: the pixels go, all else stays; a
+// mark without a GPS position has nothing left to be placed by and goes too.
+void keepCourseOffTheMap(CourseState& course) {
+    for (auto* mark : {&course.start, &course.finish}) {
+        if (*mark) {
+            (*mark)->pixel.reset();
+        }
+    }
+    for (ControlEntity& control : course.controls) {
+        control.pixel.reset();
+    }
+    course = courseOffTheMap(course);
+}
+
 bool packageShowsMap(const KvtUnpackResult& result) {
     return result.imageBytes && !result.imageBytes->empty() && !result.snapshot.isGpsOnlyBag();
 }
@@ -158,10 +192,9 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
     if (v.landmarkHuntOrder) {
         s_.georef.huntOrder = *v.landmarkHuntOrder;
     }
+    // The selected cube stays the session's: the refresh makes it current again where it may
+    // be, and a session saved, reopened and saved again says the same.
     restoreScenarioFromSnapshot(snapshot);
-    if (s_.scenario.progress) {
-        s_.scenario.progress = s_.scenario.progress->copyWith({.clearSelectedCube = true});
-    }
     const CourseParamsState& params = s_.course.modeParams[v.workMode.value_or(WorkMode::mapPlan)];
     if (params.startClock || params.finishAt) {
         s_.course.splitParamsSet = true;
@@ -431,7 +464,14 @@ void FieldController::showNewMap(DecodedImage image) {
     s_.map.imageHeightPx = image.height;
     s_.map.image = std::move(image);
     s_.map.tip = Pixel{s_.map.imageWidthPx / 2.0, s_.map.imageHeightPx / 2.0};
+    // The course goes with the map it stood on; marks that stood on none (a package's course
+    // brought without its map) are the course still, to be placed on this map once it is
+    // georeferenced.
+    CourseState offTheMap = courseOffTheMap(s_.course.course);
     clearCourses();
+    s_.course.course = std::move(offTheMap);
+    // The parameters start again at the session's length, as a reopen of the session sets them.
+    syncParamsDistance();
     s_.map.zoom = 1.0;
     s_.map.pan = {};
     s_.scenario.stage = FieldStage::map;
@@ -649,21 +689,30 @@ void FieldController::applySessionWithoutMap(std::shared_ptr<const KvtSnapshot> 
     // The course and the tracks first: over a loaded map they join a session of its own, which
     // is held to the bounds of one session as an activity import is, and undone past them.
     auto rawGps = std::make_shared<std::optional<std::vector<TrackPoint>>>(std::move(how.rawGps));
-    const auto applyTracks = [this, snapshot, rawGps] {
+    const auto applyTracks = [this, snapshot, rawGps, whole] {
         const KvtSessionValues& values = snapshot->session;
-        // A session without its map keeps the map that is loaded but none of the pixels.
+        // A session without its map keeps the map that is loaded but none of the pixels: they
+        // stood on a map that is not here.
         snapshot->applyTo(s_.course.analysisCourse, s_.course.course, s_.course.modeParams,
                           s_.tracks.modeTracks);
-        for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
-            if (*mark) {
-                MapEntity kept;
-                kept.gps = (*mark)->gps;
-                kept.gpsFixedFromGpsMode = (*mark)->gpsFixedFromGpsMode;
-                kept.gpsTrustLevel = (*mark)->gpsTrustLevel;
-                *mark = kept;
+        if (whole) {
+            // The course the session brings is its own: every mark stays, known by its GPS
+            // position with all else it carries, until a georeferenced map places it.
+            keepCourseOffTheMap(s_.course.course);
+        } else {
+            // Over a loaded map the start and the finish stay as positions to place again; the
+            // controls go with the map they were placed on.
+            for (auto* mark : {&s_.course.course.start, &s_.course.course.finish}) {
+                if (*mark) {
+                    MapEntity kept;
+                    kept.gps = (*mark)->gps;
+                    kept.gpsFixedFromGpsMode = (*mark)->gpsFixedFromGpsMode;
+                    kept.gpsTrustLevel = (*mark)->gpsTrustLevel;
+                    *mark = kept;
+                }
             }
+            s_.course.course.controls.clear();
         }
-        s_.course.course.controls.clear();
         s_.course.analysisCourse.start.reset();
         s_.course.analysisCourse.controls.clear();
         s_.tracks.modeTracks.clearAll();

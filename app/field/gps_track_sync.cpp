@@ -205,8 +205,10 @@ void FieldController::syncGpsPixelAfterGeoref() {
         return;
     }
     CourseState& course = s_.course.course;
+    // A control known by its GPS position alone (brought without its map) is placed here; one
+    // with neither a pixel nor a position could go nowhere.
     for (const ControlEntity& control : course.controls) {
-        if (!control.pixel) {
+        if (!control.pixel && !control.gps.isPlausible()) {
             toast("Sync px: a control has no pixel");
             return;
         }
@@ -216,7 +218,7 @@ void FieldController::syncGpsPixelAfterGeoref() {
     for (const ControlEntity& c : course.controls) {
         controls.push_back({.seq = c.seq,
                             .gps = c.gps,
-                            .pixel = *c.pixel,
+                            .pixel = c.pixel,
                             .kpNumber = c.kpNumber,
                             .labelAngleRad = c.labelAngleRad,
                             .punchAt = c.punchAt});
@@ -243,7 +245,7 @@ void FieldController::syncGpsPixelAfterGeoref() {
         analysis.controls.clear();
         for (const KvtControl& k : px.controls) {
             course.controls.push_back(k.toEntity());
-            analysis.controls.push_back({.pixel = k.pixel,
+            analysis.controls.push_back({.pixel = *k.pixel,
                                          .split = std::nullopt,
                                          .lpPercent = kDefaultStretchLp,
                                          .isFinish = false,
@@ -274,6 +276,12 @@ void FieldController::syncGpsPixelAfterGeoref() {
         }
         plan = std::move(track);
     }
+    // What rests on the placed course is settled now, as reopening the session settles it, so
+    // that what is saved is what a reopen shows: the controls' parameters follow the course, and
+    // the run on the map follows the placed start, and the length follows marks fixed from GPS.
+    syncParamsFromGeometry();
+    syncGpsToPixelTrack();
+    maybeApplyGpsDerivedLength();
     changed();
     toast("Synced gps\u2194pixel (nearest-time)");
 }

@@ -28,7 +28,8 @@ KvtEntity KvtEntity::fromMapEntity(const MapEntity& entity) {
 }
 
 ControlEntity KvtControl::toEntity() const {
-    ControlEntity out(seq, pixel);
+    ControlEntity out(seq, pixel.value_or(Pixel{}));
+    out.pixel = pixel;
     out.gps = gps;
     out.kpNumber = kpNumber;
     out.punchAt = punchAt;

@@ -54,7 +54,11 @@ KvtDualCourse KvtDualCourse::fromFlatV1(const std::vector<KvtControl>& controls,
     if (finish && finish->pixel) {
         out.pixel.finish = finish;
     }
-    out.pixel.controls = controls;
+    for (const KvtControl& control : controls) {
+        if (control.pixel) {
+            out.pixel.controls.push_back(control);
+        }
+    }
     return out;
 }
 

@@ -35,8 +35,7 @@ struct KvtDualCourse {
     bool operator==(const KvtDualCourse&) const = default;
 
     // The course built from the flat marks of older files: the GPS side holds them unchanged;
-    // the pixel side holds the start and the finish only where they have a pixel, and the same
-    // controls.
+    // the pixel side holds the marks that have a pixel.
     static KvtDualCourse fromFlatV1(const std::vector<KvtControl>& controls,
                                     const std::optional<KvtEntity>& finish,
                                     const std::optional<KvtEntity>& start);

@@ -43,7 +43,9 @@ Json KvtControl::toJson() const {
     Json out = Json::object();
     out["seq"] = seq;
     out["gps"] = gps.toJson();
-    out["pixel"] = pixel.toJson();
+    if (pixel) {
+        out["pixel"] = pixel->toJson();
+    }
     if (kpNumber) {
         out["kpNumber"] = *kpNumber;
     }
@@ -61,7 +63,9 @@ KvtControl KvtControl::fromJson(const Json& json, const LocalZone& zone) {
     KvtControl out;
     out.seq = json::requireInteger<int>(json, "seq");
     out.gps = GpsPoint::fromJson(kvtjson::requireObjectAt(json, "gps"));
-    out.pixel = Pixel::fromJson(kvtjson::requireObjectAt(json, "pixel"));
+    if (const Json* pixel = json::optionalObject(json, "pixel")) {
+        out.pixel = Pixel::fromJson(*pixel);
+    }
     out.kpNumber = json::optionalInteger<int>(json, "kpNumber");
     out.labelAngleRad = json::optionalDouble(json, "labelAngleRad");
     out.punchAt = json::optionalInstant(json, "punchAt", zone);

@@ -37,12 +37,14 @@ struct KvtEntity {
     static KvtEntity fromMapEntity(const MapEntity& entity);
 };
 
-// One control of a course as a saved session stores it; a control always has a pixel.
+// One control of a course as a saved session stores it: on the map at its pixel, or, brought
+// without the map it was placed on, known by its GPS position alone until a georeferenced map
+// places it.
 struct KvtControl {
     // 1-based place on the course.
     int seq = 0;
     GpsPoint gps{};
-    Pixel pixel{};
+    std::optional<Pixel> pixel{};
     // The control code shown next to the mark.
     std::optional<int> kpNumber{};
     // Direction in which the number label is drawn.
@@ -52,11 +54,13 @@ struct KvtControl {
     bool operator==(const KvtControl&) const = default;
 
     Json toJson() const;
-    // "seq", "gps" and "pixel" are required. TypeError for a mistyped key, FormatError for an
+    // "seq" and "gps" are required; a control without "pixel" (or with null) is on no map.
+    // TypeError for a mistyped key, FormatError for an
     // unreadable "punchAt" (a zone-less one is wall-clock time in `zone`).
     static KvtControl fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
 
-    // The course control: not fixed in GPS mode, no trust level or accuracy.
+    // The course control, with or without its pixel: not fixed in GPS mode, no trust level or
+    // accuracy.
     ControlEntity toEntity() const;
 };
 

@@ -1,10 +1,9 @@
 #include "core/kvt/kvt_snapshot_capture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "base/errors.h"
 
 // Moving a field session between the working objects of the course model and a snapshot.
 
@@ -13,13 +12,17 @@ namespace korvalt {
 namespace {
 
 // A course mark as captured: the course's own mark when it is on the map, else the analysed
-// course's pixel for it with whatever the course knows of the mark's GPS position.
+// course's pixel for it with whatever the course knows of the mark's GPS position, else the
+// course's mark known by its GPS position alone (brought without its map, not yet placed).
 std::optional<KvtEntity> captureMark(const std::optional<MapEntity>& mark,
                                      const std::optional<Pixel>& analysisPixel) {
     if (mark && mark->pixel) {
         return KvtEntity::fromMapEntity(*mark);
     }
     if (!analysisPixel) {
+        if (mark && mark->gps.isPlausible()) {
+            return KvtEntity::fromMapEntity(*mark);
+        }
         return std::nullopt;
     }
     KvtEntity out;
@@ -42,11 +45,9 @@ bool samePlace(const Pixel& a, const Pixel& b) {
     return std::abs(a.x - b.x) <= kTolerancePx && std::abs(a.y - b.y) <= kTolerancePx;
 }
 
+// A control without a pixel is one known by its GPS position alone; it is kept as such.
 KvtControl capturedCourseControl(const ControlEntity& c) {
-    if (!c.pixel) {
-        throw ArgumentError("Control " + std::to_string(c.seq) + " of the course has no pixel");
-    }
-    return {c.seq, c.gps, *c.pixel, c.kpNumber, c.labelAngleRad, c.punchAt};
+    return {c.seq, c.gps, c.pixel, c.kpNumber, c.labelAngleRad, c.punchAt};
 }
 
 // A control on the map that the course holds no record of: its pixel, no GPS position.
@@ -120,7 +121,8 @@ std::vector<KvtControl> captureControls(const CourseState& course,
 
 bool sideHasPixelContent(const KvtCourseSide& side) {
     return (side.start && side.start->pixel) || (side.finish && side.finish->pixel) ||
-           !side.controls.empty();
+           std::any_of(side.controls.begin(), side.controls.end(),
+                       [](const KvtControl& c) { return c.pixel.has_value(); });
 }
 
 bool hasTrackPoints(const std::optional<PixelTrack>& track) {
@@ -208,8 +210,12 @@ void KvtSnapshot::applyTo(AnalysisCourse& analysisCourse, CourseState& course,
     analysisCourse.start = start ? start->pixel : std::nullopt;
     analysisCourse.controls.clear();
     for (const KvtControl& c : controls) {
+        // A control on no map is the course's record only, until a georeferenced map places it.
+        if (!c.pixel) {
+            continue;
+        }
         AnalysisControl a;
-        a.pixel = c.pixel;
+        a.pixel = *c.pixel;
         a.lpPercent = kDefaultStretchLp;
         a.isFinish = false;
         a.label = c.kpNumber;

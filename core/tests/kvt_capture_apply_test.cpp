@@ -292,8 +292,17 @@ TEST(KvtSnapshotCaptureTest, MarksTakeTheAnalysedPixelWithTheCoursesGpsAndAccura
     EXPECT_EQ(snap.finish->pixel, (Pixel{90, 90}));
     EXPECT_EQ(snap.finish->accuracyM, 6.0);
 
+    // A start on no map at all is kept by its GPS position alone; without a position there is
+    // nothing to keep.
+    CaptureSession offTheMap;
+    offTheMap.course.start = mark({55.1, 37.1}, std::nullopt, 4.0);
+    const std::optional<KvtEntity> kept = offTheMap.capture().start;
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->pixel, std::nullopt);
+    EXPECT_EQ(kept->gps, (GpsPoint{55.1, 37.1}));
+    EXPECT_EQ(kept->accuracyM, 4.0);
     CaptureSession none;
-    none.course.start = mark({55.1, 37.1}, std::nullopt, 4.0);
+    none.course.start = mark({0, 0}, std::nullopt, 4.0);
     EXPECT_EQ(none.capture().start, std::nullopt);
 }
 

@@ -38,8 +38,8 @@ KvtEntity finishWithPixel() {
 }
 
 std::vector<KvtControl> twoControls() {
-    return {{.seq = 1, .gps = {60.2, 30.3}, .pixel = {100, 200}, .kpNumber = 31},
-            {.seq = 2, .gps = {}, .pixel = {150, 250}}};
+    return {{.seq = 1, .gps = {60.2, 30.3}, .pixel = Pixel{100, 200}, .kpNumber = 31},
+            {.seq = 2, .gps = {}, .pixel = Pixel{150, 250}}};
 }
 
 TEST(KvtCourseTest, FlatCourseGivesGpsSideWithAllMarksAndPixelSideWithPixelMarks) {
@@ -57,6 +57,12 @@ TEST(KvtCourseTest, FlatCourseGivesGpsSideWithAllMarksAndPixelSideWithPixelMarks
     const auto gpsOnly = KvtDualCourse::fromFlatV1({}, std::nullopt, startWithoutPixel());
     EXPECT_TRUE(gpsOnly.pixel.isEmpty());
     EXPECT_FALSE(gpsOnly.isEmpty());
+    // So does a control on no map: it is on the GPS side only.
+    std::vector<KvtControl> offTheMap = twoControls();
+    offTheMap[0].pixel.reset();
+    const auto partly = KvtDualCourse::fromFlatV1(offTheMap, std::nullopt, std::nullopt);
+    EXPECT_EQ(partly.gps.controls, offTheMap);
+    EXPECT_EQ(partly.pixel.controls, std::vector<KvtControl>{offTheMap[1]});
 }
 
 TEST(KvtCourseTest, EmptySidesAndEmptyListsAreLeftOut) {
@@ -98,7 +104,7 @@ TEST(KvtCourseTest, EntityAndControlKeepEveryFieldThroughJson) {
 
     const KvtControl control{.seq = 3,
                              .gps = {59.9, 30.3},
-                             .pixel = {1, 2},
+                             .pixel = Pixel{1, 2},
                              .kpNumber = 45,
                              .labelAngleRad = 1.25,
                              .punchAt = recordsAt("2024-05-01T10:00:01.000250Z")};
@@ -106,6 +112,17 @@ TEST(KvtCourseTest, EntityAndControlKeepEveryFieldThroughJson) {
         line(control.toJson()),
         R"({"seq":3,"gps":{"lat":59.9,"lon":30.3},"pixel":{"x":1.0,"y":2.0},"kpNumber":45,"labelAngleRad":1.25,"punchAt":"2024-05-01T10:00:01.000250Z"})");
     EXPECT_EQ(KvtControl::fromJson(control.toJson(), kRecordsUtc), control);
+
+    // A control on no map (brought without the map it was placed on) is written and read
+    // without a pixel, null read as none.
+    KvtControl offTheMap = control;
+    offTheMap.pixel.reset();
+    EXPECT_EQ(line(offTheMap.toJson()).find("pixel"), std::string::npos);
+    EXPECT_EQ(KvtControl::fromJson(offTheMap.toJson(), kRecordsUtc), offTheMap);
+    EXPECT_EQ(KvtControl::fromJson(
+                  parseJson(R"({"seq":3,"gps":{"lat":59.9,"lon":30.3},"pixel":null})"), kRecordsUtc)
+                  .pixel,
+              std::nullopt);
 }
 
 TEST(KvtCourseTest, MissingGpsModeFlagFollowsWhetherThePositionIsPlausible) {
@@ -153,7 +170,8 @@ TEST(KvtRecordsTest, StrictKeysRefuseWrongTypes) {
          control(R"({"seq":1.5,"gps":{"lat":1,"lon":1},"pixel":{"x":1,"y":1}})"), false},
         {"control seq beyond int",
          control(R"({"seq":4294967296,"gps":{"lat":1,"lon":1},"pixel":{"x":1,"y":1}})"), false},
-        {"control without pixel", control(R"({"seq":1,"gps":{"lat":1,"lon":1}})"), false},
+        {"control pixel not an object",
+         control(R"({"seq":1,"gps":{"lat":1,"lon":1},"pixel":[1,1]})"), false},
         {"control number as text",
          control(R"({"seq":1,"gps":{"lat":1,"lon":1},"pixel":{"x":1,"y":1},"kpNumber":"31"})"),
          false},

@@ -46,11 +46,11 @@ KvtEntity finishMark() {
 std::vector<KvtControl> courseControls() {
     return {{.seq = 1,
              .gps = {59.935, 30.315},
-             .pixel = {400, 620},
+             .pixel = Pixel{400, 620},
              .kpNumber = 31,
              .labelAngleRad = 0.75,
              .punchAt = snapshotAt("2024-05-01T09:05:12.250Z")},
-            {.seq = 2, .gps = {59.938, 30.322}, .pixel = {650.25, 380}, .kpNumber = 32}};
+            {.seq = 2, .gps = {59.938, 30.322}, .pixel = Pixel{650.25, 380}, .kpNumber = 32}};
 }
 
 CompassDeviationLog fullCompassLog() {

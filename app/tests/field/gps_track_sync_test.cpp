@@ -250,9 +250,10 @@ TEST_F(GpsTrackSyncTest, SyncPxReprojectsTheCourseAndFillsOnlyAnEmptyMapPlanSlot
     EXPECT_EQ(s.tracks.modeTracks[WorkMode::mapPlan]->points.size(), 10u);
     EXPECT_FALSE(s.tracks.modeTracks[WorkMode::gpsFact]);
 
-    // A control that lost its pixel stops the command before anything changes.
+    // A control with neither a pixel nor a GPS position to place it by stops the command before
+    // anything changes.
     const CourseState before = s.course.course;
-    s.course.course.controls[0].pixel.reset();
+    s.course.course.controls[1].pixel.reset();
     const std::size_t toastsBefore = ports.toasts.size();
     c.syncGpsPixelAfterGeoref();
     EXPECT_EQ(ports.lastToast(), "Sync px: a control has no pixel");

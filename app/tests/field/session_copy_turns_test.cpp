@@ -1,0 +1,73 @@
+// A save of a long session copies its lists on the window's thread a slice a turn, so that no
+// turn holds the window for the whole copy. What the window allocates in those turns is one copy
+// of the fixes: the first turn reserves it and the later ones fill it. Counted in bytes per turn,
+// untimed.
+
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "app/tests/field/allocation_meter.h"
+#include "app/tests/field/field_fixture.h"
+#include "base/json.h"
+
+namespace korvalt::field_test {
+namespace {
+
+class SessionCopyTurnsTest : public FieldFixture {
+  protected:
+    SessionCopyTurnsTest() { putStandardCatalogue(); }
+};
+
+TEST_F(SessionCopyTurnsTest, ASaveOfALongSessionCopiesItsFixesOnceOverItsTurns) {
+    // Four slices: three whole and a part.
+    constexpr std::size_t kFixes = 3 * FieldController::kFixesPerStep + 12'345;
+    FieldController& c = open({.scenarioId = "S01"});
+    c.setBackgroundFile(writeImageFile());
+    runFrames();
+    std::vector<TrackPoint>& fixes = c.session().tracks.rawGps;
+    for (std::size_t i = 0; i < kFixes; ++i) {
+        TrackPoint fix;
+        fix.lat = 59.9 + 1e-7 * double(i);
+        fix.lon = 30.3;
+        fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+        fixes.push_back(fix);
+    }
+    ports.holdAside = true;
+    c.persistLocalSession();
+    // The window's turns (each held work's answer) with what each allocated; the work aside is
+    // not the window's.
+    std::vector<std::uint64_t> allocatedInTurn;
+    while (!ports.held.empty()) {
+        FakeFieldPorts::HeldWork w = std::move(ports.held.front());
+        ports.held.pop_front();
+        w.work();
+        const std::uint64_t before = bytesAllocatedOnThisThread();
+        w.done();
+        allocatedInTurn.push_back(bytesAllocatedOnThisThread() - before);
+    }
+    ASSERT_EQ(Json::parse(sessionText().value_or("{}"))["rawGpsPoints"].size(), kFixes)
+        << "the save did not take the fixes";
+    ASSERT_GE(allocatedInTurn.size(), 4u) << "the fixes were not copied a slice a turn";
+
+    const std::uint64_t copyBytes = kFixes * sizeof(TrackPoint);
+    const std::uint64_t sliceBytes = FieldController::kFixesPerStep * sizeof(TrackPoint);
+    const std::uint64_t total =
+        std::accumulate(allocatedInTurn.begin(), allocatedInTurn.end(), std::uint64_t{0});
+    EXPECT_LT(total, copyBytes + sliceBytes / 4)
+        << "the window's turns allocated " << total << " bytes in all; one copy of the fixes is "
+        << copyBytes;
+    // Only the turn that reserves the copy allocates a slice's worth or more.
+    std::vector<std::size_t> heavyTurns;
+    for (std::size_t i = 0; i < allocatedInTurn.size(); ++i) {
+        if (allocatedInTurn[i] >= sliceBytes / 4) {
+            heavyTurns.push_back(i);
+        }
+    }
+    EXPECT_EQ(heavyTurns.size(), 1u)
+        << "turns allocating a quarter slice or more: " << ::testing::PrintToString(heavyTurns)
+        << " of " << ::testing::PrintToString(allocatedInTurn);
+}
+
+}  // namespace
+}  // namespace korvalt::field_test
