@@ -268,6 +268,10 @@ SessionSaveWriter::SessionSaveWriter(Host& host, const LocalSessionStore& store)
 }
 
 SessionSaveWriter::~SessionSaveWriter() {
+    closeMailbox();
+}
+
+void SessionSaveWriter::closeMailbox() {
     const std::lock_guard lock(mailbox_->mutex);
     mailbox_->host = nullptr;
 }
@@ -805,6 +809,9 @@ void SessionSaveWriter::finishAtDispose() {
             }
         });
     }
+    // Nothing written from here on is heard: the line's word no longer reaches the owner, whose
+    // parts go after this.
+    closeMailbox();
 }
 
 void SessionSaveWriter::carryOutAtDispose(const std::shared_ptr<SaveTurn::Place>& place) {

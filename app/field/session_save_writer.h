@@ -217,6 +217,8 @@ class SessionSaveWriter {
     void hear(const std::shared_ptr<LineWait>& wait);
     // At the screen's end: waits for the writes still on the line and hears them here.
     void hearTheLineNow();
+    // The line's word reaches the owner no more.
+    void closeMailbox();
     // Writes `w` here and settles it once its outcome is heard; `then` gets the outcome.
     void writeAndSettle(const std::shared_ptr<AsideWrite>& w,
                         std::function<void(SaveOutcome)> then);
