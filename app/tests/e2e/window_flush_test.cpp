@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -179,6 +182,77 @@ TEST_F(WindowFlushTest, AWriteTheDiskRefusesOnTheFlushLineIsToldOnTheScreenShown
     shot(QStringLiteral("flush_failure_told_ru"));
     fs::remove_all(settings);
 }
+
+// The disk refusing the set of a map picked from a file, on the flush line: the field screen says
+// so in its language, keeps showing the new map, and Exit's save writes the whole set, its map
+// with it, as the pick would have without the refusal.
+int refuseMapFlush(AtomicWriteFault point, const fs::path& target) {
+    const std::string name = target.filename().string();
+    const bool map = name == "map_image.jpg" || name == ".map_image.jpg.next";
+    return point == AtomicWriteFault::flush && map ? EIO : 0;
+}
+
+class MapSetRefusedTest : public WindowFlushTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MapSetRefusedTest, IsToldAndExitSavesItWhole) {
+    const bool russian = GetParam();
+    {
+        const fs::path mapA = root() / "pictures" / "a.jpg";
+        const fs::path mapB = root() / "pictures" / "b.jpg";
+        drawMapJpeg(mapA);
+        QImage b(1000, 700, QImage::Format_RGB32);
+        b.fill(QColor(0xE8, 0xF0, 0xD8));
+        ASSERT_TRUE(b.save(QString::fromStdString(mapB.string()), "JPG"));
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        ASSERT_NO_FATAL_FAILURE(importActivityAtHub());
+        ASSERT_NO_FATAL_FAILURE(loadMapFromFile(mapA));
+        if (russian) {
+            ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QStringLiteral("ru")));
+            // The settings' Apply moves the run on to the course; the map cube is one step back.
+            if (cubeShown() != QStringLiteral("CP01")) {
+                click(barCell(QStringLiteral("back")));
+            }
+            ASSERT_TRUE(waitFor([&] { return toolCell(QStringLiteral("File")) != nullptr; }))
+                << cubeShown().toStdString();
+        }
+
+        setAtomicWriteFaultHook(&refuseMapFlush);
+        const qsizetype from = messages().size();
+        click(toolCell(QStringLiteral("File")));
+        answerFileDialog(mapB);
+        const QString told =
+            russian ? QString::fromUtf8("Сессия не сохранена: ошибка ввода-вывода диска")
+                    : QStringLiteral("Session not saved: Cannot flush ");
+        EXPECT_TRUE(waitFor([&] {
+            for (qsizetype i = from; i < messages().size(); ++i) {
+                if (messages()[i].startsWith(told)) {
+                    return true;
+                }
+            }
+            return false;
+        })) << "not told: "
+            << told.toStdString() << "; messages: " << shown();
+        setAtomicWriteFaultHook(nullptr);
+        shot(russian ? QStringLiteral("map_set_refused_ru") : QStringLiteral("map_set_refused_en"));
+        EXPECT_EQ(fieldScreen()->controller().session().map.imageWidthPx, 1000)
+            << "the map shown went with the refused set";
+
+        ASSERT_NO_FATAL_FAILURE(exitField());
+        ui_test::filesSettle();
+        const Json saved = savedSessionOnDisk();
+        EXPECT_EQ(saved["map"]["imageWidthPx"], 1000);
+        EXPECT_EQ(saved["rawGpsPoints"].size(), 30u);
+        EXPECT_TRUE(readFileBytes(localMapFolder() / "map_image.jpg") == readFileBytes(mapB))
+            << "the map on disk is not the one shown";
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        endRun();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MapSetRefusedTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Russian" : "English";
+                         });
 
 }  // namespace
 }  // namespace korvalt
