@@ -284,6 +284,12 @@ bool FieldScreen::holdsClose() const {
     return controller_ && controller_->closeHeld();
 }
 
+void FieldScreen::endUnattended() {
+    if (controller_) {
+        controller_->endUnattended();
+    }
+}
+
 QString FieldScreen::writeFailedText(const QString& what) const {
     const bool ru = controller_ && controller_->session().scenario.lang == HelpLang::ru;
     return (ru ? QStringLiteral("Не сохранено: ") : QStringLiteral("Not saved: ")) + what;
