@@ -17,9 +17,9 @@
 //                           shot:<file>         the window into <shots>/<file>.png
 //                           closeGate           the gate file made (see below)
 //   KORVALT_DRIVE_MARKS   a folder for the marks it leaves: "ready" once every step is done,
-//                         "quitting" when the event loop is about to end, "step" with the step
-//                         it waits on, "ended_held" when the application object goes while a
-//                         flush still waits at the gate
+//                         "quitting" when the event loop is about to end, "step" with the
+//                         number of steps done, "ended_held" when the application object goes
+//                         while a flush still waits at the gate
 //   KORVALT_DRIVE_SHOTS   the folder of the step shot's pictures
 //   KORVALT_DRIVE_GATE    a file: while it exists, every fsync and fdatasync of the process
 //                         waits (the first to wait leaves the mark "held"); the test makes and
