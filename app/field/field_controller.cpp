@@ -232,6 +232,12 @@ void FieldController::onExitField(bool leave, std::function<void()> done,
 void FieldController::askLeaveUnsaved(const std::string& error,
                                       std::function<void(bool leave)> answer) {
     const bool ru = s_.scenario.lang == HelpLang::ru;
+    if (unattended_) {
+        std::cerr << "Field screen: the session was not saved at the end of the run: " << error
+                  << "; the session last saved stays on disk\n";
+        answer(true);
+        return;
+    }
     if (!shown()) {
         answer(true);
         return;
@@ -243,11 +249,26 @@ void FieldController::askLeaveUnsaved(const std::string& error,
                       : "Leave without saving? Changes since the last save will be lost.");
     dialog.cancelLabel = ru ? "Остаться" : "Stay";
     dialog.confirmLabel = ru ? "Выйти без сохранения" : "Leave without saving";
-    askingLeaveUnsaved_ = true;
-    ports_.confirm(std::move(dialog), guarded([this, answer = std::move(answer)](bool leave) {
-                       askingLeaveUnsaved_ = false;
-                       answer(leave);
-                   }));
+    leaveUnsavedAsked_ = LeaveUnsavedQuestion{error, std::move(answer)};
+    ports_.confirm(std::move(dialog), guarded([this](bool leave) { answerLeaveUnsaved(leave); }));
+}
+
+void FieldController::answerLeaveUnsaved(bool leave) {
+    if (!leaveUnsavedAsked_) {
+        return;
+    }
+    const std::function<void(bool)> answer = std::move(leaveUnsavedAsked_->answer);
+    leaveUnsavedAsked_.reset();
+    answer(leave);
+}
+
+void FieldController::endUnattended() {
+    unattended_ = true;
+    if (leaveUnsavedAsked_) {
+        std::cerr << "Field screen: the session was not saved at the end of the run: "
+                  << leaveUnsavedAsked_->error << "; the session last saved stays on disk\n";
+        answerLeaveUnsaved(true);
+    }
 }
 
 void FieldController::toast(const std::string& message) {

@@ -99,8 +99,14 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // A save is under way or waiting, Exit asks what to do about one that failed, or it waits
     // for an export it gave up to end: leaving now would cut it short.
     bool closeHeld() const {
-        return !writer_.idle() || askingLeaveUnsaved_ || !exitsAfterExport_.empty();
+        return !writer_.idle() || leaveUnsavedAsked_.has_value() || !exitsAfterExport_.empty();
     }
+    // No one is there to answer any more: the run ends by a signal from the system (a logout, a
+    // shutdown), which cannot wait for a click. A failed save of Exit is then not asked about:
+    // the screen leaves after the attempt, the saved set on disk stays as the last save left it
+    // (a failed write never touches it), and the failure goes to stderr; a question already
+    // asked is answered so.
+    void endUnattended();
     // The screen lies under its busy cover while covered work runs (or no longer does). Nothing
     // beneath the cover changes by the user's hand meanwhile, so nothing is shown anew for the
     // time that passes: the placement marks stop blinking, and a periodic save waits until the
@@ -1031,7 +1037,14 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     bool autosavePacking_ = false;
     // Exit's save failed: asks whether to leave without it.
     void askLeaveUnsaved(const std::string& error, std::function<void(bool leave)> answer);
-    bool askingLeaveUnsaved_ = false;
+    // The question's answer, once: from its sheet, or from endUnattended.
+    void answerLeaveUnsaved(bool leave);
+    struct LeaveUnsavedQuestion {
+        std::string error;
+        std::function<void(bool leave)> answer;
+    };
+    std::optional<LeaveUnsavedQuestion> leaveUnsavedAsked_;
+    bool unattended_ = false;
     // An Exit from its save until it has ended (or the user stayed): what a second ask joins.
     struct ExitUnderWay {
         bool leave = true;

@@ -113,6 +113,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             self->closeRefused();
         }
     }));
+    if (unattended_) {
+        stack_->top()->endUnattended();
+    }
     armCloseWait(answer);
     asked_ = stack_->top();
     pendingAnswer_ = answer;
@@ -146,7 +149,20 @@ void MainWindow::askTheNewTop() {
     const std::function<void(bool close)> answer = pendingAnswer_;
     services_.timers.cancel(closeTimer_);
     armCloseWait(answer);
+    if (unattended_) {
+        stack_->top()->endUnattended();
+    }
     stack_->top()->finishBeforeClose(answer);
+}
+
+void MainWindow::closeUnattended() {
+    unattended_ = true;
+    if (closing_) {
+        // The screen asked may be waiting for the user's answer to a failed save.
+        stack_->top()->endUnattended();
+        return;
+    }
+    close();
 }
 
 void MainWindow::closeRefused() {

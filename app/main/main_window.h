@@ -39,6 +39,11 @@ class MainWindow : public QMainWindow {
     const AppServices& services() const { return services_; }
     // True from the first close request until the window has gone.
     bool isClosing() const { return closing_; }
+    // The run is asked to end from outside (a signal: a logout, a shutdown, `kill`): the window
+    // closes as its close button closes it, the top screen finishing as its Exit does, but no
+    // one is there to answer a question (Screen::endUnattended), so the window always goes. A
+    // close already under way, a question of its screen on show, goes on without the answer.
+    void closeUnattended();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +64,7 @@ class MainWindow : public QMainWindow {
     AppServices services_;
     ScreenStack* stack_;
     bool closing_ = false;
+    bool unattended_ = false;
     bool closeAllowed_ = false;
     bool inCloseEvent_ = false;
     bool minimised_ = false;

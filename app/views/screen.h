@@ -74,6 +74,11 @@ class Screen : public QWidget {
     // What must not be cut short is still under way (a save of the user's work, or the
     // question what to do about one that failed): the window's time limit waits for it.
     virtual bool holdsClose() const { return false; }
+    // From now on no one is there to answer: the window closes because the run is asked to end
+    // (a signal from the system), and the close cannot wait for a click. A question the screen
+    // would ask before it lets the window go is not asked, and one already shown is answered
+    // as leaving; what can be saved still is.
+    virtual void endUnattended() {}
     // A write the disk refused after it was handed over (the file keeps what it held before),
     // told in the screen's language.
     virtual QString writeFailedText(const WriteFailure& failure) const {

@@ -289,6 +289,12 @@ bool FieldScreen::holdsClose() const {
     return controller_ && controller_->closeHeld();
 }
 
+void FieldScreen::endUnattended() {
+    if (controller_) {
+        controller_->endUnattended();
+    }
+}
+
 QString FieldScreen::writeFailedText(const WriteFailure& failure) const {
     const HelpLang lang = controller_ ? controller_->session().scenario.lang : HelpLang::en;
     const UiCopy copy = UiCopy::of(lang);

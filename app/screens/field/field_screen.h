@@ -56,6 +56,8 @@ class FieldScreen : public Screen, public FieldPorts {
     // left to take the screen off the window that is closing.
     void finishBeforeClose(std::function<void(bool close)> done) override;
     bool holdsClose() const override;
+    // Exit's save still runs, and is waited for; when it fails, the screen leaves without asking.
+    void endUnattended() override;
     QString writeFailedText(const WriteFailure& failure) const override;
 
   protected:
