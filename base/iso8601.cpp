@@ -1,7 +1,7 @@
 #include "base/iso8601.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <limits>
 
 #include "base/errors.h"
 #include "base/text.h"
@@ -9,8 +9,6 @@
 namespace korvalt {
 
 namespace {
-
-using namespace std::chrono;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -142,9 +140,61 @@ bool scanAfterYear(std::string_view s, std::size_t pos, IsoDateTimeFields& f) {
     return true;
 }
 
-// Instants beyond 100,000,000 days either side of 1970 are not instants.
-constexpr std::int64_t kMaxDays = 100'000'000;
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+
+constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return a % b != 0 && (a < 0) != (b < 0) ? q - 1 : q;
+}
+
+constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+    const std::int64_t r = a % b;
+    return r != 0 && (r < 0) != (b < 0) ? r + b : r;
+}
+
+// The instants the type holds (microseconds since 1970 in 64 bits, about 106,751,991 days either
+// side): the first and the last day, and how far into each.
+constexpr std::int64_t kFirstDay =
+    floorDiv(std::numeric_limits<std::int64_t>::min(), kMicrosPerDay);
+constexpr std::int64_t kFirstDayMicros =
+    floorMod(std::numeric_limits<std::int64_t>::min(), kMicrosPerDay);
+constexpr std::int64_t kLastDay = floorDiv(std::numeric_limits<std::int64_t>::max(), kMicrosPerDay);
+constexpr std::int64_t kLastDayMicros =
+    floorMod(std::numeric_limits<std::int64_t>::max(), kMicrosPerDay);
+
+// The instant `micros` (of either sign, a few days at most) after the start of day `days` since
+// 1970; none when the type cannot hold it. Held to the range before it is multiplied out, so
+// nothing overflows, also at the very ends.
+std::optional<Instant> instantOfDay(std::int64_t days, std::int64_t micros) {
+    days += floorDiv(micros, kMicrosPerDay);
+    micros = floorMod(micros, kMicrosPerDay);
+    if (days < kFirstDay || (days == kFirstDay && micros < kFirstDayMicros) || days > kLastDay ||
+        (days == kLastDay && micros > kLastDayMicros)) {
+        return std::nullopt;
+    }
+    // On the first day, days * kMicrosPerDay alone is below the range; the day after is not.
+    return instantFromEpochMicros(days < 0 ? (days + 1) * kMicrosPerDay + (micros - kMicrosPerDay)
+                                           : days * kMicrosPerDay + micros);
+}
+
+struct CivilDate {
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// The proleptic Gregorian date of a day since 1970, for years far beyond std::chrono::year.
+CivilDate civilFromDays(std::int64_t days) {
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
 
 }  // namespace
 
@@ -180,30 +230,23 @@ std::optional<Instant> instantFromIsoFields(const IsoDateTimeFields& f,
         f.hour > 23 || f.minute > 59 || f.second > 60 || f.zoneHours > 23 || f.zoneMinutes > 59) {
         return std::nullopt;
     }
+    // A year of at most six digits keeps the day count far inside 64 bits.
     const std::int64_t days = daysFromCivil(f.year, f.month, f.day);
-    // Checked in days first, so a six-digit year cannot overflow the microsecond count.
-    if (days > kMaxDays + 1 || days < -kMaxDays - 1) {
-        return std::nullopt;
-    }
     // A leap second (60) carries into the next minute.
-    const std::int64_t wall = days * kMicrosPerDay +
-                              ((f.hour * 60LL + f.minute) * 60LL + f.second) * 1'000'000LL +
-                              f.micros;
-    std::int64_t utc = 0;
+    const std::int64_t timeOfDay =
+        ((f.hour * 60LL + f.minute) * 60LL + f.second) * 1'000'000LL + f.micros;
     if (f.offsetSeconds) {
-        utc = wall - *f.offsetSeconds * 1'000'000LL;
-    } else if (zonelessZone != nullptr) {
-        if (wall > kMaxDays * kMicrosPerDay || wall < -kMaxDays * kMicrosPerDay) {
-            return std::nullopt;
-        }
-        utc = toEpochMicros(zonelessZone->toUtc(LocalTime{Duration{wall}}));
-    } else {
-        utc = wall;
+        return instantOfDay(days, timeOfDay - *f.offsetSeconds * 1'000'000LL);
     }
-    if (utc > kMaxDays * kMicrosPerDay || utc < -kMaxDays * kMicrosPerDay) {
+    if (zonelessZone == nullptr) {
+        return instantOfDay(days, timeOfDay);
+    }
+    // Local time: the zone looks a day either side and moves it by less than a day, so a wall
+    // time two days inside the range is safe to hand it, and none further out is taken.
+    if (days < kFirstDay + 2 || days > kLastDay - 2) {
         return std::nullopt;
     }
-    return instantFromEpochMicros(utc);
+    return zonelessZone->toUtc(LocalTime{Duration{days * kMicrosPerDay + timeOfDay}});
 }
 
 bool endsWithZoneDesignator(std::string_view s) {
@@ -229,14 +272,15 @@ bool isValidCivilDate(int year, unsigned month, unsigned day) {
 }
 
 void appendIsoUtc(std::string& out, Instant t) {
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const Duration tod = t - day;
-    const auto h = duration_cast<hours>(tod);
-    const auto m = duration_cast<minutes>(tod - h);
-    const auto s = duration_cast<seconds>(tod - h - m);
-    const auto us = static_cast<int>((tod - h - m - s).count());
-    const int year = static_cast<int>(ymd.year());
+    // Days and the time of day by the program's own calendar arithmetic: the standard library's
+    // year stops at 32767, and the instants this writes reach past year 290,000 either way.
+    const std::int64_t us = toEpochMicros(t);
+    const std::int64_t tod = floorMod(us, kMicrosPerDay);
+    const CivilDate date = civilFromDays(floorDiv(us, kMicrosPerDay));
+    const auto h = static_cast<int>(tod / 3'600'000'000);
+    const auto m = static_cast<int>(tod / 60'000'000 % 60);
+    const auto s = static_cast<int>(tod / 1'000'000 % 60);
+    const auto micros = static_cast<int>(tod % 1'000'000);
     // Written digit by digit: a long track writes one of these per point.
     const auto two = [&](int v) {
         out += static_cast<char>('0' + v / 10);
@@ -246,28 +290,33 @@ void appendIsoUtc(std::string& out, Instant t) {
         out += static_cast<char>('0' + v / 100);
         two(v % 100);
     };
-    if (year >= 0 && year <= 9999) {
+    if (date.year >= 0 && date.year <= 9999) {
+        const int year = static_cast<int>(date.year);
         two(year / 100);
         two(year % 100);
     } else {
-        char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "%04d", year);
-        out.append(buf, static_cast<std::size_t>(n));
+        // A year outside 0000-9999 is written expanded, signed and with six digits ("-000001",
+        // "+010000"), as ISO 8601 and JavaScript write it; the reader takes four to six digits
+        // after a sign, and every instant the type holds has a year of at most six.
+        const std::int64_t magnitude = date.year < 0 ? -date.year : date.year;
+        out += date.year < 0 ? '-' : '+';
+        three(static_cast<int>(magnitude / 1000));
+        three(static_cast<int>(magnitude % 1000));
     }
     out += '-';
-    two(static_cast<int>(static_cast<unsigned>(ymd.month())));
+    two(date.month);
     out += '-';
-    two(static_cast<int>(static_cast<unsigned>(ymd.day())));
+    two(date.day);
     out += 'T';
-    two(static_cast<int>(h.count()));
+    two(h);
     out += ':';
-    two(static_cast<int>(m.count()));
+    two(m);
     out += ':';
-    two(static_cast<int>(s.count()));
+    two(s);
     out += '.';
-    three(us / 1000);
-    if (us % 1000 != 0) {
-        three(us % 1000);
+    three(micros / 1000);
+    if (micros % 1000 != 0) {
+        three(micros % 1000);
     }
     out += 'Z';
 }

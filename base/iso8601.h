@@ -12,7 +12,8 @@
 namespace korvalt {
 
 // "2024-05-01T10:00:00.123Z": milliseconds always, three more digits only when the
-// microseconds are not zero, always UTC.
+// microseconds are not zero, always UTC. A year outside 0000-9999 is written signed with six
+// digits ("-000001-12-31T...", "+010000-01-01T..."). Every instant reads back as itself.
 std::string formatIsoUtc(Instant t);
 // The same text appended to `out`.
 void appendIsoUtc(std::string& out, Instant t);
@@ -29,7 +30,9 @@ std::size_t isoUtcTextBytes(Instant t);
 //         digits of hours and optionally two of minutes, optionally after ":".
 // scanIsoDateTime only matches the text; instantFromIsoFields checks the ranges (month 1-12,
 // a day of that month, hour <= 23, minute <= 59, second <= 60 with 60 carrying into the next
-// minute, zone hours <= 23, zone minutes <= 59, within 100,000,000 days of 1970).
+// minute, zone hours <= 23, zone minutes <= 59, an instant the Instant type holds: about
+// 106,751,991 days either side of 1970, so that every instant written reads back; a zone-less
+// text read in a local zone, two days less).
 struct IsoDateTimeFields {
     std::int64_t year = 0;
     int month = 0;

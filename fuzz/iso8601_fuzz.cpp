@@ -1,5 +1,7 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "base/iso8601.h"
@@ -7,8 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     static const korvalt::FixedOffsetZone zone{std::chrono::hours{2}};
-    if (const auto t = korvalt::tryParseIsoInstant(text, zone)) {
-        (void)korvalt::formatIsoUtc(*t);
+    // Whatever either reader takes is written as a text that reads back as the same instant.
+    for (const auto t :
+         {korvalt::tryParseIsoInstant(text, zone), korvalt::tryParseIsoInstantAssumeUtc(text)}) {
+        if (t && korvalt::tryParseIsoInstantAssumeUtc(korvalt::formatIsoUtc(*t)) != t) {
+            std::abort();
+        }
     }
     return 0;
 }

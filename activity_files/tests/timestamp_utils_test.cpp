@@ -27,7 +27,7 @@ TEST(TimestampUtilsTest, ReadsZonelessTextAsUtcAndAppliesOffsets) {
         {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00.000Z"},
         {"2016-12-31T23:59:60Z", "2017-01-01T00:00:00.000Z"},
         {"2024-05-01T10:00:00,5 +01:00", "2024-05-01T09:00:00.500Z"},
-        {"-0001-12-31T00:00:00Z", "-001-12-31T00:00:00.000Z"},
+        {"-0001-12-31T00:00:00Z", "-000001-12-31T00:00:00.000Z"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatIsoUtc(parseTimestampAssumeUtc(c.text)), c.utc) << c.text;
@@ -42,7 +42,7 @@ TEST(TimestampUtilsTest, RefusesTextThatIsNotAnInstant) {
                              "2024-02-30T10:00:00Z", "2024-13-01T00:00:00Z", "2024-00-10T00:00:00Z",
                              "2024-05-01T24:00:00Z", "2024-05-01T10:60:00Z", "2024-05-01T10:00:61Z",
                              "2024-05-01T10:00:00+99:99", "2024-05-01T10:00:00+24:00",
-                             "+999999-01-01T00:00:00Z",  // beyond 100,000,000 days of 1970
+                             "+999999-01-01T00:00:00Z",  // beyond what an instant holds
                              "-999999-01-01T00:00:00Z", "2024-05-01T10:00:00.Z",
                              "2024-05-01T10:00:00Zjunk", "2024-05-01T10:00:00ZZ"}) {
         EXPECT_THROW(parseTimestampAssumeUtc(text), FormatError) << text;
@@ -50,10 +50,13 @@ TEST(TimestampUtilsTest, RefusesTextThatIsNotAnInstant) {
     }
 }
 
+// Out to the ends of what an instant holds, so that every time an activity brings in is written
+// into the session as a text that reads back.
 TEST(TimestampUtilsTest, AcceptsSixDigitYearsInsideTheRange) {
-    // 100,000,000 days after 1970 falls in the year 275760.
-    EXPECT_TRUE(tryParseTimestampAssumeUtc("+275760-09-13T00:00:00Z").has_value());
-    EXPECT_FALSE(tryParseTimestampAssumeUtc("+275760-09-13T00:00:01Z").has_value());
+    EXPECT_TRUE(tryParseTimestampAssumeUtc("+294247-01-10T04:00:54.775807Z").has_value());
+    EXPECT_FALSE(tryParseTimestampAssumeUtc("+294247-01-10T04:00:54.775808Z").has_value());
+    EXPECT_TRUE(tryParseTimestampAssumeUtc("-290308-12-21T19:59:05.224192Z").has_value());
+    EXPECT_FALSE(tryParseTimestampAssumeUtc("-290308-12-21T19:59:05.224191Z").has_value());
 }
 
 }  // namespace

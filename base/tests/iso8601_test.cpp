@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/errors.h"
 
 namespace korvalt {
@@ -30,14 +32,66 @@ TEST(Iso8601Test, WritesMillisecondsAndMicrosecondsOnlyWhenNotZero) {
         EXPECT_EQ(formatIsoUtc(c.t), c.text);
         EXPECT_EQ(parseIsoInstant(c.text, FixedOffsetZone{hours{5}}), c.t) << c.text;
     }
-    // Years beyond four digits keep every digit, with the sign of a year before 0; appending
-    // leaves what was there.
-    EXPECT_EQ(formatIsoUtc(at(12345, 1, 2, 3, 4, 5)), "12345-01-02T03:04:05.000Z");
-    EXPECT_EQ(formatIsoUtc(at(-1, 12, 31, 0, 0, 0, 7)), "-001-12-31T00:00:00.000007Z");
-    EXPECT_EQ(formatIsoUtc(at(0, 1, 1, 0, 0, 0)), "0000-01-01T00:00:00.000Z");
+    // Appending leaves what was there.
     std::string line = "t=";
     appendIsoUtc(line, at(2024, 5, 1, 10, 0, 0, 1000));
     EXPECT_EQ(line, "t=2024-05-01T10:00:00.001Z");
+}
+
+// Every instant the type holds is written as a text that reads back as it, in either reader: a
+// year outside 0000-9999 signed and with six digits, out to the type's two ends; one microsecond
+// past either end is no instant.
+TEST(Iso8601Test, EveryInstantReadsBackAsWrittenOutToTheEndsOfTheType) {
+    const FixedOffsetZone plus5{hours{5}};
+    struct Case {
+        const char* what;
+        Instant t;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"year 0", at(0, 1, 1, 0, 0, 0), "0000-01-01T00:00:00.000Z"},
+        {"year -1", at(-1, 12, 31, 23, 59, 59, 7), "-000001-12-31T23:59:59.000007Z"},
+        {"year 9999", at(9999, 12, 31, 23, 59, 59, 999000), "9999-12-31T23:59:59.999Z"},
+        {"year 10000", at(10000, 1, 1, 0, 0, 0), "+010000-01-01T00:00:00.000Z"},
+        {"year -10000", at(-10000, 2, 29, 12, 0, 0), "-010000-02-29T12:00:00.000Z"},
+        {"the first instant", Instant::min(), "-290308-12-21T19:59:05.224192Z"},
+        {"the last instant", Instant::max(), "+294247-01-10T04:00:54.775807Z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatIsoUtc(c.t), c.text) << c.what;
+        EXPECT_EQ(tryParseIsoInstant(c.text, plus5), c.t) << c.what;
+        EXPECT_EQ(tryParseIsoInstantAssumeUtc(c.text), c.t) << c.what;
+    }
+    // The ends reached through an offset that brings a time from beyond them back in, and the
+    // forms other writers use for such years (four digits after a sign, five without one).
+    const Case readOnly[] = {
+        {"the last instant an hour ahead", Instant::max(), "+294247-01-10T05:00:54.775807+01:00"},
+        {"the first instant an hour behind", Instant::min(), "-290308-12-21T18:59:05.224192-01:00"},
+        {"a signed four-digit year", at(-1, 12, 31, 0, 0, 0), "-0001-12-31T00:00:00Z"},
+        {"an unsigned five-digit year", at(12345, 1, 2, 3, 4, 5), "12345-01-02T03:04:05Z"},
+    };
+    for (const Case& c : readOnly) {
+        EXPECT_EQ(tryParseIsoInstant(c.text, plus5), c.t) << c.what;
+    }
+    for (const char* past : {"+294247-01-10T04:00:54.775808Z", "-290308-12-21T19:59:05.224191Z",
+                             "+294247-01-10T03:00:54.775808-01:00", "+999999-01-01T00:00:00Z",
+                             "-999999-12-31T23:59:59Z"}) {
+        EXPECT_FALSE(tryParseIsoInstant(past, plus5).has_value()) << past;
+        EXPECT_FALSE(tryParseIsoInstantAssumeUtc(past).has_value()) << past;
+    }
+    // A zone-less text is local time, which a zone moves by hours: near the ends it is refused
+    // rather than moved past them.
+    EXPECT_FALSE(tryParseIsoInstant("+294247-01-10T00:00:00", plus5).has_value());
+    EXPECT_EQ(tryParseIsoInstant("+294247-01-07T05:00:00", plus5),
+              Instant{sys_days{year{1970} / 1 / 1}} + days{106'751'988});
+
+    // And everything between, at random.
+    std::mt19937_64 random(98);
+    for (int i = 0; i < 20'000; ++i) {
+        const Instant t = instantFromEpochMicros(static_cast<std::int64_t>(random()));
+        const std::string text = formatIsoUtc(t);
+        ASSERT_EQ(tryParseIsoInstantAssumeUtc(text), t) << text;
+    }
 }
 
 TEST(Iso8601Test, ReadsZoneOffsetsAndZonelessTextInTheGivenZone) {

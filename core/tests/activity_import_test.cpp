@@ -12,7 +12,10 @@
 #include "base/json.h"
 #include "base/seams/clock.h"
 #include "core/import/activity_import.h"
+#include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
+#include "core/kvt/kvt_snapshot_lists.h"
+#include "core/tests/support/bare_kvt_snapshot.h"
 
 namespace korvalt {
 namespace {
@@ -318,6 +321,33 @@ TEST(ActivityImportTest, AnActivityLongerThanASessionHoldsIsRefusedWhicheverWayI
                                              std::to_string(kBound) + " a session holds");
     }
     EXPECT_EQ(importGpxOrFit(fitOf(secondsOf(kBound, false))).samples.size(), kBound);
+}
+
+// Whatever time an activity brings in, the session it goes into is saved (on one line, as the
+// saved session is, and in a package, indented) as text that reads back to the same fixes: a
+// year before 0000 or past 9999 included, out to the last microseconds the type holds.
+TEST(ActivityImportTest, FixesOfAnyYearAreSavedAsTimesThatReadBack) {
+    const std::string points =
+        trkpt(60.0, "-290308-12-21T19:59:05.224192Z") + trkpt(60.1, "-0001-06-01T10:00:00.5Z") +
+        trkpt(60.2, "0000-01-01T00:00:00Z") + trkpt(60.3, "9999-12-31T23:59:59.999999Z") +
+        trkpt(60.4, "+010000-01-01T00:00:00Z") + trkpt(60.5, "+294247-01-10T04:00:54.775807Z");
+    const std::vector<TrackPoint> fixes = importGpxOrFit(importBytesOf(gpx(points))).trackPoints();
+    ASSERT_EQ(fixes.size(), 6u);
+    EXPECT_EQ(fixes.front().t, Instant::min());
+    EXPECT_EQ(fixes.back().t, Instant::max());
+    EXPECT_EQ(formatIsoUtc(fixes[1].t), "-000001-06-01T10:00:00.500Z");
+
+    KvtSnapshot snapshot = testing::bareKvtSnapshot(kStart);
+    snapshot.session.rawGpsPoints = fixes;
+    snapshot.session.gpsT0 = fixes.front().t;
+    const FixedOffsetZone zone(seconds(3600));
+    KvtSnapshotLists lists;
+    const Json saved = parseKvtSnapshotJson(snapshot.jsonText(-1), zone, lists);
+    EXPECT_EQ(KvtSnapshot::fromJson(saved, zone, &lists).session.rawGpsPoints, fixes);
+    const KvtSnapshot unpacked =
+        KvtExchange::unpack(KvtExchange::pack(std::nullopt, snapshot), zone).snapshot;
+    EXPECT_EQ(unpacked.session.rawGpsPoints, fixes);
+    EXPECT_EQ(unpacked.session.gpsT0, Instant::min());
 }
 
 }  // namespace
