@@ -25,6 +25,7 @@
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/json.h"
 #include "base/seams/file_dialogs.h"
 
@@ -133,6 +134,13 @@ struct AccountWindow {
             turn();
         }
     }
+    // As Window's: the window's writes reach the disk before `fake` removes their folders.
+    ~AccountWindow() {
+        window.reset();
+        waitForFileWrites();
+    }
+    AccountWindow(const AccountWindow&) = delete;
+    AccountWindow& operator=(const AccountWindow&) = delete;
 
     // One pass of the event loop with the answers due; returns how long it took, in ms.
     double turn() {

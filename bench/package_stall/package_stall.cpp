@@ -95,6 +95,7 @@
 #include "app/screens/field/field_screen.h"
 #include "app/views/busy_cover.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/iso8601.h"
 #include "base/json.h"
 #include "base/memory_reuse.h"
@@ -297,6 +298,8 @@ int exportFromField(Window& w, const std::string& file) {
         w, [&] { w.fake.fileDialogs.answerPath(out); },
         [&] { return w.last.rfind("Exported", 0) == 0; });
     print("export write", written, w.last);
+    // The copy is on disk once the flush line has published it: measured, then removed, after.
+    waitForFileWrites();
     std::error_code ec;
     std::printf("exported %.1f MiB, the package read %.1f MiB\n",
                 double(std::filesystem::file_size(out, ec)) / (1 << 20),

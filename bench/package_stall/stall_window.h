@@ -29,6 +29,7 @@
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/seams/clock.h"
 #include "base/seams/file_dialogs.h"
 #include "bench/package_stall/loop_trace.h"
@@ -86,6 +87,14 @@ struct Window {
             turn();
         }
     }
+    // The window goes first, then what it handed to the flush line reaches the disk; only then
+    // does `fake` remove the temporary folders those writes go to.
+    ~Window() {
+        window.reset();
+        waitForFileWrites();
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     // One pass of the event loop; returns how long it took, in milliseconds. A loop that waits
     // blocks until something comes (an event, a timer, an answer of the work aside) and counts
