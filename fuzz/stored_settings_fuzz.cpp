@@ -19,6 +19,7 @@
 #include "app/services/baseline_pace_prefs.h"
 #include "app/services/compass_prefs.h"
 #include "app/services/cq01_mastery_record.h"
+#include "app/services/dialog_folders.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/georef_prefs.h"
 #include "app/services/hub_analytics_prefs.h"
@@ -32,6 +33,7 @@
 #include "app/services/track_color_prefs.h"
 #include "app/services/track_tail_prefs.h"
 #include "app/services/window_radius_prefs.h"
+#include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
 #include "base/seams/random_source.h"
 #include "base/seams/secret_store.h"
@@ -152,6 +154,12 @@ void readTexts(MemoryPreferencesStore& store) {
     (void)korvalt::loadCq01MasterySkipped(store);
     (void)korvalt::ApiConfig::loadBaseUrl(store);
     (void)korvalt::ScenarioHandoffPrefs::load(store);
+    static const korvalt::TempFolders folders;
+    for (const auto kind : {korvalt::DialogKind::openFile, korvalt::DialogKind::saveFile,
+                            korvalt::DialogKind::chooseFolder, korvalt::DialogKind::image,
+                            korvalt::DialogKind::photo}) {
+        (void)korvalt::dialogPlace(store, folders, kind, std::nullopt);
+    }
 
     const auto progress = korvalt::ScenarioPrefs(store).loadProgress();
     (void)korvalt::ScenarioPrefs(store).loadHelpLangCode();

@@ -205,7 +205,7 @@ void FieldController::saveExportedPackage(std::shared_ptr<std::string> bytes, bo
             startFolder = resolveExchangeDirectory(services_.preferences, services_.folders);
         }
     } catch (const std::exception&) {
-        // The dialog's own default folder serves as well.
+        // The dialogs choose one then: where the last save dialog was answered.
     }
     const std::string suggested = kvtExportFileName(services_.clock);
     services_.fileDialogs.saveFile(

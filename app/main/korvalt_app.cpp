@@ -49,8 +49,9 @@ void KorvaltApp::applyTo(QApplication& app) {
     keepFlushesOffThisThread();
     // Qt's own file dialog writes its state (folder, history, view) into Qt's settings file each
     // time one goes, on the window's thread and with flushes. The program opens each dialog on a
-    // folder of its own choosing, so Qt's file is pointed where none can be made: the dialog reads
-    // nothing and writes nothing.
+    // folder of its own choosing and keeps each kind's last folder and history in its own
+    // preferences, synced on the flush line (QtFileDialogs), so Qt's file is pointed where none
+    // can be made: the dialog reads nothing and writes nothing.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QLocale::setDefault(locale());
     app.setApplicationName(title());

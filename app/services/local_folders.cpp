@@ -91,7 +91,7 @@ std::optional<fs::path> resolveImportInitialDirectory(const PreferencesStore& st
             return exchange;
         }
     } catch (const std::exception&) {
-        // No start folder: the dialog opens where it likes.
+        // No start folder: the dialogs choose one (where the last of the kind was answered).
     }
     return std::nullopt;
 }

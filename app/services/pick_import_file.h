@@ -7,8 +7,8 @@
 namespace korvalt {
 
 // The open-file dialog of imports: no filter on file types, started in the import start folder
-// (or the dialog's own default when there is none). `done` gets the file with its bytes, a
-// cancel, or the reason it could not be read.
+// (when there is none, the dialogs choose: where the last open dialog was answered). `done` gets
+// the file unread with its size, a cancel, or the reason it could not be looked up.
 void pickImportFile(FileDialogs& dialogs, const PreferencesStore& store, const Folders& folders,
                     FileDialogs::PickCallback done);
 

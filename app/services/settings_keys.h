@@ -40,6 +40,19 @@ inline constexpr std::string_view kTrackColorGpsLegacy = "track_color_gps";
 
 inline constexpr std::string_view kExchangeFolderPath = "exchange_folder_path";
 
+// The file dialogs' memory (app/services/dialog_folders.h): per kind of dialog, the folder last
+// chosen in one and the folders of its history.
+inline constexpr std::string_view kFileDialogOpenFolder = "file_dialog_open_folder";
+inline constexpr std::string_view kFileDialogOpenHistory = "file_dialog_open_history";
+inline constexpr std::string_view kFileDialogSaveFolder = "file_dialog_save_folder";
+inline constexpr std::string_view kFileDialogSaveHistory = "file_dialog_save_history";
+inline constexpr std::string_view kFileDialogChooseFolder = "file_dialog_choose_folder";
+inline constexpr std::string_view kFileDialogChooseHistory = "file_dialog_choose_history";
+inline constexpr std::string_view kFileDialogImageFolder = "file_dialog_image_folder";
+inline constexpr std::string_view kFileDialogImageHistory = "file_dialog_image_history";
+inline constexpr std::string_view kFileDialogPhotoFolder = "file_dialog_photo_folder";
+inline constexpr std::string_view kFileDialogPhotoHistory = "file_dialog_photo_history";
+
 // Hub.
 inline constexpr std::string_view kHubCatalogMode = "kvt_hub_catalog_mode";
 inline constexpr std::string_view kHubFilterQualities = "kvt_hub_filter_qualities";
@@ -64,28 +77,59 @@ inline constexpr std::string_view kLkBoundDeviceId = "lk_bound_device_id";
 inline constexpr std::string_view kAuthDeviceId = "kvt_auth_device_id";
 inline constexpr std::string_view kLkAutosaveEnabled = "kvt_lk_autosave_enabled_v1";
 
-inline constexpr std::array<std::string_view, 42> kAllKeys{
-    kWindowRadiusM,        kViewRadiusM,
-    kLandmarkHuntOrder,    kGeorefRobustFit,
-    kGeorefMaxOrder,       kTrackTailSeconds,
-    kCompassUseTrueNorth,  kCompassDeviationThresholdDeg,
-    kCompassNavEnabled,    kStretchLpPercent,
-    kBaselinePaceMinPerKm, kRgVizSpeedColors,
-    kRgVizGreenPace,       kRgVizRedPace,
-    kRgVizTickSec,         kRgVizRunnerDisks,
-    kTrackColorMapPlan,    kTrackColorGpsFact,
-    kTrackColorOwnLegacy,  kTrackColorGpsLegacy,
-    kExchangeFolderPath,   kHubCatalogMode,
-    kHubFilterQualities,   kHubFilterAudience,
-    kHubFilterMode,        kHubFilterMarkedOnly,
-    kHubMinQualityScore,   kHubMarkedScenarios,
-    kScenarioProgressKey,  kScenarioHandoffKey,
-    kScenarioHelpLangKey,  kMemoryRecallRadiusPxKey,
-    kMemorialRadiusM,      kCq01MasteryScores,
-    kCq01MasterySkipped,   kApiBaseUrl,
-    kLkUserEmail,          kLkAccessToken,
-    kLkRefreshToken,       kLkBoundDeviceId,
-    kAuthDeviceId,         kLkAutosaveEnabled,
+inline constexpr std::array<std::string_view, 52> kAllKeys{
+    kWindowRadiusM,
+    kViewRadiusM,
+    kLandmarkHuntOrder,
+    kGeorefRobustFit,
+    kGeorefMaxOrder,
+    kTrackTailSeconds,
+    kCompassUseTrueNorth,
+    kCompassDeviationThresholdDeg,
+    kCompassNavEnabled,
+    kStretchLpPercent,
+    kBaselinePaceMinPerKm,
+    kRgVizSpeedColors,
+    kRgVizGreenPace,
+    kRgVizRedPace,
+    kRgVizTickSec,
+    kRgVizRunnerDisks,
+    kTrackColorMapPlan,
+    kTrackColorGpsFact,
+    kTrackColorOwnLegacy,
+    kTrackColorGpsLegacy,
+    kExchangeFolderPath,
+    kHubCatalogMode,
+    kHubFilterQualities,
+    kHubFilterAudience,
+    kHubFilterMode,
+    kHubFilterMarkedOnly,
+    kHubMinQualityScore,
+    kHubMarkedScenarios,
+    kScenarioProgressKey,
+    kScenarioHandoffKey,
+    kScenarioHelpLangKey,
+    kMemoryRecallRadiusPxKey,
+    kMemorialRadiusM,
+    kCq01MasteryScores,
+    kCq01MasterySkipped,
+    kApiBaseUrl,
+    kLkUserEmail,
+    kLkAccessToken,
+    kLkRefreshToken,
+    kLkBoundDeviceId,
+    kAuthDeviceId,
+    kLkAutosaveEnabled,
+    kFileDialogOpenFolder,
+    kFileDialogOpenHistory,
+    kFileDialogSaveFolder,
+    kFileDialogSaveHistory,
+    kFileDialogChooseFolder,
+    kFileDialogChooseHistory,
+    kFileDialogImageFolder,
+    kFileDialogImageHistory,
+    kFileDialogPhotoFolder,
+    kFileDialogPhotoHistory,
 };
 
 }  // namespace korvalt::settings_keys

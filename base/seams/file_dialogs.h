@@ -88,7 +88,8 @@ std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const cha
 enum class ImageSource { gallery, camera };
 
 // The platform's file dialogs. Each call returns at once; `done` runs exactly once, later, when
-// the user has answered. A start folder of none leaves the dialog's own default.
+// the user has answered. A start folder of none, or one that is not on disk, leaves the folder to
+// the dialogs, which open where the last dialog of the kind was answered (QtFileDialogs).
 class FileDialogs {
   public:
     using PickCallback = std::function<void(FilePick)>;

@@ -19,6 +19,8 @@ TempFolders::TempFolders(bool withDownloads) : withDownloads_(withDownloads) {
     fs::create_directories(documents());
     fs::create_directories(temporary());
     fs::create_directories(workingFolder());
+    fs::create_directories(home());
+    fs::create_directories(root_ / "pictures");
     if (withDownloads_) {
         fs::create_directories(root_ / "downloads");
     }

@@ -14,6 +14,10 @@ class Folders {
     virtual std::optional<std::filesystem::path> downloads() const = 0;
     virtual std::filesystem::path temporary() const = 0;
     virtual std::filesystem::path workingFolder() const = 0;
+    // The user's home folder, and pictures folder (none on a platform without one); either may
+    // be missing on disk.
+    virtual std::filesystem::path home() const = 0;
+    virtual std::optional<std::filesystem::path> pictures() const = 0;
 };
 
 // A fresh folder tree under the system temporary folder, removed when destroyed.
@@ -28,6 +32,8 @@ class TempFolders final : public Folders {
     std::optional<std::filesystem::path> downloads() const override;
     std::filesystem::path temporary() const override { return root_ / "tmp"; }
     std::filesystem::path workingFolder() const override { return root_ / "work"; }
+    std::filesystem::path home() const override { return root_ / "home"; }
+    std::optional<std::filesystem::path> pictures() const override { return root_ / "pictures"; }
     const std::filesystem::path& root() const { return root_; }
 
   private:

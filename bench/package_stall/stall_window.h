@@ -155,7 +155,7 @@ struct Window {
     const bool waits = loopWaits();
     FakeAppServices fake;
     QtImageDecoder decoder;
-    QtFileDialogs qtDialogs;
+    QtFileDialogs qtDialogs{fake.preferences, fake.folders};
     QtTimers qtTimers;
     SystemClock systemClock;
     QTimer keepAlive;

@@ -3,7 +3,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/services/dialog_folders.h"
 #include "base/seams/file_dialogs.h"
+#include "base/seams/folders.h"
+#include "base/seams/preferences_store.h"
 
 class QFileDialog;
 
@@ -11,8 +18,18 @@ namespace korvalt {
 
 // The file dialogs through QFileDialog, each opened with open() over the main window: the event
 // loop keeps running and the answer arrives through the callback.
+//
+// The program chooses where each dialog opens: the folder its caller asks for, else the folder
+// last chosen in a dialog of its kind (open, save, choose a folder, a map image, a photo), else
+// the kind's own (dialog_folders.h); and each keeps its history. Both live in the program's
+// preferences, which sync on the flush line: Qt's own dialog state would go into Qt's settings
+// file, flushed on the window's thread, so that file is kept off (KorvaltApp::applyTo).
 class QtFileDialogs final : public FileDialogs {
   public:
+    // Remembers in `store`; `store` and `folders` outlive these dialogs.
+    QtFileDialogs(PreferencesStore& store, const Folders& folders)
+        : store_(store), folders_(folders) {}
+
     // The window the dialogs open over; the active window when none is set.
     void setDialogParent(QWidget* parent) { parent_ = parent; }
 
@@ -27,10 +44,19 @@ class QtFileDialogs final : public FileDialogs {
     static std::string photoFromImage(std::string_view bytes);
 
   private:
-    QFileDialog* newDialog(const QString& caption,
+    // A dialog of `kind` over the window, opened where dialogPlace says, with its history.
+    QFileDialog* newDialog(const QString& caption, DialogKind kind,
                            const std::optional<std::filesystem::path>& startFolder);
+    // Keeps where the dialog was answered: `chosen`, the folder picked in or picked (none when
+    // it was closed), and its history. Nothing once these dialogs have gone.
+    std::function<void(QFileDialog*, std::optional<std::filesystem::path>)> rememberer(
+        DialogKind kind);
 
+    PreferencesStore& store_;
+    const Folders& folders_;
     QPointer<QWidget> parent_;
+    // Lives as long as these dialogs: an answer that comes after them remembers nothing.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace korvalt

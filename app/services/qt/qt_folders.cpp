@@ -33,6 +33,18 @@ std::filesystem::path QtFolders::workingFolder() const {
     return toPath(QDir::currentPath());
 }
 
+std::filesystem::path QtFolders::home() const {
+    return toPath(QDir::homePath());
+}
+
+std::optional<std::filesystem::path> QtFolders::pictures() const {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return toPath(path);
+}
+
 std::filesystem::path QtFolders::applicationData() const {
     return toPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }

@@ -12,6 +12,8 @@ class QtFolders final : public Folders {
     std::optional<std::filesystem::path> downloads() const override;
     std::filesystem::path temporary() const override;
     std::filesystem::path workingFolder() const override;
+    std::filesystem::path home() const override;
+    std::optional<std::filesystem::path> pictures() const override;
 
     // The per-user folder of this application's own data (for the login-token fallback file).
     std::filesystem::path applicationData() const;

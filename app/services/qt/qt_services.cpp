@@ -38,7 +38,11 @@ QtServices::QtServices(RunRoot root) : QtServices(root, nullptr) {}
 QtServices::QtServices(UserRoot* own) : QtServices(own->root(), std::unique_ptr<UserRoot>(own)) {}
 
 QtServices::QtServices(RunRoot root, std::unique_ptr<UserRoot> own)
-    : own_(std::move(own)), root_(root), assignmentContext_(clock_), share_(root_.folders) {}
+    : own_(std::move(own)),
+      root_(root),
+      assignmentContext_(clock_),
+      fileDialogs_(root_.preferences, root_.folders),
+      share_(root_.folders) {}
 
 QtServices::~QtServices() = default;
 

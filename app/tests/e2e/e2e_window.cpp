@@ -102,11 +102,12 @@ std::vector<std::string> WarningCapture::unexpected() const {
 }
 
 E2eWindow::E2eWindow()
-    : preferences_(QString::fromStdString((folders_.root() / "settings" / "korvalt.ini").string())),
+    : preferences_(std::in_place,
+                   QString::fromStdString((folders_.root() / "settings" / "korvalt.ini").string())),
       assets_(std::filesystem::path(KORVALT_EXECUTABLE_DIR)),
       server_(KORVALT_TESTDATA_DIR "/lk_server") {
     EXPECT_TRUE(server_.start());
-    EXPECT_TRUE(ApiConfig::saveBaseUrl(preferences_, server_.baseUrl()));
+    EXPECT_TRUE(ApiConfig::saveBaseUrl(*preferences_, server_.baseUrl()));
 }
 
 E2eWindow::~E2eWindow() {
@@ -117,7 +118,7 @@ E2eWindow::~E2eWindow() {
 
 void E2eWindow::signIn() {
     server_.addToken("e2e-access", "e2e-user");
-    ASSERT_TRUE(AuthSessionStore(preferences_, secrets_)
+    ASSERT_TRUE(AuthSessionStore(*preferences_, secrets_)
                     .save("e2e-device", "runner@example.org", "e2e-refresh", "e2e-access"));
 }
 
@@ -125,7 +126,7 @@ void E2eWindow::openWindow() {
     // What main does, on this root.
     KorvaltApp::applyTo(*qApp);
     services_ = std::make_unique<QtServices>(
-        RunRoot{preferences_, secrets_, folders_, assets_, mapCatalogOrigin_});
+        RunRoot{*preferences_, secrets_, folders_, assets_, mapCatalogOrigin_});
     window_ = KorvaltApp::createMainWindow(services_->services());
     services_->setDialogParent(window_.get());
     QObject::connect(&window_->screens().messages(), &MessageBar::messageShown, window_.get(),
@@ -149,6 +150,13 @@ void E2eWindow::endRun() {
     window_.reset();
     services_.reset();
     KorvaltApp::finishWrites();
+}
+
+void E2eWindow::startNextRun() {
+    const QString file = preferences_->fileName();
+    preferences_.reset();
+    preferences_.emplace(file);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
 }
 
 void E2eWindow::reopenWindow(const std::function<void()>& whileGone) {

@@ -73,12 +73,15 @@ class E2eWindow : public ::testing::Test {
     // Lets the window and then the run's services go and waits for what they wrote to reach the
     // disk, as main() ends the run.
     void endRun();
+    // The next run after endRun(): the settings read anew from their file, as a new process reads
+    // them, and the window opened over the same root.
+    void startNextRun();
 
     MainWindow& window() const { return *window_; }
     const std::filesystem::path& root() const { return folders_.root(); }
     const TempFolders& folders() const { return folders_; }
     FakeLkServer& server() { return server_; }
-    QtPreferencesStore& preferences() { return preferences_; }
+    QtPreferencesStore& preferences() { return *preferences_; }
     const WarningCapture& warnings() const { return warnings_; }
 
     // A visible widget of the window or of a top-level dialog, by object name.
@@ -153,7 +156,7 @@ class E2eWindow : public ::testing::Test {
 
   private:
     TempFolders folders_;
-    QtPreferencesStore preferences_;
+    std::optional<QtPreferencesStore> preferences_;
     MemorySecretStore secrets_;
     FolderAssetSource assets_;
     FakeLkServer server_;

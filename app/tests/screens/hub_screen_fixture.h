@@ -105,7 +105,7 @@ class HubScreenFixture : public ::testing::Test {
     }
 
     FakeAppServices fake_;
-    QtFileDialogs dialogs_;
+    QtFileDialogs dialogs_{fake_.preferences, fake_.folders};
     QNetworkAccessManager manager_;
     FakeLkServer server_;
     std::unique_ptr<AppServices> services_;

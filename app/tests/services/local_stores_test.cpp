@@ -247,6 +247,8 @@ TEST(LocalFoldersTest, ImportStartFolderFollowsItsOrder) {
             std::optional<fs::path> downloads() const override { return base.downloads(); }
             fs::path temporary() const override { return base.temporary(); }
             fs::path workingFolder() const override { return base.root() / "up" / "work"; }
+            fs::path home() const override { return base.home(); }
+            std::optional<fs::path> pictures() const override { return base.pictures(); }
         } nested(folders);
         const fs::path root = folders.root() / "up";
         for (const char* made : c.made) {

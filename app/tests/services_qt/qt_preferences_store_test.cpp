@@ -13,6 +13,7 @@
 #include "app/services/baseline_pace_prefs.h"
 #include "app/services/compass_prefs.h"
 #include "app/services/cq01_mastery_record.h"
+#include "app/services/dialog_folders.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/georef_prefs.h"
 #include "app/services/hub_catalog_prefs.h"
@@ -73,6 +74,11 @@ void loadEverySetting(const PreferencesStore& store) {
     (void)loadExchangeFolderPath(store);
     (void)loadCq01MasteryScores(store);
     (void)loadCq01MasterySkipped(store);
+    const TempFolders folders;
+    for (const DialogKind kind : {DialogKind::openFile, DialogKind::saveFile,
+                                  DialogKind::chooseFolder, DialogKind::image, DialogKind::photo}) {
+        (void)dialogPlace(store, folders, kind, std::nullopt);
+    }
     for (const std::string_view key : keys::kAllKeys) {
         (void)store.contains(key);
         (void)store.getString(key);

@@ -7,20 +7,24 @@
 #include <QTest>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "app/services/qt/image_file_check.h"
 #include "app/services/qt/qt_file_dialogs.h"
 #include "app/services/qt/qt_image_decoder.h"
 #include "app/services/qt/qt_image_pixels.h"
+#include "app/services/qt/qt_preferences_store.h"
 #include "app/services/qt/qt_share.h"
 #include "app/services/qt/qt_timers.h"
 #include "app/services/qt/qt_url_launcher.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/seams/folders.h"
 
 namespace korvalt {
@@ -214,6 +218,7 @@ class DialogFixture : public ::testing::Test {
     }
 
     TempFolders folders_;
+    MemoryPreferencesStore prefs_;
 };
 
 using QtFileDialogsTest = DialogFixture;
@@ -222,7 +227,7 @@ using QtFileDialogsTest = DialogFixture;
 // the window's thread, by whoever holds it to its bound.
 TEST_F(QtFileDialogsTest, HandsOverAPickedFileUnreadWithItsSizeOrReportsACancel) {
     const auto picked = file("track.gpx", "<gpx/>");
-    QtFileDialogs dialogs;
+    QtFileDialogs dialogs(prefs_, folders_);
     std::optional<FilePick> result;
     dialogs.openFile(folders_.documents(), [&](FilePick pick) { result = std::move(pick); });
     QFileDialog* dialog = FileDialogDriver::waitForDialog();
@@ -253,7 +258,7 @@ TEST_F(QtFileDialogsTest, RefusesAFileOverTheLimitBeforeReadingIt) {
     // Sparse: 513 MiB on paper, no blocks on disk; reading it would take the memory.
     std::filesystem::resize_file(huge, std::uintmax_t{513} * 1024 * 1024);
 
-    QtFileDialogs dialogs;
+    QtFileDialogs dialogs(prefs_, folders_);
     std::optional<FilePick> result;
     dialogs.openFile(folders_.documents(), [&](FilePick pick) { result = std::move(pick); });
     FileDialogDriver::accept(FileDialogDriver::waitForDialog(), huge);
@@ -271,7 +276,7 @@ TEST_F(QtFileDialogsTest, RefusesAFileOverTheLimitBeforeReadingIt) {
 
 TEST_F(QtFileDialogsTest, ACameraPhotoIsAJpegAtMost1600PixelsWide) {
     const auto photo = file("photo.png", encode(filled(4000, 3000), "PNG"));
-    QtFileDialogs dialogs;
+    QtFileDialogs dialogs(prefs_, folders_);
     std::optional<FilePick> result;
     dialogs.pickImage(ImageSource::camera, [&](FilePick pick) { result = std::move(pick); });
     FileDialogDriver::accept(FileDialogDriver::waitForDialog(), photo);
@@ -303,6 +308,82 @@ TEST_F(QtFileDialogsTest, ACameraPhotoIsAJpegAtMost1600PixelsWide) {
     EXPECT_EQ(result->file.size, std::filesystem::file_size(photo));
     EXPECT_EQ(readPickedBytes(result->file, kMaxPickedFileBytes, kPickedFilePart),
               readFileBytes(photo));
+}
+
+std::filesystem::path openedIn(const QFileDialog* dialog) {
+    return std::filesystem::path(dialog->directory().absolutePath().toStdU16String());
+}
+
+std::vector<std::filesystem::path> historyOf(const QFileDialog* dialog) {
+    std::vector<std::filesystem::path> out;
+    for (const QString& folder : dialog->history()) {
+        out.emplace_back(folder.toStdU16String());
+    }
+    return out;
+}
+
+// Each kind of dialog opens where the last of its kind was answered, with the folders picked in
+// its history, in a new dialog and in a new run over the same settings file; another kind keeps
+// to its own folder; a folder since removed gives way to the kind's own, and a folder the caller
+// asks for comes first. Through the real dialog, over the real settings file.
+TEST_F(QtFileDialogsTest, EachKindOpensWhereTheLastOfItsKindWasAnsweredAcrossRuns) {
+    const std::filesystem::path maps = folders_.root() / "maps";
+    const std::filesystem::path moreMaps = folders_.root() / "more maps";
+    writeFileAtomically(maps / "forest.jpg", encode(filled(8, 8), "JPEG"));
+    writeFileAtomically(moreMaps / "park.png", encode(filled(8, 8), "PNG"));
+    const std::string ini = (folders_.root() / "settings" / "korvalt.ini").string();
+    const auto pickMap = [](QtFileDialogs& dialogs) {
+        dialogs.pickImage(ImageSource::gallery, [](FilePick) {});
+        return FileDialogDriver::waitForDialog();
+    };
+    {
+        QtPreferencesStore store(QString::fromStdString(ini));
+        QtFileDialogs dialogs(store, folders_);
+        QFileDialog* dialog = pickMap(dialogs);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(openedIn(dialog), folders_.pictures());
+        FileDialogDriver::accept(dialog, maps / "forest.jpg");
+        dialog = pickMap(dialogs);
+        EXPECT_EQ(openedIn(dialog), maps);
+        EXPECT_EQ(historyOf(dialog).back(), maps);
+        FileDialogDriver::accept(dialog, moreMaps / "park.png");
+
+        // A photo and an open dialog keep to their own folders; a folder asked for comes first.
+        dialogs.pickImage(ImageSource::camera, [](FilePick) {});
+        dialog = FileDialogDriver::waitForDialog();
+        EXPECT_EQ(openedIn(dialog), folders_.pictures());
+        FileDialogDriver::reject(dialog);
+        dialogs.openFile(std::nullopt, [](FilePick) {});
+        dialog = FileDialogDriver::waitForDialog();
+        EXPECT_EQ(openedIn(dialog), folders_.documents());
+        FileDialogDriver::reject(dialog);
+        dialogs.openFile(maps, [](FilePick) {});
+        dialog = FileDialogDriver::waitForDialog();
+        EXPECT_EQ(openedIn(dialog), maps);
+        FileDialogDriver::reject(dialog);
+    }
+    waitForFileWrites();
+    {
+        // The next run, over the same settings file.
+        QtPreferencesStore store(QString::fromStdString(ini));
+        QtFileDialogs dialogs(store, folders_);
+        QFileDialog* dialog = pickMap(dialogs);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(openedIn(dialog), moreMaps);
+        std::vector<std::filesystem::path> history = historyOf(dialog);
+        ASSERT_GE(history.size(), 2u);
+        EXPECT_EQ(std::vector(history.end() - 2, history.end()),
+                  (std::vector<std::filesystem::path>{maps, moreMaps}));
+        FileDialogDriver::reject(dialog);
+
+        std::filesystem::remove_all(moreMaps);
+        dialog = pickMap(dialogs);
+        EXPECT_EQ(openedIn(dialog), folders_.pictures());
+        history = historyOf(dialog);
+        EXPECT_NE(std::find(history.begin(), history.end(), maps), history.end());
+        EXPECT_EQ(std::find(history.begin(), history.end(), moreMaps), history.end());
+        FileDialogDriver::reject(dialog);
+    }
 }
 
 using QtShareTest = DialogFixture;
