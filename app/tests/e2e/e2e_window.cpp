@@ -274,7 +274,21 @@ std::map<std::string, std::string> E2eWindow::hashesUnderRoot() const {
         if (!entry.is_regular_file()) {
             continue;
         }
-        const std::string bytes = readFileBytes(entry.path()).value_or("<unreadable>");
+        std::string bytes = readFileBytes(entry.path()).value_or("<unreadable>");
+        if (preferences_ && entry.path() == preferences_->fileName().toStdString()) {
+            // Where the file dialogs were last answered is the dialogs' own memory, kept
+            // whatever became of the file picked.
+            std::string kept;
+            for (std::size_t at = 0; at < bytes.size();) {
+                std::size_t end = bytes.find('\n', at);
+                end = end == std::string::npos ? bytes.size() : end + 1;
+                if (!std::string_view(bytes).substr(at).starts_with("file_dialog_")) {
+                    kept.append(bytes, at, end - at);
+                }
+                at = end;
+            }
+            bytes = std::move(kept);
+        }
         out[std::filesystem::relative(entry.path(), root()).string()] =
             QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
                 .toHex()

@@ -148,7 +148,8 @@ class E2eWindow : public ::testing::Test {
 
     // An 800 x 600 picture written as JPEG to `file`; it looks like a small map.
     static void drawMapJpeg(const std::filesystem::path& file);
-    // SHA-256 of every file below the root, by path relative to it.
+    // SHA-256 of every file below the root, by path relative to it; the settings file's without
+    // the file dialogs' remembered folders.
     std::map<std::string, std::string> hashesUnderRoot() const;
 
     std::filesystem::path localMapFolder() const;

@@ -208,14 +208,13 @@ TEST_P(MapSetRefusedTest, IsToldAndExitSavesItWhole) {
         ASSERT_NO_FATAL_FAILURE(loadMapFromFile(mapA));
         if (russian) {
             ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QStringLiteral("ru")));
-            // The settings' Apply moves the run on to the course; the map cube is one step back.
-            if (cubeShown() != QStringLiteral("CP01")) {
-                click(barCell(QStringLiteral("back")));
-            }
-            ASSERT_TRUE(waitFor([&] { return toolCell(QStringLiteral("File")) != nullptr; }))
-                << cubeShown().toStdString();
         }
-
+        // The loaded map moves the run on to the course; the map cube is one step back.
+        ASSERT_TRUE(waitFor([&] { return cubeShown() == QStringLiteral("CP02"); }))
+            << cubeShown().toStdString();
+        click(barCell(QStringLiteral("back")));
+        ASSERT_TRUE(waitFor([&] { return toolCell(QStringLiteral("File")) != nullptr; }))
+            << cubeShown().toStdString();
         setAtomicWriteFaultHook(&refuseMapFlush);
         const qsizetype from = messages().size();
         click(toolCell(QStringLiteral("File")));
