@@ -12,6 +12,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -68,19 +69,27 @@ Line& line() {
     return *made;
 }
 
-// A fork copies only the forking thread: the line's lock must not be copied held, and the child
+// A fork copies only the forking thread: the line's locks must not be copied held, and the child
 // has no line thread until it hands something over. What the parent had waiting is the parent's
 // to publish; the child leaves it alone (and never destroys it: its files are the parent's).
 void forkPrepare() {
     line().mutex.lock();
+    line().hookMutex.lock();
 }
 
 void forkParent() {
+    line().hookMutex.unlock();
     line().mutex.unlock();
 }
 
 void forkChild() {
     Line& l = line();
+    // The copied conditions still count the parent's waiters (its line thread waits for work
+    // whenever the line is idle), which the child does not have: a signal would wait for them
+    // for ever. No thread of the child waits on them yet, so they are made afresh.
+    new (&l.work) std::condition_variable;
+    new (&l.progress) std::condition_variable;
+    l.hookMutex.unlock();
     if (!l.entries.empty() || l.running) {
         // Kept reachable, never run nor destroyed here.
         static std::deque<std::shared_ptr<Entry>>* parentEntries = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -248,6 +249,40 @@ TEST_F(FlushLineTest, AKillAtAnyStepOfAHandedOverSetLeavesTheOldSetOrTheNew) {
     EXPECT_GT(kills, 6);
     EXPECT_GT(newSets, 0);
     EXPECT_LT(newSets, kills);
+}
+
+// A child forked while the parent's line waits for work (the kill tests' writers are such
+// children) has no line thread of its own until it hands something over; its line must then run
+// every write handed to it, however many, though the parent's line thread, which the child does
+// not have, was waiting when the child was made. The child dies by the alarm when it hangs.
+TEST_F(FlushLineTest, AChildForkedWhileTheLineWaitsRunsItsOwnLine) {
+    // The line's state at the fork differs with what the parent handed over before it.
+    for (int parentWrites = 1; parentWrites <= 6; ++parentWrites) {
+        SCOPED_TRACE(std::to_string(parentWrites) + " writes by the parent");
+        for (int i = 0; i < parentWrites; ++i) {
+            onWindowThread([&] { writeFileAtomically(file, "parent's\n"); });
+            waitForFileWrites();
+        }
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Far beyond twenty small writes' time: only a hang meets it.
+            ::alarm(30);
+            keepFlushesOffThisThread();
+            for (int i = 0; i < 20; ++i) {
+                writeFileAtomically(file, "child's " + std::to_string(i) + "\n");
+                waitForFileWrites();
+            }
+            ::_exit(onDisk(file) == "child's 19\n" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "the child hung on its line (signal "
+                                          << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the child's writes did not land";
+    }
 }
 
 // ---- The line's order, its outcomes and what gives way ---------------------------------------

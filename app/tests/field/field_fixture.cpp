@@ -1,6 +1,8 @@
 #include "app/tests/field/field_fixture.h"
 
+#include <exception>
 #include <fstream>
+#include <thread>
 
 #include "app/scenario/scenario_analytics_catalog.h"
 #include "app/scenario/scenario_copy.h"
@@ -84,7 +86,52 @@ std::vector<CubeSpec> standardCubes() {
     };
 }
 
+std::string testThreadName(const ::testing::TestParamInfo<TestThread>& info) {
+    return info.param == TestThread::window ? "OnTheWindowsThread" : "FlushingItsOwn";
+}
+
+void PrintTo(TestThread thread, std::ostream* os) {
+    *os << (thread == TestThread::window ? "the window's thread" : "a thread flushing its own");
+}
+
 FieldFixture::FieldFixture() = default;
+
+FieldFixture::~FieldFixture() {
+    controller.reset();
+    settleWrites();
+}
+
+void FieldFixture::runAsTheWindow() {
+    keptOff_.emplace();
+    ports.workOnItsOwnThread = true;
+    ports.hearsTheLine = true;
+}
+
+void FieldFixture::settleWrites() {
+    do {
+        waitForFileWrites();
+    } while (ports.deliverPosted() > 0);
+}
+
+void FieldFixture::renewPorts() {
+    ports = FakeFieldPorts{};
+    ports.workOnItsOwnThread = runsAsTheWindow();
+    ports.hearsTheLine = runsAsTheWindow();
+}
+
+void FieldFixture::elsewhere(const std::function<void()>& work) {
+    std::exception_ptr failed;
+    std::thread([&] {
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }).join();
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
+}
 
 void FieldFixture::putCatalogue(const std::vector<CubeSpec>& cubes,
                                 const std::vector<Json>& scenarios) {
@@ -142,7 +189,8 @@ void FieldFixture::runFrames(int rounds) {
 
 std::filesystem::path FieldFixture::writeImageFile(const std::string& bytes) {
     const std::filesystem::path file = fake.folders.root() / "picked" / "map.png";
-    writeFileAtomically(file, bytes);
+    // The picture is another program's file: on disk before the user picks it.
+    elsewhere([&] { writeFileAtomically(file, bytes); });
     return file;
 }
 

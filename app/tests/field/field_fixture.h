@@ -14,6 +14,7 @@
 #include "app/field/field_controller.h"
 #include "app/field/field_ports.h"
 #include "app/services/fake_app_services.h"
+#include "base/flush_line.h"
 #include "base/json.h"
 #include "base/work_meter.h"
 
@@ -237,13 +238,42 @@ class FakeFieldPorts final : public FieldPorts {
         working = false;
         w.done();
     }
-    // Runs the held work in order, with what it hands aside in turn.
+    // Runs the held work in order, with what it hands aside in turn; between two turns the
+    // window hears the line (hearTheLine), as its event loop would.
     void runHeld() {
+        hearTheLine();
         while (!held.empty()) {
-            HeldWork w = std::move(held.front());
-            held.pop_front();
-            runOne(std::move(w));
+            runNextHeld();
         }
+    }
+    // Runs the next piece of held work and its answer, then hears the line.
+    void runNextHeld() {
+        HeldWork w = std::move(held.front());
+        held.pop_front();
+        runOne(std::move(w));
+        hearTheLine();
+    }
+    // The screen going waits for what runs aside, and drops the answers.
+    void runHeldDroppingAnswers() {
+        for (HeldWork& w : held) {
+            runWork(w.work);
+        }
+        held.clear();
+    }
+    // While `hearsTheLine` is set (the test's thread is the window's): waits until the flush line
+    // has run what was handed to it and runs the word it posted here (deliverPosted), until
+    // nothing more comes, as the window's event loop delivers it. How many were delivered.
+    std::size_t hearTheLine() {
+        std::size_t heard = 0;
+        while (hearsTheLine) {
+            waitForFileWrites();
+            const std::size_t delivered = deliverPosted();
+            if (delivered == 0) {
+                break;
+            }
+            heard += delivered;
+        }
+        return heard;
     }
     // The steps told from inside work aside (as from its thread), each heard by `onStepAside`.
     void busyStep(int ahead) override {
@@ -275,6 +305,7 @@ class FakeFieldPorts final : public FieldPorts {
     std::function<void(int ahead)> onStepAside;
     bool workOnItsOwnThread = false;
     std::uint64_t countedAside = 0;
+    bool hearsTheLine = false;
 
     bool shown = true;
     bool keepOfferedChannels = true;
@@ -384,11 +415,52 @@ Json scenario(const std::string& id, const Json& route, const std::string& entry
 // only on the phone, so the close-of-run menu here offers Play and Export.
 std::vector<CubeSpec> standardCubes();
 
+// How the test's thread stands to the flush line (base/flush_line.h).
+enum class TestThread {
+    // The window's, as the program has it: it keeps flushes off, so each commit made on it is
+    // flushed and published by the flush line, which tells the writer the outcome later (heard
+    // through FieldPorts::post), and the work aside runs on threads of its own, which flush their
+    // own writes.
+    window,
+    // Flushes its own writes, as a thread aside does: the window's writes are on disk when the
+    // commit returns, as when the line has caught up before the work aside begins.
+    flushesItsOwn,
+};
+std::string testThreadName(const ::testing::TestParamInfo<TestThread>& info);
+void PrintTo(TestThread thread, std::ostream* os);
+
 // A controller over fake services (temporary folders, memory preferences, fake timers) and a
 // catalogue written into the fake assets.
 class FieldFixture : public ::testing::Test {
   protected:
     FieldFixture();
+    // The controller's end on the test's thread, then the line's writes waited for.
+    ~FieldFixture() override;
+
+    // Runs the whole test, the controller's end included, as the window runs it
+    // (TestThread::window); called from the test's constructor, before the controller is made.
+    void runAsTheWindow();
+    void runAs(TestThread thread) {
+        if (thread == TestThread::window) {
+            runAsTheWindow();
+        }
+    }
+    bool runsAsTheWindow() const { return keptOff_.has_value(); }
+    // What the window's event loop gives between two steps of the user's: the flush line has run
+    // everything handed to it and the window has heard all the line told, until nothing more
+    // comes. Nothing to do while the test's thread flushes its own writes.
+    void settleWrites();
+    // The screen goes (the controller's end, on the test's thread), and the writes it handed
+    // over are waited for, as the end of the run waits for them.
+    void endTheScreen() {
+        controller.reset();
+        settleWrites();
+    }
+    // A window double afresh, its work aside run as before.
+    void renewPorts();
+    // Runs `work` on a thread of its own, which flushes its own writes, and waits for it: what
+    // another part of the program does aside (the hub's restore) or another process does.
+    static void elsewhere(const std::function<void()>& work);
 
     // Writes the catalogue, its English texts and the analytics into the assets.
     void putCatalogue(const std::vector<CubeSpec>& cubes, const std::vector<Json>& scenarios);
@@ -401,14 +473,19 @@ class FieldFixture : public ::testing::Test {
     void runFrames(int rounds = 3);
     void advance(Duration by) { fake.timers.advance(by); }
 
-    // A map image file for setBackgroundFile: `bytes` decode to 640 × 480 through the fake
-    // decoder unless its size is set.
+    // A map image file for setBackgroundFile, on disk as another program left it: `bytes` decode
+    // to 640 × 480 through the fake decoder unless its size is set.
     std::filesystem::path writeImageFile(const std::string& bytes = "\x89PNG fixture");
     std::filesystem::path sessionFile() const;
     std::optional<std::string> sessionText() const;
     std::vector<ScenarioSessionLog> archivedLogs() const;
     std::optional<ScenarioSessionLog> activeLog() const;
 
+  private:
+    // Outlives everything the test writes through.
+    std::optional<FlushesKeptOff> keptOff_;
+
+  protected:
     FakeAppServices fake;
     FakeFieldPorts ports;
     std::unique_ptr<FieldController> controller;

@@ -3,6 +3,8 @@
 // a package's import followed by the window's close button, and an activity imported before any
 // map over the saved session (its set removes the old map). Once the stores open again, the
 // saved set is wholly the old one or wholly the new one, and no file of the switch is left.
+// The child's main thread is the window's, whose writes the flush line makes (so a kill lands on
+// the line's steps too), and, as before, one that flushes its own writes.
 
 #include <functional>
 #include <string>
@@ -19,9 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace kills = saved_set_kills;
 
-class FieldSavedSetKillTest : public FieldFixture {
+class FieldSavedSetKillTest : public FieldFixture,
+                              public ::testing::WithParamInterface<TestThread> {
   protected:
-    FieldSavedSetKillTest() { putStandardCatalogue(); }
+    FieldSavedSetKillTest() {
+        runAs(GetParam());
+        putStandardCatalogue();
+    }
 
     kills::SavedFiles saved() const { return kills::savedFiles(fake.folders); }
 
@@ -29,6 +35,7 @@ class FieldSavedSetKillTest : public FieldFixture {
     // and `fixes` fixes, saved.
     FieldController& openOnOldMap(std::size_t fixes) {
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.setBackgroundFile(writeImageFile(std::string(150 * 1024 + 1, 'A')));
         MapEntity start;
         start.pixel = Pixel{120, 80};
@@ -42,6 +49,7 @@ class FieldSavedSetKillTest : public FieldFixture {
             c.session().tracks.rawGps.push_back(fix);
         }
         c.onLifecycle(FieldLifecycle::paused);
+        settleWrites();
         return c;
     }
 
@@ -60,14 +68,19 @@ class FieldSavedSetKillTest : public FieldFixture {
         return KvtExchange::pack(std::string(130 * 1024 + 9, 'P'), KvtSnapshot::fromJson(json));
     }
 
+    // The files put back as the test left them before the program starts.
+    static void putBack(const kills::SavedFiles& files) {
+        elsewhere([&] { kills::putBack(files); });
+    }
+
     fs::path newPicture_ = [this] {
         const fs::path file = fake.folders.root() / "picked" / "other.png";
-        writeFileAtomically(file, std::string(130 * 1024 + 9, 'B'));
+        elsewhere([&] { writeFileAtomically(file, std::string(130 * 1024 + 9, 'B')); });
         return file;
     }();
 };
 
-TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
+TEST_P(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
     struct Case {
         const char* name;
         // Fixes of the saved session: above 20,000 its saves are written aside.
@@ -83,6 +96,7 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
         {"File → map", 0,
          [this] {
              pickNewMap();
+             settleWrites();
              return ports.lastToast() == "Map loaded from file";
          }},
         {"a periodic save of a long session, then File → map", 20'500,
@@ -90,12 +104,10 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
              ports.holdAside = true;
              controller->persistLocalSession();
              // Taken; its write waits aside while the map is picked.
-             FakeFieldPorts::HeldWork w = std::move(ports.held.front());
-             ports.held.pop_front();
-             w.work();
-             w.done();
+             ports.runNextHeld();
              pickNewMap();
              ports.runHeld();
+             settleWrites();
              return ports.lastToast() == "Map loaded from file";
          },
          8},
@@ -107,28 +119,26 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
              c.importFromBytes(package(), "new.kvt");
              // Applied; its set is still to be written.
              while (c.session().map.imageWidthPx != 800 && !ports.held.empty()) {
-                 FakeFieldPorts::HeldWork w = std::move(ports.held.front());
-                 ports.held.pop_front();
-                 w.work();
-                 w.done();
+                 ports.runNextHeld();
              }
              c.onExitField(false);
              ports.runHeld();
-             controller.reset();
+             endTheScreen();
              return true;
          },
          2},
         {"an activity imported before any map, over the session on its map", 0,
          [this] {
-             controller.reset();
+             endTheScreen();
              FieldController& c =
                  open({.scenarioId = "S01", .importBytes = gpxOf(30), .importFileName = "run.gpx"});
+             settleWrites();
              return !c.mapLoaded() && c.session().tracks.rawGps.size() == 30;
          }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ports = FakeFieldPorts{};
+        renewPorts();
         fake.images.setSize(640, 480);
         openOnOldMap(k.fixes);
         const kills::SavedFiles oldSet = saved();
@@ -136,7 +146,7 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
         ASSERT_EQ(kills::runKilledAt(1'000'000, k.write), kills::ChildEnd::finished);
         const kills::SavedFiles newSet = saved();
         ASSERT_NE(newSet, oldSet);
-        kills::putBack(oldSet);
+        putBack(oldSet);
 
         int killed = 0;
         int oldKept = 0;
@@ -154,13 +164,14 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
                 // moves into place lie: those steps are killed at one by one.
                 stride = 1;
                 killAt = lastKilledAt;
-                kills::putBack(oldSet);
+                putBack(oldSet);
                 continue;
             }
             lastKilledAt = killAt;
             ++killed;
-            // The next start: the stores open.
+            // The next start: the stores open, and what they leave to the flush line is done.
             LocalSessionStore{fake.folders};
+            settleWrites();
             const kills::SavedFiles now = saved();
             if (now != oldSet && now != newSet) {
                 std::string which;
@@ -175,15 +186,19 @@ TEST_F(FieldSavedSetKillTest, AKilledWriteLeavesTheOldSetOrTheNewWholly) {
             ASSERT_EQ(kills::leftovers(fake.folders), std::vector<std::string>{})
                 << "killed at step " << killAt;
             oldKept += now == oldSet ? 1 : 0;
-            kills::putBack(oldSet);
+            putBack(oldSet);
         }
         // Kills landed on both sides of the switch.
         EXPECT_GT(killed, 8);
         EXPECT_GT(oldKept, 0);
         EXPECT_LT(oldKept, killed);
-        controller.reset();
+        endTheScreen();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FieldSavedSetKillTest,
+                         ::testing::Values(TestThread::window, TestThread::flushesItsOwn),
+                         testThreadName);
 
 }  // namespace
 }  // namespace korvalt::field_test

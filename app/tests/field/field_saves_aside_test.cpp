@@ -10,26 +10,34 @@
 #include "base/atomic_file_set.h"
 #include "base/atomic_file_writer.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 #include "base/seams/file_dialogs.h"
 
 // A long session takes the window longer than a frame to serialise: its saves are taken on the
 // window's thread and written aside, one at a time, and Exit leaves only once its save is
-// written.
+// written. Run on the window's thread, whose writes the flush line publishes and the writer hears
+// of later, and with the test's thread flushing its own, as when the line has caught up before
+// the work aside writes.
 
 namespace korvalt::field_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class FieldSavesAsideTest : public FieldFixture {
+class FieldSavesAsideTest : public FieldFixture, public ::testing::WithParamInterface<TestThread> {
   protected:
-    FieldSavesAsideTest() { putStandardCatalogue(); }
+    FieldSavesAsideTest() {
+        runAs(GetParam());
+        putStandardCatalogue();
+    }
 
     // A map and more fixes than a save writes on the window's thread.
     FieldController& openLong(std::size_t fixes = 30'000) {
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.setBackgroundFile(writeImageFile());
         runFrames();
+        settleWrites();
         std::vector<TrackPoint>& track = c.session().tracks.rawGps;
         for (std::size_t i = 0; i < fixes; ++i) {
             TrackPoint fix;
@@ -41,13 +49,10 @@ class FieldSavesAsideTest : public FieldFixture {
         return c;
     }
 
-    // One turn's work handed aside, with its answer.
+    // One turn's work handed aside, with its answer, and then the line's word.
     void runOneHeld() {
         ASSERT_FALSE(ports.held.empty());
-        FakeFieldPorts::HeldWork w = std::move(ports.held.front());
-        ports.held.pop_front();
-        w.work();
-        w.done();
+        ports.runNextHeld();
     }
 
     std::size_t savedFixes() const {
@@ -59,7 +64,7 @@ class FieldSavesAsideTest : public FieldFixture {
     }
 };
 
-TEST_F(FieldSavesAsideTest, ALongSessionIsWrittenAsideAndSavesAskedMeanwhileFoldIntoOne) {
+TEST_P(FieldSavesAsideTest, ALongSessionIsWrittenAsideAndSavesAskedMeanwhileFoldIntoOne) {
     FieldController& c = openLong();
     std::filesystem::remove(sessionFile());
     const int before = c.sessionSaves();
@@ -68,7 +73,8 @@ TEST_F(FieldSavesAsideTest, ALongSessionIsWrittenAsideAndSavesAskedMeanwhileFold
     advance(15s);
     ASSERT_EQ(ports.held.size(), 1u);
     EXPECT_FALSE(ports.held.front().covered) << "a periodic save must not stop the input";
-    EXPECT_FALSE(std::filesystem::exists(sessionFile())) << "written on the window's thread";
+    // Read as this process reads it: a write handed to the flush line counts.
+    EXPECT_FALSE(fileExists(sessionFile())) << "written on the window's thread";
 
     // Asked while the first is written: folded into one further save, after it.
     advance(15s);
@@ -85,7 +91,7 @@ TEST_F(FieldSavesAsideTest, ALongSessionIsWrittenAsideAndSavesAskedMeanwhileFold
 // Under the busy cover nothing changes by the user's hand: the periodic saves that fall due
 // meanwhile are one save once the cover goes, and the placement marks do not blink (each blink
 // repaints the stage beneath the cover).
-TEST_F(FieldSavesAsideTest, UnderTheCoverTheSavesDueAndTheBlinkWaitForTheCoverToGo) {
+TEST_P(FieldSavesAsideTest, UnderTheCoverTheSavesDueAndTheBlinkWaitForTheCoverToGo) {
     FieldController& c = openLong();
     const int before = c.sessionSaves();
     int blinks = 0;
@@ -111,7 +117,7 @@ TEST_F(FieldSavesAsideTest, UnderTheCoverTheSavesDueAndTheBlinkWaitForTheCoverTo
 // open writes the session it restored) holds all the user had changed: the periodic one is
 // dropped when the cover goes rather than written again just as the screen comes back, and the
 // periodic saves go on after it.
-TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderTheCoverIsDroppedOnceTheCoveredWorkSaved) {
+TEST_P(FieldSavesAsideTest, APeriodicSaveDueUnderTheCoverIsDroppedOnceTheCoveredWorkSaved) {
     FieldController& c = openLong();
     const int before = c.sessionSaves();
     c.setCovered(true);
@@ -129,7 +135,7 @@ TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderTheCoverIsDroppedOnceTheCovered
 // A periodic save that falls due under a cover is written when that cover goes, unless a save
 // was written after it fell due (the covered work's own), however many ticks fall under the
 // cover; each cover starts afresh, whatever became of the save due under an earlier one.
-TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderACoverIsWrittenAtItsEndUnlessOneWasWrittenSince) {
+TEST_P(FieldSavesAsideTest, APeriodicSaveDueUnderACoverIsWrittenAtItsEndUnlessOneWasWrittenSince) {
     // 'c' the cover comes, 't' a periodic save falls due (15 s), 's' the covered work saves,
     // 'u' the cover goes.
     const struct {
@@ -146,10 +152,12 @@ TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderACoverIsWrittenAtItsEndUnlessOn
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        controller.reset();
+        endTheScreen();
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.setBackgroundFile(writeImageFile());
         runFrames();
+        settleWrites();
         int before = c.sessionSaves();
         int writtenAtTheEnd = -1;
         for (const char step : test.steps) {
@@ -159,15 +167,18 @@ TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderACoverIsWrittenAtItsEndUnlessOn
                     break;
                 case 't':
                     advance(15s);
+                    settleWrites();
                     ASSERT_EQ(c.sessionSaves(), before) << "a periodic save under the cover";
                     break;
                 case 's':
                     c.saveWriter().save({.covered = true});
+                    settleWrites();
                     ASSERT_EQ(c.sessionSaves() - before, 1) << "the covered work's save";
                     before = c.sessionSaves();
                     break;
                 default:
                     c.setCovered(false);
+                    settleWrites();
                     writtenAtTheEnd = c.sessionSaves() - before;
                     before = c.sessionSaves();
             }
@@ -176,10 +187,10 @@ TEST_F(FieldSavesAsideTest, APeriodicSaveDueUnderACoverIsWrittenAtItsEndUnlessOn
     }
 }
 
-TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
+TEST_P(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAChangeSinceThen) {
     for (const bool changedAfterExit : {false, true}) {
         SCOPED_TRACE(changedAfterExit ? "changed after Exit's save" : "unchanged");
-        ports = FakeFieldPorts{};
+        renewPorts();
         FieldController& c = openLong();
         ports.holdAside = true;
         // As the window's close finishes the screen: it stays shown until the window goes.
@@ -198,7 +209,7 @@ TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAC
             c.session().tracks.rawGps.pop_back();
             static_cast<MapPointerHost&>(c).changed();
         }
-        controller.reset();
+        endTheScreen();
         EXPECT_TRUE(ports.held.empty());
         EXPECT_EQ(savedFixes(), changedAfterExit ? 29'999u : 0u);
     }
@@ -206,7 +217,7 @@ TEST_F(FieldSavesAsideTest, ExitFinishesOnceItsSaveIsWrittenAndTheEndSavesOnlyAC
 
 // Behind Exit's cover a long track is copied a slice a turn; one changed meanwhile is taken
 // whole as it is at the end, never from the stale slices.
-TEST_F(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwhileWhole) {
+TEST_P(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwhileWhole) {
     FieldController& c = openLong(150'000);
     ports.holdAside = true;
     bool finished = false;
@@ -227,10 +238,10 @@ TEST_F(FieldSavesAsideTest, ExitCopiesALongTrackInSlicesAndTakesOneChangedMeanwh
 // then the track. A change made between the slices (every change is shown) is saved whole,
 // never mixed with the slices taken before it, even when the fixes were all taken already and
 // their ends still match.
-TEST_F(FieldSavesAsideTest, APeriodicSaveCopiesALongSessionInSlicesAndKeepsAChangeMadeBetween) {
+TEST_P(FieldSavesAsideTest, APeriodicSaveCopiesALongSessionInSlicesAndKeepsAChangeMadeBetween) {
     for (const bool changedBetween : {false, true}) {
         SCOPED_TRACE(changedBetween ? "changed between the slices" : "unchanged");
-        ports = FakeFieldPorts{};
+        renewPorts();
         FieldController& c = openLong(150'000);
         PixelTrack track{PixelTrackSource::gps, {}};
         for (int i = 0; i < 100'000; ++i) {
@@ -289,15 +300,15 @@ struct SessionFileWriters {
 // is taken a slice a turn behind the cover and written aside with the map as one set, never in
 // that turn nor on the window's thread, and the map's message waits for the set. The screen
 // going before the set is written writes it as it ends.
-TEST_F(FieldSavesAsideTest, AMapPickedOverALongSessionIsSavedWithItInSlicesAside) {
+TEST_P(FieldSavesAsideTest, AMapPickedOverALongSessionIsSavedWithItInSlicesAside) {
     for (const bool screenGoes : {false, true}) {
         SCOPED_TRACE(screenGoes ? "the screen goes before the set is written" : "written aside");
-        ports = FakeFieldPorts{};
+        renewPorts();
         // Two slices' worth.
         FieldController& c = openLong(FieldController::kFixesPerStep + 10'000);
         const int before = c.sessionSaves();
         const std::filesystem::path picked = fake.folders.root() / "picked" / "new map.png";
-        writeFileAtomically(picked, "\x89PNG the new map");
+        elsewhere([&] { writeFileAtomically(picked, "\x89PNG the new map"); });
         fake.images.setSize(800, 600);
         ports.holdAside = true;
         ports.workOnItsOwnThread = true;
@@ -313,16 +324,14 @@ TEST_F(FieldSavesAsideTest, AMapPickedOverALongSessionIsSavedWithItInSlicesAside
         EXPECT_NE(ports.lastToast(), "Map loaded from file") << "told before its set was written";
         ASSERT_FALSE(ports.held.empty()) << "nothing of the save was left for later turns";
         if (screenGoes) {
-            controller.reset();
+            endTheScreen();
         } else {
             // A slice a turn, then the write.
             int turns = 0;
             while (!ports.held.empty()) {
                 EXPECT_TRUE(ports.held.front().covered)
                     << "turn " << turns << " left the input live";
-                FakeFieldPorts::HeldWork w = std::move(ports.held.front());
-                ports.held.pop_front();
-                ports.runOne(std::move(w));
+                ports.runNextHeld();
                 ++turns;
             }
             EXPECT_GE(turns, 3) << "the session was taken in fewer turns than its slices";
@@ -340,20 +349,20 @@ TEST_F(FieldSavesAsideTest, AMapPickedOverALongSessionIsSavedWithItInSlicesAside
         EXPECT_EQ(saved.value("map", Json::object()).value("imageWidthPx", 0), 800);
         EXPECT_EQ(saved.value("rawGpsPoints", Json::array()).size(),
                   FieldController::kFixesPerStep + 10'000);
-        controller.reset();
+        endTheScreen();
     }
 }
 
 // A long session's set under a new map that cannot be switched in leaves the old set whole and
 // says so; the new map stays shown, and the next save writes it with the session as one set.
-TEST_F(FieldSavesAsideTest, AMapOverALongSessionWhoseSetFailsIsWrittenByTheNextSave) {
+TEST_P(FieldSavesAsideTest, AMapOverALongSessionWhoseSetFailsIsWrittenByTheNextSave) {
     FieldController& c = openLong();
     const LocalSessionStore store(fake.folders);
     const std::optional<std::string> oldMap = readFileBytes(store.mapImageFile());
     const std::filesystem::path trap = stagedFilePath(sessionFile()) / "in the way";
     std::filesystem::create_directories(trap);
     const std::filesystem::path picked = fake.folders.root() / "picked" / "new map.png";
-    writeFileAtomically(picked, "\x89PNG the new map");
+    elsewhere([&] { writeFileAtomically(picked, "\x89PNG the new map"); });
     fake.images.setSize(800, 600);
     c.onFile();
     ASSERT_TRUE(fake.fileDialogs.answerPick(readPickedFile(picked)));
@@ -372,18 +381,21 @@ TEST_F(FieldSavesAsideTest, AMapOverALongSessionWhoseSetFailsIsWrittenByTheNextS
 
 // The screen waits for what runs aside before the controller goes and drops the answers: the
 // saves still waiting are written as it ends.
-TEST_F(FieldSavesAsideTest, TheEndWritesTheSavesStillWaiting) {
+TEST_P(FieldSavesAsideTest, TheEndWritesTheSavesStillWaiting) {
     FieldController& c = openLong();
     ports.holdAside = true;
     advance(15s);
     ASSERT_EQ(ports.held.size(), 1u);
-    ports.held.front().work();  // written aside; its answer never comes
-    ports.held.clear();
+    ports.runHeldDroppingAnswers();  // written aside; its answer never comes
     std::filesystem::remove(sessionFile());
     c.session().tracks.rawGps.pop_back();
-    controller.reset();
+    endTheScreen();
     EXPECT_EQ(savedFixes(), 29'999u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FieldSavesAsideTest,
+                         ::testing::Values(TestThread::window, TestThread::flushesItsOwn),
+                         testThreadName);
 
 }  // namespace
 }  // namespace korvalt::field_test

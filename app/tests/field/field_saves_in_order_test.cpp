@@ -13,7 +13,9 @@
 // Every write of the saved set (map image, session, current track) goes through one writer, one
 // at a time in the order asked: with the work aside held, a save asked during an import, a map
 // picked during a long save and a failed Exit save each leave the saved set whole and the work
-// saved.
+// saved. Run on the window's thread, whose writes the flush line publishes and the writer hears of
+// later, and with the test's thread flushing its own, as when the line has caught up before the
+// work aside writes.
 
 namespace korvalt::field_test {
 namespace {
@@ -24,16 +26,22 @@ namespace fs = std::filesystem;
 const std::string kMapA = "\x89PNG map A";
 const std::string kMapB(70 * 1024, 'B');
 
-class FieldSavesInOrderTest : public FieldFixture {
+class FieldSavesInOrderTest : public FieldFixture,
+                              public ::testing::WithParamInterface<TestThread> {
   protected:
-    FieldSavesInOrderTest() { putStandardCatalogue(); }
+    FieldSavesInOrderTest() {
+        runAs(GetParam());
+        putStandardCatalogue();
+    }
 
     // S01 on map A (640 x 480), saved with `fixes` fixes of the session (none in the track).
     FieldController& openOnMapA(std::size_t fixes = 0, std::string_view language = "en") {
         fake.images.setSize(640, 480);
         FieldController& c = open({.scenarioId = "S01"}, language);
+        settleWrites();
         c.setBackgroundFile(writeImageFile(kMapA));
         runFrames();
+        settleWrites();
         std::vector<TrackPoint>& track = c.session().tracks.rawGps;
         for (std::size_t i = 0; i < fixes; ++i) {
             TrackPoint fix;
@@ -43,6 +51,7 @@ class FieldSavesInOrderTest : public FieldFixture {
             track.push_back(fix);
         }
         c.persistLocalSession();
+        settleWrites();
         return c;
     }
 
@@ -95,13 +104,10 @@ class FieldSavesInOrderTest : public FieldFixture {
             .size();
     }
 
-    // One piece of the held work, with its answer.
+    // One piece of the held work, with its answer, and then the line's word.
     void runOneHeld() {
         ASSERT_FALSE(ports.held.empty());
-        FakeFieldPorts::HeldWork w = std::move(ports.held.front());
-        ports.held.pop_front();
-        w.work();
-        w.done();
+        ports.runNextHeld();
     }
 
     // Runs the held work a piece at a time until `reached` holds; false when it never does.
@@ -120,7 +126,7 @@ class FieldSavesInOrderTest : public FieldFixture {
 // aside), a minimise or the window's close button saved "session.json" alone: the package's
 // course over the old map. Now each waits for the set, and a screen that goes meanwhile
 // finishes the set before its own last save.
-TEST_F(FieldSavesInOrderTest, ASaveAskedDuringAnImportLandsAfterItsSet) {
+TEST_P(FieldSavesInOrderTest, ASaveAskedDuringAnImportLandsAfterItsSet) {
     struct Case {
         const char* name;
         std::function<void(FieldController&)> ask;
@@ -136,7 +142,7 @@ TEST_F(FieldSavesInOrderTest, ASaveAskedDuringAnImportLandsAfterItsSet) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ports = FakeFieldPorts{};
+        renewPorts();
         FieldController& c = openOnMapA();
         ASSERT_EQ(savedSet(true), "A");
         ports.holdAside = true;
@@ -149,15 +155,12 @@ TEST_F(FieldSavesInOrderTest, ASaveAskedDuringAnImportLandsAfterItsSet) {
         EXPECT_EQ(savedSet(true), "A") << "a save landed before the package's set";
         if (k.screenGoesAtOnce) {
             // The screen waits for what runs aside, and drops the answers.
-            for (FakeFieldPorts::HeldWork& w : ports.held) {
-                w.work();
-            }
-            ports.held.clear();
+            ports.runHeldDroppingAnswers();
         } else {
             ports.runHeld();
             EXPECT_EQ(savedSet(true), "B");
         }
-        controller.reset();
+        endTheScreen();
         EXPECT_EQ(savedSet(true), "B");
         EXPECT_EQ(Json::parse(sessionText().value_or("{}"))["start"]["pixel"]["y"], 840.0);
     }
@@ -166,7 +169,7 @@ TEST_F(FieldSavesInOrderTest, ASaveAskedDuringAnImportLandsAfterItsSet) {
 // File → map while a periodic save of a long session is written aside: the old session landed
 // after the new map's set (the old course over the new map until the next save). Now the map
 // waits for the save asked before it; after every step the saved set is wholly one or the other.
-TEST_F(FieldSavesInOrderTest, AMapPickedWhileALongSaveIsWrittenAsideLandsAfterIt) {
+TEST_P(FieldSavesInOrderTest, AMapPickedWhileALongSaveIsWrittenAsideLandsAfterIt) {
     FieldController& c = openOnMapA(30'000);
     MapEntity start;
     start.pixel = Pixel{100, 100};
@@ -197,7 +200,7 @@ TEST_F(FieldSavesInOrderTest, AMapPickedWhileALongSaveIsWrittenAsideLandsAfterIt
 // File → map and then a package asked for while a periodic save of a long session is written
 // aside wait their turn; the screen going then (the cube browser's Back) dropped both without a
 // word. Now each is carried out as the screen goes, in its order, and saved with it.
-TEST_F(FieldSavesInOrderTest, AMapAndAPackageWaitingWhenTheScreenGoesAreBothSaved) {
+TEST_P(FieldSavesInOrderTest, AMapAndAPackageWaitingWhenTheScreenGoesAreBothSaved) {
     FieldController& c = openOnMapA(30'000);
     ports.holdAside = true;
     advance(15s);
@@ -211,11 +214,8 @@ TEST_F(FieldSavesInOrderTest, AMapAndAPackageWaitingWhenTheScreenGoesAreBothSave
     EXPECT_EQ(savedSet(), "A");
 
     // The screen waits for its work aside, and drops the answers.
-    for (FakeFieldPorts::HeldWork& w : ports.held) {
-        w.work();
-    }
-    ports.held.clear();
-    controller.reset();
+    ports.runHeldDroppingAnswers();
+    endTheScreen();
     EXPECT_EQ(savedSet(true), "B") << "the map picked was not saved with its session";
     EXPECT_EQ(savedFixes(), 2u) << "the package's run was not saved";
     EXPECT_FALSE(fs::exists(LocalSessionStore(fake.folders).switchJournalFile()));
@@ -223,7 +223,7 @@ TEST_F(FieldSavesInOrderTest, AMapAndAPackageWaitingWhenTheScreenGoesAreBothSave
 
 // Exit pressed while File → map waits behind a periodic save of a long session: its save waits
 // for the map's turn, and Exit finishes once it is written, the saved set wholly the new map's.
-TEST_F(FieldSavesInOrderTest, ExitAfterAMapWaitingBehindALongSaveFinishesWithTheNewMap) {
+TEST_P(FieldSavesInOrderTest, ExitAfterAMapWaitingBehindALongSaveFinishesWithTheNewMap) {
     FieldController& c = openOnMapA(30'000);
     ports.holdAside = true;
     advance(15s);
@@ -247,7 +247,7 @@ TEST_F(FieldSavesInOrderTest, ExitAfterAMapWaitingBehindALongSaveFinishesWithThe
 // had finished, the screen left and its end skipped the last save. Now Exit's own outcome counts:
 // the failure is told in the screen's language, naming what failed, and Exit asks; staying keeps
 // the screen, and either way the screen's end saves the last change.
-TEST_F(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved) {
+TEST_P(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved) {
     struct Case {
         const char* name;
         const char* language;
@@ -267,7 +267,7 @@ TEST_F(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ports = FakeFieldPorts{};
+        renewPorts();
         FieldController& c = openOnMapA(30'000, k.language);
         ports.holdAside = true;
         advance(15s);
@@ -296,7 +296,7 @@ TEST_F(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved)
         fs::remove_all(sessionFile());
         ports.confirmAnswers[0](k.leaveAnyway);
         EXPECT_EQ(finished, k.leaveAnyway);
-        controller.reset();
+        endTheScreen();
         EXPECT_EQ(savedFixes(), 30'001u) << "the last change was lost";
     }
 }
@@ -306,7 +306,7 @@ TEST_F(FieldSavesInOrderTest, AFailedExitSaveIsToldAndTheLastChangeIsStillSaved)
 // already held it as it was; the screen, going meanwhile, wrote it once more on the window's
 // thread (a second's frozen window for the longest session). Once Exit has saved with nothing
 // changed since, that save writes nothing.
-TEST_F(FieldSavesInOrderTest, ASaveAskedDuringExitsSaveWritesNothingMore) {
+TEST_P(FieldSavesInOrderTest, ASaveAskedDuringExitsSaveWritesNothingMore) {
     FieldController& c = openOnMapA(30'000);
     ports.holdAside = true;
     bool finished = false;
@@ -319,7 +319,7 @@ TEST_F(FieldSavesInOrderTest, ASaveAskedDuringExitsSaveWritesNothingMore) {
     c.persistLocalSession();
     ports.runHeld();
     ASSERT_TRUE(finished);
-    controller.reset();
+    endTheScreen();
     EXPECT_TRUE(sessionText() == "as Exit left it") << "the session was written again after Exit";
 }
 
@@ -327,7 +327,7 @@ TEST_F(FieldSavesInOrderTest, ASaveAskedDuringExitsSaveWritesNothingMore) {
 // the window's thread though a save since its last change held it as it was: for a long session,
 // as long a freeze as the save. Any save that holds it now spares that write; a change since
 // still gets it.
-TEST_F(FieldSavesInOrderTest, TheScreensEndWritesTheSessionOnlyWhenNoSaveHoldsItAsItIs) {
+TEST_P(FieldSavesInOrderTest, TheScreensEndWritesTheSessionOnlyWhenNoSaveHoldsItAsItIs) {
     for (const bool changedSince : {false, true}) {
         SCOPED_TRACE(changedSince ? "changed after the save" : "unchanged since the save");
         FieldController& c = openOnMapA(30'000);
@@ -342,7 +342,7 @@ TEST_F(FieldSavesInOrderTest, TheScreensEndWritesTheSessionOnlyWhenNoSaveHoldsIt
             c.session().tracks.rawGps.pop_back();
             c.refreshScenarioUi();
         }
-        controller.reset();
+        endTheScreen();
         if (changedSince) {
             EXPECT_EQ(savedFixes(), 29'999u) << "the last change was not saved at the screen's end";
         } else {
@@ -354,12 +354,13 @@ TEST_F(FieldSavesInOrderTest, TheScreensEndWritesTheSessionOnlyWhenNoSaveHoldsIt
 
 // A package's set that cannot be switched in leaves the old set whole; the package's map is kept
 // and written, as one set with the session and the track, by the next save.
-TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
+TEST_P(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
     FieldController& c = openOnMapA();
     const fs::path trap = stagedFilePath(sessionFile()) / "in the way";
     fs::create_directories(trap);
     fake.images.setSize(800, 600);
     c.importFromBytes(packageB(), "b.kvt");
+    settleWrites();
     ASSERT_EQ(c.session().map.imageWidthPx, 800);
     EXPECT_EQ(savedSet(true), "A");
     EXPECT_NE(
@@ -370,6 +371,7 @@ TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
     // Still failing: said once, and the old set stays whole.
     const std::size_t told = ports.toasts.size();
     advance(15s);
+    settleWrites();
     EXPECT_EQ(savedSet(true), "A");
     EXPECT_EQ(ports.toasts.size(), told);
     // Meanwhile the session goes out with its own map, not the one still in the file.
@@ -377,6 +379,7 @@ TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
 
     fs::remove_all(trap.parent_path());
     advance(15s);
+    settleWrites();
     EXPECT_EQ(savedSet(true), "B");
 }
 
@@ -384,8 +387,9 @@ TEST_F(FieldSavesInOrderTest, ASetThatFailedIsWrittenWholeByTheNextSave) {
 // without a map. A set that failed (a full disk) is written again by the next save, its track
 // with it, though that save does not ask for the track: the saved track never stays behind the
 // screen's, for a crash or Continue to lose.
-TEST_F(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
+TEST_P(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
     FieldController& c = open({.scenarioId = "S01"});
+    settleWrites();
     const fs::path trackFile = LocalSessionStore(fake.folders).savedSetFiles().back();
     const auto savedLines = [&] {
         const std::string track = readFileBytes(trackFile).value_or(std::string());
@@ -394,6 +398,7 @@ TEST_F(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
     const fs::path trap = stagedFilePath(trackFile) / "in the way";
     fs::create_directories(trap);
     c.importFromBytes(gpsOnlyPackage(), "run.kvt");
+    settleWrites();
     ASSERT_FALSE(c.mapLoaded());
     ASSERT_EQ(c.session().tracks.rawGps.size(), 2u);
     ASSERT_EQ(savedLines(), 0);
@@ -407,11 +412,16 @@ TEST_F(FieldSavesInOrderTest, AGpsOnlyTrackThatFailedIsWrittenByTheNextSave) {
     // The next save (the window minimised) asks for the session alone.
     fs::remove_all(trap.parent_path());
     c.onLifecycle(FieldLifecycle::hidden);
+    settleWrites();
     EXPECT_EQ(savedLines(), 2) << "the track that failed was not written by the next save";
     const std::optional<KvtSnapshot> saved = LocalSessionStore(fake.folders).loadSession();
     ASSERT_TRUE(saved) << "the session without its map was not saved with its track";
     EXPECT_EQ(saved->session.rawGpsPoints.size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FieldSavesInOrderTest,
+                         ::testing::Values(TestThread::window, TestThread::flushesItsOwn),
+                         testThreadName);
 
 }  // namespace
 }  // namespace korvalt::field_test

@@ -41,24 +41,14 @@ int diskFault(AtomicWriteFault point, const std::filesystem::path& target) {
 class FieldSavesRefusedTest : public FieldFixture {
   protected:
     FieldSavesRefusedTest() {
+        runAsTheWindow();
         putStandardCatalogue();
-        ports.workOnItsOwnThread = true;
     }
     ~FieldSavesRefusedTest() override {
         // The screen's end on the window's thread, as the program has it.
         controller.reset();
         settleWrites();
         setAtomicWriteFaultHook(nullptr);
-    }
-
-    // The test's thread is the window's.
-    const FlushesKeptOff keptOff_;
-
-    // Until the line has run everything handed to it and the window has heard all it told.
-    void settleWrites() {
-        do {
-            waitForFileWrites();
-        } while (ports.deliverPosted() > 0);
     }
 
     // A map and `fixes` fixes, saved whole with the track.
@@ -90,7 +80,7 @@ class FieldSavesRefusedTest : public FieldFixture {
 
     void pickMapB(FieldController& c) {
         const std::filesystem::path picked = fake.folders.root() / "picked" / "map B.png";
-        writeFileAtomically(picked, "\x89PNG map B");
+        elsewhere([&] { writeFileAtomically(picked, "\x89PNG map B"); });
         fake.images.setSize(800, 600);
         c.onFile();
         ASSERT_TRUE(fake.fileDialogs.answerPick(readPickedFile(picked)));

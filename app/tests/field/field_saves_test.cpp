@@ -12,12 +12,17 @@ using namespace std::chrono_literals;
 
 class FieldSavesTest : public FieldFixture {
   protected:
-    FieldSavesTest() { putStandardCatalogue(); }
+    FieldSavesTest() {
+        runAsTheWindow();
+        putStandardCatalogue();
+    }
 
     FieldController& openWithMap() {
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.setBackgroundFile(writeImageFile());
         runFrames();
+        settleWrites();
         return c;
     }
 };
@@ -37,21 +42,24 @@ TEST_F(FieldSavesTest, EachSaveTriggerWritesOnceWithAMapAndNeverWithout) {
         SCOPED_TRACE(name);
         const int expected = std::string(name).starts_with("resumed") ? 0 : 1;
 
-        ports = FakeFieldPorts{};
+        renewPorts();
         FieldController& bare = open({.scenarioId = "S01"});
+        settleWrites();
         trigger(bare);
+        settleWrites();
         EXPECT_EQ(bare.sessionSaves(), 0);
         EXPECT_FALSE(std::filesystem::exists(sessionFile()));
-        controller.reset();
+        endTheScreen();
 
-        ports = FakeFieldPorts{};
+        renewPorts();
         FieldController& withMap = openWithMap();
         const int before = withMap.sessionSaves();
         std::filesystem::remove(sessionFile());
         trigger(withMap);
+        settleWrites();
         EXPECT_EQ(withMap.sessionSaves() - before, expected);
         EXPECT_EQ(std::filesystem::exists(sessionFile()), expected == 1);
-        controller.reset();
+        endTheScreen();
     }
 }
 
@@ -59,8 +67,10 @@ TEST_F(FieldSavesTest, EachSaveTriggerWritesOnceWithAMapAndNeverWithout) {
 // cut short right after it finds the map again.
 TEST_F(FieldSavesTest, ANewMapIsSavedWithTheSessionAtOnce) {
     FieldController& c = open({.scenarioId = "S01"});
+    settleWrites();
     ASSERT_FALSE(std::filesystem::exists(sessionFile()));
     c.setBackgroundFile(writeImageFile());
+    settleWrites();
     EXPECT_EQ(c.sessionSaves(), 1);
     ASSERT_TRUE(std::filesystem::exists(sessionFile()));
     EXPECT_TRUE(LocalSessionStore(fake.folders, fake.clock.localZone()).hasPersistedSession());
@@ -99,14 +109,17 @@ TEST_F(FieldSavesTest, ExitSavesBeforeTheLogEndsAndTheLogEndsOnce) {
         std::make_unique<FieldController>(withWatchedLog, ports, FieldLaunch{.scenarioId = "S01"});
     controller->start("en");
     runFrames();
+    settleWrites();
     controller->setBackgroundFile(writeImageFile());
+    settleWrites();
     std::filesystem::remove(sessionFile());
 
     controller->onExitField();
+    settleWrites();
     EXPECT_EQ(ports.pops, 1);
     EXPECT_TRUE(sessionOnDiskWhenLogEnded);
     controller->dispose();
-    controller.reset();
+    endTheScreen();
     EXPECT_EQ(archiveWrites, 1);
     ASSERT_EQ(watched.loadRecent().size(), 1u);
     EXPECT_FALSE(watched.loadActive());
@@ -122,6 +135,7 @@ TEST_F(FieldSavesTest, ExitStoresTheProgressTheRunHas) {
     ASSERT_EQ(prefs.loadProgress()->scenarioId, "S77");
 
     c.onExitField();
+    settleWrites();
     ASSERT_EQ(ports.pops, 1);
     const auto stored = prefs.loadProgress();
     ASSERT_TRUE(stored);
@@ -146,6 +160,7 @@ TEST_F(FieldSavesTest, NothingRunsAfterDispose) {
     for (auto& answer : ports.cubeAnswers) {
         answer(std::string("CP02"));
     }
+    settleWrites();
     EXPECT_EQ(c.sessionSaves(), saves);
     EXPECT_EQ(ports.changes, changes);
     EXPECT_EQ(c.session().scenario.selectedCube, cube);
@@ -155,17 +170,20 @@ TEST_F(FieldSavesTest, NothingRunsAfterDispose) {
 TEST_F(FieldSavesTest, AFailedSaveLeavesTheOldFileAndTheNextTickWrites) {
     FieldController& c = openWithMap();
     advance(15s);
+    settleWrites();
     const std::optional<std::string> before = sessionText();
     ASSERT_TRUE(before);
 
     // A value JSON cannot carry stops the write before anything reaches the file.
     c.session().course.distanceKm = std::nan("");
     advance(15s);
+    settleWrites();
     EXPECT_EQ(sessionText(), before);
 
     c.session().course.distanceKm = 7.5;
     const int saves = c.sessionSaves();
     advance(15s);
+    settleWrites();
     EXPECT_EQ(c.sessionSaves(), saves + 1);
     ASSERT_TRUE(sessionText());
     EXPECT_NE(sessionText(), before);

@@ -9,6 +9,7 @@
 #include "app/services/track_store.h"
 #include "app/tests/field/field_fixture.h"
 #include "base/atomic_file_writer.h"
+#include "base/pending_files.h"
 #include "core/kvt/kvt_exchange.h"
 #include "core/kvt/kvt_session_limits.h"
 #include "core/kvt/kvt_session_measure.h"
@@ -38,13 +39,16 @@ std::string emptyZip() {
 class SessionImportTest : public FieldFixture {
   protected:
     SessionImportTest() {
+        runAsTheWindow();
         putCatalogue(standardCubes(), {scenario("S01", sequence({cube("CP01"), cube("CP02")})),
                                        scenario("S02", sequence({cube("CP01")}))});
     }
 
     FieldController& openWithMap() {
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.setBackgroundFile(writeImageFile());
+        settleWrites();
         return c;
     }
 
@@ -129,11 +133,13 @@ TEST_F(SessionImportTest, CaptureAndApplyCarryTheWholeSession) {
 
     const Json json = c.captureKvtSnapshot().toJson();
     const KvtSnapshot back = KvtSnapshot::fromJson(Json::parse(json.dump()));
-    controller.reset();
+    endTheScreen();
 
     FieldController& fresh = open({.scenarioId = "S01"});
     fresh.applySessionFromSnapshot(back, fake.images.decode("x"),
                                    LocalSessionStore(fake.folders).mapImageFile());
+    // Applied in its turn, once the fresh start's clearing of the saved set is heard.
+    settleWrites();
     const auto& r = fresh.session();
     ASSERT_TRUE(r.georef.transform);
     const Pixel after = r.georef.transform->gpsToPixel(probe.gps());
@@ -196,12 +202,13 @@ TEST_F(SessionImportTest, AnUnfinishedGpsSessionRecordedOnThePhoneIsClosedOnRest
     KvtSnapshot snapshot = c.captureKvtSnapshot();
     ASSERT_FALSE(snapshot.session.gpsTrackFrozen);
     snapshot.osId = "android";
-    controller.reset();
+    endTheScreen();
 
-    ports = FakeFieldPorts{};
+    renewPorts();
     FieldController& fresh = open({.scenarioId = "S01"});
     fresh.applySessionFromSnapshot(snapshot, fake.images.decode("x"),
                                    LocalSessionStore(fake.folders).mapImageFile());
+    settleWrites();
     EXPECT_TRUE(fresh.session().tracks.gpsTrackFrozen);
     bool seen = false;
     for (const std::string& t : ports.toasts) {
@@ -238,6 +245,7 @@ TEST_F(SessionImportTest, FailedImportsChangeNeitherSessionNorFiles) {
     FieldController& c = openWithMap();
     c.importFromBytes(gpxOf(12), "first.gpx");
     c.persistLocalSession();
+    settleWrites();
     ASSERT_TRUE(std::filesystem::exists(sessionFile()));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -252,6 +260,7 @@ TEST_F(SessionImportTest, FailedImportsChangeNeitherSessionNorFiles) {
             ports.metricAnswers.back()(std::nullopt);
             ports.metricAnswers.clear();
         }
+        settleWrites();
         EXPECT_TRUE(ports.lastToast().starts_with(row.message)) << ports.lastToast();
         if (std::string(row.name) == "no positions") {
             EXPECT_EQ(ports.metricSheets, sheets);
@@ -300,12 +309,14 @@ TEST_F(SessionImportTest, SizeRefusalsAreToldInTheScreensLanguage) {
     FieldController& c = openWithMap();
     c.importFromBytes(gpxOf(12), "first.gpx");
     c.persistLocalSession();
+    settleWrites();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         c.session().scenario.lang = row.lang;
         const FilesState files = filesState();
         const std::string before = c.captureKvtSnapshot().toJson().dump();
         c.importFromBytes(*row.bytes, row.fileName);
+        settleWrites();
         EXPECT_EQ(ports.lastToast(), row.message);
         EXPECT_EQ(c.captureKvtSnapshot().toJson().dump(), before);
         EXPECT_TRUE(filesState() == files);
@@ -322,7 +333,7 @@ TEST_F(SessionImportTest, PackagesApplyWholeOrAsGpsOnly) {
     // progress is taken and saved).
     KvtUnpackResult known = KvtExchange::unpack(full);
     ASSERT_TRUE(known.snapshot.session.scenario);
-    controller.reset();
+    endTheScreen();
     FieldController& c2 = openWithMap();
     known.snapshot.session.scenario->id = "S02";
     c2.applyKvtImport(known);
@@ -392,6 +403,7 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsHeldToTheSessionBounds)
     }
     c.session().georef.landmarks = landmarks;
     c.persistLocalSession();
+    settleWrites();
     ASSERT_GT(packageBytes + KvtSessionLimits::kMaxLandmarks * KvtSessionLimits::kMaxTextBytes,
               KvtSessionLimits::kMaxSessionBytes)
         << "the fixture no longer passes the bound";
@@ -400,6 +412,7 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsHeldToTheSessionBounds)
     const std::vector<TrackPoint> fixesBefore = c.session().tracks.rawGps;
     const FieldStage stageBefore = c.session().scenario.stage;
     EXPECT_THROW(c.applyKvtImport(gpsOnly), ImportRefusedError);
+    settleWrites();
     const std::string said = ports.lastToast();
     EXPECT_TRUE(said.starts_with("Import refused: the session would take ")) << said;
     EXPECT_TRUE(
@@ -462,7 +475,7 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsSavedAsShownAndReopensU
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ports = FakeFieldPorts{};
+        renewPorts();
         Json json = parseJson(*readFileBytes(std::filesystem::path(KORVALT_TESTDATA_DIR) / "kvt" /
                                              "session_snapshot_full.json"));
         json["scenario"]["id"] = "S01";
@@ -471,7 +484,9 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsSavedAsShownAndReopensU
         }
         const KvtSnapshot full = KvtSnapshot::fromJson(json);
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.importFromBytes(KvtExchange::pack(std::string("\x89PNG map"), full), "a.kvt");
+        settleWrites();
         ASSERT_TRUE(c.mapLoaded());
         ASSERT_TRUE(c.session().georef.activeSet);
         ASSERT_EQ(c.session().georef.activeSet->activeKeys,
@@ -481,6 +496,7 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsSavedAsShownAndReopensU
 
         // The account's download of the same session without its map, over the loaded one.
         c.importFromBytes(KvtExchange::pack(std::nullopt, full), "b.kvt");
+        settleWrites();
         ASSERT_EQ(ports.lastToast(), "Imported gps-only .kvt (no pixel until georef)");
         ASSERT_TRUE(c.mapLoaded());
         ASSERT_FALSE(c.session().course.course.start->pixel);
@@ -491,16 +507,17 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsSavedAsShownAndReopensU
         EXPECT_EQ(s.tracks.magneticNorthDeltaDeg, k.declinationAfter);
         EXPECT_EQ(c.georefFitAnchorCount(), k.anchorsAfter);
         const Georeferenced shown = ofSnapshot(c.captureKvtSnapshot());
-        controller.reset();
+        endTheScreen();
         const Georeferenced left = savedNow();
         EXPECT_TRUE(left == shown) << "what was saved is not what the screen showed";
 
         FieldController& reopened = open({.scenarioId = "S01", .resume = true});
+        settleWrites();
         ASSERT_EQ(ports.lastToast(), "Session restored");
         EXPECT_TRUE(ofSnapshot(reopened.captureKvtSnapshot()) == shown)
             << "the reopen shows another session";
         EXPECT_EQ(reopened.georefFitAnchorCount(), k.anchorsAfter);
-        controller.reset();
+        endTheScreen();
         const Georeferenced again = savedNow();
         EXPECT_EQ(again.activeSet, left.activeSet);
         EXPECT_EQ(again.declination, left.declination);
@@ -519,6 +536,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     ASSERT_EQ(fake.fileDialogs.requests().back().source, ImageSource::gallery);
     fake.fileDialogs.answerPick(
         FilePick::picked({writeImageFile("new map"), "map.png", "new map"}));
+    settleWrites();
     const auto& s = c.session();
     EXPECT_EQ(ports.lastToast(), "Map loaded from file");
     EXPECT_FALSE(s.course.course.start);
@@ -536,6 +554,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     fake.images.setSize(20000, 10);
     c.onFile();
     fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("huge"), "huge.png", "huge"}));
+    settleWrites();
     EXPECT_EQ(ports.lastToast(),
               std::string("Map not loaded: huge.png: ") + kMapImageTooLargeMessage);
     EXPECT_EQ(s.map.imageWidthPx, 800);
@@ -549,6 +568,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         fake.images.setSize(width, height);
         c.onFile();
         fake.fileDialogs.answerPick(FilePick::picked({writeImageFile("edge"), "edge.png", "edge"}));
+        settleWrites();
         EXPECT_EQ(ports.lastToast(),
                   loads ? std::string("Map loaded from file")
                         : std::string("Map not loaded: edge.png: ") + kMapImageTooLargeMessage);
@@ -561,10 +581,10 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
     // the dialog hands over the file unread with its size or only its path, which the map
     // loading measures.
     const std::filesystem::path huge = writeImageFile("x").parent_path() / "huge map.png";
-    writeFileAtomically(huge, "x");
+    elsewhere([&] { writeFileAtomically(huge, "x"); });
     std::filesystem::resize_file(huge, kMaxPickedFileBytes + 1);  // sparse: no disk is used
     const std::filesystem::path scan = huge.parent_path() / "scan.png";
-    writeFileAtomically(scan, "x");
+    elsewhere([&] { writeFileAtomically(scan, "x"); });
     std::filesystem::resize_file(scan, std::uintmax_t{300} << 20);
     const int decodes = fake.images.calls();
     const struct {
@@ -594,6 +614,7 @@ TEST_F(SessionImportTest, ANewMapClearsTheCourseButKeepsTheTrack) {
         c.session().scenario.lang = row.lang;
         c.onFile();
         fake.fileDialogs.answerPick(row.pick);
+        settleWrites();
         EXPECT_EQ(ports.lastToast(), row.message);
     }
     EXPECT_EQ(fake.images.calls(), decodes);
@@ -630,8 +651,9 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
     SkarboDownload broken;
     broken.fileName = "broken.jpg";
     ports.skarboAnswers.back()(broken);
+    settleWrites();
     EXPECT_EQ(ports.lastToast(), "skarbo: broken.jpg: The image is empty");
-    EXPECT_FALSE(std::filesystem::exists(fake.folders.temporary() / "kvt_broken.jpg"));
+    EXPECT_FALSE(fileExists(fake.folders.temporary() / "kvt_broken.jpg"));
     EXPECT_TRUE(c.session().course.course.start);
     EXPECT_EQ(readFileBytes(LocalSessionStore(fake.folders).mapImageFile()), mapBefore);
 
@@ -643,6 +665,7 @@ TEST_F(SessionImportTest, CatalogueDownloadsLandInTheTemporaryFolderUnderAPlainN
     download.fileName = "../../evil map.jpg";
     download.entry.name = "Park";
     ports.skarboAnswers.back()(download);
+    settleWrites();
     const auto file = fake.folders.temporary() / "kvt_evil_map.jpg";
     EXPECT_EQ(readFileBytes(file), "downloaded map");
     EXPECT_EQ(ports.lastToast(), "Map from skarbo: Park");

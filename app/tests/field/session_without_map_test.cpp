@@ -2,7 +2,9 @@
 // applied over a saved session the user agreed to replace. However the screen is left (Exit, the
 // window's close, a kill once the import's set is written), the next start continues the import
 // with its channels, never the older session, and the current track keeps the imported fixes.
-// An import not applied leaves the older session whole.
+// An import not applied leaves the older session whole. Run on the window's thread, whose writes
+// the flush line publishes and the writer hears of later, and with the test's thread flushing its
+// own, as when the line has caught up before the work aside writes.
 
 #include <cstdio>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "app/tests/field/field_fixture.h"
 #include "app/tests/support/saved_set_kills.h"
 #include "base/iso8601.h"
+#include "base/pending_files.h"
 #include "core/kvt/kvt_exchange.h"
 
 namespace korvalt::field_test {
@@ -59,17 +62,22 @@ void PrintTo(const ImportedRun& r, std::ostream* os) {
         << (r.series ? "channels " + *r.series : std::string("no channels"));
 }
 
-class SessionWithoutMapTest : public FieldFixture {
+class SessionWithoutMapTest : public FieldFixture,
+                              public ::testing::WithParamInterface<TestThread> {
   protected:
-    SessionWithoutMapTest() { putStandardCatalogue(); }
+    SessionWithoutMapTest() {
+        runAs(GetParam());
+        putStandardCatalogue();
+    }
 
     kills::SavedFiles saved() const { return kills::savedFiles(fake.folders); }
 
     // The saved session the import replaces: S01 on a map, with a start and five fixes.
     kills::SavedFiles leaveOlderSession() {
-        kills::putBack(nothingSaved());
-        ports = FakeFieldPorts{};
+        putBack(nothingSaved());
+        renewPorts();
         FieldController& c = open({.scenarioId = "S01"});
+        settleWrites();
         c.setBackgroundFile(writeImageFile());
         MapEntity start;
         start.pixel = Pixel{120, 80};
@@ -82,11 +90,36 @@ class SessionWithoutMapTest : public FieldFixture {
             c.session().tracks.rawGps.push_back(fix);
         }
         c.onLifecycle(FieldLifecycle::paused);
-        controller.reset();
-        ports = FakeFieldPorts{};
+        endTheScreen();
+        renewPorts();
         const kills::SavedFiles files = saved();
         EXPECT_TRUE(LocalSessionStore(fake.folders).hasPersistedSession());
         return files;
+    }
+
+    // Where the hub restores a package: aside, on a thread of the hub's work, or in one step on
+    // the window's thread, as a sheet shown without the hub does.
+    enum class RestoreWay { aside, inOneStep };
+    std::vector<RestoreWay> restoreWays() const {
+        if (!runsAsTheWindow()) {
+            return {RestoreWay::aside};
+        }
+        return {RestoreWay::aside, RestoreWay::inOneStep};
+    }
+    void restoreAtHub(const std::string& package, RestoreWay way) {
+        const auto restore = [&] {
+            importKvtAtHub(package, fake.preferences, fake.folders, fake.images);
+        };
+        if (way == RestoreWay::aside) {
+            elsewhere(restore);
+        } else {
+            restore();
+        }
+    }
+
+    // The files put back as the test left them before the program starts.
+    static void putBack(const kills::SavedFiles& files) {
+        elsewhere([&] { kills::putBack(files); });
     }
 
     kills::SavedFiles nothingSaved() const {
@@ -129,15 +162,16 @@ class SessionWithoutMapTest : public FieldFixture {
         std::vector<TrackPoint> currentTrack;
     };
     NextStart continueAtNextStart() {
-        ports = FakeFieldPorts{};
+        renewPorts();
         NextStart next;
         next.offered = LocalSessionStore(fake.folders).hasSessionToContinue();
         FieldController& c = open({.scenarioId = "S01", .resume = true});
+        settleWrites();
         const FieldSession& s = c.session();
-        next.map = c.mapLoaded() || fs::exists(LocalSessionStore(fake.folders).mapImageFile());
+        next.map = c.mapLoaded() || fileExists(LocalSessionStore(fake.folders).mapImageFile());
         next.course = s.course.course.start && s.course.course.start->pixel;
         next.run = runOf(s);
-        controller.reset();
+        endTheScreen();
         next.currentTrack = TrackStore(fake.folders).loadCurrent().points;
         return next;
     }
@@ -151,7 +185,7 @@ struct ImportWay {
 
 // Opened at the hub, after the user agreed to replace the saved session: the field screen
 // starts on the file (a package under a name that is not a package's comes this way too).
-TEST_F(SessionWithoutMapTest, AnImportAppliedBeforeAnyMapIsWhatTheNextStartContinues) {
+TEST_P(SessionWithoutMapTest, AnImportAppliedBeforeAnyMapIsWhatTheNextStartContinues) {
     const ImportWay imports[] = {
         {"an activity", heartRateGpx(6, 61.0), "run.gpx"},
         {"a package without its map", gpsOnlyPackage(), "run.pkg"},
@@ -173,9 +207,9 @@ TEST_F(SessionWithoutMapTest, AnImportAppliedBeforeAnyMapIsWhatTheNextStartConti
                 .scenarioId = "S01", .importBytes = way.bytes, .importFileName = way.fileName};
         };
         // What the screen shows once the import is applied, into no saved session at all.
-        kills::putBack(nothingSaved());
+        putBack(nothingSaved());
         const ImportedRun imported = runOf(open(importing()).session());
-        controller.reset();
+        endTheScreen();
         ASSERT_FALSE(imported.fixes.empty());
         ASSERT_TRUE(imported.series) << way.name << ": the import brought no channels";
 
@@ -186,12 +220,15 @@ TEST_F(SessionWithoutMapTest, AnImportAppliedBeforeAnyMapIsWhatTheNextStartConti
                 FieldController& c = open(importing());
                 ASSERT_EQ(runOf(c.session()), imported);
                 leaving.leave(c);
-                controller.reset();
+                settleWrites();
+                endTheScreen();
             } else {
-                // The child ends without the screen's end: nothing after the import's own set.
+                // The child ends without the screen's end: nothing after the import's own set,
+                // which the flush line has finished.
                 ASSERT_EQ(kills::runKilledAt(1'000'000,
                                              [&] {
                                                  open(importing());
+                                                 settleWrites();
                                                  return runOf(controller->session()) == imported;
                                              }),
                           kills::ChildEnd::finished);
@@ -212,7 +249,7 @@ TEST_F(SessionWithoutMapTest, AnImportAppliedBeforeAnyMapIsWhatTheNextStartConti
 
 // The import not applied (its channel sheet cancelled, a file that does not read) replaces
 // nothing: the older session, its map and its track stay as they were and Continue opens them.
-TEST_F(SessionWithoutMapTest, AnImportNotAppliedKeepsTheOlderSessionWhole) {
+TEST_P(SessionWithoutMapTest, AnImportNotAppliedKeepsTheOlderSessionWhole) {
     const ImportWay imports[] = {
         {"the channel sheet cancelled", heartRateGpx(6, 61.0), "run.gpx"},
         {"a package that does not read", std::string("PK\x03\x04") + " not a zip", "run.pkg"},
@@ -228,7 +265,8 @@ TEST_F(SessionWithoutMapTest, AnImportNotAppliedKeepsTheOlderSessionWhole) {
             EXPECT_EQ(ports.toasts.at(ports.toasts.size() - 2), "Import cancelled");
         }
         c.onExitField();
-        controller.reset();
+        settleWrites();
+        endTheScreen();
         EXPECT_TRUE(saved() == older) << "the older session was not kept whole";
 
         const NextStart next = continueAtNextStart();
@@ -241,57 +279,75 @@ TEST_F(SessionWithoutMapTest, AnImportNotAppliedKeepsTheOlderSessionWhole) {
 // A session without its map restored at the hub, then an activity imported into it: the saved
 // session goes with the activity, not a session.json of the package beside the activity's
 // fixes, so that Continue opens the activity with its channels.
-TEST_F(SessionWithoutMapTest, AnActivityImportedIntoARestoredSessionWithoutAMapIsSavedWithIt) {
-    importKvtAtHub(gpsOnlyPackage(), fake.preferences, fake.folders, fake.images);
-    FieldController& c = open({.scenarioId = "S01", .resume = true});
-    ASSERT_EQ(ports.lastToast(), "Session restored");
-    ASSERT_EQ(c.session().tracks.rawGps.size(), 40u);
-    c.importFromBytes(heartRateGpx(8, 62.0), "second.gpx");
-    const ImportedRun imported = runOf(c.session());
-    ASSERT_EQ(imported.fixes.size(), 8u);
-    ASSERT_TRUE(imported.series);
-    c.onExitField();
-    controller.reset();
+TEST_P(SessionWithoutMapTest, AnActivityImportedIntoARestoredSessionWithoutAMapIsSavedWithIt) {
+    for (const RestoreWay way : restoreWays()) {
+        SCOPED_TRACE(way == RestoreWay::aside ? "restored aside" : "restored in one step");
+        renewPorts();
+        restoreAtHub(gpsOnlyPackage(), way);
+        FieldController& c = open({.scenarioId = "S01", .resume = true});
+        ASSERT_EQ(ports.lastToast(), "Session restored");
+        ASSERT_EQ(c.session().tracks.rawGps.size(), 40u);
+        c.importFromBytes(heartRateGpx(8, 62.0), "second.gpx");
+        const ImportedRun imported = runOf(c.session());
+        ASSERT_EQ(imported.fixes.size(), 8u);
+        ASSERT_TRUE(imported.series);
+        c.onExitField();
+        settleWrites();
+        endTheScreen();
 
-    const NextStart next = continueAtNextStart();
-    EXPECT_TRUE(next.offered);
-    EXPECT_FALSE(next.map);
-    EXPECT_EQ(next.run, imported);
-    EXPECT_TRUE(next.currentTrack == imported.fixes) << fixesText(next.currentTrack);
+        const NextStart next = continueAtNextStart();
+        EXPECT_TRUE(next.offered);
+        EXPECT_FALSE(next.map);
+        EXPECT_EQ(next.run, imported);
+        EXPECT_TRUE(next.currentTrack == imported.fixes) << fixesText(next.currentTrack);
+    }
 }
 
 // A session restored without its map is saved as the screen changes it: the Show chart picked
 // there is what Continue opens next, not the one the package came with.
-TEST_F(SessionWithoutMapTest, ASessionRestoredWithoutItsMapKeepsWhatIsChangedInIt) {
-    importKvtAtHub(gpsOnlyPackage(), fake.preferences, fake.folders, fake.images);
-    FieldController& c = open({.scenarioId = "S01", .resume = true});
-    ASSERT_EQ(ports.lastToast(), "Session restored");
-    ASSERT_TRUE(c.session().show.gpsShow);
-    ASSERT_TRUE(std::holds_alternative<GpsShowMetric>(*c.session().show.gpsShow));
-    c.showGpsChart(GpsShowSelection(GpsShowDistance{}));
-    ASSERT_TRUE(std::holds_alternative<GpsShowDistance>(*c.session().show.gpsShow));
-    c.onExitField();
-    controller.reset();
+TEST_P(SessionWithoutMapTest, ASessionRestoredWithoutItsMapKeepsWhatIsChangedInIt) {
+    for (const RestoreWay way : restoreWays()) {
+        SCOPED_TRACE(way == RestoreWay::aside ? "restored aside" : "restored in one step");
+        renewPorts();
+        restoreAtHub(gpsOnlyPackage(), way);
+        FieldController& c = open({.scenarioId = "S01", .resume = true});
+        ASSERT_EQ(ports.lastToast(), "Session restored");
+        ASSERT_TRUE(c.session().show.gpsShow);
+        ASSERT_TRUE(std::holds_alternative<GpsShowMetric>(*c.session().show.gpsShow));
+        c.showGpsChart(GpsShowSelection(GpsShowDistance{}));
+        ASSERT_TRUE(std::holds_alternative<GpsShowDistance>(*c.session().show.gpsShow));
+        c.onExitField();
+        settleWrites();
+        endTheScreen();
 
-    ports = FakeFieldPorts{};
-    FieldController& again = open({.scenarioId = "S01", .resume = true});
-    ASSERT_EQ(ports.lastToast(), "Session restored");
-    ASSERT_TRUE(again.session().show.gpsShow);
-    EXPECT_TRUE(std::holds_alternative<GpsShowDistance>(*again.session().show.gpsShow))
-        << "the chart picked in the restored session was not saved";
-    EXPECT_EQ(again.session().tracks.rawGps.size(), 40u);
+        renewPorts();
+        FieldController& again = open({.scenarioId = "S01", .resume = true});
+        ASSERT_EQ(ports.lastToast(), "Session restored");
+        ASSERT_TRUE(again.session().show.gpsShow);
+        EXPECT_TRUE(std::holds_alternative<GpsShowDistance>(*again.session().show.gpsShow))
+            << "the chart picked in the restored session was not saved";
+        EXPECT_EQ(again.session().tracks.rawGps.size(), 40u);
+        endTheScreen();
+    }
 }
 
 // A fresh scenario holds nothing the user brought: nothing of it is saved without a map, so
 // the hub asks about no session that is not there.
-TEST_F(SessionWithoutMapTest, AFreshScenarioWithoutAMapSavesNoSession) {
+TEST_P(SessionWithoutMapTest, AFreshScenarioWithoutAMapSavesNoSession) {
     FieldController& c = open({.scenarioId = "S01"});
     advance(15s);
+    settleWrites();
     c.onLifecycle(FieldLifecycle::hidden);
+    settleWrites();
     c.onExitField();
-    controller.reset();
+    settleWrites();
+    endTheScreen();
     EXPECT_FALSE(LocalSessionStore(fake.folders).hasSessionToContinue());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, SessionWithoutMapTest,
+                         ::testing::Values(TestThread::window, TestThread::flushesItsOwn),
+                         testThreadName);
 
 }  // namespace
 }  // namespace korvalt::field_test

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -156,8 +157,10 @@ inline std::vector<std::string> leftovers(const Folders& folders) {
     return out;
 }
 
-// The steps the writers of this (child) process have reached, and the one it dies at.
-inline int stepsSeen = 0;
+// The steps the writers of this (child) process have reached, and the one it dies at. Its
+// writers' steps may come from more than one thread (the window's, the flush line's, the work
+// aside).
+inline std::atomic<int> stepsSeen{0};
 inline int killAtStep = 0;
 
 inline void killAtChosenStep(AtomicWriteStep, const std::filesystem::path&) {
