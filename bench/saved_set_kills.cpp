@@ -14,11 +14,13 @@
 //          progress it finds, which must be the one of the set on disk.
 // The work the field screen runs aside runs on threads of its own here, its answers on the
 // writer's main thread, as the window does; that thread keeps flushes off as the window's does,
-// so its writes are flushed and published by the flush line. After each kill the session store
-// opens, as at the program's start, and the SHA-256 of each file of the saved set (map image,
-// session, current track; a missing file counts as such) is compared with the two whole sets. Files
-// in the set's folders that are not its own are counted before the start and after it (a set's
-// progress not yet handed over among them: the start hands it over).
+// so its writes are flushed and published by the flush line, and it runs an event loop of its
+// own: the answers of the work aside and the line's word on each write (posted to the window)
+// run there as they come, the thread waiting for the next when none is there. After each kill the
+// session store opens, as at the program's start, and the SHA-256 of each file of the saved set
+// (map image, session, current track; a missing file counts as such) is compared with the two whole
+// sets. Files in the set's folders that are not its own are counted before the start and after it
+// (a set's progress not yet handed over among them: the start hands it over).
 //   saved_set_kills [KILLS [SEED [WRITER]]]   (300 kills of each writer by default)
 #include <signal.h>
 #include <sys/wait.h>
@@ -231,10 +233,140 @@ void putShippedAssets(MemoryAssetSource& assets) {
     }
 }
 
+// The field screen's window as far as its saves see it: an event loop on the main thread. What
+// is posted to the window (the flush line's word on a write handed over) runs when the loop gets
+// to it, as the window's event loop runs it; the thread waits for the next event when nothing
+// is there, and never for the line itself.
+class LoopFieldPorts : public QuietFieldPorts {
+  public:
+    void post(std::function<void()> f) override {
+        FieldPorts::post(std::move(f));
+        arrived();
+    }
+    // Runs the events as they come, in the order they came, until `done` holds; waits for the
+    // next one when none is there.
+    void runUntil(const std::function<bool()>& done) {
+        for (;;) {
+            const std::uint64_t seen = eventsSoFar();
+            const bool ran = (deliverPosted() + runOneAnswer()) > 0;
+            if (done()) {
+                return;
+            }
+            if (!ran) {
+                waitPast(seen);
+            }
+        }
+    }
+
+  protected:
+    // Runs the answer of one piece of work aside that has finished, if there is one: 1, else 0.
+    virtual std::size_t runOneAnswer() { return 0; }
+    // Guards the count of events come, and what a subclass keeps of them.
+    std::mutex mutex_;
+    std::condition_variable events_;
+    std::uint64_t arrivals_ = 0;
+
+    void arrived() {
+        {
+            const std::lock_guard lock(mutex_);
+            ++arrivals_;
+        }
+        events_.notify_all();
+    }
+
+  private:
+    std::uint64_t eventsSoFar() {
+        const std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+    void waitPast(std::uint64_t seen) {
+        std::unique_lock lock(mutex_);
+        if (!events_.wait_for(lock, std::chrono::seconds(60), [&] { return arrivals_ != seen; })) {
+            // Nothing more will come: the writer waits for an event nobody sends.
+            std::fprintf(stderr, "the window waited 60 s for an event that never came\n");
+            std::exit(1);
+        }
+    }
+};
+
+// The same with the work aside on a thread of its own each, its answer coming back to the main
+// thread's loop.
+class ThreadedFieldPorts : public LoopFieldPorts {
+  public:
+    void runAside(std::function<void()> work, std::function<void()> done) override {
+        start(std::move(work), std::move(done));
+    }
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        start(std::move(work), std::move(done));
+    }
+    // No work aside is out, nor an answer of one waiting to run.
+    bool noWorkOut() {
+        const std::lock_guard lock(mutex_);
+        return outstanding_ == 0;
+    }
+    // Answers run so far.
+    std::uint64_t answersRun() {
+        const std::lock_guard lock(mutex_);
+        return answered_;
+    }
+    // Runs the loop until the next piece of work aside has been answered; false when none is out.
+    bool answerOne() {
+        if (noWorkOut()) {
+            return false;
+        }
+        const std::uint64_t before = answersRun();
+        runUntil([&] { return answersRun() > before; });
+        return true;
+    }
+    // Runs the loop until no work aside is out.
+    void answerAll() {
+        runUntil([this] { return noWorkOut(); });
+    }
+
+  protected:
+    std::size_t runOneAnswer() override {
+        std::function<void()> answer;
+        {
+            const std::lock_guard lock(mutex_);
+            if (answers_.empty()) {
+                return 0;
+            }
+            answer = std::move(answers_.front());
+            answers_.pop_front();
+        }
+        answer();
+        const std::lock_guard lock(mutex_);
+        --outstanding_;
+        ++answered_;
+        return 1;
+    }
+
+  private:
+    void start(std::function<void()> work, std::function<void()> done) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++outstanding_;
+        }
+        std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            {
+                const std::lock_guard lock(mutex_);
+                answers_.push_back(std::move(done));
+                ++arrivals_;
+            }
+            events_.notify_all();
+        }).detach();
+    }
+
+    std::deque<std::function<void()>> answers_;
+    int outstanding_ = 0;
+    std::uint64_t answered_ = 0;
+};
+
 Tally fileLoop(int kills, std::mt19937& random) {
     FakeAppServices fake;
     putShippedAssets(fake.assets);
-    QuietFieldPorts ports;
+    LoopFieldPorts ports;
     const fs::path pictureA = fake.folders.root() / "pictures" / "a.png";
     const fs::path pictureB = fake.folders.root() / "pictures" / "b.png";
     writeFileAtomically(pictureA, std::string(400 * 1024 + 1, 'a'));
@@ -243,11 +375,14 @@ Tally fileLoop(int kills, std::mt19937& random) {
     launch.scenarioId = "S01";
     FieldController c(fake.services(), ports, std::move(launch));
     c.start("en");
-    // The two pictures decode to different sizes, so their sessions differ.
+    // The two pictures decode to different sizes, so their sessions differ. The window's loop
+    // runs until the writer has heard the disk's word on the map's set, as a user picks again
+    // only once the pick is done.
     const auto pick = [&](const fs::path& picture) {
         fake.images.setSize(picture == pictureA ? 640 : 800, picture == pictureA ? 480 : 600);
         c.onFile();
         fake.fileDialogs.answerPick(readPickedFile(picture));
+        ports.runUntil([&] { return c.saveWriter().idle(); });
     };
     // The first picks settle what the scenario notes at a map's first load.
     for (int i = 0; i < 3; ++i) {
@@ -273,55 +408,6 @@ Tally fileLoop(int kills, std::mt19937& random) {
         },
         static_cast<int>(3 * oneUs + 200));
 }
-
-// The field screen's window as far as its saves see it: the work aside runs on a thread of its
-// own and its answer comes back on the main thread, when that asks for it.
-class ThreadedFieldPorts : public QuietFieldPorts {
-  public:
-    void runAside(std::function<void()> work, std::function<void()> done) override {
-        start(std::move(work), std::move(done));
-    }
-    void runInBackground(std::function<void()> work, std::function<void()> done) override {
-        start(std::move(work), std::move(done));
-    }
-    // Runs the answer of the next work to finish, waiting for it; false when none is out.
-    bool answerOne() {
-        std::unique_lock lock(mutex_);
-        if (outstanding_ == 0) {
-            return false;
-        }
-        finished_.wait(lock, [this] { return !answers_.empty(); });
-        std::function<void()> answer = std::move(answers_.front());
-        answers_.pop_front();
-        --outstanding_;
-        lock.unlock();
-        answer();
-        return true;
-    }
-    void answerAll() {
-        while (answerOne()) {
-        }
-    }
-
-  private:
-    void start(std::function<void()> work, std::function<void()> done) {
-        {
-            std::lock_guard lock(mutex_);
-            ++outstanding_;
-        }
-        std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
-            work();
-            std::lock_guard lock(mutex_);
-            answers_.push_back(std::move(done));
-            finished_.notify_all();
-        }).detach();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    std::deque<std::function<void()>> answers_;
-    int outstanding_ = 0;
-};
 
 // Periodic saves of a long session written aside, with File → map asked while each is under
 // way: the two pictures in turn.
@@ -351,15 +437,13 @@ Tally savesLoop(int kills, std::mt19937& random) {
         fake.fileDialogs.answerPick(readPickedFile(picture));
     };
     // A periodic save; the map is picked once its session is taken and while it is written.
+    // The loop then runs until the work aside is answered and the writer has heard the disk's
+    // word on the map's set.
     const auto saveThenPick = [&](const fs::path& picture) {
         c.persistLocalSession();
         ports.answerOne();
         pick(picture);
-        ports.answerAll();
-        if (!c.saveWriter().idle()) {
-            std::fprintf(stderr, "the writer is still busy\n");
-            std::exit(1);
-        }
+        ports.runUntil([&] { return ports.noWorkOut() && c.saveWriter().idle(); });
     };
     for (int i = 0; i < 3; ++i) {
         saveThenPick(pictureB);
@@ -405,17 +489,16 @@ Tally closeLoop(int kills, std::mt19937& random) {
         launch.importFileName = "handed.kvt";
         FieldController c(fake.services(), ports, std::move(launch));
         c.start("en");
-        while (c.session().map.imageWidthPx != width && ports.answerOne()) {
-        }
+        // Nothing more comes once no work aside is out and the writer has heard all it wrote.
+        const auto still = [&] { return ports.noWorkOut() && c.saveWriter().idle(); };
+        ports.runUntil([&] { return c.session().map.imageWidthPx == width || still(); });
         if (forms != nullptr) {
-            while (!c.saveWriter().idle() && ports.answerOne()) {
-            }
+            ports.runUntil([&] { return c.saveWriter().idle(); });
             forms->push_back(hashes(fake.folders));
         }
         bool closing = false;
         c.onExitField(false, {}, [&closing](bool leaving) { closing = leaving; });
-        while (!closing && ports.answerOne()) {
-        }
+        ports.runUntil([&] { return closing || still(); });
         if (!closing) {
             std::fprintf(stderr, "the close did not go through\n");
             std::exit(1);
