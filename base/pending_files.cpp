@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -60,10 +61,14 @@ void viewForkParent() {
     view().mutex.unlock();
 }
 
-// The parent publishes what it handed over; a child reads the files as they lie.
+// The parent publishes what it handed over; a child reads the files as they lie. The copied
+// condition still counts the parent's waiters, which the child does not have: it is made afresh.
 void viewForkChild() {
-    view().entries.clear();
-    view().mutex.unlock();
+    PendingView& v = view();
+    v.entries.clear();
+    new (&v.changed) std::condition_variable;
+    v.waiting = 0;
+    v.mutex.unlock();
 }
 
 std::string keyOf(const fs::path& path) {
