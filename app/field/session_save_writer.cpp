@@ -79,6 +79,13 @@ struct SessionSaveWriter::LineWait {
     std::function<void()> onWindow;
 };
 
+// The outcome came at once: what was to run once the line told it goes (it holds what holds
+// the wait).
+void SessionSaveWriter::heardHere(LineWait& wait) {
+    wait.heard = true;
+    wait.onWindow = nullptr;
+}
+
 namespace {
 
 // What `commit` does with the outcome of one write: `onLine` is called on the flush line (the
@@ -241,7 +248,7 @@ void SessionSaveWriter::writeAndSettle(const std::shared_ptr<AsideWrite>& w,
         awaitOnLine(wait);
         return;
     }
-    wait->heard = true;
+    heardHere(*wait);
     settle(*w);
     then(w->outcome());
 }
@@ -476,7 +483,7 @@ void SessionSaveWriter::commitHeard(const std::function<void(const WriteDone&)>&
     try {
         commit(toldTo(told));
     } catch (const std::exception& e) {
-        wait->heard = true;
+        heardHere(*wait);
         then(outcomeOfError(e));
         return;
     }
@@ -484,7 +491,7 @@ void SessionSaveWriter::commitHeard(const std::function<void(const WriteDone&)>&
         awaitOnLine(wait);
         return;
     }
-    wait->heard = true;
+    heardHere(*wait);
     then({});
 }
 
@@ -724,7 +731,7 @@ void SessionSaveWriter::commitSetHere(LocalSessionSwitch& saved,
         awaitOnLine(wait);
         return;
     }
-    wait->heard = true;
+    heardHere(*wait);
     settle(*w);
     noteOutcome({});
     heard({});

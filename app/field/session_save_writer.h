@@ -215,6 +215,7 @@ class SessionSaveWriter {
     std::function<void()> fromLine(const std::shared_ptr<LineWait>& wait);
     void awaitOnLine(const std::shared_ptr<LineWait>& wait);
     void hear(const std::shared_ptr<LineWait>& wait);
+    static void heardHere(LineWait& wait);
     // At the screen's end: waits for the writes still on the line and hears them here.
     void hearTheLineNow();
     // The line's word reaches the owner no more.
