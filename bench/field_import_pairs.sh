@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Same-run pairs of `field_import` from two builds on one activity file, alternated (old, new,
-# old, new ...), both pinned to the same cores, so that a change of the machine's load falls on
-# both sides of a pair alike.
+# Same-run pairs of `field_import` from two builds on one activity file, alternated, both pinned
+# to the same cores, so that a change of the machine's load falls on both sides of a pair alike.
+# The order turns round each pair (old, new, new, old, old, new ...): on a virtual machine whose
+# cores are at times slowed by a third of their speed, a slowdown that comes and goes in step
+# with the runs otherwise falls on one build in every pair and passes for its own cost; turned
+# round, it shows as a spread of the ratios instead. Pick cores that hold their speed (run one
+# build a few times on each pair of cores first).
 #
 #   bench/field_import_pairs.sh OLD_FIELD_IMPORT NEW_FIELD_IMPORT FILE [PAIRS] [CPUS]
 #
@@ -13,7 +17,9 @@
 #           file writes on disk included (field_import waits for the flush line at its end)
 #   peak    its peak resident set (ru_maxrss), MiB
 #   import  the field screen's start-up with the import, timed inside on the screen's thread
-#           (what field_import prints as "start with import")
+#           (what field_import prints as "start with import"); where field_import keeps its
+#           flushes off that thread, without the saved set's flushes, which the flush line makes
+#           and the whole process waits for
 # Prints one line a pair, then per figure both sides' median and the ratios new/old: each
 # pair's, their median, lowest and highest, and in how many pairs the new one was higher; the
 # load before and after.
@@ -60,8 +66,12 @@ try:
     print(f"{'pair':>4}  {'wall_o':>7} {'wall_n':>7} {'ratio':>6}  {'peak_o':>7} {'peak_n':>7}  "
           f"{'imp_o':>6} {'imp_n':>6} {'ratio':>6}")
     for i in range(1, pairs + 1):
-        o = measured(old)
-        n = measured(new)
+        if i % 2:
+            o = measured(old)
+            n = measured(new)
+        else:
+            n = measured(new)
+            o = measured(old)
         rows.append((o, n))
         print(f"{i:>4}  {o[0]:>7.0f} {n[0]:>7.0f} {n[0] / o[0]:>6.3f}  {o[1]:>7.1f} {n[1]:>7.1f}  "
               f"{o[2]:>6.0f} {n[2]:>6.0f} {n[2] / o[2]:>6.3f}", flush=True)
