@@ -271,7 +271,13 @@ bool isValidCivilDate(int year, unsigned month, unsigned day) {
            day <= static_cast<unsigned>(daysInMonth(year, static_cast<int>(month)));
 }
 
-void appendIsoUtc(std::string& out, Instant t) {
+namespace {
+
+// Room for the longest text, 30 bytes: a signed six-digit year and microseconds.
+constexpr std::size_t kIsoUtcMaxBytes = 32;
+
+// Writes the text of `t` at `text` (kIsoUtcMaxBytes at least); gives its length.
+std::size_t writeIsoUtc(char* text, Instant t) {
     // Days and the time of day by the program's own calendar arithmetic: the standard library's
     // year stops at 32767, and the instants this writes reach past year 290,000 either way.
     const std::int64_t us = toEpochMicros(t);
@@ -281,13 +287,15 @@ void appendIsoUtc(std::string& out, Instant t) {
     const auto m = static_cast<int>(tod / 60'000'000 % 60);
     const auto s = static_cast<int>(tod / 1'000'000 % 60);
     const auto micros = static_cast<int>(tod % 1'000'000);
-    // Written digit by digit: a long track writes one of these per point.
-    const auto two = [&](int v) {
-        out += static_cast<char>('0' + v / 10);
-        out += static_cast<char>('0' + v % 10);
+    // Written digit by digit into a buffer, then appended at once: a long track writes one of
+    // these per point.
+    char* at = text;
+    const auto two = [&at](int v) {
+        *at++ = static_cast<char>('0' + v / 10);
+        *at++ = static_cast<char>('0' + v % 10);
     };
-    const auto three = [&](int v) {
-        out += static_cast<char>('0' + v / 100);
+    const auto three = [&at, &two](int v) {
+        *at++ = static_cast<char>('0' + v / 100);
         two(v % 100);
     };
     if (date.year >= 0 && date.year <= 9999) {
@@ -299,35 +307,43 @@ void appendIsoUtc(std::string& out, Instant t) {
         // "+010000"), as ISO 8601 and JavaScript write it; the reader takes four to six digits
         // after a sign, and every instant the type holds has a year of at most six.
         const std::int64_t magnitude = date.year < 0 ? -date.year : date.year;
-        out += date.year < 0 ? '-' : '+';
+        *at++ = date.year < 0 ? '-' : '+';
         three(static_cast<int>(magnitude / 1000));
         three(static_cast<int>(magnitude % 1000));
     }
-    out += '-';
+    *at++ = '-';
     two(date.month);
-    out += '-';
+    *at++ = '-';
     two(date.day);
-    out += 'T';
+    *at++ = 'T';
     two(h);
-    out += ':';
+    *at++ = ':';
     two(m);
-    out += ':';
+    *at++ = ':';
     two(s);
-    out += '.';
+    *at++ = '.';
     three(micros / 1000);
     if (micros % 1000 != 0) {
         three(micros % 1000);
     }
-    out += 'Z';
+    *at++ = 'Z';
+    return static_cast<std::size_t>(at - text);
+}
+
+}  // namespace
+
+void appendIsoUtc(std::string& out, Instant t) {
+    char text[kIsoUtcMaxBytes];
+    out.append(text, writeIsoUtc(text, t));
 }
 
 std::size_t isoUtcTextBytes(Instant t) {
-    // Written into a buffer the thread keeps: exactly the text's length, at the cost of writing it
-    // without a new string each time.
-    thread_local std::string text;
-    text.clear();
-    appendIsoUtc(text, t);
-    return text.size();
+    // Counted without writing it, for the measure of a long track: "YYYY-MM-DDTHH:MM:SS.mmmZ",
+    // three more for the microseconds when they are not whole milliseconds, and three more for a
+    // year written signed with six digits.
+    const std::int64_t us = toEpochMicros(t);
+    const std::int64_t year = civilFromDays(floorDiv(us, kMicrosPerDay)).year;
+    return 24 + (floorMod(us, 1000) != 0 ? 3 : 0) + (year < 0 || year > 9999 ? 3 : 0);
 }
 
 std::string formatIsoUtc(Instant t) {

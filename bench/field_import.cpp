@@ -1,10 +1,13 @@
 // Opens one activity file the way a user does from the hub and exits: the file is read as the
 // file dialog reads it, handed to a field screen as the hub hands it over, and imported there on
 // start-up (detection, the reader, the import into metric series, the channel sheet answered
-// with every channel the file offers, the current track file rewritten and the series kept).
+// with every channel the file offers, the session saved with its fixes as the current track).
 // The controller runs without a window over temporary folders and the shipped scenario
-// catalogue. Prints the time of the import on the screen's thread and the messages the screen
-// shows. Built to be measured from outside as a whole process:
+// catalogue, on a thread that keeps its flushes off as the window's does: the saved set's flush
+// goes to the flush line, which the run then waits for, handing the screen the write's outcome,
+// and again at its end as main() does, so the whole process still counts it. Prints the time of
+// the import on the screen's thread and the messages the screen shows. Built to be measured from
+// outside as a whole process:
 //   /usr/bin/time -v field_import FILE
 #include <chrono>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "app/services/fake_app_services.h"
 #include "app/tests/support/quiet_field_ports.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/memory_reuse.h"
 #include "base/seams/file_dialogs.h"
 
@@ -64,9 +68,16 @@ int main(int argc, char** argv) {
         std::fputs("usage: field_import FILE\n", stderr);
         return 2;
     }
-    keepFreedMemoryForReuse();  // as the application sets memory up at start-up
+    keepFreedMemoryForReuse();   // as the application sets memory up at start-up
+    keepFlushesOffThisThread();  // as KorvaltApp::applyTo marks the window's thread
     try {
         FakeAppServices fake;
+        // Once the screen has gone, its writes reach the disk before the run ends, as main()
+        // waits for them (KorvaltApp::finishWrites), and before the services' temporary folders
+        // go, however the run ends.
+        struct WritesFinished {
+            ~WritesFinished() { waitForFileWrites(); }
+        } writesFinished;
         putShippedAssets(fake.assets);
         ImportPorts ports;
 
@@ -91,6 +102,10 @@ int main(int argc, char** argv) {
         std::printf("read %.1f ms, start with import %.1f ms, fixes %zu, series %zu\n", readMs,
                     importMs, s.tracks.rawGps.size(),
                     s.tracks.metricSeries ? s.tracks.metricSeries->series().size() : 0);
+        // The screen hears how its set's write ended, as the window's event loop would tell it
+        // once the line has got to it (a refusal is a message).
+        waitForFileWrites();
+        ports.deliverPosted();
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The field screen's import of a big GPX file picked at the hub, measured from outside as a whole
 # process (bench/field_import: the file read as the file dialog reads it, the import on the
-# screen's start-up, the channel sheet answered with every channel, the current track file
-# rewritten and the series kept): a generated file of 500,000 timed points (65 bytes a point,
+# screen's start-up, the channel sheet answered with every channel, the session saved with its
+# fixes as the current track, the flushes on the flush line and waited for before the process
+# ends): a generated file of 500,000 timed points (65 bytes a point,
 # 33 MB), the most a session holds (KvtSessionLimits::kMaxTrackPoints), one of 1,000,000 timed
 # points (65 MB, under the reader's 64 MiB limit), which must be refused as longer than a session
 # holds, and one of 1,000,000 points without a time (39 MB), which must be refused as untimed.
@@ -10,7 +11,7 @@
 # faults, the import's own time on the screen's thread, and the load average of the minute
 # beside each row. Targets: the timed file in under 1 s with a peak under 2.5 times its size;
 # the two others refused in under 1 s with a peak under 2.5 times their size. Not part of the CI
-# run.
+# run. bench/field_import_pairs.sh compares two builds' field_import in same-run pairs.
 #
 #   bench/field_import.sh [build-dir]   (default build/bench-release, configured Release;
 #                                        NO_BUILD=1 skips building the tools)

@@ -382,18 +382,14 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // Runs `apply`, which changes the session's course and tracks, then holds the session it
     // leaves to the bounds of one session's text (session_bounds.cpp): past them it is undone
     // whole and told, with the advice that fits `what` came in. A long session is measured aside,
-    // behind the busy cover naming `work`, on a copy taken a slice a turn, so that no turn of
-    // the window waits on the measure; `turn`, the step's place in the writer's line, keeps
-    // every save off the session meanwhile. `decided` hears whether the import stayed, on the
-    // window's thread while the controller lives (at once for a short session), or as the screen
-    // goes. `fixesCopy`, a copy of the fixes `apply` brings made aside for the save that
-    // follows, stands for them in the measure and is handed back (as a copy of the session's
-    // fixes) by the time `decided` hears.
-    using FixesCopy = std::optional<std::vector<TrackPoint>>;
+    // behind the busy cover naming `work`, on a copy taken a slice a turn (the fixes read where
+    // they are, which the cover keeps unchanged), so that no turn of the window waits on the
+    // measure; `turn`, the step's place in the writer's line, keeps every save off the session
+    // meanwhile. `decided` hears whether the import stayed, on the window's thread while the
+    // controller lives (at once for a short session), or as the screen goes.
     void applyWithinSessionBounds(const SaveTurn& turn, UiCopy::OverSessionImport what,
                                   BusyWork work, const std::function<void()>& apply,
-                                  std::function<void(bool kept)> decided,
-                                  std::shared_ptr<FixesCopy> fixesCopy = nullptr);
+                                  std::function<void(bool kept)> decided);
     // Throws StateError without a map and with at most one raw fix.
     std::string packKvtBytes() const;
     // Ends the log once per screen, after the personal-account autosave of the session
@@ -986,6 +982,10 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // saved without a map until one is loaded. A fresh scenario holds nothing of the kind and
     // saves no session without a map, so the hub never asks about one that is not there.
     bool broughtWithoutMap_ = false;
+    // Set while an activity's import hands its set to the writer: the take for it reads the
+    // session's fixes where they are (the cover keeps them as they are until the set is
+    // written), rather than a long track being copied for the save.
+    bool takeFixesInPlace_ = false;
     bool sessionIsLong() const override;
     void takeSession(bool covered, std::optional<std::vector<TrackPoint>> fixesTaken,
                      std::function<void(SessionSaveWriter::Taken)> taken) override;

@@ -123,25 +123,22 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
             then();
         }
     };
-    // The session's track and series, and a copy of the fixes for the save that follows, made
-    // from the activity: aside for a long one.
+    // The session's track and series, made from the activity: aside for a long one. The measure
+    // and the save that follow read the track where the session keeps it, behind the cover, so
+    // no copy of it is made for them.
     struct Made {
         std::vector<TrackPoint> fixes;
         std::optional<MetricSeriesBundle> series;
-        std::shared_ptr<FixesCopy> fixesToSave = std::make_shared<FixesCopy>();
         std::exception_ptr failure;
         std::atomic<bool> done{false};
     };
     auto made = std::make_shared<Made>();
     const bool aside = activity->samples.size() > kSaveAsidePoints;
-    const auto makeIt = [made, activity, channels, aside, &clock = services_.clock] {
+    const auto makeIt = [made, activity, channels, &clock = services_.clock] {
         try {
             made->fixes = activity->trackPoints();
             if (!made->fixes.empty()) {
                 made->series = activity->toSeriesBundle(channels, clock);
-                if (aside) {
-                    *made->fixesToSave = made->fixes;
-                }
             }
         } catch (...) {
             made->failure = std::current_exception();
@@ -181,7 +178,7 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
                 maybeApplyGpsDerivedLength();
                 recomputeMetrics();
             },
-            [this, made, activity, channels, finish, ended, turn, count,
+            [this, activity, channels, finish, ended, turn, count,
              parts = std::move(parts)](bool kept) mutable {
                 if (!kept) {
                     ended();
@@ -194,14 +191,15 @@ void FieldController::applyGpxFitImport(std::shared_ptr<const ImportedActivity> 
                 // user agreed to that before it came, and a session left before any map must
                 // not give way to an older one at the next start.
                 broughtWithoutMap_ = true;
-                parts.fixesTaken = std::move(*made->fixesToSave);
                 // The screen takes up what came (the scenario's stage and cube) before the set
                 // is taken, so that it holds the session as shown and nothing is left for the
                 // screen's end to write again.
                 finish();
+                // Taken with the fixes where they are: a long track is not copied for it.
+                takeFixesInPlace_ = true;
                 writer_.writeSet(turn, std::move(parts), [turn](SaveOutcome) { turn.end(); });
-            },
-            made->fixesToSave);
+                takeFixesInPlace_ = false;
+            });
     };
     // All of it in a turn of the writer's own: no save takes the session until the import is
     // held to the bounds, and one over them is never written. Carried out all the same when the

@@ -58,6 +58,10 @@ struct FieldSessionListsCopy {
     // The session's revision when the copy began.
     std::uint64_t revision = 0;
     std::vector<TrackPoint> fixes;
+    // The fixes are not copied: the snapshot reads the session's own where they are
+    // (KvtSnapshot::fixesInPlace), for work behind the busy cover, which keeps every change
+    // off the session until that work is done.
+    bool fixesInPlace = false;
     ModeTrackBag modeTracks;
     std::optional<MetricSeriesBundle> metricSeries;
     // Everything is taken, not only the fixes.

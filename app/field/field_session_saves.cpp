@@ -39,6 +39,10 @@ void FieldController::takeSession(bool covered, std::optional<std::vector<TrackP
     if (fixesTaken) {
         // A copy made aside stands for the fixes while they are still the session's.
         lists->fixes = std::move(*fixesTaken);
+    } else if (std::exchange(takeFixesInPlace_, false)) {
+        // An import's own set: behind the cover, which stays until it is written, nothing
+        // changes the fixes, so the write reads them where they are.
+        lists->fixesInPlace = covered;
     }
     copyListsInSteps(lists, covered, [this, lists, taken = std::move(taken)] {
         SessionSaveWriter::Taken out;
@@ -86,7 +90,9 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
     if (!lists->started) {
         lists->started = true;
         lists->revision = s_.revision;
-        lists->fixes.reserve(tracks.rawGps.size());
+        if (!lists->fixesInPlace) {
+            lists->fixes.reserve(tracks.rawGps.size());
+        }
     }
     // A change meanwhile ends the copy: the capture then takes the session whole.
     if (lists->revision != s_.revision || lists->fixes.size() > tracks.rawGps.size()) {
@@ -106,7 +112,9 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         into.insert(into.end(), from.begin() + std::ptrdiff_t(into.size()),
                     from.begin() + std::ptrdiff_t(end));
     };
-    append(lists->fixes, tracks.rawGps);
+    if (!lists->fixesInPlace) {
+        append(lists->fixes, tracks.rawGps);
+    }
     bool tracksTaken = true;
     for (const WorkMode mode : kWorkModes) {
         const std::optional<PixelTrack>& track = tracks.modeTracks[mode];
@@ -121,7 +129,8 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
         append(into->points, track->points);
         tracksTaken = tracksTaken && into->points.size() == track->points.size();
     }
-    if (budget > 0 && tracksTaken && lists->fixes.size() == tracks.rawGps.size()) {
+    if (budget > 0 && tracksTaken &&
+        (lists->fixesInPlace || lists->fixes.size() == tracks.rawGps.size())) {
         // In a slice of its own: it is about as long as the fixes.
         if (budget == kFixesPerStep || !tracks.metricSeries) {
             lists->metricSeries = tracks.metricSeries;
@@ -135,7 +144,9 @@ void FieldController::copyListsSlice(std::shared_ptr<SessionListsCopy> lists, bo
 
 int FieldController::copySlicesLeft(const SessionListsCopy& lists) const {
     const auto& tracks = s_.tracks;
-    std::size_t left = tracks.rawGps.size() - std::min(lists.fixes.size(), tracks.rawGps.size());
+    std::size_t left = lists.fixesInPlace ? 0
+                                          : tracks.rawGps.size() -
+                                                std::min(lists.fixes.size(), tracks.rawGps.size());
     for (const WorkMode mode : kWorkModes) {
         if (const std::optional<PixelTrack>& track = tracks.modeTracks[mode]) {
             const std::optional<PixelTrack>& taken = lists.modeTracks[mode];
@@ -154,7 +165,7 @@ bool FieldController::listsStillCurrent(const SessionListsCopy& lists) const {
     // the session's, and a list appended to or cut without a bump is not taken.
     const auto& tracks = s_.tracks;
     if (!lists.started || lists.revision != s_.revision ||
-        !fixesLookSame(lists.fixes, tracks.rawGps)) {
+        (!lists.fixesInPlace && !fixesLookSame(lists.fixes, tracks.rawGps))) {
         return false;
     }
     if (!lists.complete) {
@@ -256,9 +267,14 @@ KvtSnapshot FieldController::captureKvtSnapshot(SessionListsCopy* lists) const {
         .legComments = s_.course.legComments,
         .sessionKind = kind,
     };
-    return KvtSnapshot::capture(s_.course.course, s_.course.analysisCourse, s_.course.modeParams,
-                                takenWhole ? std::move(lists->modeTracks) : s_.tracks.modeTracks,
-                                std::move(values), services_.clock);
+    KvtSnapshot snapshot =
+        KvtSnapshot::capture(s_.course.course, s_.course.analysisCourse, s_.course.modeParams,
+                             takenWhole ? std::move(lists->modeTracks) : s_.tracks.modeTracks,
+                             std::move(values), services_.clock);
+    if (taken && lists->fixesInPlace) {
+        snapshot.fixesInPlace = &s_.tracks.rawGps;
+    }
+    return snapshot;
 }
 
 }  // namespace korvalt

@@ -2,8 +2,8 @@
 // would be written, and an import beyond them is undone, so that the program never accepts a
 // session that Export (and the package reader of every peer) would refuse. The measure counts
 // the text without writing it; a long session is still tens of megabytes of it, so it is counted
-// aside, behind the busy cover, on a copy taken a slice a turn: no turn of the window waits on
-// it.
+// aside, behind the busy cover, on a copy taken a slice a turn (the fixes read where they are):
+// no turn of the window waits on it.
 
 #include <atomic>
 #include <exception>
@@ -49,8 +49,7 @@ void measureInto(SessionBoundsCheck& check, const KvtSnapshot& snapshot) {
 
 void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::OverSessionImport what,
                                                BusyWork work, const std::function<void()>& apply,
-                                               std::function<void(bool kept)> decided,
-                                               std::shared_ptr<FixesCopy> fixesCopy) {
+                                               std::function<void(bool kept)> decided) {
     // What the import may change, put back whole when it is refused: the track on the map, the
     // course seeded from it and its length.
     auto check = std::make_shared<SessionBoundsCheck>();
@@ -79,17 +78,14 @@ void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::Ove
     // save takes the session meanwhile: they wait in line behind this turn.
     auto lists = std::make_shared<SessionListsCopy>();
     lists->stepsAfter = 1;
-    if (fixesCopy && *fixesCopy && fixesLookSame(**fixesCopy, s_.tracks.rawGps)) {
-        // A copy of the fixes made aside stands for them: the measure borrows it, and hands it
-        // back for the save, rather than a long track being held a third time.
-        lists->fixes = std::move(**fixesCopy);
-        fixesCopy->reset();
-    }
+    // The cover keeps every change off the session until the measure is done (a save waits
+    // behind this turn): it reads the fixes where they are, and a long track is not copied.
+    lists->fixesInPlace = true;
     ports_.runAsideAs(
-        work, [] {}, guarded([this, check, lists, work, fixesCopy] {
-            copyListsInSteps(lists, true, [this, check, lists, work, fixesCopy] {
-                // The session as the import left it, taken here; the work aside reads nothing of
-                // the session, which the window's thread may change meanwhile.
+        work, [] {}, guarded([this, check, lists, work] {
+            copyListsInSteps(lists, true, [this, check, lists, work] {
+                // The session as the import left it, taken here; of the session itself the work
+                // aside reads only the fixes, which the cover keeps as they are.
                 auto snapshot = std::make_shared<std::optional<KvtSnapshot>>();
                 try {
                     *snapshot = captureKvtSnapshot(lists.get());
@@ -102,11 +98,8 @@ void FieldController::applyWithinSessionBounds(const SaveTurn& turn, UiCopy::Ove
                 ports_.busyStep(0);
                 ports_.runAsideAs(
                     work,
-                    [check, snapshot, fixesCopy] {
+                    [check, snapshot] {
                         measureInto(*check, **snapshot);
-                        if (fixesCopy) {
-                            *fixesCopy = std::move((*snapshot)->session.rawGpsPoints);
-                        }
                         snapshot->reset();
                     },
                     guarded([this, check] { settleBounds(check); }));

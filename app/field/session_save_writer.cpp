@@ -158,9 +158,10 @@ void SessionSaveWriter::runWrite(const std::shared_ptr<AsideWrite>& write,
                 set->writeMapImage(*w.map);
             }
             if (w.track) {
-                set->replaceTrack(w.snapshot->session.rawGpsPoints);
+                set->saveSessionWithTrack(*w.snapshot);
+            } else {
+                set->saveSession(*w.snapshot);
             }
-            set->saveSession(*w.snapshot);
             if (w.stagedMap || w.map) {
                 set->keepMapIfRefused();
             }

@@ -240,6 +240,38 @@ void LocalSessionSwitch::saveSession(const KvtSnapshot& snapshot) {
                        [&writer](std::string_view piece) { writer.write(piece); });
 }
 
+void LocalSessionSwitch::saveSessionWithTrack(const KvtSnapshot& snapshot) {
+    const std::vector<TrackPoint>& fixes = snapshot.fixes();
+    if (fixes.empty()) {
+        replaceTrack(fixes);
+        saveSession(snapshot);
+        return;
+    }
+    TrackStore(store_.folders(), store_.zone()).currentFile();
+    AtomicFileWriter& session = set_.stage(store_.sessionFile());
+    // The track's lines are taken from the session's text as it is made: the text of a long
+    // track is most of the work of writing both.
+    TrackLinePieces lines(set_.stage(trackFile_));
+    std::size_t told = 0;
+    bool inOrder = true;
+    snapshot.writeJson(
+        LocalSessionStore::kSavedSessionIndent,
+        [&session](std::string_view piece) { session.write(piece); }, {},
+        [&](std::size_t index, std::string_view text) {
+            inOrder = inOrder && index == told;
+            if (inOrder) {
+                lines.addPointText(text);
+                ++told;
+            }
+        });
+    if (inOrder && told == fixes.size()) {
+        lines.finish();
+        return;
+    }
+    // Not every fix was told in turn: the track is written from the fixes themselves.
+    TrackStore::writeLines(set_.stage(trackFile_), fixes);
+}
+
 void LocalSessionSwitch::writeSessionText(std::string_view text) {
     set_.stageBytes(store_.sessionFile(), text);
 }

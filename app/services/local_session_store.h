@@ -113,6 +113,10 @@ class LocalSessionSwitch {
 
     // Throws JsonValueError.
     void saveSession(const KvtSnapshot& snapshot);
+    // The session and, as the current track, its fixes (none removes the track): what
+    // saveSession and replaceTrack with them write, each fix's text made once for both files,
+    // since a fix's line in the track is its text in the session. Throws JsonValueError.
+    void saveSessionWithTrack(const KvtSnapshot& snapshot);
     void writeSessionText(std::string_view text);
     void removeSession();
 

@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A track's lines go to their file in pieces of this size.
+constexpr std::size_t kTrackPieceBytes = std::size_t{1} << 18;
+
 bool hasBytes(const fs::path& file) {
     const auto size = regularFileSize(file);
     return size && *size > 0;
@@ -85,17 +88,40 @@ void TrackStore::appendLine(std::string& out, const TrackPoint& p) {
 }
 
 void TrackStore::writeLines(AtomicFileWriter& writer, const std::vector<TrackPoint>& points) {
-    constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
-    std::string chunk;
-    chunk.reserve(kChunkBytes + 256);
+    TrackLinePieces lines(writer);
     for (const TrackPoint& p : points) {
-        appendLine(chunk, p);
-        if (chunk.size() >= kChunkBytes) {
-            writer.write(chunk);
-            chunk.clear();
-        }
+        lines.add(p);
     }
-    writer.write(chunk);
+    lines.finish();
+}
+
+// ---- TrackLinePieces -------------------------------------------------------------------------
+
+TrackLinePieces::TrackLinePieces(AtomicFileWriter& writer) : writer_(writer) {
+    chunk_.reserve(kTrackPieceBytes + 256);
+}
+
+void TrackLinePieces::add(const TrackPoint& point) {
+    TrackStore::appendLine(chunk_, point);
+    handOnWhenFull();
+}
+
+void TrackLinePieces::addPointText(std::string_view pointText) {
+    chunk_ += pointText;
+    chunk_ += '\n';
+    handOnWhenFull();
+}
+
+void TrackLinePieces::handOnWhenFull() {
+    if (chunk_.size() >= kTrackPieceBytes) {
+        writer_.write(chunk_);
+        chunk_.clear();
+    }
+}
+
+void TrackLinePieces::finish() {
+    writer_.write(chunk_);
+    chunk_.clear();
 }
 
 std::string TrackStore::encodeLines(const std::vector<TrackPoint>& points) {

@@ -18,6 +18,30 @@ struct TrackFileContents {
     int skippedLines = 0;
 };
 
+// A track's lines handed to a writer a quarter of a mebibyte at a time: the text of a long track
+// is never held whole.
+class TrackLinePieces {
+  public:
+    explicit TrackLinePieces(AtomicFileWriter& writer);
+    TrackLinePieces(const TrackLinePieces&) = delete;
+    TrackLinePieces& operator=(const TrackLinePieces&) = delete;
+
+    // The line of `point` (TrackStore::appendLine). Throws JsonValueError and what the writer
+    // throws.
+    void add(const TrackPoint& point);
+    // The line of a point whose text TrackPoint::appendJsonText made: the same line, from text
+    // already made. Throws what the writer throws.
+    void addPointText(std::string_view pointText);
+    // Hands what is left to the writer. Throws what the writer throws.
+    void finish();
+
+  private:
+    void handOnWhenFull();
+
+    AtomicFileWriter& writer_;
+    std::string chunk_;
+};
+
 // The current GPS track: "current.jsonl" in the downloads folder, one point per line.
 //
 // The track once lived in "korvalt/tracks/current.jsonl" under the documents folder. While the

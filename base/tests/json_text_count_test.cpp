@@ -177,6 +177,13 @@ TEST(JsonTextCountTest, InstantsTakeTheLengthOfTheirText) {
         Instant{} - days(800'000),    // before year 0
         Instant{} + days(3'000'000),  // past year 9999
         Instant{} - microseconds(1),
+        // Each side of where the year's digits change, and the type's two ends.
+        Instant{} - days(719'528),
+        Instant{} - days(719'528) - microseconds(1),
+        Instant{} + days(2'932'897) - microseconds(1000),
+        Instant{} + days(2'932'897),
+        Instant::min(),
+        Instant::max(),
     };
     for (const Instant t : instants) {
         EXPECT_EQ(isoUtcTextBytes(t), formatIsoUtc(t).size()) << formatIsoUtc(t);

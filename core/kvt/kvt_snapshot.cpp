@@ -37,7 +37,7 @@ bool KvtSnapshot::isGpsOnlyBag() const {
     return layers.hasGps() && !layers.hasPixel() && !layers.hasMap();
 }
 
-Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
+Json KvtSnapshot::toJson(JsonLazyLists* lazy, const FixTextSink* fixText) const {
     const LayerManifest gate = layers.normalized();
     Json out = kvtjson::objectWithCapacity(43);
     out["kvtVersion"] = 2;
@@ -82,19 +82,27 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
         modeJson[std::string(enumName(mode))] = data.toJson(lazy);
     }
     out["modes"] = std::move(modeJson);
-    if (!session.rawGpsPoints.empty()) {
+    // The lazy list's makers run while the text is written, after this returns: they hold the
+    // list itself, wherever it lies.
+    if (const std::vector<TrackPoint>* fixes = &this->fixes(); !fixes->empty()) {
         out["rawGpsPoints"] =
             lazy != nullptr
                 ? lazy->add(
-                      session.rawGpsPoints.size(),
-                      [this](std::size_t i) { return session.rawGpsPoints[i].toJson(); },
-                      [this](std::size_t i, JsonTextCount& count) {
-                          return session.rawGpsPoints[i].countJsonText(count);
+                      fixes->size(), [fixes](std::size_t i) { return (*fixes)[i].toJson(); },
+                      [fixes](std::size_t i, JsonTextCount& count) {
+                          return (*fixes)[i].countJsonText(count);
                       },
-                      [this](std::size_t i, std::string& out) {
-                          return session.rawGpsPoints[i].appendJsonText(out);
+                      [fixes, fixText](std::size_t i, std::string& out) {
+                          const std::size_t from = out.size();
+                          if (!(*fixes)[i].appendJsonText(out)) {
+                              return false;
+                          }
+                          if (fixText != nullptr && *fixText) {
+                              (*fixText)(i, std::string_view(out).substr(from));
+                          }
+                          return true;
                       })
-                : objectList(session.rawGpsPoints);
+                : objectList(*fixes);
     }
     if (session.compassDeviation) {
         out["compassDeviation"] = session.compassDeviation->toJson();
@@ -186,10 +194,10 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy) const {
     return out;
 }
 
-void KvtSnapshot::writeJson(int indent, const JsonTextSink& sink,
-                            const JsonListsProgress& progress) const {
+void KvtSnapshot::writeJson(int indent, const JsonTextSink& sink, const JsonListsProgress& progress,
+                            const FixTextSink& fixText) const {
     JsonLazyLists lazy;
-    const Json shell = toJson(&lazy);
+    const Json shell = toJson(&lazy, &fixText);
     lazy.write(shell, indent, sink, progress);
 }
 

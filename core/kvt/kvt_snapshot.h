@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/insertion_ordered_map.h"
@@ -36,6 +39,9 @@ using KvtModes = InsertionOrderedMap<WorkMode, KvtModeData>;
 // optional one may be given as std::nullopt); the build's -Wmissing-field-initializers turns a
 // forgotten one into an error, so a new field cannot be silently left out by a caller.
 struct KvtSnapshot {
+    // The text of fix `index` of the session, as the session's text holds it.
+    using FixTextSink = std::function<void(std::size_t index, std::string_view text)>;
+
     // Everything the session gives as it is, from the map size to the session kind.
     KvtSessionValues session;
     bool gpsRecording;
@@ -58,6 +64,17 @@ struct KvtSnapshot {
     KvtCognitiveBlock cognitive;
     // When the snapshot was made; the caller reads it from its clock, so tests can pin it.
     Instant exportedAt;
+    // The fixes read where their owner keeps them, in place of `session.rawGpsPoints` (then
+    // empty): a long track measured or written on another thread while nothing changes it, so
+    // that it is not copied for that. The owner keeps them, unchanged, for as long as this
+    // snapshot is used.
+    const std::vector<TrackPoint>* fixesInPlace = nullptr;
+
+    // The fixes the session's text holds ("rawGpsPoints"): `*fixesInPlace` when set, else
+    // `session.rawGpsPoints`.
+    const std::vector<TrackPoint>& fixes() const {
+        return fixesInPlace != nullptr ? *fixesInPlace : session.rawGpsPoints;
+    }
 
     // `dualCourse`, or the course built from the flat marks when it is empty.
     KvtDualCourse effectiveDualCourse() const;
@@ -69,13 +86,17 @@ struct KvtSnapshot {
     // would leave a file that no longer reads. With `lazy`, the long lists (the fixes, the pixel
     // tracks' points, the metric series) are lists of it, made from this snapshot as they are
     // written (JsonLazyLists::write), and their numbers are checked then.
-    Json toJson(JsonLazyLists* lazy = nullptr) const;
+    // `fixText`, with `lazy`, hears each fix's text as the lazy write on one line makes it.
+    Json toJson(JsonLazyLists* lazy = nullptr, const FixTextSink* fixText = nullptr) const;
     // The text of toJson() with `indent` (dumpJson; below 0 one line, as dumpJsonLine), written
     // a piece at a time to `sink` without holding the long lists as JSON values. Throws what
     // toJson() throws, part of the text having gone to the sink. `progress` hears how many of
-    // the long lists' elements have been written with each piece.
-    void writeJson(int indent, const JsonTextSink& sink,
-                   const JsonListsProgress& progress = {}) const;
+    // the long lists' elements have been written with each piece. On one line, `fixText` hears
+    // the text of each fix ("rawGpsPoints") as it is written, in order, so that a writer of the
+    // same text elsewhere (the current track's lines) need not make it again; a fix whose text
+    // cannot be written is refused before it is told.
+    void writeJson(int indent, const JsonTextSink& sink, const JsonListsProgress& progress = {},
+                   const FixTextSink& fixText = {}) const;
     std::string jsonText(int indent) const;
     // Reads current and first-format files. A zone-less instant is wall-clock time in `zone`.
     // Throws TypeError for a missing "exportedAt" or a mistyped key that is read strictly (named

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/services/exchange_folder_prefs.h"
@@ -149,6 +152,82 @@ TEST(TrackLineTextTest, EachLineIsWhatTheJsonWriterWrites) {
     std::string line;
     EXPECT_THROW(TrackStore::appendLine(line, {std::nan(""), 0.0, t, std::nullopt, std::nullopt}),
                  JsonValueError);
+}
+
+// The session and its track written together take each fix's text from one making: both files
+// hold byte for byte what saveSession and replaceTrack write alone, with the fixes the
+// snapshot's own or read where their owner keeps them, over many of the pieces the writers hand
+// on; without fixes the track goes; a fix JSON cannot carry leaves both files as they were.
+TEST_F(StoreFixture, ASessionSavedWithItsTrackHoldsWhatEachWriterWritesAlone) {
+    const Instant t = parseIsoInstant("2024-05-01T09:00:00.000123Z", kStoresUtc);
+    std::vector<TrackPoint> many{
+        {60.0, -0.0, t, GpsTrustLevel::ok, 0.0},
+        {1e-7, 123456789012345678.0, t, GpsTrustLevel::lost, 1e21},
+        {0.1 + 0.2, 1.0 / 3.0, t, std::nullopt, 5e-324},
+        {-33.86785, 151.20732, Instant{}, std::nullopt, std::nullopt},
+    };
+    for (int i = 0; i < 20'000; ++i) {
+        many.push_back({59.9 + 1e-6 * i, 30.3 - 1e-6 * i, t + std::chrono::seconds(i), std::nullopt,
+                        i % 3 == 0 ? std::optional<double>(0.5 * i) : std::nullopt});
+    }
+    const KvtSnapshot base = KvtSnapshot::fromJson(storesSnapshotJson(), kStoresUtc);
+    const std::vector<TrackPoint> stale{{1.0, 2.0, t, std::nullopt, std::nullopt}};
+    struct Written {
+        std::optional<std::string> session;
+        std::optional<std::string> track;
+    };
+    const auto written = [&](const KvtSnapshot& snapshot, bool together) {
+        tracks.replaceCurrent(stale);
+        LocalSessionSwitch saved(session);
+        if (together) {
+            saved.saveSessionWithTrack(snapshot);
+        } else {
+            saved.replaceTrack(snapshot.session.rawGpsPoints);
+            saved.saveSession(snapshot);
+        }
+        saved.commit();
+        return Written{readFileBytes(session.sessionFile()), readFileBytes(currentFile())};
+    };
+    const struct {
+        const char* name;
+        std::vector<TrackPoint> fixes;
+        bool inPlace;
+    } cases[] = {{"its own fixes", many, false},
+                 {"fixes read in place", many, true},
+                 {"no fixes", {}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvtSnapshot own = base;
+        own.session.rawGpsPoints = c.fixes;
+        const Written alone = written(own, false);
+        KvtSnapshot snapshot = own;
+        if (c.inPlace) {
+            snapshot.session.rawGpsPoints.clear();
+            snapshot.fixesInPlace = &c.fixes;
+        }
+        const Written both = written(snapshot, true);
+        ASSERT_TRUE(both.session.has_value());
+        EXPECT_EQ(both.session, alone.session);
+        EXPECT_EQ(both.track, alone.track);
+        if (c.fixes.empty()) {
+            EXPECT_FALSE(both.track.has_value()) << "the older track stayed";
+        } else {
+            ASSERT_TRUE(both.track.has_value());
+            EXPECT_EQ(std::count(both.track->begin(), both.track->end(), '\n'),
+                      std::ptrdiff_t(c.fixes.size()));
+        }
+    }
+
+    const Written before{readFileBytes(session.sessionFile()), readFileBytes(currentFile())};
+    KvtSnapshot unwritable = base;
+    unwritable.session.rawGpsPoints = many;
+    unwritable.session.rawGpsPoints[7'000].lon = std::nan("");
+    {
+        LocalSessionSwitch saved(session);
+        EXPECT_THROW(saved.saveSessionWithTrack(unwritable), JsonValueError);
+    }
+    EXPECT_EQ(readFileBytes(session.sessionFile()), before.session);
+    EXPECT_EQ(readFileBytes(currentFile()), before.track);
 }
 
 TEST_F(StoreFixture, BlankLinesAreIgnoredAndBrokenLinesSkippedAndCounted) {
