@@ -108,12 +108,6 @@ void forkChild() {
     l.mutex.unlock();
 }
 
-std::string keyOf(const fs::path& path) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    return (ec ? path : absolute).lexically_normal().string();
-}
-
 bool covers(const Entry& newer, const Entry& older) {
     return std::all_of(older.files.begin(), older.files.end(), [&](const std::string& f) {
         return std::find(newer.files.begin(), newer.files.end(), f) != newer.files.end();
@@ -257,6 +251,12 @@ WriteFailure writeFailureOf(const std::exception& error) {
     return failure;
 }
 
+std::string fileKeyOf(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
+}
+
 void postToFlushLine(std::function<void()> step) {
     auto entry = std::make_shared<Entry>();
     entry->run = std::move(step);
@@ -269,7 +269,7 @@ void postWriteToFlushLine(LineWrite write) {
     entry->drop = std::move(write.drop);
     entry->write = true;
     for (const fs::path& file : write.files) {
-        entry->files.push_back(keyOf(file));
+        entry->files.push_back(fileKeyOf(file));
     }
     if (write.done) {
         entry->dones.push_back(std::move(write.done));

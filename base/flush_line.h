@@ -63,6 +63,10 @@ WriteFailure writeFailureOf(const std::exception& error);
 // handed over after it: a step may rely on the writes before it being published.
 void postToFlushLine(std::function<void()> step);
 
+// How the line and the reads of pending files name a file: absolute and normalised, so that two
+// spellings of one path are one file.
+std::string fileKeyOf(const std::filesystem::path& path);
+
 // A whole-file write (or a switch of a set of files, or a removal) handed to the line.
 struct LineWrite {
     // Publishes it; throws what failed, leaving the files as they were.

@@ -71,12 +71,6 @@ void viewForkChild() {
     v.mutex.unlock();
 }
 
-std::string keyOf(const fs::path& path) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    return (ec ? path : absolute).lexically_normal().string();
-}
-
 // The newest entry of `key`, with the view locked; null when none.
 const PendingEntry* newestOf(const PendingView& v, const std::string& key) {
     for (auto it = v.entries.rbegin(); it != v.entries.rend(); ++it) {
@@ -116,11 +110,11 @@ int openAt(const std::string& path, int flags, mode_t mode = 0) {
 }  // namespace
 
 PendingTicket notePendingContent(const fs::path& target, const fs::path& content) {
-    return note(keyOf(target), keyOf(content));
+    return note(fileKeyOf(target), fileKeyOf(content));
 }
 
 PendingTicket notePendingRemoval(const fs::path& target) {
-    return note(keyOf(target), std::nullopt);
+    return note(fileKeyOf(target), std::nullopt);
 }
 
 void endPending(PendingTicket ticket) {
@@ -136,10 +130,10 @@ int renameNotingPending(const fs::path& from, const fs::path& to) {
         return errno;
     }
     if (!v.entries.empty()) {
-        const std::string fromKey = keyOf(from);
+        const std::string fromKey = fileKeyOf(from);
         for (PendingEntry& e : v.entries) {
             if (e.content == fromKey) {
-                e.content = keyOf(to);
+                e.content = fileKeyOf(to);
             }
         }
     }
@@ -164,7 +158,7 @@ void waitUntilPublished(const std::vector<fs::path>& targets) {
     std::vector<std::string> keys;
     keys.reserve(targets.size());
     for (const fs::path& t : targets) {
-        keys.push_back(keyOf(t));
+        keys.push_back(fileKeyOf(t));
     }
     const auto published = [&] {
         return std::none_of(v.entries.begin(), v.entries.end(), [&](const PendingEntry& e) {
@@ -188,7 +182,7 @@ std::size_t threadsWaitingForPublication() {
 int openFileForReading(const fs::path& path) {
     PendingView& v = view();
     const std::lock_guard lock(v.mutex);
-    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, keyOf(path))) {
+    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, fileKeyOf(path))) {
         if (!e->content) {
             errno = ENOENT;
             return -1;
@@ -202,7 +196,7 @@ int openFileForAppending(const fs::path& path) {
     PendingView& v = view();
     const std::lock_guard lock(v.mutex);
     std::string at = path.string();
-    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, keyOf(path))) {
+    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, fileKeyOf(path))) {
         if (!e->content) {
             // What is appended now would go with the file.
             errno = EBUSY;
@@ -234,7 +228,7 @@ int readInBlocks(int fd, std::size_t blockBytes,
 bool fileExists(const fs::path& path) {
     PendingView& v = view();
     const std::lock_guard lock(v.mutex);
-    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, keyOf(path))) {
+    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, fileKeyOf(path))) {
         return e->content.has_value();
     }
     struct stat info {};
@@ -245,7 +239,7 @@ std::optional<std::uintmax_t> regularFileSize(const fs::path& path) {
     PendingView& v = view();
     const std::lock_guard lock(v.mutex);
     std::string at = path.string();
-    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, keyOf(path))) {
+    if (const PendingEntry* e = v.entries.empty() ? nullptr : newestOf(v, fileKeyOf(path))) {
         if (!e->content) {
             return std::nullopt;
         }

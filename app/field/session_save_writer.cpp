@@ -108,8 +108,8 @@ WriteDone toldTo(const std::shared_ptr<CommitTold>& told) {
 }
 
 SaveOutcome outcomeOfError(const std::exception& e) {
-    const auto* io = dynamic_cast<const IoError*>(&e);
-    return {e.what(), io != nullptr ? io->code() : 0};
+    const WriteFailure failure = writeFailureOf(e);
+    return {failure.what, failure.code};
 }
 
 }  // namespace
@@ -169,10 +169,9 @@ void SessionSaveWriter::runWrite(const std::shared_ptr<AsideWrite>& write,
         }
         w.onLine = told && !told->toldHere;
     } catch (const std::exception& e) {
-        w.failure = e.what();
-        if (const auto* io = dynamic_cast<const IoError*>(&e)) {
-            w.code = io->code();
-        }
+        const SaveOutcome failed = outcomeOfError(e);
+        w.failure = failed.failure;
+        w.code = failed.code;
         if (set && w.stagedMap) {
             try {
                 if (auto bytes = set->stagedMapImage()) {

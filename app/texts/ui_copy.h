@@ -272,6 +272,9 @@ class UiCopy {
     // by their system error number `code` (no space, no permission, a read-only disk, the quota,
     // an input/output error) in Russian, any other as it came.
     std::string writeFailureDetail(std::string_view what, int code) const;
+    // A write the disk refused after it was handed over: "Not saved: " / "Не сохранено: " and
+    // the failure's detail (writeFailureDetail).
+    std::string notSavedText(std::string_view what, int code) const;
 
   private:
     explicit UiCopy(HelpLang lang) : lang_(lang) {}

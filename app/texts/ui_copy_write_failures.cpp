@@ -30,4 +30,9 @@ std::string UiCopy::writeFailureDetail(std::string_view what, int code) const {
     }
 }
 
+std::string UiCopy::notSavedText(std::string_view what, int code) const {
+    return (lang_ == HelpLang::ru ? "Не сохранено: " : "Not saved: ") +
+           writeFailureDetail(what, code);
+}
+
 }  // namespace korvalt

@@ -297,10 +297,7 @@ void FieldScreen::endUnattended() {
 
 QString FieldScreen::writeFailedText(const WriteFailure& failure) const {
     const HelpLang lang = controller_ ? controller_->session().scenario.lang : HelpLang::en;
-    const UiCopy copy = UiCopy::of(lang);
-    return (lang == HelpLang::ru ? QStringLiteral("Не сохранено: ")
-                                 : QStringLiteral("Not saved: ")) +
-           QString::fromStdString(copy.writeFailureDetail(failure.what, failure.code));
+    return QString::fromStdString(UiCopy::of(lang).notSavedText(failure.what, failure.code));
 }
 
 void FieldScreen::onLifecycle(ScreenLifecycle state) {
