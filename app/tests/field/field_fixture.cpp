@@ -187,6 +187,18 @@ void FieldFixture::runFrames(int rounds) {
     }
 }
 
+void FieldFixture::appendFixes(std::vector<TrackPoint>& track, std::size_t count) {
+    const std::size_t from = track.size();
+    track.reserve(from + count);
+    for (std::size_t i = from; i < from + count; ++i) {
+        TrackPoint fix;
+        fix.lat = 59.9 + 1e-6 * double(i);
+        fix.lon = 30.3;
+        fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
+        track.push_back(fix);
+    }
+}
+
 std::filesystem::path FieldFixture::writeImageFile(const std::string& bytes) {
     const std::filesystem::path file = fake.folders.root() / "picked" / "map.png";
     // The picture is another program's file: on disk before the user picks it.

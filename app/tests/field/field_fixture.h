@@ -476,6 +476,9 @@ class FieldFixture : public ::testing::Test {
     // A map image file for setBackgroundFile, on disk as another program left it: `bytes` decode
     // to 640 × 480 through the fake decoder unless its size is set.
     std::filesystem::path writeImageFile(const std::string& bytes = "\x89PNG fixture");
+    // `count` fixes appended to `track`, a second apart, going north from where it ends: the long
+    // tracks of the save tests.
+    static void appendFixes(std::vector<TrackPoint>& track, std::size_t count);
     std::filesystem::path sessionFile() const;
     std::optional<std::string> sessionText() const;
     std::vector<ScenarioSessionLog> archivedLogs() const;

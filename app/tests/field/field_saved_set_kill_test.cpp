@@ -41,13 +41,7 @@ class FieldSavedSetKillTest : public FieldFixture,
         start.pixel = Pixel{120, 80};
         c.session().course.course.start = start;
         c.session().scenario.stage = FieldStage::track;
-        for (std::size_t i = 0; i < fixes; ++i) {
-            TrackPoint fix;
-            fix.lat = 59.9 + 1e-6 * double(i);
-            fix.lon = 30.3;
-            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
-            c.session().tracks.rawGps.push_back(fix);
-        }
+        appendFixes(c.session().tracks.rawGps, fixes);
         c.onLifecycle(FieldLifecycle::paused);
         settleWrites();
         return c;

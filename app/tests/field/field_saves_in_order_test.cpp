@@ -42,14 +42,7 @@ class FieldSavesInOrderTest : public FieldFixture,
         c.setBackgroundFile(writeImageFile(kMapA));
         runFrames();
         settleWrites();
-        std::vector<TrackPoint>& track = c.session().tracks.rawGps;
-        for (std::size_t i = 0; i < fixes; ++i) {
-            TrackPoint fix;
-            fix.lat = 59.9 + 1e-6 * double(i);
-            fix.lon = 30.3;
-            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
-            track.push_back(fix);
-        }
+        appendFixes(c.session().tracks.rawGps, fixes);
         c.persistLocalSession();
         settleWrites();
         return c;

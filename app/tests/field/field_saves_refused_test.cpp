@@ -66,15 +66,7 @@ class FieldSavesRefusedTest : public FieldFixture {
     }
 
     static void addFixes(FieldController& c, std::size_t count) {
-        std::vector<TrackPoint>& track = c.session().tracks.rawGps;
-        const std::size_t from = track.size();
-        for (std::size_t i = from; i < from + count; ++i) {
-            TrackPoint fix;
-            fix.lat = 59.9 + 1e-6 * double(i);
-            fix.lon = 30.3;
-            fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
-            track.push_back(fix);
-        }
+        appendFixes(c.session().tracks.rawGps, count);
         static_cast<MapPointerHost&>(c).changed();
     }
 

@@ -25,14 +25,7 @@ TEST_F(SessionCopyTurnsTest, ASaveOfALongSessionCopiesItsFixesOnceOverItsTurns) 
     FieldController& c = open({.scenarioId = "S01"});
     c.setBackgroundFile(writeImageFile());
     runFrames();
-    std::vector<TrackPoint>& fixes = c.session().tracks.rawGps;
-    for (std::size_t i = 0; i < kFixes; ++i) {
-        TrackPoint fix;
-        fix.lat = 59.9 + 1e-7 * double(i);
-        fix.lon = 30.3;
-        fix.t = Instant{} + std::chrono::seconds(1'700'000'000 + i);
-        fixes.push_back(fix);
-    }
+    appendFixes(c.session().tracks.rawGps, kFixes);
     ports.holdAside = true;
     c.persistLocalSession();
     // The window's turns (each held work's answer) with what each allocated; the work aside is

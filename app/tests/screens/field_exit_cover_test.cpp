@@ -32,17 +32,8 @@ using test_gates::WriteGate;
 
 // The field screen in the real window over the shipped catalogue and texts, fake time (the
 // periodic save falls due when the test says) and temporary folders.
-class FieldExitCoverTest : public ::testing::Test {
+class FieldExitCoverTest : public ::testing::Test, protected screen_test::ShippedFieldWindow {
   protected:
-    FieldExitCoverTest() {
-        screen_test::putShippedScenarioFiles(fake_.assets);
-        services_ = std::make_unique<AppServices>(
-            screen_test::withImageDecoder(fake_.services(), decoder_));
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->resize(1280, 800);
-        window_->show();
-        ui_test::settle();
-    }
     ~FieldExitCoverTest() override {
         WriteGate::disarm();
         FieldScreen::setAsideGate({});
@@ -58,11 +49,6 @@ class FieldExitCoverTest : public ::testing::Test {
     std::filesystem::path writeMapPicture() {
         return screen_test::writeRingsMapPicture(fake_.folders.root());
     }
-
-    FakeAppServices fake_;
-    QtImageDecoder decoder_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 // A periodic save falls due under Export's cover of a long session, and Exit is pressed through

@@ -40,26 +40,8 @@ class TopBarCellsCerrCapture {
 // The field screen in the real window over the shipped catalogue, fake time and temporary
 // folders, at the step of scenario S02 where the user picks one of two parallel cubes: there
 // every fixed cell of the bar is shown and enabled.
-class FieldTopBarCellsTest : public ::testing::Test {
+class FieldTopBarCellsTest : public ::testing::Test, protected screen_test::ShippedFieldWindow {
   protected:
-    FieldTopBarCellsTest() {
-        screen_test::putShippedScenarioFiles(fake_.assets);
-        services_ = std::make_unique<AppServices>(
-            screen_test::withImageDecoder(fake_.services(), decoder_));
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->resize(1280, 800);
-        window_->show();
-        ui_test::settle();
-    }
-
-    void frames() {
-        for (int i = 0; i < 4; ++i) {
-            ui_test::settle();
-            fake_.timers.runFrame();
-        }
-        ui_test::settle();
-    }
-
     std::filesystem::path mapPicture() {
         QImage image(640, 400, QImage::Format_RGB32);
         image.fill(QColor(0xF4, 0xEE, 0xD8));
@@ -122,11 +104,6 @@ class FieldTopBarCellsTest : public ::testing::Test {
 
     MessageBar& messages() { return window_->screens().messages(); }
     OverlayHost& overlays() { return window_->screens().overlays(); }
-
-    FakeAppServices fake_;
-    QtImageDecoder decoder_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(FieldTopBarCellsTest, EveryFixedCellRunsItsCommand) {

@@ -57,35 +57,12 @@ class CerrCapture {
     std::streambuf* previous_;
 };
 
-class FieldUnattendedCloseTest : public ::testing::TestWithParam<UnattendedCase> {
+class FieldUnattendedCloseTest : public ::testing::TestWithParam<UnattendedCase>,
+                                 protected screen_test::ShippedFieldWindow {
   protected:
-    FieldUnattendedCloseTest() {
-        screen_test::putShippedScenarioFiles(fake_.assets);
-        services_ = std::make_unique<AppServices>(
-            screen_test::withImageDecoder(fake_.services(), decoder_));
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->resize(1280, 800);
-        window_->show();
-        ui_test::settle();
-    }
-
-    // The window's events, then the frame callbacks of the fake timers.
-    void frames() {
-        for (int i = 0; i < 4; ++i) {
-            ui_test::settle();
-            fake_.timers.runFrame();
-        }
-        ui_test::settle();
-    }
-
     QWidget* question() const {
         return ui_test::findByName<QWidget>(window_.get(), QStringLiteral("confirmDialog"));
     }
-
-    FakeAppServices fake_;
-    QtImageDecoder decoder_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_P(FieldUnattendedCloseTest, AFailedSaveLetsTheWindowGoWithoutAnAnswer) {

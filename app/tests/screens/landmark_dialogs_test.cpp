@@ -21,25 +21,9 @@ namespace {
 
 // The Landmark command in the real window: the hint prompt and the landmark dialog as overlays,
 // the messages in the snack bar.
-class LandmarkDialogsTest : public ::testing::Test {
+class LandmarkDialogsTest : public ::testing::Test, protected screen_test::ShippedFieldWindow {
   protected:
-    LandmarkDialogsTest() {
-        screen_test::putShippedScenarioFiles(fake_.assets);
-        services_ = std::make_unique<AppServices>(
-            screen_test::withImageDecoder(fake_.services(), decoder_));
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->resize(1000, 700);
-        window_->show();
-        ui_test::settle();
-    }
-
-    void frames() {
-        for (int i = 0; i < 4; ++i) {
-            ui_test::settle();
-            fake_.timers.runFrame();
-        }
-        ui_test::settle();
-    }
+    LandmarkDialogsTest() : ShippedFieldWindow(QSize(1000, 700)) {}
 
     // A map-plan session on a drawn map, the tip at (200, 150).
     FieldController& openPlan(HelpLang lang = HelpLang::en) {
@@ -68,11 +52,6 @@ class LandmarkDialogsTest : public ::testing::Test {
     }
 
     QString message() { return window_->screens().messages().message(); }
-
-    FakeAppServices fake_;
-    QtImageDecoder decoder_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(LandmarkDialogsTest, PlanWithAHintThenOpenAndRemoveIt) {

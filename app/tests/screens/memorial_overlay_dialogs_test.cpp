@@ -20,25 +20,10 @@ namespace korvalt {
 namespace {
 
 // The Radius dialog, the "GPS overlap" question and the GPS fit sheet in the real window.
-class MemorialOverlayDialogsTest : public ::testing::Test {
+class MemorialOverlayDialogsTest : public ::testing::Test,
+                                   protected screen_test::ShippedFieldWindow {
   protected:
-    MemorialOverlayDialogsTest() {
-        screen_test::putShippedScenarioFiles(fake_.assets);
-        services_ = std::make_unique<AppServices>(
-            screen_test::withImageDecoder(fake_.services(), decoder_));
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->resize(1000, 700);
-        window_->show();
-        ui_test::settle();
-    }
-
-    void frames() {
-        for (int i = 0; i < 4; ++i) {
-            ui_test::settle();
-            fake_.timers.runFrame();
-        }
-        ui_test::settle();
-    }
+    MemorialOverlayDialogsTest() : ShippedFieldWindow(QSize(1000, 700)) {}
 
     FieldController& openScreen() {
         auto* screen = new FieldScreen(*services_,
@@ -49,11 +34,6 @@ class MemorialOverlayDialogsTest : public ::testing::Test {
     }
 
     QString message() { return window_->screens().messages().message(); }
-
-    FakeAppServices fake_;
-    QtImageDecoder decoder_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MemorialOverlayDialogsTest, RadiusTypedAndConfirmedIsShownInTheMessageLine) {

@@ -8,13 +8,19 @@
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
+#include "app/main/main_window.h"
 #include "app/services/app_services.h"
+#include "app/services/fake_app_services.h"
+#include "app/services/qt/qt_image_decoder.h"
+#include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
 #include "base/seams/asset_source.h"
 #include "base/seams/image_decoder.h"
@@ -74,5 +80,34 @@ inline std::filesystem::path writeRingsMapPicture(const std::filesystem::path& r
     image.save(QString::fromStdString(file.string()));
     return file;
 }
+
+// The real main window, shown, over the fake services with the shipped scenario files and the
+// real image decoder: what a screen test pushes its field screen onto. A test's fixture derives
+// from it beside its GoogleTest base.
+class ShippedFieldWindow {
+  protected:
+    explicit ShippedFieldWindow(QSize size = QSize(1280, 800)) {
+        putShippedScenarioFiles(fake_.assets);
+        services_ = std::make_unique<AppServices>(withImageDecoder(fake_.services(), decoder_));
+        window_ = std::make_unique<MainWindow>(*services_);
+        window_->resize(size);
+        window_->show();
+        ui_test::settle();
+    }
+
+    // The window's events, then the frame callbacks of the fake timers.
+    void frames() {
+        for (int i = 0; i < 4; ++i) {
+            ui_test::settle();
+            fake_.timers.runFrame();
+        }
+        ui_test::settle();
+    }
+
+    FakeAppServices fake_;
+    QtImageDecoder decoder_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<MainWindow> window_;
+};
 
 }  // namespace korvalt::screen_test
