@@ -41,12 +41,14 @@ class FieldSettingsWindowTest : public e2e::CpCubeWindow {
         return sheet;
     }
 
-    // The text of the one footer line the field screen shows now.
+    // The text of the one footer line the field screen shows now, which lies whole in the window.
     QString footerShown() const {
         QStringList texts;
         for (ScenarioFooterBar* bar : fieldScreen()->findChildren<ScenarioFooterBar*>()) {
             if (bar->isVisible()) {
                 texts << bar->text();
+                const QRect at(bar->mapTo(&window(), QPoint(0, 0)), bar->size());
+                EXPECT_TRUE(window().rect().contains(at)) << "the footer is cut";
             }
         }
         EXPECT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
@@ -89,9 +91,13 @@ class FieldSettingsWindowTest : public e2e::CpCubeWindow {
         EXPECT_TRUE(help[0].startsWith(QStringLiteral("Map-plan: ") + cube + QLatin1Char(' ') +
                                        title + QStringLiteral(" (")))
             << help[0].toStdString();
-        EXPECT_EQ(help[1], (ru ? QStringLiteral("Сейчас: ") : QStringLiteral("Now: ")) +
-                               shippedText(lang, key + ".help.now"));
-        EXPECT_EQ(help[2], (ru ? QStringLiteral("Дальше: ") : QStringLiteral("Next: ")) + next);
+        const QString now = shippedText(lang, key + ".help.now");
+        EXPECT_EQ(
+            help[1].toStdString(),
+            ((ru ? QStringLiteral("Сейчас: ") : QStringLiteral("Now: ")) + now).toStdString());
+        EXPECT_EQ(
+            help[2].toStdString(),
+            ((ru ? QStringLiteral("Дальше: ") : QStringLiteral("Next: ")) + next).toStdString());
     }
 };
 

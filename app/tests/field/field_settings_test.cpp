@@ -216,8 +216,8 @@ struct LanguageSwitch {
     const char* cube;
     const char* footer;
     const char* helpTitle;
-    std::vector<HelpLine> helpLines;
-    const char* engineTitle;  // how the Next choices name CP02
+    std::vector<std::string> helpLines;  // "label: text", as the sheet reads
+    const char* engineTitle;             // how the Next choices name CP02
 };
 
 void PrintTo(const LanguageSwitch& s, std::ostream* os) {
@@ -242,6 +242,14 @@ class FieldLanguageTest : public FieldSettingsTest,
         }
         fake.assets.put(std::string(ScenarioCopy::assetName(HelpLang::en)), en.dump());
         fake.assets.put(std::string(ScenarioCopy::assetName(HelpLang::ru)), ru.dump());
+    }
+
+    static std::vector<std::string> shownLines(const HelpSheet& sheet) {
+        std::vector<std::string> lines;
+        for (const HelpLine& line : sheet.lines) {
+            lines.push_back(line.label + ": " + line.text);
+        }
+        return lines;
     }
 
     // S01 at `cube`: CP01 first, CP02 once CP01 is done.
@@ -287,7 +295,7 @@ TEST_P(FieldLanguageTest, TheChosenLanguageReachesTheFooterAndTheHelpAtOnce) {
     c().showHelp();
     ASSERT_FALSE(ports.helpSheets.empty());
     EXPECT_EQ(ports.helpSheets.back().title, k.helpTitle);
-    EXPECT_EQ(ports.helpSheets.back().lines, k.helpLines);
+    EXPECT_EQ(shownLines(ports.helpSheets.back()), k.helpLines);
     ASSERT_TRUE(session().scenario.engine);
     EXPECT_EQ(session().scenario.engine->copy().cubeTitle("cube.CP02"), k.engineTitle);
     // The choice holds for this screen: neither it nor the hub's language is stored.
@@ -302,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "CP01",
                                      "Заголовок CP01 · Затем CP01 · D3·T?",
                                      "Map-plan: CP01 Заголовок CP01 (1/2)",
-                                     {{"Сейчас", "Сейчас на CP01"}, {"Дальше", "Затем CP01"}},
+                                     {"Сейчас: Сейчас на CP01", "Дальше: Затем CP01"},
                                      "Заголовок CP02"},
                       LanguageSwitch{"RussianToEnglishInTheMapSettings",
                                      "ru",
@@ -310,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "CP01",
                                      "Title CP01 · Then CP01 · D3·T?",
                                      "Map-plan: CP01 Title CP01 (1/2)",
-                                     {{"Now", "Now at CP01"}, {"Next", "Then CP01"}},
+                                     {"Now: Now at CP01", "Next: Then CP01"},
                                      "Title CP02"},
                       LanguageSwitch{"EnglishToRussianInTheStretchSettings",
                                      "en",
@@ -318,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "CP02",
                                      "Заголовок CP02 · Затем CP02 · D3·T?",
                                      "Map-plan: CP02 Заголовок CP02 (2/2)",
-                                     {{"Сейчас", "Сейчас на CP02"}, {"Дальше", "Затем CP02"}},
+                                     {"Сейчас: Сейчас на CP02", "Дальше: Затем CP02"},
                                      "Заголовок CP02"},
                       LanguageSwitch{"RussianToEnglishInTheStretchSettings",
                                      "ru",
@@ -326,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "CP02",
                                      "Title CP02 · Then CP02 · D3·T?",
                                      "Map-plan: CP02 Title CP02 (2/2)",
-                                     {{"Now", "Now at CP02"}, {"Next", "Then CP02"}},
+                                     {"Now: Now at CP02", "Next: Then CP02"},
                                      "Title CP02"}),
     [](const ::testing::TestParamInfo<LanguageSwitch>& info) {
         return std::string(info.param.name);
@@ -344,8 +352,8 @@ TEST_F(FieldLanguageTest, ALanguageWhoseTextsDoNotLoadKeepsTheTextsShown) {
     EXPECT_EQ(c().scenarioFooterLine(), "Title CP01 · Then CP01 · D3·T?");
     c().showHelp();
     ASSERT_FALSE(ports.helpSheets.empty());
-    EXPECT_EQ(ports.helpSheets.back().lines,
-              (std::vector<HelpLine>{{"Сейчас", "Now at CP01"}, {"Дальше", "Then CP01"}}));
+    EXPECT_EQ(shownLines(ports.helpSheets.back()),
+              (std::vector<std::string>{"Сейчас: Now at CP01", "Дальше: Then CP01"}));
 }
 
 }  // namespace
