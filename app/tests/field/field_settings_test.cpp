@@ -287,10 +287,15 @@ TEST_P(FieldLanguageTest, TheChosenLanguageReachesTheFooterAndTheHelpAtOnce) {
     ASSERT_EQ(session().scenario.lang, other);
     const std::optional<std::string> before = c().scenarioFooterLine();
     ASSERT_TRUE(before);
+    // A store refused on the way: its message comes after the change, in the new language.
+    fake.preferences.failWritesOf("georef_max_order");
 
     ASSERT_NO_FATAL_FAILURE(chooseInSettings(k.chosen));
 
     EXPECT_EQ(session().scenario.lang, k.chosen);
+    EXPECT_EQ(ports.lastToast(), k.chosen == HelpLang::ru
+                                     ? "Настройки применены, но не сохранены: georef_max_order"
+                                     : "Settings applied; not stored: georef_max_order");
     EXPECT_EQ(c().scenarioFooterLine(), std::optional<std::string>(k.footer)) << "was: " << *before;
     c().showHelp();
     ASSERT_FALSE(ports.helpSheets.empty());
