@@ -99,6 +99,9 @@ void setAtomicWriteFaultHook(AtomicWriteFaultHook hook);
 // Some writer of this process holds the turn of `target`'s writes: one is writing it now. A
 // write handed to the flush line holds none.
 bool atomicWriteUnderWay(const std::filesystem::path& target);
+// Writers of this process blocked until another gives the turn of their path back: for tests
+// that must know a writer waits.
+std::size_t writersWaitingForTheirTurn();
 
 // Called at each step of every writer of this process, on the writer's thread (the flush
 // line's for the steps of a commit handed to it); none by default. A fault-injection seam: a test's
