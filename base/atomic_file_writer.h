@@ -32,8 +32,7 @@ enum class FileAccess {
 // the rename and the folder's flush to the flush line and returns: this process reads the file as
 // written from then on (base/pending_files.h), the disk has it once the line got to it, and the
 // next writer of the path may start at once, its own commit lining up behind. A writer on any
-// other thread starts once the writes of its path handed over before it took the path's turn are
-// published, one handed over while it waited for the turn included.
+// other thread starts once the writes of its path handed over before its turn are published.
 //
 // A writer holds an exclusive flock(2) on its temporary file from just after creating it until
 // the rename is done. A process that dies mid-write (kill -9, a crash, a power cut) leaves the
