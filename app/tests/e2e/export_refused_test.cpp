@@ -37,6 +37,10 @@ struct Refusal {
     const char* told;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* os) {
+    *os << refusal.name;
+}
+
 Refusal planted;
 
 int refuseTheExport(AtomicWriteFault point, const fs::path& target) {

@@ -189,6 +189,10 @@ struct RefusedCase {
     const char* told;
 };
 
+void PrintTo(const RefusedCase& test, std::ostream* os) {
+    *os << test.name;
+}
+
 class ToldWriteRefusedTest : public ToldWritesTest,
                              public ::testing::WithParamInterface<RefusedCase> {};
 
