@@ -959,6 +959,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     std::string autosaveScenarioId() const;
     std::string utcStampToSeconds() const;
     void saveTrackLocally(bool toServer);
+    // The track is in the local catalogue on disk: told, and sent to the server.
+    void trackSavedLocally(const MemorialTrack& stored, bool toServer);
     void bindCp13(const std::string& kind, const Pixel& pixel, const std::string& label,
                   std::optional<std::size_t> index, const MemorialPlace& place);
     void uploadMemorial(const MemorialPlace& place, std::optional<std::string> photo,
@@ -1032,6 +1034,18 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     int savesWhenPersistDue_ = 0;
     // The export's Save dialog for the package made, then its write where the user said.
     void saveExportedPackage(std::shared_ptr<std::string> bytes, bool fromScenario);
+    // The package written where the user said is on disk: the messages, the scenario's action,
+    // the offer to send it and the autosave.
+    void exportWritten(const std::filesystem::path& file, bool fromScenario);
+    // A file whose writing the user is told of (an export, a memorial file, a Show or Play page):
+    // `commit` makes the write here, handing it what hears the outcome; `heard` gets the outcome
+    // on the window's thread while the controller lives, once the disk has the file or has
+    // refused it (a failure thrown at once too). With `cover`, the busy cover lies over the
+    // screen, naming it, until the flush line has got past the write. A refusal heard once the
+    // screen has gone is told on the screen shown then.
+    void writeToldFile(std::optional<BusyWork> cover,
+                       const std::function<void(const WriteDone&)>& commit,
+                       std::function<void(const SaveOutcome&)> heard);
     // The autosave's package handed to the run's background work, which uploads or queues it.
     void uploadAutosave(std::string bytes, std::optional<std::string> sessionLogId,
                         bool markLogWhenGone, std::function<void(LkAutosaveResult)> answer);

@@ -215,64 +215,76 @@ void FieldController::saveExportedPackage(std::shared_ptr<std::string> bytes, bo
                 toast("Export cancelled");
                 return;
             }
-            try {
-                writeUserFolderFile(services_.folders, *chosen, *bytes);
-            } catch (const std::exception& e) {
-                toast(std::string("Export: ") + e.what());
-                return;
-            }
-            bytes->clear();
-            bytes->shrink_to_fit();
-            const std::string path = chosen->string();
-            toast("Saved " + path);
-            toast("Exported " + path);
-
-            auto& sc = s_.scenario;
-            const std::optional<std::string> cubeId =
-                sc.selectedCube ? std::optional(sc.selectedCube->id) : std::nullopt;
-            // One report per Export: CE04 is both the export cube and, under the hand-off gate,
-            // the current cube.
-            bool reported = false;
-            if (cubeId == "CE04") {
-                noteScenarioAction("CE04");
-                reported = true;
-            }
-            if (fromScenario && cubeId && sc.scenario && sc.engine && sc.progress &&
-                sc.engine->windowsHandoffGateActive(*sc.scenario, buildScenarioContext(),
-                                                    *cubeId) &&
-                !reported) {
-                noteScenarioAction(*cubeId);
-            }
-            if (shown()) {
-                std::vector<std::string> cubes;
-                if (cubeId) {
-                    cubes.push_back(*cubeId);
-                }
-                if (sc.progress) {
-                    for (const std::string& done : sc.progress->completedCubes.items()) {
-                        cubes.push_back(done);
-                    }
-                }
-                // The package's name, not where it lies on this machine: the path says nothing
-                // to the server and tells it about the user's folders.
-                ports_.offerSendToSprint(
-                    cubes.empty() ? std::nullopt : std::optional(std::move(cubes)),
-                    chosen->filename().string());
-            }
-            const auto* log = sessionLogger_.runningLog();
-            maybeAutosaveToLk(
-                log ? std::optional(log->id()) : std::nullopt, [this](LkAutosaveResult result) {
-                    if (!shown()) {
+            // Told once the disk has the file: a refusal on the flush line is an export that
+            // failed, and nothing of a written one (its action, the offer to send it) comes.
+            const std::filesystem::path file = *chosen;
+            writeToldFile(
+                BusyWork::exporting,
+                [this, &file, &bytes](const WriteDone& done) {
+                    writeUserFolderFile(services_.folders, file, *bytes, done);
+                },
+                [this, file, fromScenario](const SaveOutcome& outcome) {
+                    if (!outcome.ok()) {
+                        toastFailure(copy().fileNotSaved("Export: ", file.filename().string(),
+                                                         *outcome.failure, outcome.code));
                         return;
                     }
-                    if (result.outcome == LkAutosaveOutcome::uploaded) {
-                        toast(scenarioText("log.lkAutosaved").value_or("LK: autosaved"));
-                    } else if (result.outcome == LkAutosaveOutcome::queuedOffline) {
-                        toast(scenarioText("log.lkAutosaveQueued").value_or("LK: autosave queued"));
-                    }
+                    exportWritten(file, fromScenario);
                 });
-            scheduleScenarioRefresh();
+            // The file holds the bytes, or is told to have failed: they are not kept.
+            bytes->clear();
+            bytes->shrink_to_fit();
         }));
+}
+
+void FieldController::exportWritten(const std::filesystem::path& file, bool fromScenario) {
+    const std::string path = file.string();
+    toast("Saved " + path);
+    toast("Exported " + path);
+
+    auto& sc = s_.scenario;
+    const std::optional<std::string> cubeId =
+        sc.selectedCube ? std::optional(sc.selectedCube->id) : std::nullopt;
+    // One report per Export: CE04 is both the export cube and, under the hand-off gate, the
+    // current cube.
+    bool reported = false;
+    if (cubeId == "CE04") {
+        noteScenarioAction("CE04");
+        reported = true;
+    }
+    if (fromScenario && cubeId && sc.scenario && sc.engine && sc.progress &&
+        sc.engine->windowsHandoffGateActive(*sc.scenario, buildScenarioContext(), *cubeId) &&
+        !reported) {
+        noteScenarioAction(*cubeId);
+    }
+    if (shown()) {
+        std::vector<std::string> cubes;
+        if (cubeId) {
+            cubes.push_back(*cubeId);
+        }
+        if (sc.progress) {
+            for (const std::string& done : sc.progress->completedCubes.items()) {
+                cubes.push_back(done);
+            }
+        }
+        // The package's name, not where it lies on this machine: the path says nothing to the
+        // server and tells it about the user's folders.
+        ports_.offerSendToSprint(cubes.empty() ? std::nullopt : std::optional(std::move(cubes)),
+                                 file.filename().string());
+    }
+    const auto* log = sessionLogger_.runningLog();
+    maybeAutosaveToLk(
+        log ? std::optional(log->id()) : std::nullopt, [this](LkAutosaveResult result) {
+            if (!shown()) {
+                return;
+            }
+            if (result.outcome == LkAutosaveOutcome::uploaded) {
+                toast(scenarioText("log.lkAutosaved").value_or("LK: autosaved"));
+            } else if (result.outcome == LkAutosaveOutcome::queuedOffline) {
+                toast(scenarioText("log.lkAutosaveQueued").value_or("LK: autosave queued"));
+            }
+        });
+    scheduleScenarioRefresh();
 }
 
 void FieldController::maybeAutosaveToLk(std::optional<std::string> sessionLogId,

@@ -246,7 +246,6 @@ void FieldController::uploadMemorial(const MemorialPlace& place, std::optional<s
 }
 
 void FieldController::onCf41Export() {
-    const bool ru = s_.scenario.lang == HelpLang::ru;
     try {
         const std::string bytes = MemorialStore(services_.folders, services_.clock).exportPack();
         const std::filesystem::path folder = resolveDownloadsDirectory(services_.folders);
@@ -254,8 +253,21 @@ void FieldController::onCf41Export() {
         std::string stamp = formatIsoUtc(services_.clock.nowUtc());
         std::replace(stamp.begin(), stamp.end(), ':', '-');
         const std::filesystem::path file = folder / ("memorials_" + stamp + ".kvt");
-        writeUserFolderFile(services_.folders, file, bytes);
-        toast((ru ? "Экспорт: " : "Exported: ") + file.string());
+        // Told once the disk has it.
+        writeToldFile(
+            std::nullopt,
+            [this, &file, &bytes](const WriteDone& done) {
+                writeUserFolderFile(services_.folders, file, bytes, done);
+            },
+            [this, file](const SaveOutcome& outcome) {
+                const bool ru = s_.scenario.lang == HelpLang::ru;
+                if (!outcome.ok()) {
+                    toastFailure(copy().fileNotSaved("", file.filename().string(), *outcome.failure,
+                                                     outcome.code));
+                    return;
+                }
+                toast((ru ? "Экспорт: " : "Exported: ") + file.string());
+            });
     } catch (const std::exception& e) {
         toast(e.what());
     }

@@ -65,13 +65,28 @@ void FieldController::saveTrackLocally(bool toServer) {
         toast(failurePrefix + *error);
         return;
     }
-    MemorialTrack stored;
-    try {
-        stored = store.save(draft);
-    } catch (const std::exception& e) {
-        toast(toServer ? failurePrefix + e.what() : std::string(e.what()));
-        return;
-    }
+    // The catalogue is stored once the disk has it: only then is the track saved, told and sent.
+    auto stored = std::make_shared<MemorialTrack>();
+    writeToldFile(
+        std::nullopt,
+        [&store, &draft, stored](const WriteDone& done) { *stored = store.save(draft, done); },
+        [this, toServer, failurePrefix, stored](const SaveOutcome& outcome) {
+            if (!outcome.ok()) {
+                // In English the error as it came; a Russian cause says what failed.
+                const std::string detail =
+                    copy().writeFailureDetail(*outcome.failure, outcome.code);
+                const bool ru = s_.scenario.lang == HelpLang::ru;
+                toastFailure(toServer || ru ? failurePrefix + detail : detail);
+                return;
+            }
+            trackSavedLocally(*stored, toServer);
+        });
+}
+
+void FieldController::trackSavedLocally(const MemorialTrack& stored, bool toServer) {
+    const bool ru = s_.scenario.lang == HelpLang::ru;
+    const std::string failurePrefix =
+        toServer ? (ru ? "Сервер: " : "Server: ") : (ru ? "Сохранение: " : "Save: ");
     if (!api_) {
         if (toServer) {
             toast(failurePrefix + "No HTTP client");
@@ -120,18 +135,29 @@ void FieldController::cf42Export() {
         start = resolveDownloadsDirectory(services_.folders);
     } catch (const std::exception&) {
     }
-    // The desktop's share sheet is a "Save a copy as…" dialog.
-    services_.fileDialogs.saveFile(start, name + ".kvt",
-                                   guarded([this, bytes](std::optional<std::filesystem::path> to) {
-                                       if (!to) {
-                                           return;
-                                       }
-                                       try {
-                                           writeUserFolderFile(services_.folders, *to, *bytes);
-                                       } catch (const std::exception& e) {
-                                           toast(e.what());
-                                       }
-                                   }));
+    // The desktop's share sheet is a "Save a copy as…" dialog; the copy is told once the disk
+    // has it.
+    services_.fileDialogs.saveFile(
+        start, name + ".kvt", guarded([this, bytes](std::optional<std::filesystem::path> to) {
+            if (!to) {
+                return;
+            }
+            const std::filesystem::path file = *to;
+            writeToldFile(
+                std::nullopt,
+                [this, &file, &bytes](const WriteDone& done) {
+                    writeUserFolderFile(services_.folders, file, *bytes, done);
+                },
+                [this, file](const SaveOutcome& outcome) {
+                    if (!outcome.ok()) {
+                        toastFailure(copy().fileNotSaved("", file.filename().string(),
+                                                         *outcome.failure, outcome.code));
+                        return;
+                    }
+                    toast((s_.scenario.lang == HelpLang::ru ? "Экспорт: " : "Exported: ") +
+                          file.string());
+                });
+        }));
 }
 
 void FieldController::cp17PickTrack() {

@@ -186,17 +186,23 @@ void FieldController::savePlayHtmlExport(double maxT) {
         .attempts = s_.georef.landmarkFindAttempts,
         .huntRows = rows,
         .chartStart = zero};
-    try {
-        const std::filesystem::path page =
-            exporter.savePlayHtml(input, maxT, playSeconds(s_.course.playDuration));
-        if (shown()) {
-            toast("Play finished \u2014 saved " + page.filename().string());
-        }
-    } catch (const std::exception& e) {
-        if (shown()) {
-            toast(std::string("Play finished; HTML save: ") + e.what());
-        }
-    }
+    // The page is told once the disk has it.
+    writeToldFile(
+        std::nullopt,
+        [&](const WriteDone& done) {
+            exporter.savePlayHtml(input, maxT, playSeconds(s_.course.playDuration), done);
+        },
+        [this](const SaveOutcome& outcome) {
+            if (!shown()) {
+                return;
+            }
+            if (!outcome.ok()) {
+                toastFailure(copy().fileNotSaved("Play finished; HTML save: ", kPlayPageName,
+                                                 *outcome.failure, outcome.code));
+                return;
+            }
+            toast(std::string("Play finished \u2014 saved ") + kPlayPageName);
+        });
 }
 
 void FieldController::pickPlayOrigin() {

@@ -7,6 +7,7 @@
 #include "app/field/field_controller.h"
 #include "app/services/failure_text.h"
 #include "app/services/html_track_export.h"
+#include "base/flush_line.h"
 #include "base/pending_files.h"
 #include "core/geo/compare_tracks.h"
 
@@ -149,22 +150,30 @@ void FieldController::onShare() {
         return;
     }
     const std::string name = file->filename().string();
-    services_.share.shareFile(*file, "Korvalt " + name, guarded([this, name](ShareOutcome outcome) {
-        if (!shown()) {
-            return;
-        }
-        switch (outcome.status) {
-            case ShareOutcome::Status::shared:
-                toast("Shared " + name);
-                noteScenarioAction("CE03");
-                break;
-            case ShareOutcome::Status::cancelled:
-                break;
-            case ShareOutcome::Status::failed:
-                toast("Share: " + outcome.message);
-                break;
-        }
-    }));
+    services_.share.shareFile(
+        *file, "Korvalt " + name,
+        [this, alive = std::weak_ptr<bool>(alive_), name](const ShareOutcome& outcome) {
+            const std::shared_ptr<bool> screen = alive.lock();
+            if (!screen || !*screen || !shown()) {
+                // The copy the disk refused after the screen went is told on the screen shown.
+                if (outcome.status == ShareOutcome::Status::failed && outcome.code != 0) {
+                    reportFlushLineFailure(WriteFailure{outcome.message, outcome.code});
+                }
+                return;
+            }
+            switch (outcome.status) {
+                case ShareOutcome::Status::shared:
+                    toast("Shared " + name);
+                    noteScenarioAction("CE03");
+                    break;
+                case ShareOutcome::Status::cancelled:
+                    break;
+                case ShareOutcome::Status::failed:
+                    toastFailure(
+                        copy().fileNotSaved("Share: ", name, outcome.message, outcome.code));
+                    break;
+            }
+        });
 }
 
 }  // namespace korvalt

@@ -170,6 +170,13 @@ class SessionSaveWriter {
     // refused later is a failed save, told as one, and its map is kept for the next save.
     void commitSetHere(LocalSessionSwitch& saved, std::function<void(SaveOutcome)> heard);
 
+    // Runs `commit` here; `then` gets the outcome once heard: at once when the commit is made
+    // here (a throw is a failure), or on the window's thread once the flush line has told it.
+    // Outside the line of places: also for the screen's other files whose writing the user is
+    // told of (an export, a page), which the screen's end hears as it hears the saves on the line.
+    void commitHeard(const std::function<void(const WriteDone&)>& commit,
+                     std::function<void(SaveOutcome)> then);
+
     // The session changed (every change of it is shown).
     void noteChanged() { ++changes_; }
     // The screen goes: the step under way finishes or lets go of what it staged, the steps
@@ -223,10 +230,6 @@ class SessionSaveWriter {
     // Writes `w` here and settles it once its outcome is heard; `then` gets the outcome.
     void writeAndSettle(const std::shared_ptr<AsideWrite>& w,
                         std::function<void(SaveOutcome)> then);
-    // Runs `commit` here; `then` gets the outcome once heard: at once when the commit is made
-    // here (a throw is a failure), or on the window's thread once the flush line has told it.
-    void commitHeard(const std::function<void(const WriteDone&)>& commit,
-                     std::function<void(SaveOutcome)> then);
     void pump();
     void endTurn(const std::shared_ptr<SaveTurn::Place>& place);
     void runSave(const SaveTurn& turn);

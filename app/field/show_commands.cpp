@@ -312,19 +312,26 @@ void FieldController::showMapTracks() {
     changed();
     toast("Show: all mode tracks\u2026");
     const HtmlTrackExport exporter(services_.folders);
-    try {
-        const std::filesystem::path page = withExportInput(
-            s_, showChartT0(),
-            [&](const HtmlTrackExportInput& input) { return exporter.saveShowHtml(input); });
-        if (shown()) {
-            toast("Show: saved " + page.filename().string());
+    // The page is told, and the action reported, once the disk has it.
+    writeToldFile(
+        std::nullopt,
+        [&](const WriteDone& done) {
+            withExportInput(s_, showChartT0(), [&](const HtmlTrackExportInput& input) {
+                return exporter.saveShowHtml(input, done);
+            });
+        },
+        [this](const SaveOutcome& outcome) {
+            if (!shown()) {
+                return;
+            }
+            if (!outcome.ok()) {
+                toastFailure(copy().fileNotSaved("Show save: ", kShowPageName, *outcome.failure,
+                                                 outcome.code));
+                return;
+            }
+            toast(std::string("Show: saved ") + kShowPageName);
             noteScenarioAction("CE01");
-        }
-    } catch (const std::exception& e) {
-        if (shown()) {
-            toast(std::string("Show save: ") + e.what());
-        }
-    }
+        });
 }
 
 // Show's results and the replay exist only in the play stage: the chart takes the map's place

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "app/services/local_folders.h"
 #include "app/texts/number_text.h"
@@ -249,24 +250,24 @@ fs::path HtmlTrackExport::localMapDir() const {
 }
 
 fs::path HtmlTrackExport::showFile() const {
-    return localMapDir() / "tracks_show.html";
+    return localMapDir() / kShowPageName;
 }
 
 fs::path HtmlTrackExport::playFile() const {
-    return localMapDir() / "tracks_play.html";
+    return localMapDir() / kPlayPageName;
 }
 
-fs::path HtmlTrackExport::saveShowHtml(const HtmlTrackExportInput& input) const {
-    return save(input, false, 0.0, 0.0);
+fs::path HtmlTrackExport::saveShowHtml(const HtmlTrackExportInput& input, WriteDone done) const {
+    return save(input, false, 0.0, 0.0, std::move(done));
 }
 
 fs::path HtmlTrackExport::savePlayHtml(const HtmlTrackExportInput& input, double tFinishSec,
-                                       double tPlaySec) const {
-    return save(input, true, tFinishSec, tPlaySec);
+                                       double tPlaySec, WriteDone done) const {
+    return save(input, true, tFinishSec, tPlaySec, std::move(done));
 }
 
 fs::path HtmlTrackExport::save(const HtmlTrackExportInput& input, bool animate, double tFinishSec,
-                               double tPlaySec) const {
+                               double tPlaySec, WriteDone done) const {
     if (!input.mapImageFile || !regularFileSize(*input.mapImageFile)) {
         throw StateError("No map image to embed");
     }
@@ -354,7 +355,7 @@ fs::path HtmlTrackExport::save(const HtmlTrackExportInput& input, bool animate, 
         writer.write(encoded);
     }
     writer.write(tail);
-    writer.commit();
+    writer.commit(std::move(done));
     return file;
 }
 
@@ -362,7 +363,7 @@ std::optional<fs::path> HtmlTrackExport::newestShareCandidate() const {
     const fs::path dir = localMapDir();
     std::optional<fs::path> best;
     fs::file_time_type bestTime{};
-    for (const char* name : {"map_image.jpg", "tracks_show.html", "tracks_play.html"}) {
+    for (const char* name : {"map_image.jpg", kShowPageName, kPlayPageName}) {
         const fs::path file = dir / name;
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/services/track_color_prefs.h"
+#include "base/flush_line.h"
 #include "base/seams/folders.h"
 #include "base/time.h"
 #include "core/geo/landmark_hunt.h"
@@ -48,6 +49,10 @@ struct HtmlTrackExportInput {
     std::optional<Instant> chartStart = std::nullopt;
 };
 
+// The names of the two pages.
+inline constexpr const char* kShowPageName = "tracks_show.html";
+inline constexpr const char* kPlayPageName = "tracks_play.html";
+
 // Self-contained HTML pages beside the local session that show ("tracks_show.html") or replay
 // ("tracks_play.html") the tracks over the embedded map image in any browser.
 class HtmlTrackExport {
@@ -61,12 +66,15 @@ class HtmlTrackExport {
 
     // Writes the static page and returns it. Throws StateError "No map image to embed" or
     // "No tracks to export" before writing anything, IoError when the image cannot be read or
-    // the page written, JsonValueError for a course position that is not finite.
-    std::filesystem::path saveShowHtml(const HtmlTrackExportInput& input) const;
+    // the page written, JsonValueError for a course position that is not finite. `done` is told
+    // the write's outcome as AtomicFileWriter::commit tells it (on the window's thread, by the
+    // flush line later).
+    std::filesystem::path saveShowHtml(const HtmlTrackExportInput& input,
+                                       WriteDone done = {}) const;
     // Writes the replay page that reaches `tFinishSec` of the run in `tPlaySec` of wall time.
     // The Show failures, then StateError "T_finish and T_play must be > 0".
     std::filesystem::path savePlayHtml(const HtmlTrackExportInput& input, double tFinishSec,
-                                       double tPlaySec) const;
+                                       double tPlaySec, WriteDone done = {}) const;
 
     // Of "map_image.jpg", "tracks_show.html" and "tracks_play.html", the existing one changed
     // last (the earlier of these on a tie); none when none exists.
@@ -74,7 +82,7 @@ class HtmlTrackExport {
 
   private:
     std::filesystem::path save(const HtmlTrackExportInput& input, bool animate, double tFinishSec,
-                               double tPlaySec) const;
+                               double tPlaySec, WriteDone done) const;
 
     const Folders& folders_;
 };

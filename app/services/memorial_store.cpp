@@ -159,7 +159,7 @@ std::vector<MemorialTrack> MemorialTrackStore::loadAll() const {
         .value_or(std::vector<MemorialTrack>{});
 }
 
-MemorialTrack MemorialTrackStore::save(const MemorialTrack& track) const {
+MemorialTrack MemorialTrackStore::save(const MemorialTrack& track, WriteDone done) const {
     if (const auto error = memorialTrackSaveError(track)) {
         throw StateError(*error);
     }
@@ -188,7 +188,9 @@ MemorialTrack MemorialTrackStore::save(const MemorialTrack& track) const {
     Json root = Json::object();
     root["version"] = 1;
     root["items"] = std::move(items);
-    writeFileAtomically(file, dumpJson(root));
+    AtomicFileWriter writer(file);
+    writer.write(dumpJson(root));
+    writer.commit(std::move(done));
     return saved;
 }
 

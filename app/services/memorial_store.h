@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/flush_line.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/preferences_store.h"
@@ -56,8 +57,9 @@ class MemorialTrackStore {
     // end, and returns it. Throws StateError with the save rule's code when the track may not
     // be saved, and StateError "catalog_unreadable" when an existing catalogue cannot be read:
     // rewriting it would throw away every other track, so the file is left untouched. Throws
-    // IoError when the catalogue cannot be written.
-    MemorialTrack save(const MemorialTrack& track) const;
+    // IoError when the catalogue cannot be written. `done` is told the write's outcome as
+    // AtomicFileWriter::commit tells it (on the window's thread, by the flush line later).
+    MemorialTrack save(const MemorialTrack& track, WriteDone done = {}) const;
     // A new unsaved track titled "Memorial track", made now with a fresh id.
     MemorialTrack newDraft(std::vector<MemorialTrackPoint> points,
                            std::vector<MemorialTrackWaypoint> waypoints) const;

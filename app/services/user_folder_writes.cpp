@@ -117,18 +117,26 @@ fs::path pendingUserWritesDirectory(const Folders& folders) {
     return folders.documents() / "korvalt" / "pending_writes";
 }
 
-void writeUserFolderFile(const Folders& folders, const fs::path& target, std::string_view bytes) {
+void writeUserFolderFile(const Folders& folders, const fs::path& target, std::string_view bytes,
+                         WriteDone done) {
     auto note = std::make_shared<const PendingNote>(folders, target);
     if (target.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
     }
-    writeFileAtomically(target, bytes);
-    // The write lasts until the file is in place: on the window's thread, until the flush line
-    // has put it there, and the note goes after it.
-    if (flushesKeptOffThisThread()) {
-        postToFlushLine([note = std::move(note)] {});
-    }
+    AtomicFileWriter writer(target);
+    writer.write(bytes);
+    // The write lasts until the file is in place or refused (on the window's thread, until the
+    // flush line has told so), and the note goes only then.
+    writer.commit([note = std::move(note),
+                   done = std::move(done)](const std::optional<WriteFailure>& failure) mutable {
+        note.reset();
+        if (done) {
+            done(failure);
+        } else if (failure) {
+            reportFlushLineFailure(*failure);
+        }
+    });
 }
 
 std::size_t sweepUnfinishedUserFolderWrites(const Folders& folders) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/flush_line.h"
 #include "base/seams/folders.h"
 
 namespace korvalt {
@@ -16,9 +17,11 @@ namespace korvalt {
 // and the note goes when the write has ended, whether it succeeded or not.
 
 // Replaces `target` atomically (parent folders made), with the note around the write. Throws
-// IoError.
+// IoError. `done` is told the outcome as AtomicFileWriter::commit tells it: on a thread that
+// keeps flushes off, by the flush line once the file is in place or refused; elsewhere a success
+// before this returns. Without one, a refusal on the line is reported (reportFlushLineFailure).
 void writeUserFolderFile(const Folders& folders, const std::filesystem::path& target,
-                         std::string_view bytes);
+                         std::string_view bytes, WriteDone done = {});
 
 // At start-up: for every note whose writer has died, removes the temporary files of its target
 // that no writer holds any more, then the note. Notes of writes still running (in another

@@ -275,6 +275,12 @@ class UiCopy {
     // A write the disk refused after it was handed over: "Not saved: " / "Не сохранено: " and
     // the failure's detail (writeFailureDetail).
     std::string notSavedText(std::string_view what, int code) const;
+    // A file the user asked for (an export, a copy, a page) that the disk refused: in English
+    // `englishPrefix` and the error as it came (naming the file, in the system's words), as the
+    // command words its failures; in Russian "Файл «" the file's name "» не сохранён: " and the
+    // cause (writeFailureDetail).
+    std::string fileNotSaved(std::string_view englishPrefix, std::string_view fileName,
+                             std::string_view what, int code) const;
 
   private:
     explicit UiCopy(HelpLang lang) : lang_(lang) {}

@@ -35,4 +35,12 @@ std::string UiCopy::notSavedText(std::string_view what, int code) const {
            writeFailureDetail(what, code);
 }
 
+std::string UiCopy::fileNotSaved(std::string_view englishPrefix, std::string_view fileName,
+                                 std::string_view what, int code) const {
+    if (lang_ != HelpLang::ru) {
+        return std::string(englishPrefix) + std::string(what);
+    }
+    return "Файл «" + std::string(fileName) + "» не сохранён: " + writeFailureDetail(what, code);
+}
+
 }  // namespace korvalt

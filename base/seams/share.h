@@ -7,15 +7,18 @@
 
 namespace korvalt {
 
-// How a share ended. `failed` carries the message to show.
+// How a share ended. `failed` carries the message to show, and the system's error number of a
+// copy the disk refused (0 otherwise), so that a screen can say the cause in its own language.
 struct ShareOutcome {
     enum class Status { shared, cancelled, failed };
     Status status = Status::cancelled;
     std::string message;
+    int code = 0;
 };
 
 // Hands a file with a short text to the platform's share sheet. On the desktop that is a "Save a
-// copy as…" dialog. Returns at once; `done` runs exactly once, later.
+// copy as…" dialog, and the copy is shared once the disk has it. Returns at once; `done` runs
+// exactly once, later, on the caller's thread.
 class Share {
   public:
     virtual ~Share() = default;

@@ -7,28 +7,47 @@
 #include "app/services/user_folder_writes.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 
 namespace korvalt {
 
 namespace {
 
-ShareOutcome copyTo(const Folders& folders, const std::filesystem::path& source,
-                    const std::filesystem::path& target) {
+// The copy written where the user said; `done` hears how it went once the disk has it or has
+// refused it: from the flush line, on the window's thread, when the write was handed over there.
+void copyTo(const Folders& folders, const std::filesystem::path& source,
+            const std::filesystem::path& target, const std::function<void(ShareOutcome)>& done) {
     std::error_code same;
     if (std::filesystem::equivalent(source, target, same)) {
-        return {ShareOutcome::Status::shared, {}};
+        done({ShareOutcome::Status::shared, {}});
+        return;
     }
     const auto bytes = readFileBytes(source);
     if (!bytes) {
-        return {ShareOutcome::Status::failed, "Cannot read " + source.filename().string()};
+        done({ShareOutcome::Status::failed, "Cannot read " + source.filename().string()});
+        return;
     }
+    const std::string name = target.filename().string();
+    const auto outcome = [name](const std::optional<WriteFailure>& failure) {
+        if (!failure) {
+            return ShareOutcome{ShareOutcome::Status::shared, {}};
+        }
+        return ShareOutcome{ShareOutcome::Status::failed,
+                            "Cannot save a copy as " + name + ": " + failure->what, failure->code};
+    };
     try {
-        writeUserFolderFile(folders, target, *bytes);
-    } catch (const IoError& e) {
-        return {ShareOutcome::Status::failed,
-                "Cannot save a copy as " + target.filename().string() + ": " + e.what()};
+        writeUserFolderFile(
+            folders, target, *bytes, [done, outcome](const std::optional<WriteFailure>& failure) {
+                if (!onFlushLine()) {
+                    done(outcome(failure));
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    qApp, [done, told = outcome(failure)] { done(told); }, Qt::QueuedConnection);
+            });
+    } catch (const std::exception& e) {
+        done(outcome(writeFailureOf(e)));
     }
-    return {ShareOutcome::Status::shared, {}};
 }
 
 }  // namespace
@@ -44,16 +63,16 @@ void QtShare::shareFile(std::filesystem::path file, std::string text,
     dialog->setFileMode(QFileDialog::AnyFile);
     // A save dialog has no place for the share text; the copy's name already says what it is.
     (void)text;
-    QObject::connect(
-        dialog, &QFileDialog::finished, dialog,
-        [dialog, &folders = folders_, file = std::move(file), done](int result) {
-            const QStringList chosen = dialog->selectedFiles();
-            if (result != QDialog::Accepted || chosen.isEmpty()) {
-                done({ShareOutcome::Status::cancelled, {}});
-                return;
-            }
-            done(copyTo(folders, file, std::filesystem::path(chosen.first().toStdU16String())));
-        });
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [dialog, &folders = folders_, file = std::move(file), done](int result) {
+                         const QStringList chosen = dialog->selectedFiles();
+                         if (result != QDialog::Accepted || chosen.isEmpty()) {
+                             done({ShareOutcome::Status::cancelled, {}});
+                             return;
+                         }
+                         copyTo(folders, file,
+                                std::filesystem::path(chosen.first().toStdU16String()), done);
+                     });
     dialog->open();
 }
 

@@ -9,8 +9,9 @@
 namespace korvalt {
 
 // Sharing on the desktop: a "Save a copy as…" dialog, started in the downloads folder with the
-// file's own name. Accepting copies the file there (atomically) and counts as shared; closing
-// the dialog is a cancel; a copy that cannot be written fails with the reason.
+// file's own name. Accepting copies the file there (atomically) and counts as shared once the
+// disk has the copy; closing the dialog is a cancel; a copy that cannot be written, or that the
+// disk refuses on the flush line, fails with the reason.
 class QtShare final : public Share {
   public:
     explicit QtShare(const Folders& folders) : folders_(folders) {}

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -426,6 +427,65 @@ TEST_F(QtShareTest, SavingACopyIsSharedClosingIsCancelledAndAnUnwritableFolderFa
     EXPECT_EQ(outcome->status, ShareOutcome::Status::failed);
     EXPECT_NE(outcome->message.find("copy.html"), std::string::npos) << outcome->message;
     std::filesystem::permissions(folders_.root() / "locked", std::filesystem::perms::owner_all);
+}
+
+// The copy made on the window's thread, whose flush and rename the flush line makes: shared only
+// once the disk has it. The disk refusing it there (the flush with EIO, the rename with ENOSPC)
+// fails the share with the reason and the error's number, the copy not there; once the disk takes
+// writes again the same share writes it.
+struct CopyRefusal {
+    AtomicWriteFault point;
+    int code;
+    const char* why;
+};
+CopyRefusal copyRefusal;
+
+int refuseTheCopy(AtomicWriteFault point, const std::filesystem::path& target) {
+    return point == copyRefusal.point && target.filename() == "copy.html" ? copyRefusal.code : 0;
+}
+
+TEST_F(QtShareTest, ACopyTheDiskRefusesOnTheFlushLineFailsAndASecondTryIsShared) {
+    const auto source = file("tracks_play.html", "<html>play</html>");
+    const auto copy = folders_.root() / "shared" / "copy.html";
+    std::filesystem::create_directories(copy.parent_path());
+    QtShare share(folders_);
+    const FlushesKeptOff asTheWindow;
+    for (const CopyRefusal refusal :
+         {CopyRefusal{AtomicWriteFault::flush, EIO, "Cannot flush"},
+          CopyRefusal{AtomicWriteFault::rename, ENOSPC, "Cannot replace"}}) {
+        SCOPED_TRACE(refusal.why);
+        copyRefusal = refusal;
+        setAtomicWriteFaultHook(&refuseTheCopy);
+        std::optional<ShareOutcome> outcome;
+        share.shareFile(source, "Korvalt tracks_play.html",
+                        [&](ShareOutcome o) { outcome = std::move(o); });
+        FileDialogDriver::accept(FileDialogDriver::waitForDialog(), copy);
+        waitForFileWrites();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));
+        setAtomicWriteFaultHook(nullptr);
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->status, ShareOutcome::Status::failed);
+        EXPECT_EQ(outcome->code, refusal.code);
+        EXPECT_NE(outcome->message.find(std::string(refusal.why) + " " + copy.string()),
+                  std::string::npos)
+            << outcome->message;
+        EXPECT_FALSE(std::filesystem::exists(copy));
+
+        outcome.reset();
+        share.shareFile(source, "Korvalt tracks_play.html",
+                        [&](ShareOutcome o) { outcome = std::move(o); });
+        {
+            const FlushLineHold hold;
+            FileDialogDriver::accept(FileDialogDriver::waitForDialog(), copy);
+            EXPECT_FALSE(outcome.has_value()) << "shared before the line had the copy";
+        }
+        waitForFileWrites();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->status, ShareOutcome::Status::shared) << outcome->message;
+        EXPECT_EQ(readFileBytes(copy), "<html>play</html>");
+        std::filesystem::remove(copy);
+    }
 }
 
 TEST(QtUrlLauncherTest, OnlyWebAddressesReachTheSystem) {
