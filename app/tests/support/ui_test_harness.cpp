@@ -107,7 +107,17 @@ std::vector<std::filesystem::path> FileDialogDriver::recentPlaces(QFileDialog* d
     if (lookIn == nullptr) {
         return {};
     }
-    // The list fills its recent places only as it opens.
+    // The list fills its recent places only as it opens. The offscreen platform has no window
+    // manager to raise the popup or grab the keyboard for it, and says so: not a warning of the
+    // program's.
+    static QtMessageHandler outside = nullptr;
+    outside = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.startsWith(QStringLiteral("This plugin does not support")) &&
+                outside != nullptr) {
+                outside(type, context, message);
+            }
+        });
     lookIn->showPopup();
     const QString heading = QCoreApplication::translate("QFileDialog", "Recent Places");
     std::vector<std::filesystem::path> out;
@@ -121,6 +131,7 @@ std::vector<std::filesystem::path> FileDialogDriver::recentPlaces(QFileDialog* d
     }
     lookIn->hidePopup();
     settle();
+    qInstallMessageHandler(outside);
     return out;
 }
 
