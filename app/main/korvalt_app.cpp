@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
+#include <QTranslator>
 
 #include "app/main/main_window.h"
 #include "app/screens/hub/scenario_hub_screen.h"
+#include "app/services/shown_language.h"
 #include "app/services/user_folder_writes.h"
 #include "base/flush_line.h"
 
@@ -59,6 +63,41 @@ void KorvaltApp::applyTo(QApplication& app) {
     app.setOrganizationName(title());
     app.setStyle(QStringLiteral("Fusion"));
     app.setPalette(palette());
+    // Qt's own texts speak the language of the screen shown.
+    setShownLanguageHook([](HelpLang lang) { (void)speakToolkitTexts(lang); });
+}
+
+QString KorvaltApp::toolkitTranslationFile(HelpLang lang) {
+    if (lang != HelpLang::ru) {
+        return {};
+    }
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm");
+}
+
+bool KorvaltApp::speakToolkitTexts(HelpLang lang) {
+    // Loaded at the first Russian screen and kept for the run (it goes with the application);
+    // installing it makes every widget retranslate its texts, removing it brings Qt's English
+    // back.
+    static QPointer<QTranslator> russian;
+    static bool installed = false;
+    if (lang == HelpLang::ru && russian.isNull()) {
+        const QString file = toolkitTranslationFile(lang);
+        auto translator = std::make_unique<QTranslator>(qApp);
+        if (!QFileInfo::exists(file) || !translator->load(file)) {
+            return false;
+        }
+        russian = translator.release();
+        installed = false;
+    }
+    if (russian.isNull()) {
+        return lang == HelpLang::en;
+    }
+    const bool wanted = lang == HelpLang::ru;
+    if (wanted != installed) {
+        installed = wanted ? QCoreApplication::installTranslator(russian)
+                           : !QCoreApplication::removeTranslator(russian);
+    }
+    return installed == wanted;
 }
 
 std::unique_ptr<MainWindow> KorvaltApp::createMainWindow(AppServices services) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/services/app_services.h"
+#include "core/models/help_lang.h"
 
 class QApplication;
 
@@ -31,6 +32,17 @@ class KorvaltApp {
     // Sets the locale, style and palette on the running application, and keeps file flushes off
     // the calling thread, the window's (base/flush_line.h).
     static void applyTo(QApplication& app);
+
+    // Qt's own texts (a file dialog's buttons and labels, the standard buttons, the edit menus)
+    // in `lang`: for Russian the system's translation of Qt's base texts, loaded once from
+    // toolkitTranslationFile and installed while a screen speaking Russian is shown; Qt's own
+    // English otherwise, and when the system has no such file (Debian's qt6-translations-l10n
+    // brings it). applyTo makes the shown language's changes call it. True when Qt's texts are
+    // in `lang` now.
+    static bool speakToolkitTexts(HelpLang lang);
+    // The system's file of Qt's base texts in `lang` ("qtbase_ru.qm" in Qt's translations
+    // folder), whether or not it is there; empty for English, Qt's own.
+    static QString toolkitTranslationFile(HelpLang lang);
 
     // The window over the run's services; its home screen starts after the first frame.
     static std::unique_ptr<MainWindow> createMainWindow(AppServices services);

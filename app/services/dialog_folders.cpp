@@ -79,26 +79,40 @@ std::vector<std::string> texts(const std::vector<fs::path>& paths) {
     return out;
 }
 
+// The kind's history as stored, each folder once in its tidy spelling, oldest first.
+std::vector<fs::path> storedHistory(const PreferencesStore& store, std::string_view key) {
+    std::vector<fs::path> out;
+    for (const std::string& text : store.getStringList(key).value_or(std::vector<std::string>{})) {
+        if (text.empty()) {
+            continue;
+        }
+        const fs::path folder = tidy(fs::path(text));
+        if (std::find(out.begin(), out.end(), folder) == out.end()) {
+            out.push_back(folder);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 DialogPlace dialogPlace(const PreferencesStore& store, const Folders& folders, DialogKind kind,
-                        const std::optional<fs::path>& asked) {
+                        const std::optional<fs::path>& firstDefault) {
     const DialogKeys keys = keysOf(kind);
     DialogPlace place;
-    const auto stored = store.getStringList(keys.history);
-    for (const std::string& text : stored.value_or(std::vector<std::string>{})) {
-        const fs::path folder(text);
-        if (isFolder(folder) &&
-            std::find(place.history.begin(), place.history.end(), folder) == place.history.end()) {
+    for (const fs::path& folder : storedHistory(store, keys.history)) {
+        if (isFolder(folder)) {
             place.history.push_back(folder);
         }
     }
-    if (asked && isFolder(*asked)) {
-        place.folder = *asked;
-        return place;
-    }
+    // Where the last dialog of the kind was answered comes first: the caller's folder only
+    // opens a kind never answered yet (or whose folder has gone since).
     if (const auto remembered = store.getString(keys.folder); remembered && isFolder(*remembered)) {
         place.folder = *remembered;
+        return place;
+    }
+    if (firstDefault && isFolder(*firstDefault)) {
+        place.folder = *firstDefault;
         return place;
     }
     const std::vector<fs::path> defaults = defaultsOf(folders, kind);
@@ -111,34 +125,22 @@ DialogPlace dialogPlace(const PreferencesStore& store, const Folders& folders, D
     return place;
 }
 
-bool rememberDialogPlace(PreferencesStore& store, DialogKind kind,
-                         const std::optional<fs::path>& chosen,
-                         const std::vector<fs::path>& history) {
+bool rememberDialogFolder(PreferencesStore& store, DialogKind kind, const fs::path& folder) {
+    if (folder.empty()) {
+        return true;
+    }
     const DialogKeys keys = keysOf(kind);
-    std::vector<fs::path> kept;
-    const auto keep = [&kept](const fs::path& folder) {
-        if (folder.empty()) {
-            return;
-        }
-        const fs::path normal = tidy(folder);
-        std::erase(kept, normal);
-        kept.push_back(normal);
-    };
-    for (const fs::path& folder : history) {
-        keep(folder);
-    }
-    if (chosen) {
-        keep(*chosen);
-    }
+    const fs::path chosen = tidy(folder);
+    // The folder answered again goes to the end, the newest; the oldest go past the length.
+    std::vector<fs::path> kept = storedHistory(store, keys.history);
+    std::erase(kept, chosen);
+    kept.push_back(chosen);
     if (kept.size() > kDialogHistoryLength) {
         kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(kDialogHistoryLength));
     }
     bool stored = true;
-    if (chosen && !chosen->empty()) {
-        const std::string folder = tidy(*chosen).string();
-        if (store.getString(keys.folder) != folder) {
-            stored = store.setString(keys.folder, folder) && stored;
-        }
+    if (store.getString(keys.folder) != chosen.string()) {
+        stored = store.setString(keys.folder, chosen.string()) && stored;
     }
     const std::vector<std::string> historyTexts = texts(kept);
     if (store.getStringList(keys.history) != historyTexts) {

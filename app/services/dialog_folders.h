@@ -25,21 +25,22 @@ struct DialogPlace {
 // The most folders a dialog's history keeps; the oldest go first.
 inline constexpr std::size_t kDialogHistoryLength = 12;
 
-// Where a dialog of `kind` opens: `asked`, the folder its caller chose, when that is a folder on
-// disk; else the folder last chosen in a dialog of the kind, while it is still there; else the
-// kind's own: the pictures folder for an image or a photo, else the documents folder, the home
-// folder when that one is missing too. Its history: the kind's remembered folders still on disk.
-// Reads only the store's memory; never throws.
+// Where a dialog of `kind` opens: the folder where a dialog of the kind was last answered, while
+// it is still there; else `firstDefault`, the caller's folder for a dialog of the kind that was
+// never answered yet (the exchange folder for an import, say), when that is a folder on disk;
+// else the kind's own: the pictures folder for an image or a photo, else the documents folder,
+// the home folder when that one is missing too. Its history: the folders dialogs of the kind
+// were answered in, oldest first, those still on disk. Reads only the store's memory; never
+// throws.
 DialogPlace dialogPlace(const PreferencesStore& store, const Folders& folders, DialogKind kind,
-                        const std::optional<std::filesystem::path>& asked);
+                        const std::optional<std::filesystem::path>& firstDefault);
 
-// Remembers an answered dialog of `kind`: `chosen`, the folder the file was picked in or the
-// folder picked (none when the dialog was closed), becomes the kind's folder, and its history is
-// `history` (the dialog's own, oldest first) with `chosen` last, each folder once and at most
-// kDialogHistoryLength of them. Changes the store only where it differs; false when the store
-// refused a change.
-bool rememberDialogPlace(PreferencesStore& store, DialogKind kind,
-                         const std::optional<std::filesystem::path>& chosen,
-                         const std::vector<std::filesystem::path>& history);
+// Remembers a dialog of `kind` answered in `folder`, the folder a file was picked in or the
+// folder picked: it becomes the kind's folder and the newest of its history (moved there when
+// the history held it already), which keeps each folder once and at most kDialogHistoryLength
+// of them. A dialog closed without an answer is not remembered. Changes the store only where it
+// differs; false when the store refused a change.
+bool rememberDialogFolder(PreferencesStore& store, DialogKind kind,
+                          const std::filesystem::path& folder);
 
 }  // namespace korvalt

@@ -6,9 +6,10 @@
 
 namespace korvalt {
 
-// The open-file dialog of imports: no filter on file types, started in the import start folder
-// (when there is none, the dialogs choose: where the last open dialog was answered). `done` gets
-// the file unread with its size, a cancel, or the reason it could not be looked up.
+// The open-file dialog of imports: no filter on file types, opened where the last open dialog
+// was answered; before any was, in the import start folder (when there is none, the dialogs
+// choose). `done` gets the file unread with its size, a cancel, or the reason it could not be
+// looked up.
 void pickImportFile(FileDialogs& dialogs, const PreferencesStore& store, const Folders& folders,
                     FileDialogs::PickCallback done);
 

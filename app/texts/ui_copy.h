@@ -23,6 +23,12 @@ class UiCopy {
 
     HelpLang lang() const { return lang_; }
 
+    // The titles of the program's file dialogs.
+    enum class FileDialogTitle { open, saveAs, chooseFolder, openImage, choosePhoto, saveCopyAs };
+    std::string_view fileDialogTitle(FileDialogTitle which) const;
+    // The image dialogs' filter, with its patterns.
+    std::string_view fileDialogImageFilter() const;
+
     // The Show chooser, the Show buttons and the Show charts.
     std::string_view showChoiceTitle() const;
     std::string_view showChoiceMap() const;

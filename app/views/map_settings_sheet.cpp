@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/services/dialog_folders.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/local_folders.h"
 #include "app/views/param_sheet.h"
@@ -123,8 +124,13 @@ void addExchangeFolderBlock(QVBoxLayout& layout, const State& state, const Sheet
                 if (!picked) {
                     return;  // the chooser was closed
                 }
-                // Stored now, whatever the sheet ends with.
+                // Stored now, whatever the sheet ends with. The folder chosen for exchanges is
+                // where the import and export dialogs open next, as if answered there.
                 saveExchangeFolderPath(state->services.preferences, *picked);
+                (void)rememberDialogFolder(state->services.preferences, DialogKind::openFile,
+                                           *picked);
+                (void)rememberDialogFolder(state->services.preferences, DialogKind::saveFile,
+                                           *picked);
                 state->reloadFolder();
                 rebuild(nullptr);
             });

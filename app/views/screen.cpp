@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "app/services/shown_language.h"
 #include "app/views/message_bar.h"
 #include "app/views/screen_stack.h"
 
@@ -43,6 +44,12 @@ void Screen::toastFailure(const QString& message) {
 void Screen::postAfterFrame(std::function<void()> task) {
     if (isMounted()) {
         stack_->timers().afterFrame(guarded(std::move(task)));
+    }
+}
+
+void Screen::languageChanged() {
+    if (stack_ != nullptr && stack_->top() == this) {
+        setShownLanguage(language());
     }
 }
 

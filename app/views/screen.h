@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/flush_line.h"
+#include "core/models/help_lang.h"
 
 namespace korvalt {
 
@@ -85,10 +86,18 @@ class Screen : public QWidget {
         return QStringLiteral("Not saved: ") + QString::fromStdString(failure.what);
     }
 
+    // The language the screen speaks. The file dialogs' titles and Qt's own texts (a file
+    // dialog's buttons and labels, the standard buttons) speak the top screen's
+    // (shown_language.h).
+    virtual HelpLang language() const { return HelpLang::en; }
+
   Q_SIGNALS:
     void lifecycleChanged(korvalt::ScreenLifecycle state);
 
   protected:
+    // The screen's language may have changed: while the screen is on top, what speaks the shown
+    // language follows it. Cheap when nothing changed.
+    void languageChanged();
     // Once, after the first frame the screen was painted in: where a screen starts its loading,
     // so the window shows before any work begins.
     virtual void started() {}

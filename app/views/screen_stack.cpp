@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 
+#include "app/services/shown_language.h"
 #include "app/views/message_bar.h"
 #include "app/views/overlay_host.h"
 
@@ -32,6 +33,7 @@ void ScreenStack::push(Screen* screen, std::function<void()> onPopped) {
     screen->mount(this);
     entries_.push_back({screen, std::move(onPopped)});
     pages_->setCurrentWidget(screen);
+    setShownLanguage(screen->language());
 }
 
 void ScreenStack::pop() {
@@ -46,6 +48,7 @@ void ScreenStack::pop() {
     entry.screen->hide();
     entry.screen->deleteLater();
     pages_->setCurrentWidget(entries_.back().screen);
+    setShownLanguage(top()->language());
     if (entry.onPopped) {
         entry.onPopped();
     }

@@ -88,8 +88,9 @@ std::string readPickedBytes(PickedFile& file, std::uintmax_t maxBytes, const cha
 enum class ImageSource { gallery, camera };
 
 // The platform's file dialogs. Each call returns at once; `done` runs exactly once, later, when
-// the user has answered. A start folder of none, or one that is not on disk, leaves the folder to
-// the dialogs, which open where the last dialog of the kind was answered (QtFileDialogs).
+// the user has answered. A dialog opens where the last dialog of its kind was answered, in this
+// run or an earlier one (QtFileDialogs); a start folder is where it opens before any was, when
+// that is on disk (none, or one that is not, leaves that first folder to the dialogs too).
 class FileDialogs {
   public:
     using PickCallback = std::function<void(FilePick)>;

@@ -300,6 +300,10 @@ QString FieldScreen::writeFailedText(const WriteFailure& failure) const {
     return QString::fromStdString(UiCopy::of(lang).notSavedText(failure.what, failure.code));
 }
 
+HelpLang FieldScreen::language() const {
+    return controller_ ? controller_->session().scenario.lang : HelpLang::en;
+}
+
 void FieldScreen::onLifecycle(ScreenLifecycle state) {
     switch (state) {
         case ScreenLifecycle::resumed:
@@ -357,6 +361,8 @@ void FieldScreen::rebuild() {
         return;
     }
     FieldController& c = *controller_;
+    // The language comes with the start and changes in the settings sheets.
+    languageChanged();
     topBar_->setModel(c.topBarModel());
     const FieldBody body = c.body();
     if (body != FieldBody::cognitiveTest) {

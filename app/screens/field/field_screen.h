@@ -59,6 +59,7 @@ class FieldScreen : public Screen, public FieldPorts {
     // Exit's save still runs, and is waited for; when it fails, the screen leaves without asking.
     void endUnattended() override;
     QString writeFailedText(const WriteFailure& failure) const override;
+    HelpLang language() const override;
 
   protected:
     void started() override;

@@ -224,6 +224,10 @@ QString ScenarioHubScreen::writeFailedText(const WriteFailure& failure) const {
     return QString::fromStdString(UiCopy::of(lang).notSavedText(failure.what, failure.code));
 }
 
+HelpLang ScenarioHubScreen::language() const {
+    return controller_ ? controller_->lang() : HelpLang::en;
+}
+
 void ScenarioHubScreen::startOnce() {
     if (startCalled_ || !isMounted()) {
         return;
@@ -254,6 +258,8 @@ void ScenarioHubScreen::changed() {
 }
 
 void ScenarioHubScreen::refresh() {
+    // The language comes with the start and changes in the settings.
+    languageChanged();
     if (!controller_->ready()) {
         pages_->setCurrentIndex(0);
         if (const auto& error = controller_->initError()) {

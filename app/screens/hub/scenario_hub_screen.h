@@ -54,6 +54,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     void startOnce();
 
     QString writeFailedText(const WriteFailure& failure) const override;
+    HelpLang language() const override;
 
     // HubPorts.
     bool isShown() const override { return isMounted(); }

@@ -5,9 +5,9 @@
 #include <QFileDialog>
 #include <QImage>
 
-#include <vector>
-
 #include "app/services/qt/qt_image_decoder.h"
+#include "app/services/shown_language.h"
+#include "app/texts/ui_copy.h"
 
 namespace korvalt {
 
@@ -22,6 +22,15 @@ QString qtPath(const std::filesystem::path& path) {
 
 std::filesystem::path stdPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
+}
+
+QString qtText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A dialog's title in the language of the screen shown.
+QString titleOf(UiCopy::FileDialogTitle which) {
+    return qtText(UiCopy::of(shownLanguage()).fileDialogTitle(which));
 }
 
 // The one file the dialog was accepted with; none when it was cancelled.
@@ -47,9 +56,9 @@ std::optional<std::filesystem::path> folderOf(const std::optional<std::filesyste
 }  // namespace
 
 QFileDialog* QtFileDialogs::newDialog(const QString& caption, DialogKind kind,
-                                      const std::optional<std::filesystem::path>& startFolder) {
+                                      const std::optional<std::filesystem::path>& firstDefault) {
     QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
-    const DialogPlace place = dialogPlace(store_, folders_, kind, startFolder);
+    const DialogPlace place = dialogPlace(store_, folders_, kind, firstDefault);
     auto* dialog = new QFileDialog(parent, caption, qtPath(place.folder));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QStringList history;
@@ -60,32 +69,27 @@ QFileDialog* QtFileDialogs::newDialog(const QString& caption, DialogKind kind,
     return dialog;
 }
 
-std::function<void(QFileDialog*, std::optional<std::filesystem::path>)> QtFileDialogs::rememberer(
+std::function<void(const std::optional<std::filesystem::path>&)> QtFileDialogs::rememberer(
     DialogKind kind) {
-    return [kind, alive = std::weak_ptr<int>(alive_), &store = store_](
-               QFileDialog* dialog, std::optional<std::filesystem::path> chosen) {
-        if (alive.expired()) {
+    return [kind, alive = std::weak_ptr<int>(alive_),
+            &store = store_](const std::optional<std::filesystem::path>& answeredIn) {
+        if (alive.expired() || !answeredIn) {
             return;
         }
-        std::vector<std::filesystem::path> history;
-        for (const QString& folder : dialog->history()) {
-            if (!folder.isEmpty()) {
-                history.push_back(stdPath(folder));
-            }
-        }
         // A store that refuses it only loses the dialog's memory; the pick stands.
-        (void)rememberDialogPlace(store, kind, chosen, history);
+        (void)rememberDialogFolder(store, kind, *answeredIn);
     };
 }
 
 void QtFileDialogs::openFile(std::optional<std::filesystem::path> startFolder, PickCallback done) {
-    QFileDialog* dialog = newDialog(QObject::tr("Open"), DialogKind::openFile, startFolder);
+    QFileDialog* dialog =
+        newDialog(titleOf(UiCopy::FileDialogTitle::open), DialogKind::openFile, startFolder);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, done, remember = rememberer(DialogKind::openFile)](int result) {
                          const auto path = chosenPath(dialog, result);
-                         remember(dialog, folderOf(path));
+                         remember(folderOf(path));
                          // Looked up, not read: the caller holds the size to its bound and
                          // reads the bytes aside.
                          done(path ? statPickedFile(*path) : FilePick::cancelled());
@@ -95,14 +99,15 @@ void QtFileDialogs::openFile(std::optional<std::filesystem::path> startFolder, P
 
 void QtFileDialogs::saveFile(std::optional<std::filesystem::path> startFolder,
                              std::string suggestedName, PathCallback done) {
-    QFileDialog* dialog = newDialog(QObject::tr("Save as"), DialogKind::saveFile, startFolder);
+    QFileDialog* dialog =
+        newDialog(titleOf(UiCopy::FileDialogTitle::saveAs), DialogKind::saveFile, startFolder);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->selectFile(QString::fromStdString(suggestedName));
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, done, remember = rememberer(DialogKind::saveFile)](int result) {
                          const auto path = chosenPath(dialog, result);
-                         remember(dialog, folderOf(path));
+                         remember(folderOf(path));
                          done(path);
                      });
     dialog->open();
@@ -110,14 +115,14 @@ void QtFileDialogs::saveFile(std::optional<std::filesystem::path> startFolder,
 
 void QtFileDialogs::chooseFolder(std::optional<std::filesystem::path> startFolder,
                                  PathCallback done) {
-    QFileDialog* dialog =
-        newDialog(QObject::tr("Choose a folder"), DialogKind::chooseFolder, startFolder);
+    QFileDialog* dialog = newDialog(titleOf(UiCopy::FileDialogTitle::chooseFolder),
+                                    DialogKind::chooseFolder, startFolder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, done, remember = rememberer(DialogKind::chooseFolder)](int result) {
                          const auto path = chosenPath(dialog, result);
-                         remember(dialog, path);
+                         remember(path);
                          done(path);
                      });
     dialog->open();
@@ -127,15 +132,16 @@ void QtFileDialogs::pickImage(ImageSource source, PickCallback done) {
     // A map image and a camera photo are looked for in folders of their own: each opens where
     // the last of its kind was picked, at first in the pictures folder.
     const DialogKind kind = source == ImageSource::camera ? DialogKind::photo : DialogKind::image;
-    QFileDialog* dialog = newDialog(
-        source == ImageSource::camera ? QObject::tr("Choose a photo") : QObject::tr("Open image"),
-        kind, std::nullopt);
+    QFileDialog* dialog =
+        newDialog(titleOf(source == ImageSource::camera ? UiCopy::FileDialogTitle::choosePhoto
+                                                        : UiCopy::FileDialogTitle::openImage),
+                  kind, std::nullopt);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QObject::tr("Images (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"));
+    dialog->setNameFilter(qtText(UiCopy::of(shownLanguage()).fileDialogImageFilter()));
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, source, done, remember = rememberer(kind)](int result) {
                          const auto path = chosenPath(dialog, result);
-                         remember(dialog, folderOf(path));
+                         remember(folderOf(path));
                          if (!path) {
                              done(FilePick::cancelled());
                              return;

@@ -19,11 +19,12 @@ namespace korvalt {
 // The file dialogs through QFileDialog, each opened with open() over the main window: the event
 // loop keeps running and the answer arrives through the callback.
 //
-// The program chooses where each dialog opens: the folder its caller asks for, else the folder
-// last chosen in a dialog of its kind (open, save, choose a folder, a map image, a photo), else
-// the kind's own (dialog_folders.h); and each keeps its history. Both live in the program's
-// preferences, which sync on the flush line: Qt's own dialog state would go into Qt's settings
-// file, flushed on the window's thread, so that file is kept off (KorvaltApp::applyTo).
+// The program chooses where each dialog opens: the folder last answered in a dialog of its kind
+// (open, save, choose a folder, a map image, a photo), else the folder its caller gives for a
+// kind never answered yet, else the kind's own (dialog_folders.h); and each keeps the history of
+// the folders its kind was answered in. Both live in the program's preferences, which sync on
+// the flush line: Qt's own dialog state would go into Qt's settings file, flushed on the
+// window's thread, so that file is kept off (KorvaltApp::applyTo).
 class QtFileDialogs final : public FileDialogs {
   public:
     // Remembers in `store`; `store` and `folders` outlive these dialogs.
@@ -46,11 +47,11 @@ class QtFileDialogs final : public FileDialogs {
   private:
     // A dialog of `kind` over the window, opened where dialogPlace says, with its history.
     QFileDialog* newDialog(const QString& caption, DialogKind kind,
-                           const std::optional<std::filesystem::path>& startFolder);
-    // Keeps where the dialog was answered: `chosen`, the folder picked in or picked (none when
-    // it was closed), and its history. Nothing once these dialogs have gone.
-    std::function<void(QFileDialog*, std::optional<std::filesystem::path>)> rememberer(
-        DialogKind kind);
+                           const std::optional<std::filesystem::path>& firstDefault);
+    // Keeps the folder a dialog of `kind` was answered in (the folder a file was picked in, or
+    // the folder picked); none, a dialog closed, keeps nothing. Nothing once these dialogs have
+    // gone.
+    std::function<void(const std::optional<std::filesystem::path>&)> rememberer(DialogKind kind);
 
     PreferencesStore& store_;
     const Folders& folders_;

@@ -42,7 +42,7 @@ QtServices::QtServices(RunRoot root, std::unique_ptr<UserRoot> own)
       root_(root),
       assignmentContext_(clock_),
       fileDialogs_(root_.preferences, root_.folders),
-      share_(root_.folders) {}
+      share_(root_.preferences, root_.folders) {}
 
 QtServices::~QtServices() = default;
 

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "app/services/dialog_folders.h"
 #include "app/services/local_folders.h"
+#include "app/services/shown_language.h"
 #include "app/services/user_folder_writes.h"
+#include "app/texts/ui_copy.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/flush_line.h"
@@ -55,24 +58,36 @@ void copyTo(const Folders& folders, const std::filesystem::path& source,
 void QtShare::shareFile(std::filesystem::path file, std::string text,
                         std::function<void(ShareOutcome)> done) {
     QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
-    const std::filesystem::path start = resolveDownloadsDirectory(folders_) / file.filename();
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Save a copy as…"),
+    const DialogPlace place =
+        dialogPlace(store_, folders_, DialogKind::saveFile, resolveDownloadsDirectory(folders_));
+    const std::filesystem::path start = place.folder / file.filename();
+    const std::string_view title =
+        UiCopy::of(shownLanguage()).fileDialogTitle(UiCopy::FileDialogTitle::saveCopyAs);
+    auto* dialog = new QFileDialog(parent, QString::fromUtf8(title.data(), qsizetype(title.size())),
                                    QString::fromStdU16String(start.u16string()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList history;
+    for (const std::filesystem::path& folder : place.history) {
+        history.append(QString::fromStdU16String(folder.u16string()));
+    }
+    dialog->setHistory(history);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // A save dialog has no place for the share text; the copy's name already says what it is.
     (void)text;
-    QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [dialog, &folders = folders_, file = std::move(file), done](int result) {
-                         const QStringList chosen = dialog->selectedFiles();
-                         if (result != QDialog::Accepted || chosen.isEmpty()) {
-                             done({ShareOutcome::Status::cancelled, {}});
-                             return;
-                         }
-                         copyTo(folders, file,
-                                std::filesystem::path(chosen.first().toStdU16String()), done);
-                     });
+    QObject::connect(
+        dialog, &QFileDialog::finished, dialog,
+        [dialog, &store = store_, &folders = folders_, file = std::move(file), done](int result) {
+            const QStringList chosen = dialog->selectedFiles();
+            if (result != QDialog::Accepted || chosen.isEmpty()) {
+                done({ShareOutcome::Status::cancelled, {}});
+                return;
+            }
+            const std::filesystem::path target(chosen.first().toStdU16String());
+            // A store that refuses it only loses the dialog's memory; the copy goes on.
+            (void)rememberDialogFolder(store, DialogKind::saveFile, target.parent_path());
+            copyTo(folders, file, target, done);
+        });
     dialog->open();
 }
 

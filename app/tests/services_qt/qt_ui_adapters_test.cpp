@@ -23,6 +23,7 @@
 #include "app/services/qt/qt_share.h"
 #include "app/services/qt/qt_timers.h"
 #include "app/services/qt/qt_url_launcher.h"
+#include "app/services/settings_keys.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
 #include "base/flush_line.h"
@@ -315,26 +316,25 @@ std::filesystem::path openedIn(const QFileDialog* dialog) {
     return std::filesystem::path(dialog->directory().absolutePath().toStdU16String());
 }
 
-std::vector<std::filesystem::path> historyOf(const QFileDialog* dialog) {
-    std::vector<std::filesystem::path> out;
-    for (const QString& folder : dialog->history()) {
-        out.emplace_back(folder.toStdU16String());
-    }
-    return out;
-}
-
-// Each kind of dialog opens where the last of its kind was answered, with the folders picked in
-// its history, in a new dialog and in a new run over the same settings file; another kind keeps
-// to its own folder; a folder since removed gives way to the kind's own, and a folder the caller
-// asks for comes first. Through the real dialog, over the real settings file.
+// Each kind of dialog opens where the last of its kind was answered, with the folders answered
+// in its history, the last the newest, in a new dialog and in a new run over the same settings
+// file; another kind keeps to its own folder; the folder a caller gives opens only a kind never
+// answered yet; a folder since removed gives way to the kind's own. Through the real dialog,
+// over the real settings file.
 TEST_F(QtFileDialogsTest, EachKindOpensWhereTheLastOfItsKindWasAnsweredAcrossRuns) {
     const std::filesystem::path maps = folders_.root() / "maps";
     const std::filesystem::path moreMaps = folders_.root() / "more maps";
+    const std::filesystem::path exchange = folders_.root() / "exchange";
     writeFileAtomically(maps / "forest.jpg", encode(filled(8, 8), "JPEG"));
     writeFileAtomically(moreMaps / "park.png", encode(filled(8, 8), "PNG"));
+    writeFileAtomically(exchange / "run.kvt", "kvt");
     const std::string ini = (folders_.root() / "settings" / "korvalt.ini").string();
     const auto pickMap = [](QtFileDialogs& dialogs) {
         dialogs.pickImage(ImageSource::gallery, [](FilePick) {});
+        return FileDialogDriver::waitForDialog();
+    };
+    const auto open = [](QtFileDialogs& dialogs, const std::filesystem::path& callers) {
+        dialogs.openFile(callers, [](FilePick) {});
         return FileDialogDriver::waitForDialog();
     };
     {
@@ -346,10 +346,11 @@ TEST_F(QtFileDialogsTest, EachKindOpensWhereTheLastOfItsKindWasAnsweredAcrossRun
         FileDialogDriver::accept(dialog, maps / "forest.jpg");
         dialog = pickMap(dialogs);
         EXPECT_EQ(openedIn(dialog), maps);
-        EXPECT_EQ(historyOf(dialog).back(), maps);
+        EXPECT_EQ(FileDialogDriver::recentPlaces(dialog), std::vector{maps});
         FileDialogDriver::accept(dialog, moreMaps / "park.png");
 
-        // A photo and an open dialog keep to their own folders; a folder asked for comes first.
+        // A photo and an open dialog keep to their own folders; the folder the caller gives
+        // opens an open dialog until one is answered, and no longer after that.
         dialogs.pickImage(ImageSource::camera, [](FilePick) {});
         dialog = FileDialogDriver::waitForDialog();
         EXPECT_EQ(openedIn(dialog), folders_.pictures());
@@ -358,9 +359,11 @@ TEST_F(QtFileDialogsTest, EachKindOpensWhereTheLastOfItsKindWasAnsweredAcrossRun
         dialog = FileDialogDriver::waitForDialog();
         EXPECT_EQ(openedIn(dialog), folders_.documents());
         FileDialogDriver::reject(dialog);
-        dialogs.openFile(maps, [](FilePick) {});
-        dialog = FileDialogDriver::waitForDialog();
+        dialog = open(dialogs, maps);
         EXPECT_EQ(openedIn(dialog), maps);
+        FileDialogDriver::accept(dialog, exchange / "run.kvt");
+        dialog = open(dialogs, maps);
+        EXPECT_EQ(openedIn(dialog), exchange);
         FileDialogDriver::reject(dialog);
     }
     waitForFileWrites();
@@ -371,27 +374,61 @@ TEST_F(QtFileDialogsTest, EachKindOpensWhereTheLastOfItsKindWasAnsweredAcrossRun
         QFileDialog* dialog = pickMap(dialogs);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(openedIn(dialog), moreMaps);
-        std::vector<std::filesystem::path> history = historyOf(dialog);
-        ASSERT_GE(history.size(), 2u);
-        EXPECT_EQ(std::vector(history.end() - 2, history.end()),
-                  (std::vector<std::filesystem::path>{maps, moreMaps}));
+        EXPECT_EQ(FileDialogDriver::recentPlaces(dialog),
+                  (std::vector<std::filesystem::path>{moreMaps, maps}));
+        FileDialogDriver::reject(dialog);
+        dialog = open(dialogs, maps);
+        EXPECT_EQ(openedIn(dialog), exchange);
+        EXPECT_EQ(FileDialogDriver::recentPlaces(dialog), std::vector{exchange});
         FileDialogDriver::reject(dialog);
 
         std::filesystem::remove_all(moreMaps);
         dialog = pickMap(dialogs);
         EXPECT_EQ(openedIn(dialog), folders_.pictures());
-        history = historyOf(dialog);
-        EXPECT_NE(std::find(history.begin(), history.end(), maps), history.end());
-        EXPECT_EQ(std::find(history.begin(), history.end(), moreMaps), history.end());
+        EXPECT_EQ(FileDialogDriver::recentPlaces(dialog), std::vector{maps});
         FileDialogDriver::reject(dialog);
     }
+}
+
+// The open dialog keeps the folder the file was picked in, never the file: the next one opens
+// in that folder, with it the newest of its recent places; a folder answered in again moves
+// there too. A dialog closed without an answer keeps nothing, wherever it was taken.
+TEST_F(QtFileDialogsTest, AFilePickedKeepsItsFolderAsTheNewestOfTheHistory) {
+    const auto a = file("a/track.gpx", "<gpx/>");
+    const auto b = file("b/run.kvt", "kvt");
+    QtFileDialogs dialogs(prefs_, folders_);
+    const auto openDialog = [&] {
+        dialogs.openFile(folders_.documents(), [](FilePick) {});
+        return FileDialogDriver::waitForDialog();
+    };
+    for (const auto& picked : {a, b, a}) {
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        FileDialogDriver::accept(dialog, picked);
+    }
+    EXPECT_EQ(prefs_.getString(settings_keys::kFileDialogOpenFolder), a.parent_path().string());
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(openedIn(dialog), a.parent_path());
+    EXPECT_EQ(FileDialogDriver::recentPlaces(dialog),
+              (std::vector{a.parent_path(), b.parent_path()}));
+
+    // Taken elsewhere and closed: nothing changes.
+    dialog->setDirectory(QString::fromStdU16String(folders_.home().u16string()));
+    FileDialogDriver::reject(dialog);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(openedIn(dialog), a.parent_path());
+    EXPECT_EQ(FileDialogDriver::recentPlaces(dialog),
+              (std::vector{a.parent_path(), b.parent_path()}));
+    FileDialogDriver::reject(dialog);
 }
 
 using QtShareTest = DialogFixture;
 
 TEST_F(QtShareTest, SavingACopyIsSharedClosingIsCancelledAndAnUnwritableFolderFails) {
     const auto source = file("tracks_show.html", "<html>replay</html>");
-    QtShare share(folders_);
+    QtShare share(prefs_, folders_);
     std::optional<ShareOutcome> outcome;
     const auto shareIt = [&] {
         outcome.reset();
@@ -405,12 +442,18 @@ TEST_F(QtShareTest, SavingACopyIsSharedClosingIsCancelledAndAnUnwritableFolderFa
     QFileDialog* dialog = shareIt();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save a copy as…"));
+    EXPECT_EQ(openedIn(dialog), *folders_.downloads());
     FileDialogDriver::accept(dialog, copy);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->status, ShareOutcome::Status::shared) << outcome->message;
     EXPECT_EQ(readFileBytes(copy), "<html>replay</html>");
 
-    FileDialogDriver::reject(shareIt());
+    // A save dialog as the others: the next opens where this one was answered.
+    dialog = shareIt();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(openedIn(dialog), copy.parent_path());
+    EXPECT_EQ(FileDialogDriver::recentPlaces(dialog), std::vector{copy.parent_path()});
+    FileDialogDriver::reject(dialog);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->status, ShareOutcome::Status::cancelled);
 
@@ -448,7 +491,7 @@ TEST_F(QtShareTest, ACopyTheDiskRefusesOnTheFlushLineFailsAndASecondTryIsShared)
     const auto source = file("tracks_play.html", "<html>play</html>");
     const auto copy = folders_.root() / "shared" / "copy.html";
     std::filesystem::create_directories(copy.parent_path());
-    QtShare share(folders_);
+    QtShare share(prefs_, folders_);
     const FlushesKeptOff asTheWindow;
     for (const CopyRefusal refusal :
          {CopyRefusal{AtomicWriteFault::flush, EIO, "Cannot flush"},

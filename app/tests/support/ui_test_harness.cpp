@@ -1,5 +1,6 @@
 #include "app/tests/support/ui_test_harness.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
@@ -99,6 +100,39 @@ void FileDialogDriver::accept(QFileDialog* dialog, const std::filesystem::path& 
 void FileDialogDriver::reject(QFileDialog* dialog) {
     dialog->reject();
     settle();
+}
+
+std::vector<std::filesystem::path> FileDialogDriver::recentPlaces(QFileDialog* dialog) {
+    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    if (lookIn == nullptr) {
+        return {};
+    }
+    // The list fills its recent places only as it opens. The offscreen platform has no window
+    // manager to raise the popup or grab the keyboard for it, and says so: not a warning of the
+    // program's.
+    static QtMessageHandler outside = nullptr;
+    outside = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.startsWith(QStringLiteral("This plugin does not support")) &&
+                outside != nullptr) {
+                outside(type, context, message);
+            }
+        });
+    lookIn->showPopup();
+    const QString heading = QCoreApplication::translate("QFileDialog", "Recent Places");
+    std::vector<std::filesystem::path> out;
+    bool recent = false;
+    for (int i = 0; i < lookIn->count(); ++i) {
+        const QString text = lookIn->itemText(i);
+        if (recent) {
+            out.emplace_back(text.toStdU16String());
+        }
+        recent = recent || text == heading;
+    }
+    lookIn->hidePopup();
+    settle();
+    qInstallMessageHandler(outside);
+    return out;
 }
 
 ::testing::AssertionResult compareWithGolden(const QImage& actualImage,

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <vector>
 
 class QFileDialog;
 
@@ -62,6 +63,10 @@ class FileDialogDriver {
     // Types `path` into the dialog's name field and presses its accept button.
     static void accept(QFileDialog* dialog, const std::filesystem::path& path);
     static void reject(QFileDialog* dialog);
+    // The folders the dialog's "Look in" list offers under its recent places, newest first, as
+    // the user sees them when the list opens (the history the dialog was given, without the
+    // folder it shows).
+    static std::vector<std::filesystem::path> recentPlaces(QFileDialog* dialog);
 };
 
 // Catches what QDesktopServices would hand to the system for the given schemes, for as long as

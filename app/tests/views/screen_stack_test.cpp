@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/services/shown_language.h"
 #include "app/tests/views/stack_fixture.h"
 #include "app/views/dialogs.h"
 #include "app/views/field_toolbar_sheet.h"
@@ -173,6 +174,49 @@ TEST_F(ScreenStackTest, DialogsAnswerOnceAndEscapeCancels) {
     QTest::keyClick(stack_.overlays().top(), Qt::Key_Escape);
     ui_test::settle();
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+// A screen that speaks the language it is given, and says so when it changes.
+class SpeakingScreen : public Screen {
+  public:
+    explicit SpeakingScreen(HelpLang lang) : lang_(lang) {}
+    HelpLang language() const override { return lang_; }
+    void speak(HelpLang lang) {
+        lang_ = lang;
+        languageChanged();
+    }
+
+  private:
+    HelpLang lang_;
+};
+
+// The shown language is the top screen's: it follows a push, a pop and a change of the top
+// screen's language, never one of a screen beneath; each change reaches the hook once.
+TEST_F(ScreenStackTest, TheShownLanguageIsTheTopScreens) {
+    setShownLanguage(HelpLang::en);
+    std::vector<std::string_view> heard;
+    setShownLanguageHook([&heard](HelpLang lang) { heard.push_back(helpLangCode(lang)); });
+    const auto shown = [] { return helpLangCode(shownLanguage()); };
+    auto* hub = new SpeakingScreen(HelpLang::ru);
+    stack_.push(hub);
+    EXPECT_EQ(shown(), "ru");
+    auto* field = new SpeakingScreen(HelpLang::en);
+    stack_.push(field);
+    EXPECT_EQ(shown(), "en");
+    hub->speak(HelpLang::ru);  // beneath: not shown
+    EXPECT_EQ(shown(), "en");
+    field->speak(HelpLang::ru);
+    field->speak(HelpLang::ru);
+    EXPECT_EQ(shown(), "ru");
+    field->speak(HelpLang::en);
+    field->pop();
+    ui_test::settle();
+    EXPECT_EQ(shown(), "ru");
+    hub->pop();
+    ui_test::settle();
+    EXPECT_EQ(shown(), "en");  // the home's, which speaks no language of its own
+    setShownLanguageHook({});
+    EXPECT_EQ(heard, (std::vector<std::string_view>{"en", "ru", "en", "ru", "en", "ru", "en"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/services/dialog_folders.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/fake_app_services.h"
 #include "app/tests/views/stack_fixture.h"
@@ -124,13 +125,27 @@ TEST_F(SettingsSheetsTest, TheExchangeFolderIsStoredWhenChosenAndCancelKeepsIt) 
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("folder.reset"))->isEnabled());
     EXPECT_EQ(labelText(QStringLiteral("folder.main")), QStringLiteral("Downloads (default)"));
 
+    // A package imported from the documents folder before.
+    ASSERT_TRUE(
+        rememberDialogFolder(run_.preferences, DialogKind::openFile, run_.folders.documents()));
     press(QStringLiteral("folder.choose"));
     ASSERT_EQ(run_.fileDialogs.requests().size(), 1u);
     // The chooser starts where exports go now: the downloads folder.
     EXPECT_EQ(run_.fileDialogs.requests()[0].startFolder, run_.folders.downloads());
     const auto chosen = run_.folders.root() / "club exchange";
+    std::filesystem::create_directories(chosen);
     ASSERT_TRUE(run_.fileDialogs.answerPath(chosen));
     ui_test::settle();
+    // Where the import and export dialogs open next, as if answered there, whatever folder
+    // they were in last.
+    const DialogPlace open =
+        dialogPlace(run_.preferences, run_.folders, DialogKind::openFile, std::nullopt);
+    EXPECT_EQ(open.folder, chosen);
+    EXPECT_EQ(open.history, (std::vector{run_.folders.documents(), chosen}));
+    const DialogPlace save =
+        dialogPlace(run_.preferences, run_.folders, DialogKind::saveFile, std::nullopt);
+    EXPECT_EQ(save.folder, chosen);
+    EXPECT_EQ(save.history, std::vector{chosen});
     EXPECT_EQ(labelText(QStringLiteral("folder.main")), QStringLiteral("club exchange"));
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("folder.reset"))->isEnabled());
     scrollToEnd();
