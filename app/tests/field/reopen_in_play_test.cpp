@@ -10,12 +10,12 @@
 #include "app/tests/field/field_fixture.h"
 #include "base/enum_names.h"
 #include "base/json.h"
+#include "core/kvt/kvt_exchange.h"
 
 // An analysis left with its track shown comes back as it was: Continue, or its package restored
-// at the hub and then Continue, opens the cube in the play stage with every mode's track drawn,
-// and the Show command does what it did before the screen was left. The cube's own stage is
-// another one (CP02 opens in the course stage), so the track is drawn only while the play stage
-// holds.
+// at the hub and then Continue, opens the route's last cube in the play stage with every mode's
+// track drawn, and the Show command does what it did before the screen was left. That cube's
+// own stage is the track stage, where the map plan draws no GPS track.
 
 namespace korvalt::field_test {
 namespace {
@@ -44,9 +44,9 @@ struct ShownResult {
 };
 
 void PrintTo(const ShownResult& r, std::ostream* os) {
-    *os << "{stage " << enumName(r.stage) << ", cube " << r.cube << ", track line "
-        << r.trackLine << ", map choice " << r.mapChoice << ", banner "
-        << r.banner.value_or("(none)") << ", " << r.painted.size() << " tracks painted}";
+    *os << "{stage " << enumName(r.stage) << ", cube " << r.cube << ", track line " << r.trackLine
+        << ", map choice " << r.mapChoice << ", banner " << r.banner.value_or("(none)") << ", "
+        << r.painted.size() << " tracks painted}";
 }
 
 enum class ComesBack { continueSession, packageAtTheHub };
@@ -55,7 +55,15 @@ class ReopenedStageTest : public FieldFixture {
   protected:
     ReopenedStageTest() {
         runAsTheWindow();
-        putStandardCatalogue();
+        // As the shipped catalogue has them: the route's last cube waits for the planned track
+        // made from the run, and offers Show and Play until then.
+        putCatalogue({{.id = "CP01", .stage = "map", .output = "mapImage"},
+                      {.id = "CP02", .stage = "course", .output = "coursePlan"},
+                      {.id = "CP05", .stage = "track", .output = "plannedTrackFromGps"},
+                      {.id = "CE01", .stage = "play"},
+                      {.id = "CE02", .stage = "play"},
+                      {.id = "CE04", .stage = "play"}},
+                     {scenario("S03", sequence({cube("CP01"), cube("CP02"), cube("CP05")}))});
     }
     ~ReopenedStageTest() override {
         controller.reset();
@@ -83,11 +91,11 @@ class ReopenedStageTest : public FieldFixture {
         return Json::parse(text).value("fieldStage", std::string("(none)"));
     }
 
-    // S01 at CP02 with a map and a course whose start and finish have their GPS positions, and
+    // S03 at CP02 with a map and a course whose start and finish have their GPS positions, and
     // a run from the start to the finish: the georeference of the two makes the GPS-fact track
-    // on the map, which the map plan draws only in the play stage.
+    // on the map.
     FieldController& courseWithTheRun() {
-        FieldController& c = open({.scenarioId = "S01"});
+        FieldController& c = open({.scenarioId = "S03"});
         settleWrites();
         fake.images.setSize(1000, 500);
         c.setBackgroundFile(writeImageFile());
@@ -122,12 +130,27 @@ class ReopenedStageTest : public FieldFixture {
         EXPECT_EQ(s.scenario.stage, FieldStage::course);
         return c;
     }
-    // The same with the track shown by Show.
+    // The same moved on to CP05, the run shown there from the cube's own Show.
     FieldController& showTheTrack() {
         FieldController& c = courseWithTheRun();
-        c.onShowAction();
+        c.onScenarioNext();
+        runFrames();
+        EXPECT_EQ(c.session().scenario.selectedCube->id, "CP05");
+        EXPECT_EQ(c.session().scenario.stage, FieldStage::track);
+        tap(c, "Show:\nmap");
         runFrames();
         return c;
+    }
+    // A command of the top bar's row, by its label.
+    static void tap(FieldController& c, const std::string& label) {
+        for (const FieldAction& action : c.cubeActions()) {
+            if (action.label == label) {
+                ASSERT_TRUE(action.tappable()) << label;
+                action.onTap();
+                return;
+            }
+        }
+        FAIL() << "no " << label;
     }
     // Exit, then a new screen that continues the saved session.
     FieldController& exitAndContinue(FieldController& left) {
@@ -136,14 +159,15 @@ class ReopenedStageTest : public FieldFixture {
         controller.reset();
         settleWrites();
         renewPorts();
-        FieldController& c = open({.scenarioId = "S01", .resume = true});
+        FieldController& c = open({.scenarioId = "S03", .resume = true});
         settleWrites();
         runFrames();
         return c;
     }
 };
 
-class ReopenInPlayTest : public ReopenedStageTest, public ::testing::WithParamInterface<ComesBack> {};
+class ReopenInPlayTest : public ReopenedStageTest,
+                         public ::testing::WithParamInterface<ComesBack> {};
 
 TEST_P(ReopenInPlayTest, TheTrackShownIsShownAgainAndShowDoesWhatItDid) {
     FieldController& left = showTheTrack();
@@ -153,7 +177,7 @@ TEST_P(ReopenInPlayTest, TheTrackShownIsShownAgainAndShowDoesWhatItDid) {
     EXPECT_EQ(atExit.painted[0], left.session().tracks.modeTracks[WorkMode::gpsFact]->points);
     ASSERT_EQ(atExit.banner, "Track on map");
     // Show pressed while its result is on, before the screen is left.
-    left.onShowAction();
+    ASSERT_NO_FATAL_FAILURE(tap(left, "Show\u2022\nmap"));
     runFrames();
     const ShownResult pressedAtExit = shownOf(left);
     const std::string package = left.packKvtBytes();
@@ -169,14 +193,15 @@ TEST_P(ReopenInPlayTest, TheTrackShownIsShownAgainAndShowDoesWhatItDid) {
         importKvtAtHub(package, fake.preferences, fake.folders, fake.images);
     }
     renewPorts();
-    FieldController& c = open({.scenarioId = "S01", .resume = true});
+    FieldController& c = open({.scenarioId = "S03", .resume = true});
     settleWrites();
     runFrames();
     EXPECT_EQ(shownOf(c), atExit) << "not as it was left";
 
-    c.onShowAction();
+    ASSERT_NO_FATAL_FAILURE(tap(c, "Show\u2022\nmap"));
     runFrames();
-    EXPECT_EQ(shownOf(c), pressedAtExit) << "Show does not do what it did before the screen was left";
+    EXPECT_EQ(shownOf(c), pressedAtExit)
+        << "Show does not do what it did before the screen was left";
 
     c.saveWriter().save();
     settleWrites();
@@ -184,29 +209,54 @@ TEST_P(ReopenInPlayTest, TheTrackShownIsShownAgainAndShowDoesWhatItDid) {
 }
 
 // The play stage is held for the cube it was left on and no longer: going back to the cube
-// before takes that cube's own stage, and a session left in another stage opens in its cube's.
+// before takes that cube's own stage, and a session left in another stage, or left in the play
+// stage at a cube that offers no Show (a package's progress can name any), opens in its cube's.
 TEST_F(ReopenedStageTest, OnlyThePlayStageOfTheCubeLeftIsHeld) {
     {
         FieldController& c = exitAndContinue(showTheTrack());
         ASSERT_EQ(c.session().scenario.stage, FieldStage::play);
         c.onScenarioBack();
         runFrames();
-        EXPECT_EQ(c.session().scenario.selectedCube->id, "CP01");
-        EXPECT_EQ(c.session().scenario.stage, FieldStage::map);
+        EXPECT_EQ(c.session().scenario.selectedCube->id, "CP02");
+        EXPECT_EQ(c.session().scenario.stage, FieldStage::course);
         controller.reset();
         settleWrites();
         renewPorts();
     }
-    // Left in the course stage with a course and a track, but no Show result.
-    FieldController& left = courseWithTheRun();
-    left.saveWriter().save();
+    {
+        // Left in the course stage with a course and a track, but no Show result.
+        FieldController& left = courseWithTheRun();
+        left.saveWriter().save();
+        settleWrites();
+        ASSERT_EQ(savedStage(sessionText().value_or("{}")), "course");
+        FieldController& c = exitAndContinue(left);
+        EXPECT_EQ(c.session().scenario.selectedCube->id, "CP02");
+        EXPECT_EQ(c.session().scenario.stage, FieldStage::course);
+        EXPECT_FALSE(c.session().show.showTrackLine);
+        EXPECT_TRUE(shownOf(c).painted.empty());
+        controller.reset();
+        settleWrites();
+        renewPorts();
+    }
+    // The track shown at CP05, its package's progress moved back to CP02, whose Next is open.
+    FieldController& left = showTheTrack();
+    KvtUnpackResult package = KvtExchange::unpack(left.packKvtBytes());
+    ASSERT_TRUE(package.imageBytes && package.snapshot.session.scenario);
+    ScenarioProgress& progress = package.snapshot.session.scenario->progress;
+    progress = progress.copyWith({.completedCubes = InsertionOrderedSet<std::string>{"CP01"}});
+    left.onExitField();
     settleWrites();
-    ASSERT_EQ(savedStage(sessionText().value_or("{}")), "course");
-    FieldController& c = exitAndContinue(left);
+    controller.reset();
+    settleWrites();
+    LocalSessionStore(fake.folders).clearSession();
+    importKvtAtHub(KvtExchange::pack(package.imageBytes, package.snapshot), fake.preferences,
+                   fake.folders, fake.images);
+    renewPorts();
+    FieldController& c = open({.scenarioId = "S03", .resume = true});
+    settleWrites();
+    runFrames();
     EXPECT_EQ(c.session().scenario.selectedCube->id, "CP02");
     EXPECT_EQ(c.session().scenario.stage, FieldStage::course);
-    EXPECT_FALSE(c.session().show.showTrackLine);
-    EXPECT_TRUE(shownOf(c).painted.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReopenInPlayTest,
