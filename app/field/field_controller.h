@@ -247,6 +247,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     bool actionMatchesCubeKey(const FieldAction& action, std::string_view key) const;
     // The cube was started alone from the cube browser, works on a map and has none yet.
     bool browserCubeWaitsForMap() const;
+    // The scenario's cube offers Show and Play among its own commands: it is the route's last
+    // open cube and has no Next of its own to show.
+    bool cubeOffersResults(const CubeDef& cube, const ScenarioContext& context) const;
     std::string playActionLabel() const;
     void onShowFromScenario();
     void onPlayFromScenario();

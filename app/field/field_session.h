@@ -94,6 +94,10 @@ struct FieldSession {
         std::optional<EligibleCubeResult> eligible;
         std::optional<CubeBrowserProgress> cubeBrowserProgress;
         FieldStage stage = FieldStage::mode;
+        // A session was just applied in the play stage (Continue, an import): the next refresh
+        // keeps that stage for the cube it makes current, as it would had that cube been current
+        // before.
+        bool playStageApplied = false;
         std::optional<WorkMode> workMode;
         HelpLang lang = HelpLang::en;
     } scenario;

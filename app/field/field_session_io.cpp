@@ -265,6 +265,7 @@ void FieldController::applySessionFromSnapshot(const KvtSnapshot& snapshot, Deco
                                        v.fieldStage == FieldStage::play)) {
         s_.scenario.stage = FieldStage::play;
     }
+    s_.scenario.playStageApplied = s_.scenario.stage == FieldStage::play;
     changed();
     if (closeMessage) {
         toast(*closeMessage);

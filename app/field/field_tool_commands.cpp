@@ -51,12 +51,7 @@ std::vector<FieldAction> FieldController::cubeActions() {
         in.routeComplete = sc.engine->isRouteComplete(*sc.scenario, *sc.progress, ctx);
         in.progressCompleted = sc.progress->completed;
         if (in.cube && !in.cube->isPlayExport() && sc.registry) {
-            const CubeDef& cube = *in.cube;
-            const bool ownNext = cubeRequiresManualAdvance(cube.id) &&
-                                 !sc.progress->completedCubes.contains(cube.id) &&
-                                 sc.engine->canShowNext(*sc.scenario, *sc.progress, ctx, cube);
-            in.terminalOffers = !ownNext && sc.engine->shouldShowTerminalPlayExport(
-                                                *sc.scenario, *sc.progress, ctx, cube);
+            in.terminalOffers = cubeOffersResults(*in.cube, ctx);
             const auto eligible = [&](std::string_view id) {
                 const CubeDef* offered = sc.registry->cube(id);
                 return offered && cubeEligibility(*offered, ctx);
@@ -73,6 +68,18 @@ std::vector<FieldAction> FieldController::cubeActions() {
     in.onFinishHuntSearch = tapTo("onFinishHuntSearch", &FieldController::onFinishHuntSearch);
     in.onExportFromScenario = tapTo("onExportKvt", [](FieldController& c) { c.onExportKvt(true); });
     return korvalt::cubeActions(in);
+}
+
+bool FieldController::cubeOffersResults(const CubeDef& cube, const ScenarioContext& context) const {
+    const auto& sc = s_.scenario;
+    if (!sc.scenario || !sc.engine || !sc.progress) {
+        return false;
+    }
+    const bool ownNext = cubeRequiresManualAdvance(cube.id) &&
+                         !sc.progress->completedCubes.contains(cube.id) &&
+                         sc.engine->canShowNext(*sc.scenario, *sc.progress, context, cube);
+    return !ownNext &&
+           sc.engine->shouldShowTerminalPlayExport(*sc.scenario, *sc.progress, context, cube);
 }
 
 bool FieldController::browserCubeWaitsForMap() const {

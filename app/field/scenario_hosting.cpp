@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "app/field/field_controller.h"
 #include "app/scenario/cognitive_stub_session.h"
@@ -113,8 +114,13 @@ void FieldController::refreshScenarioUi() {
     setSelectedCube(cube);
     sc.progress = std::move(progress);
     // A Show result or a replay taken up from the current cube's offers stays in the play stage
-    // until the cube changes or the result is off.
-    const bool keepPlay = cube && previousId == cube->id && sc.stage == FieldStage::play &&
+    // until the cube changes or the result is off. A session applied in the play stage (no cube
+    // was current before it) comes back so on the cube this refresh makes current when that
+    // cube offers Show and Play, as the one it was taken up at did.
+    const bool applied =
+        std::exchange(sc.playStageApplied, false) && cube && cubeOffersResults(*cube, context);
+    const bool keepPlay = cube && (previousId == cube->id || applied) &&
+                          sc.stage == FieldStage::play &&
                           (s_.show.showTrackLine || s_.show.gpsShow || s_.show.playing);
     if ((cube || closing) && !keepPlay) {
         sc.stage = stage;

@@ -579,5 +579,240 @@ TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
 }
 
+// The Show command while its result is on, and the banner over the map, in a language.
+struct ShowTexts {
+    QString showOn;
+    QString banner;
+};
+const ShowTexts kEnglishShow{QStringLiteral("Show\u2022\nmap"),
+                             QStringLiteral("Show: Track on map")};
+const ShowTexts kRussianShow{QString::fromUtf8("Show\u2022\nкарта"),
+                             QString::fromUtf8("Show: Трек на карте")};
+
+// What the user sees of Show at a moment on the map stage.
+struct ShowSeen {
+    QString cube;
+    QString banner;
+    // The Show command lit, as its label says while its result is on.
+    bool lit = false;
+    bool chooser = false;
+    bool operator==(const ShowSeen&) const = default;
+};
+
+void PrintTo(const ShowSeen& s, std::ostream* os) {
+    *os << "{cube " << s.cube.toStdString() << ", banner \"" << s.banner.toStdString() << "\", lit "
+        << s.lit << ", chooser " << s.chooser << "}";
+}
+
+// The run drawn on the map at CP05 by Show, left there: Continue in the next run, and the
+// package exported there imported at a hub with no session of its own, then Continue, open it
+// with the run drawn as it was and Show doing what it did. The walk and the Show are made in the
+// case's language; the field screen of Continue speaks the system's (English here), which a
+// cube of the track stage offers no sheet to change.
+class AnalysisReopenTest : public AnalysisPathTest,
+                           public ::testing::WithParamInterface<const char*> {
+  protected:
+    bool russian() const { return std::string(GetParam()) == "ru"; }
+
+    // One command of the top bar's row, waited for by the message it shows.
+    void act(const QString& command) {
+        const qsizetype from = messages().size();
+        tool(command);
+        ASSERT_TRUE(waitFor([&] { return messages().size() > from; })) << command.toStdString();
+    }
+    void placeMark(const Pixel& at, const QString& command) {
+        clickMap(at);
+        act(command);
+    }
+    void bindMark(const Pixel& at, const QString& command, int row) {
+        clickMap(at);
+        tool(command);
+        QWidget* place = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (place = find(QStringLiteral("memorialRow%1").arg(row)));
+        })) << shown();
+        const qsizetype from = messages().size();
+        click(place);
+        ASSERT_TRUE(waitFor([&] { return messages().size() > from; })) << shown();
+    }
+
+    ShowSeen showSeen(const ShowTexts& texts) const {
+        ShowSeen seen;
+        seen.cube = cubeShown();
+        if (const auto* banner = find<QLabel>(QStringLiteral("showModeBanner"))) {
+            seen.banner = banner->text();
+        }
+        seen.lit = toolCell(texts.showOn) != nullptr;
+        seen.chooser = find(QStringLiteral("gpsShowChoiceSheet")) != nullptr;
+        return seen;
+    }
+
+    // Every stretch of the run holds a pixel of a colour the map stage is given to draw the
+    // run's track in, laid over the map as it was before.
+    void expectTrackColoursOnTheRun(const QImage& before, const QImage& image) {
+        const FieldController::MapStagePaint paint = fieldScreen()->controller().paintMapStage();
+        ASSERT_TRUE(std::holds_alternative<AnalysisMapPainterInput>(paint));
+        std::vector<QRgb> colours;
+        for (const PaintedModeTrack& track : std::get<AnalysisMapPainterInput>(paint).modeTracks) {
+            colours.push_back(track.color);
+            for (const ColoredPixelSegment& segment : track.segments) {
+                colours.push_back(segment.color);
+            }
+        }
+        ASSERT_FALSE(colours.empty()) << "no track to draw";
+        for (const Pixel& p : apRouteMiddles()) {
+            EXPECT_TRUE(apAnyNear(
+                image, mapStagePoint(p), 3,
+                [&](QRgb c, QPoint at) {
+                    const QRgb under = before.pixel(at);
+                    return std::any_of(colours.begin(), colours.end(), [&](QRgb track) {
+                        const int a = qAlpha(track);
+                        const auto over = [a](int top, int bottom) {
+                            return (top * a + bottom * (255 - a)) / 255;
+                        };
+                        const QRgb laid =
+                            qRgb(over(qRed(track), qRed(under)), over(qGreen(track), qGreen(under)),
+                                 over(qBlue(track), qBlue(under)));
+                        return apColourDistance(c, laid) < 30;
+                    });
+                }))
+                << "no track colour on the run at " << p.x << ", " << p.y;
+        }
+    }
+
+    // Continue at the hub, into the field screen.
+    void continueAtTheHub() {
+        const qsizetype from = messages().size();
+        QPushButton* resume = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
+        })) << shown();
+        click(resume);
+        ASSERT_TRUE(waitFor([&] {
+            return fieldScreen() != nullptr && !fieldScreen()->busy() && mapStage() != nullptr;
+        })) << shown();
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
+        ui_test::settle();
+    }
+
+    // The screen as the analysis was left: the run drawn over the map, Show lit with its banner;
+    // a press of Show does what it did before Exit; left again, the saved stage is still play.
+    void expectAsLeft(const QImage& beforeShow, bool pressChanged, const QString& step) {
+        const ShowSeen reopened{QStringLiteral("CP05"), kEnglishShow.banner, true, false};
+        EXPECT_EQ(showSeen(kEnglishShow), reopened);
+        EXPECT_EQ(session().scenario.stage, FieldStage::play);
+        expectRunDrawnOver(beforeShow, grabMapStage());
+        expectTrackColoursOnTheRun(beforeShow, grabMapStage());
+        shot(QStringLiteral("analysis_reopen_%1_%2").arg(QString::fromLatin1(GetParam()), step));
+
+        tool(kEnglishShow.showOn);
+        ui_test::settle();
+        EXPECT_EQ(showSeen(kEnglishShow) != reopened, pressChanged) << "Show pressed";
+        expectRunDrawnOver(beforeShow, grabMapStage());
+
+        exitField();
+        const nlohmann::json saved = nlohmann::json::parse(
+            readFileBytes(localMapFolder() / "session.json").value_or("null"));
+        EXPECT_EQ(saved.value("fieldStage", ""), "play");
+    }
+};
+
+TEST_P(AnalysisReopenTest, TheRunLeftShownComesBackShownAfterContinueAndAfterItsPackageIsImported) {
+    const ShowTexts& texts = russian() ? kRussianShow : kEnglishShow;
+    writeMemorialPlaces();
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    openWindow();
+    click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S03"))); }));
+    click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && cubeShown() == "CP01"; }));
+    exitField();
+
+    // The run from the hub, the map from a file, the course with the mouse, its start and finish
+    // tied to the memorial places, and the run shown on the map at the route's last cube.
+    qsizetype from = messages().size();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(gpx());
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("metricImportSheet")) != nullptr; }))
+        << shown();
+    click(ui_test::findByName<QPushButton>(find(QStringLiteral("metricImportSheet")),
+                                           QStringLiteral("applyButton")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Import did not load a map"), from)) << shown();
+    if (russian()) {
+        ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QStringLiteral("ru")));
+    }
+    tool(QStringLiteral("File"));
+    answerFileDialog(picture);
+    ASSERT_TRUE(waitFor([&] { return cubeShown() == "CP02" && mapStage() != nullptr; })) << shown();
+    placeMark(kApStart, QStringLiteral("Start"));
+    for (const Pixel& control : kApControls) {
+        placeMark(control, QStringLiteral("Control"));
+    }
+    placeMark(kApFinish, QStringLiteral("Finish"));
+    next(QStringLiteral("CP13"));
+    bindMark(kApStart, QStringLiteral("Start"), 0);
+    bindMark(kApFinish, QStringLiteral("Finish"), 1);
+    next(QStringLiteral("CF01"));
+    next(QStringLiteral("CP05"));
+    ui_test::settle();
+    const QImage beforeShow = grabMapStage();
+    act(QStringLiteral("Show:\n") + texts.showOn.section(QLatin1Char('\n'), 1));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("showModeBanner")) != nullptr; }));
+    ui_test::settle();
+    const ShowSeen atExit = showSeen(texts);
+    ASSERT_EQ(atExit, (ShowSeen{QStringLiteral("CP05"), texts.banner, true, false}));
+    expectRunDrawnOver(beforeShow, grabMapStage());
+    expectTrackColoursOnTheRun(beforeShow, grabMapStage());
+    shot(QStringLiteral("analysis_reopen_%1_0_left").arg(QString::fromLatin1(GetParam())));
+    // What Show does pressed while its result is on, here before Exit.
+    tool(texts.showOn);
+    ui_test::settle();
+    const bool pressChanged = showSeen(texts) != atExit;
+    expectRunDrawnOver(beforeShow, grabMapStage());
+
+    // Its package, then Exit.
+    const fs::path out = root() / "exchange" / "left_shown.kvt";
+    fs::create_directories(out.parent_path());
+    tool(QStringLiteral("Export"));
+    answerFileDialog(out);
+    ASSERT_TRUE(waitFor([&] {
+        return e2e::readZipEntries(readFileBytes(out).value_or("")).contains("session.json");
+    })) << shown();
+    exitField();
+    {
+        const nlohmann::json saved = nlohmann::json::parse(
+            readFileBytes(localMapFolder() / "session.json").value_or("null"));
+        ASSERT_EQ(saved.value("fieldStage", ""), "play");
+    }
+
+    // The next run: Continue.
+    endRun();
+    ASSERT_NO_FATAL_FAILURE(startNextRun());
+    ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
+    expectAsLeft(beforeShow, pressChanged, QStringLiteral("1_continued"));
+
+    // A hub with no session of its own: the package imported there, then Continue.
+    endRun();
+    fs::remove_all(localMapFolder());
+    ASSERT_NO_FATAL_FAILURE(startNextRun());
+    from = messages().size();
+    click(find<QPushButton>(QStringLiteral("exchangeButton")));
+    click(find<QPushButton>(QStringLiteral("importRow")));
+    answerFileDialog(out);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S03"), from)) << shown();
+    ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
+    expectAsLeft(beforeShow, pressChanged, QStringLiteral("2_package_continued"));
+
+    EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AnalysisReopenTest, ::testing::Values("en", "ru"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 }  // namespace
 }  // namespace korvalt
