@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/services/hub_catalog_prefs.h"
@@ -33,6 +34,10 @@ struct SettingsRefusal {
     // The message, whole in Russian; in English the settings file and the system's words follow.
     const char* told;
 };
+
+void PrintTo(const SettingsRefusal& row, std::ostream* os) {
+    *os << row.name;
+}
 
 SettingsRefusal planted;
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +332,10 @@ struct RefusedSync {
     // and the system's words for `fault.code`.
     const char* cause;
 };
+
+void PrintTo(const RefusedSync& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class SettingsSyncRefusedTest : public ::testing::TestWithParam<RefusedSync> {
   protected:
