@@ -248,11 +248,21 @@ QtPreferencesStore::QtPreferencesStore() {
     iniFile_ = settings.fileName();
     pending_ = std::make_shared<Pending>();
     pending_->file = iniFile_.toStdString();
+    sweepKilledWrites();
 }
 
 QtPreferencesStore::QtPreferencesStore(QString iniFile)
     : iniFile_(std::move(iniFile)), pending_(std::make_shared<Pending>()) {
     pending_->file = iniFile_.toStdString();
+    sweepKilledWrites();
+}
+
+void QtPreferencesStore::sweepKilledWrites() {
+    // The settings folder may hold other files of the program's: only this file's temporaries.
+    const fs::path& file = pending_->file;
+    if (file.has_parent_path()) {
+        removeStaleTemporaryFiles(file.parent_path(), {file.filename().string()});
+    }
 }
 
 // Changes still waiting go on to the file: the flush line's steps hold them. Changes the disk

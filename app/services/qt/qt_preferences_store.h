@@ -58,6 +58,8 @@ class QtPreferencesStore final : public PreferencesStore {
     struct Pending;
 
   private:
+    // Removes the temporary files of this file's writes that a killed run left beside it.
+    void sweepKilledWrites();
     // A change (none: the key removed).
     bool change(std::string_view key, std::optional<IniValue> value);
     // The key's value as the file will read back once the changes made are synced; none when

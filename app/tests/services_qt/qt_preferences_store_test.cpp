@@ -412,6 +412,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "диск доступен только для чтения"}),
     [](const ::testing::TestParamInfo<RefusedSync>& info) { return info.param.name; });
 
+// A run killed while it wrote the settings file leaves the write's temporary file beside it: the
+// next store of the file removes it, and leaves alone what is not its own.
+TEST(QtPreferencesStoreTest, ATemporaryFileAKilledRunLeftGoesWhenTheStoreOpens) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    writeFile(dir.filePath(".korvalt.ini.tmp-a1B2c3"), "[General]\nhalf=");
+    writeFile(dir.filePath(".other.ini.tmp-a1B2c3"), "not ours");
+    const QtPreferencesStore store(ini);
+    EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{".other.ini.tmp-a1B2c3"});
+}
+
 // A change the disk refused and no later change wrote goes to the file at the end of the run,
 // once the disk takes writes again; into a folder that has gone by then, it is let go.
 TEST(QtPreferencesStoreTest, ARefusedChangeLandsAtTheEndOfTheRun) {
