@@ -127,7 +127,8 @@ void FieldController::onFile() {
                     const WriteFailure refused = writeFailureOf(e);
                     toastFailure((s_.scenario.lang == HelpLang::ru ? "Карта не загружена: "
                                                                    : "Map not loaded: ") +
-                                 name + ": " + copy().writeFailureDetail(refused.what, refused.code));
+                                 name + ": " +
+                                 copy().writeFailureDetail(refused.what, refused.code));
                     return;
                 }
                 toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"

@@ -277,8 +277,8 @@ bool readValueText(QByteArrayView s, QString& text, QStringList& items) {
                 }
                 char16_t value = hex ? 0 : static_cast<char16_t>(escaped - '0');
                 while (i < size) {
-                    const int digit =
-                        hex ? hexValue(static_cast<unsigned char>(s[i])) : (octalDigit(s[i]) ? s[i] - '0' : -1);
+                    const int digit = hex ? hexValue(static_cast<unsigned char>(s[i]))
+                                          : (octalDigit(s[i]) ? s[i] - '0' : -1);
                     if (digit < 0) {
                         break;
                     }

@@ -45,7 +45,8 @@ int refuseTheSettingsFile(AtomicWriteFault point, const fs::path& target) {
     return point == planted.point && target.filename() == "korvalt.ini" ? planted.code : 0;
 }
 
-class SettingsRefusedTest : public E2eWindow, public ::testing::WithParamInterface<SettingsRefusal> {
+class SettingsRefusedTest : public E2eWindow,
+                            public ::testing::WithParamInterface<SettingsRefusal> {
   protected:
     ~SettingsRefusedTest() override { setAtomicWriteFaultHook(nullptr); }
 
@@ -65,8 +66,8 @@ class SettingsRefusedTest : public E2eWindow, public ::testing::WithParamInterfa
     void chooseLanguage(bool russian) {
         click(sheetButton(russian ? QStringLiteral("langRu") : QStringLiteral("langEn")));
         ASSERT_TRUE(waitFor([&] {
-            QPushButton* other = find<QPushButton>(russian ? QStringLiteral("langEn")
-                                                           : QStringLiteral("langRu"));
+            QPushButton* other =
+                find<QPushButton>(russian ? QStringLiteral("langEn") : QStringLiteral("langRu"));
             return other != nullptr && other->isEnabled() && !other->isChecked();
         }));
         waitForFileWrites();
@@ -87,12 +88,12 @@ TEST_P(SettingsRefusedTest, IsToldOnceAndWrittenWithTheNextChange) {
     const qsizetype from = messages().size();
     click(sheetButton(QStringLiteral("catalogCubes")));
     waitForFileWrites();
-    const QString told =
-        planted.russian ? QString::fromUtf8(planted.told)
-                        : QString::fromUtf8(planted.told) + preferences().fileName() +
-                              QStringLiteral(": ") + QString::fromUtf8(std::strerror(planted.code));
-    ASSERT_TRUE(waitForMessage(told, from)) << "not told: " << told.toStdString()
-                                            << "; messages: " << shown();
+    const QString told = planted.russian ? QString::fromUtf8(planted.told)
+                                         : QString::fromUtf8(planted.told) +
+                                               preferences().fileName() + QStringLiteral(": ") +
+                                               QString::fromUtf8(std::strerror(planted.code));
+    ASSERT_TRUE(waitForMessage(told, from))
+        << "not told: " << told.toStdString() << "; messages: " << shown();
     shot(QStringLiteral("settings_refused_") + QString::fromLatin1(planted.name));
     // Told once; the hub goes on with the setting chosen, which the settings file does not hold.
     EXPECT_EQ(messages().mid(from).count(told), 1) << shown();
@@ -121,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, SettingsRefusedTest,
     ::testing::Values(SettingsRefusal{"FlushEioRussian", true, AtomicWriteFault::flush, EIO,
                                       "Не сохранено: ошибка ввода-вывода диска"},
-                      SettingsRefusal{"RenameEnospcEnglish", false, AtomicWriteFault::rename, ENOSPC,
-                                      "Not saved: Cannot write the settings file "}),
+                      SettingsRefusal{"RenameEnospcEnglish", false, AtomicWriteFault::rename,
+                                      ENOSPC, "Not saved: Cannot write the settings file "}),
     [](const ::testing::TestParamInfo<SettingsRefusal>& info) { return info.param.name; });
 
 }  // namespace

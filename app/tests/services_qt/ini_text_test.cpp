@@ -49,9 +49,9 @@ const QString kTexts[] = {
 };
 
 const QString kKeys[] = {
-    QStringLiteral("plain_key"), QStringLiteral("group/sub"),  QStringLiteral("group/other"),
-    QStringLiteral("General/x"), QStringLiteral("with space"), QStringLiteral("Ключ"),
-    QStringLiteral("a%b"),       QStringLiteral("semi;colon"), QStringLiteral("eq=ual"),
+    QStringLiteral("plain_key"), QStringLiteral("group/sub"),    QStringLiteral("group/other"),
+    QStringLiteral("General/x"), QStringLiteral("with space"),   QStringLiteral("Ключ"),
+    QStringLiteral("a%b"),       QStringLiteral("semi;colon"),   QStringLiteral("eq=ual"),
     QStringLiteral("[bracket"),  QStringLiteral("Upper.Case-1"),
 };
 
@@ -202,8 +202,7 @@ TEST_F(IniTextTest, AHandWrittenFileReadsAsQSettingsReadsIt) {
     const QSettings settings(freshFile(text), QSettings::IniFormat);
     const IniValues read = parseIniText(text);
     const QStringList keys = settings.allKeys();
-    ASSERT_EQ(static_cast<std::size_t>(keys.size()), read.size())
-        << keys.join(u'|').toStdString();
+    ASSERT_EQ(static_cast<std::size_t>(keys.size()), read.size()) << keys.join(u'|').toStdString();
     for (const QString& key : keys) {
         SCOPED_TRACE(key.toStdString());
         const auto found = read.find(key);

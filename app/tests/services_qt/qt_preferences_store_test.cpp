@@ -362,11 +362,10 @@ TEST_P(SettingsSyncRefusedTest, IsToldOnceAndTheChangeIsWrittenOnceTheDiskTakesW
     waitForFileWrites();
     const std::vector<WriteFailure> refused = told.all();
     ASSERT_EQ(refused.size(), 1u) << "the refused sync was not told once";
-    const std::string expected =
-        row.lang == HelpLang::ru
-            ? std::string("Не сохранено: ") + row.cause
-            : "Not saved: Cannot write the settings file " + ini.toStdString() + ": " +
-                  std::strerror(row.fault.code);
+    const std::string expected = row.lang == HelpLang::ru
+                                     ? std::string("Не сохранено: ") + row.cause
+                                     : "Not saved: Cannot write the settings file " +
+                                           ini.toStdString() + ": " + std::strerror(row.fault.code);
     EXPECT_EQ(UiCopy::of(row.lang).notSavedText(refused[0].what, refused[0].code), expected);
     EXPECT_EQ(refused[0].code, row.fault.code);
     EXPECT_EQ(loadHubCatalogMode(store), HubCatalogMode::cubeBrowser)
@@ -395,8 +394,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpLang::ru,
                     "ошибка ввода-вывода диска"},
         RefusedSync{"RenameEnospcEnglish", {AtomicWriteFault::rename, ENOSPC}, HelpLang::en, ""},
-        RefusedSync{
-            "RenameEnospcRussian", {AtomicWriteFault::rename, ENOSPC}, HelpLang::ru, "на диске нет места"},
+        RefusedSync{"RenameEnospcRussian",
+                    {AtomicWriteFault::rename, ENOSPC},
+                    HelpLang::ru,
+                    "на диске нет места"},
         RefusedSync{"RenameEdquotEnglish", {AtomicWriteFault::rename, EDQUOT}, HelpLang::en, ""},
         RefusedSync{"RenameEdquotRussian",
                     {AtomicWriteFault::rename, EDQUOT},
