@@ -25,6 +25,13 @@ namespace korvalt {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Writers blocked in PathTurn::take now, for writersWaitingForTheirTurn.
+std::atomic<std::size_t> writersWaiting{0};
+
+}  // namespace
+
 // A flag with a wait rather than a mutex: the thread that gives the turn back need not be the one
 // that took it (a write handed to the flush line, a set staged on the window's thread and switched
 // aside).
@@ -32,7 +39,11 @@ class PathTurn {
   public:
     void take() {
         std::unique_lock lock(mutex_);
-        free_.wait(lock, [this] { return !taken_; });
+        if (taken_) {
+            writersWaiting.fetch_add(1);
+            free_.wait(lock, [this] { return !taken_; });
+            writersWaiting.fetch_sub(1);
+        }
         taken_ = true;
     }
     void giveBack() {
@@ -189,13 +200,25 @@ bool removeIfAbandoned(const fs::path& path) {
 
 AtomicFileWriter::AtomicFileWriter(fs::path target, FileAccess access)
     : target_(std::move(target)), access_(access) {
-    // The window's writes of this file handed over before land first; the window's thread itself
-    // never waits for the line, its writes line up behind one another there.
-    if (!flushesKeptOffThisThread() && !onFlushLine()) {
-        waitUntilPublished({target_});
-    }
     pathTurn_ = turnFor(target_);
-    pathTurn_->take();
+    if (flushesKeptOffThisThread() || onFlushLine()) {
+        // The window's thread never waits for the line: its writes line up behind one another
+        // there.
+        pathTurn_->take();
+    } else {
+        // The window's writes of this file handed over before land first, and so does one handed
+        // over while this writer waited for the turn, which the window's writer held: the turn is
+        // given back to wait for that one, as the window must never wait for a writer that waits
+        // for the line.
+        for (;;) {
+            waitUntilPublished({target_});
+            pathTurn_->take();
+            if (!publicationPending({target_})) {
+                break;
+            }
+            pathTurn_->giveBack();
+        }
+    }
     holdsTurn_ = true;
     const fs::path folder = folderOf(target_);
     std::error_code ec;
@@ -336,6 +359,10 @@ void AtomicFileWriter::commit(WriteDone done) {
 
 void setAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
     faultHook.store(hook, std::memory_order_relaxed);
+}
+
+std::size_t writersWaitingForTheirTurn() {
+    return writersWaiting.load();
 }
 
 bool atomicWriteUnderWay(const fs::path& target) {

@@ -32,7 +32,7 @@ enum class FileAccess {
 // the rename and the folder's flush to the flush line and returns: this process reads the file as
 // written from then on (base/pending_files.h), the disk has it once the line got to it, and the
 // next writer of the path may start at once, its own commit lining up behind. A writer on any
-// other thread starts once the writes of its path handed over before are published.
+// other thread starts once the writes of its path handed over before its turn are published.
 //
 // A writer holds an exclusive flock(2) on its temporary file from just after creating it until
 // the rename is done. A process that dies mid-write (kill -9, a crash, a power cut) leaves the
@@ -100,6 +100,9 @@ void setAtomicWriteFaultHook(AtomicWriteFaultHook hook);
 // Some writer of this process holds the turn of `target`'s writes: one is writing it now. A
 // write handed to the flush line holds none.
 bool atomicWriteUnderWay(const std::filesystem::path& target);
+// Writers of this process blocked until another gives the turn of their path back: for tests
+// that must know a writer waits.
+std::size_t writersWaitingForTheirTurn();
 
 // Called at each step of every writer of this process, on the writer's thread (the flush
 // line's for the steps of a commit handed to it); none by default. A fault-injection seam: a test's

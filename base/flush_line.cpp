@@ -50,6 +50,10 @@ struct Line {
     std::deque<std::shared_ptr<Entry>> entries;
     std::shared_ptr<Entry> running;
     std::uint64_t lastSeq = 0;
+    // Entries the line has finished, and what each thread in waitForFileWrites had seen of them
+    // when it last looked (threadsWaitingForFileWrites).
+    std::uint64_t finished = 0;
+    std::vector<const std::uint64_t*> waiters;
     int holds = 0;
     bool started = false;
     std::mutex hookMutex;
@@ -89,6 +93,7 @@ void forkChild() {
     // for ever. No thread of the child waits on them yet, so they are made afresh.
     new (&l.work) std::condition_variable;
     new (&l.progress) std::condition_variable;
+    l.waiters.clear();
     l.hookMutex.unlock();
     if (!l.entries.empty() || l.running) {
         // Kept reachable, never run nor destroyed here.
@@ -165,6 +170,7 @@ void runLine() {
         }
         lock.lock();
         l.running.reset();
+        ++l.finished;
         l.progress.notify_all();
     }
 }
@@ -284,7 +290,23 @@ void waitForFileWrites() {
     Line& l = line();
     std::unique_lock lock(l.mutex);
     const std::uint64_t until = l.lastSeq;
-    l.progress.wait(lock, [&] { return doneThrough(l, until); });
+    if (doneThrough(l, until)) {
+        return;
+    }
+    std::uint64_t seen = 0;
+    l.waiters.push_back(&seen);
+    do {
+        seen = l.finished;
+        l.progress.wait(lock);
+    } while (!doneThrough(l, until));
+    std::erase(l.waiters, &seen);
+}
+
+std::size_t threadsWaitingForFileWrites() {
+    Line& l = line();
+    const std::lock_guard lock(l.mutex);
+    return static_cast<std::size_t>(std::count_if(
+        l.waiters.begin(), l.waiters.end(), [&](const auto* seen) { return *seen == l.finished; }));
 }
 
 void setFlushLineFailureHook(FlushLineFailureHook hook) {

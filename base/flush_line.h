@@ -91,6 +91,10 @@ void postWriteToFlushLine(LineWrite write);
 // files on disk as the writes left them (another process, the end of the run: main() calls it
 // once the window has gone). Not on the flush line itself.
 void waitForFileWrites();
+// Threads blocked in waitForFileWrites that have looked at everything the line has finished so
+// far and wait on: for tests that must know a thread waits for the line, and goes on waiting
+// after the line's last step.
+std::size_t threadsWaitingForFileWrites();
 
 // A write the flush line could not finish, and that no writer hears of itself: the file keeps its
 // content from before the write. Written to stderr, and told to the hook when one is set (any

@@ -99,6 +99,22 @@ void dropEntries(PendingView& v, Pick drop) {
     }
 }
 
+std::vector<std::string> keysOf(const std::vector<fs::path>& targets) {
+    std::vector<std::string> keys;
+    keys.reserve(targets.size());
+    for (const fs::path& t : targets) {
+        keys.push_back(fileKeyOf(t));
+    }
+    return keys;
+}
+
+// With the view locked: some entry is of one of `keys`.
+bool pendingAmong(const PendingView& v, const std::vector<std::string>& keys) {
+    return std::any_of(v.entries.begin(), v.entries.end(), [&](const PendingEntry& e) {
+        return std::find(keys.begin(), keys.end(), e.target) != keys.end();
+    });
+}
+
 int openAt(const std::string& path, int flags, mode_t mode = 0) {
     int fd = -1;
     do {
@@ -155,22 +171,20 @@ void waitUntilPublished(const std::vector<fs::path>& targets) {
     if (v.entries.empty()) {
         return;
     }
-    std::vector<std::string> keys;
-    keys.reserve(targets.size());
-    for (const fs::path& t : targets) {
-        keys.push_back(fileKeyOf(t));
-    }
-    const auto published = [&] {
-        return std::none_of(v.entries.begin(), v.entries.end(), [&](const PendingEntry& e) {
-            return std::find(keys.begin(), keys.end(), e.target) != keys.end();
-        });
-    };
+    const std::vector<std::string> keys = keysOf(targets);
+    const auto published = [&] { return !pendingAmong(v, keys); };
     if (published()) {
         return;
     }
     ++v.waiting;
     v.changed.wait(lock, published);
     --v.waiting;
+}
+
+bool publicationPending(const std::vector<fs::path>& targets) {
+    PendingView& v = view();
+    const std::lock_guard lock(v.mutex);
+    return !v.entries.empty() && pendingAmong(v, keysOf(targets));
 }
 
 std::size_t threadsWaitingForPublication() {

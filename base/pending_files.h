@@ -33,6 +33,8 @@ int removeNotingPending(const std::filesystem::path& path);
 // Blocks until no write or removal of these files handed over before is pending: a writer on
 // another thread than the window's writes after them.
 void waitUntilPublished(const std::vector<std::filesystem::path>& targets);
+// Some write or removal of these files handed over is not published yet.
+bool publicationPending(const std::vector<std::filesystem::path>& targets);
 // Threads blocked in waitUntilPublished now: for tests that must know a writer waits.
 std::size_t threadsWaitingForPublication();
 

@@ -732,6 +732,8 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void showStretchAndHelpSettings();
     void showTrackColorSettings();
     void askPlaybackDuration();
+    // The screen speaks `lang` from now on, its scenario texts too, as a screen started in it.
+    void setLanguage(HelpLang lang);
     void showHelp();
     void showCubeHelp(const CubeDef& cube);
     // What Help shows now: the current cube's help, else the stage's.

@@ -90,7 +90,7 @@ void FieldController::showMapSettings() {
                                    return;
                                }
                                const MapSettingsRecord& r = *result;
-                               s_.scenario.lang = r.lang;
+                               setLanguage(r.lang);
                                s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
                                s_.tracks.compassUseTrueNorth = r.useTrueNorth;
                                s_.tracks.trackTailSeconds = r.trackTailSec;
@@ -150,7 +150,7 @@ void FieldController::showStretchAndHelpSettings() {
                 return;
             }
             const HelpAndStretchRecord& r = *result;
-            s_.scenario.lang = r.lang;
+            setLanguage(r.lang);
             s_.course.stretchLpPercent = r.stretchLp;
             s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
             s_.tracks.compassUseTrueNorth = r.useTrueNorth;
@@ -189,6 +189,33 @@ void FieldController::showStretchAndHelpSettings() {
             changed();
             scheduleScenarioRefresh();
         }));
+}
+
+// The scenario texts were loaded in the start's language: the footer, the cube help, the
+// pickers' prompts and the Next choices read them, so they are taken again in the new one (each
+// language's table is loaded once a run and kept). The engine names the Next choices from its
+// own table and keeps no run state, so it is made again over the new one. Not stored: the choice
+// holds for this screen, and the next one starts in the system's language again.
+void FieldController::setLanguage(HelpLang lang) {
+    auto& sc = s_.scenario;
+    if (lang == sc.lang) {
+        return;
+    }
+    sc.lang = lang;
+    if (!sc.copy) {
+        return;  // none were loaded at the start: the screen goes on without them
+    }
+    try {
+        sc.copy = ScenarioCopy::load(lang, services_.assets, services_.scenarioCopyCache);
+    } catch (const std::exception& e) {
+        // The old table stays: texts in the other language beat keys shown in place of texts.
+        std::cerr << "Field screen: scenario texts of the chosen language not loaded: " << e.what()
+                  << '\n';
+        return;
+    }
+    if (sc.engine) {
+        sc.engine.emplace(sc.registry, sc.copy);
+    }
 }
 
 void FieldController::showTrackColorSettings() {

@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -238,6 +242,57 @@ TEST(AtomicFileWriterTest, SweepsRunningBesideWritersNeverBreakACommit) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(readFileBytes(dir / "a.json"), "59");
     EXPECT_EQ(filesIn(dir), 2u);
+}
+
+// Writers of one path take turns: a second writer waits while the first holds the turn, and is
+// woken and takes it once the first gives it back, here on another thread than the one that took
+// it. A writer never woken would wait for ever; the bound only turns that into a failure, and a
+// woken one meets it only if it stays unscheduled for a minute.
+TEST(AtomicFileWriterTest, AWriterWaitsForItsPathsTurnAndTakesItWhenGivenBack) {
+    TempFolders folders;
+    const fs::path target = folders.documents() / "session.json";
+    struct Second {
+        std::mutex mutex;
+        std::condition_variable changed;
+        // Its turn taken and its temporary file made.
+        bool began = false;
+    };
+    auto second = std::make_shared<Second>();
+    const auto began = [&second] {
+        const std::lock_guard lock(second->mutex);
+        return second->began;
+    };
+    auto first = std::make_unique<AtomicFileWriter>(target);
+    first->write("first");
+    std::thread secondWriter([second, target] {
+        AtomicFileWriter writer(target);
+        {
+            const std::lock_guard lock(second->mutex);
+            second->began = true;
+        }
+        second->changed.notify_all();
+        writer.write("second");
+        writer.commit();
+    });
+    while (!began() && writersWaitingForTheirTurn() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(began()) << "a second writer of the path began while the first held its turn";
+    std::thread([&first] { first->commit(); }).join();
+    bool woken = false;
+    {
+        std::unique_lock lock(second->mutex);
+        woken = second->changed.wait_for(lock, std::chrono::minutes(1),
+                                         [&second] { return second->began; });
+    }
+    if (!woken) {
+        // It holds what it uses; it waits on alone.
+        secondWriter.detach();
+        FAIL() << "the writer waiting for the path's turn was not woken when it was given back";
+    }
+    secondWriter.join();
+    EXPECT_EQ(readFileBytes(target), "second");
+    EXPECT_EQ(writersWaitingForTheirTurn(), 0u);
 }
 
 TEST(AtomicFileWriterTest, MissingFileReadsAsNone) {

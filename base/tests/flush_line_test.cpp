@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -391,6 +393,9 @@ TEST_P(LineGivingWayTest, AWriteNotStartedGivesWayToANewerWriteOfAllItsFiles) {
     EXPECT_EQ(log.taken(), c.told);
     EXPECT_EQ(onDisk(a), text(c.a));
     EXPECT_EQ(onDisk(b), text(c.b));
+    // Nothing given way leaves a note behind: this process reads the files as they lie.
+    EXPECT_EQ(readFileBytes(a), text(c.a));
+    EXPECT_EQ(readFileBytes(b), text(c.b));
     EXPECT_EQ(temporaryFilesIn(dir), 0u);
 }
 
@@ -430,6 +435,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {"b written", "1 written", "2 written"},
                       "2",
                       "b"},
+        GivingWayCase{"ARemovalGivesWayToANewerWrite",
+                      [](const fs::path& a, const fs::path&, LineLog& log) {
+                          removeFileInTurn(a);
+                          writeTold(a, "2", logged(log, "2"));
+                      },
+                      1,
+                      1,
+                      {"2 written"},
+                      "2",
+                      "old b"},
         GivingWayCase{"ASetGivesWayToANewerSetOfItsFiles",
                       [](const fs::path& a, const fs::path& b, LineLog& log) {
                           const fs::path journal = a.parent_path() / ".switch";
@@ -453,6 +468,47 @@ INSTANTIATE_TEST_SUITE_P(
             "2a",
             "1b"}),
     [](const ::testing::TestParamInfo<GivingWayCase>& info) { return info.param.name; });
+
+// A write that takes an older one's place keeps that one's waiters in their place: a thread that
+// waits for the line since before the newer write came goes on once the newer is on disk, not as
+// soon as the line has run what lay before the one that gave way.
+TEST_F(FlushLineTest, AWaiterOfAWriteThatGaveWayGoesOnOnceTheNewerIsOnDisk) {
+    // Taken by the step before the writes, on the line: once it has run, the line wakes its
+    // waiters and then starts nothing more.
+    std::optional<FlushLineHold> afterTheStep;
+    std::atomic<bool> wentOn = false;
+    std::optional<std::string> onDiskThen;
+    std::thread waiter;
+    {
+        const FlushLineHold hold;
+        onWindowThread([&] {
+            postToFlushLine([&] { afterTheStep.emplace(); });
+            writeFileAtomically(file, "older");
+        });
+        waiter = std::thread([&] {
+            waitForFileWrites();
+            onDiskThen = onDisk(file);
+            wentOn = true;
+        });
+        while (threadsWaitingForFileWrites() == 0) {
+            std::this_thread::yield();
+        }
+        onWindowThread([&] { writeFileAtomically(file, "newer"); });
+        EXPECT_EQ(flushLineBacklog(), 2u) << "the older write did not give way";
+    }
+    // The step has run, and the waiter has looked at the line since: it went on, or waits on.
+    while (flushLineBacklog() != 1) {
+        std::this_thread::yield();
+    }
+    while (!wentOn && threadsWaitingForFileWrites() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(wentOn) << "the waiter went on while the write that took its write's place "
+                            "was still on the line";
+    afterTheStep.reset();
+    waiter.join();
+    EXPECT_EQ(onDiskThen, text("newer"));
+}
 
 // The fault a test asks of the writers: errno `faultCode` at `faultPoint` for files named
 // `faultName` (a staged file's name included).
@@ -574,6 +630,46 @@ TEST_F(FlushLineTest, ASetSwitchedAsideWaitsForTheWindowsSetOfItsFiles) {
         waitForFileWrites();
         EXPECT_EQ(onDisk(file), text("aside a"));
         EXPECT_EQ(onDisk(b), text("aside b"));
+    }
+}
+
+// A single file written off the window's thread waits for the window's write of it still on the
+// line, so that the older never lands over the newer: one handed over before the writer aside
+// began, and one handed over while that writer waited for the path's turn, which the window's
+// writer held.
+TEST_F(FlushLineTest, AWriteAsideWaitsForTheWindowsWriteOfTheFile) {
+    for (const bool whileItWaitedForTheTurn : {false, true}) {
+        SCOPED_TRACE(whileItWaitedForTheTurn ? "handed over while it waited for the turn"
+                                             : "handed over before it began");
+        std::atomic<bool> finished = false;
+        std::thread aside;
+        {
+            const FlushLineHold hold;
+            const auto writeAside = [&] {
+                aside = std::thread([&] {
+                    writeFileAtomically(file, "aside");
+                    finished = true;
+                });
+            };
+            if (whileItWaitedForTheTurn) {
+                const FlushesKeptOff window;
+                AtomicFileWriter writer(file);
+                writeAside();
+                while (!finished && writersWaitingForTheirTurn() == 0) {
+                    std::this_thread::yield();
+                }
+                writer.write("window");
+                writer.commit();
+            } else {
+                onWindowThread([&] { writeFileAtomically(file, "window"); });
+                writeAside();
+            }
+            untilFinishedOrWaiting(finished);
+        }
+        aside.join();
+        waitForFileWrites();
+        EXPECT_EQ(onDisk(file), text("aside"));
+        EXPECT_EQ(readFileBytes(file), text("aside"));
     }
 }
 

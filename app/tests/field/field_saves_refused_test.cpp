@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/services/local_session_store.h"
@@ -32,11 +34,28 @@ struct DiskFault {
     std::string name;
 };
 DiskFault plantedFault;
+// How many more writes the disk refuses; every one while negative.
+std::atomic<int> refusalsLeft = -1;
 
 int diskFault(AtomicWriteFault point, const std::filesystem::path& target) {
     const std::string name = target.filename().string();
     const bool named = name == plantedFault.name || name == "." + plantedFault.name + ".next";
-    return point == plantedFault.point && named ? plantedFault.code : 0;
+    if (point != plantedFault.point || !named || refusalsLeft == 0) {
+        return 0;
+    }
+    if (refusalsLeft > 0) {
+        --refusalsLeft;
+    }
+    return plantedFault.code;
+}
+
+// A slow disk: the flush line gets past this step only once a thread waits for it.
+void holdTheLineUntilWaitedFor() {
+    postToFlushLine([] {
+        while (threadsWaitingForFileWrites() == 0) {
+            std::this_thread::yield();
+        }
+    });
 }
 
 class FieldSavesRefusedTest : public FieldFixture {
@@ -50,6 +69,7 @@ class FieldSavesRefusedTest : public FieldFixture {
         controller.reset();
         settleWrites();
         setAtomicWriteFaultHook(nullptr);
+        refusalsLeft = -1;
     }
 
     // A map and `fixes` fixes, saved whole with the track.
@@ -69,6 +89,12 @@ class FieldSavesRefusedTest : public FieldFixture {
     static void addFixes(FieldController& c, std::size_t count) {
         appendFixes(c.session().tracks.rawGps, count);
         static_cast<MapPointerHost&>(c).changed();
+    }
+
+    std::size_t toldNotSaved() const {
+        return static_cast<std::size_t>(std::count_if(
+            ports.toasts.begin(), ports.toasts.end(),
+            [](const std::string& t) { return t.starts_with("Session not saved: "); }));
     }
 
     void pickMapB(FieldController& c) {
@@ -215,6 +241,51 @@ TEST_F(FieldSavesRefusedTest, AMapTheDiskRefusesAtLoadIsToldWithItsCauseInTheScr
     advance(15s);
     settleWrites();
     expectSaved(c.captureKvtSnapshot(), "\x89PNG map A");
+}
+
+// At the screen's end without Exit, a write still on the line is waited for, not taken as heard:
+// a map picked just before the window closes, held by a slow disk and then refused, is a failed
+// save like any other, logged as one, and the end writes its set again. Taken as saved, the set
+// would stay unwritten and the next start would open the old map (under the session of the new).
+TEST_F(FieldSavesRefusedTest, TheEndWaitsForAMapStillOnTheLineAndWritesItAgainWhenRefused) {
+    FieldController& c = openSaved(100, "en");
+    holdTheLineUntilWaitedFor();
+    plantedFault = kMapFlushEio;
+    refusalsLeft = 1;
+    setAtomicWriteFaultHook(&diskFault);
+    pickMapB(c);
+    ASSERT_EQ(c.session().map.imageWidthPx, 800);
+    ASSERT_EQ(c.saveWriter().writesOnTheLine(), 1u) << "the map's set was not handed to the line";
+    const KvtSnapshot shown = c.captureKvtSnapshot();
+    ::testing::internal::CaptureStderr();
+    controller.reset();
+    waitForFileWrites();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refusalsLeft, 0) << "the disk did not refuse the map's set";
+    EXPECT_NE(logged.find("Session save failed: Cannot flush"), std::string::npos)
+        << "the screen went without hearing of the refusal; its log:\n"
+        << logged;
+    // What the next start opens.
+    expectSaved(shown, "\x89PNG map B");
+}
+
+// A failed save is told once however many fail after it, and again after one that worked: each
+// run of failures is heard of.
+TEST_F(FieldSavesRefusedTest, AFailureAfterASaveThatWorkedIsToldAgain) {
+    FieldController& c = openSaved(100, "en");
+    ports.toasts.clear();
+    plantedFault = kSessionFlushEio;
+    const auto save = [&](bool refused) {
+        setAtomicWriteFaultHook(refused ? &diskFault : nullptr);
+        addFixes(c, 1);
+        c.saveWriter().save();
+        settleWrites();
+        return toldNotSaved();
+    };
+    EXPECT_EQ(save(true), 1u) << "the first failure was not told";
+    EXPECT_EQ(save(true), 1u) << "a second failure in a row was told again";
+    EXPECT_EQ(save(false), 1u);
+    EXPECT_EQ(save(true), 2u) << "a failure after a save that worked was not told";
 }
 
 // Exit counts only its own save, heard from the line: refused there, it asks whether to leave

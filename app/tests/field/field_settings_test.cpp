@@ -206,5 +206,160 @@ TEST_F(FieldSettingsTest, CubeHelpHeadsWithTheWorkModeCubeAndStep) {
     EXPECT_EQ(c().cubeHelpSheet(cp09).title, ": CP09 Place landmarks (3/12)");
 }
 
+// The language chosen in a settings sheet, in either direction and from either sheet that offers
+// it, reaches at once what the screen reads from the scenario texts.
+struct LanguageSwitch {
+    const char* name;
+    const char* startedIn;
+    HelpLang chosen;
+    // CP01 opens the map settings, CP02 the stretch and help settings.
+    const char* cube;
+    const char* footer;
+    const char* helpTitle;
+    std::vector<std::string> helpLines;  // "label: text", as the sheet reads
+    const char* engineTitle;             // how the Next choices name CP02
+};
+
+void PrintTo(const LanguageSwitch& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class FieldLanguageTest : public FieldSettingsTest,
+                          public ::testing::WithParamInterface<LanguageSwitch> {
+  protected:
+    // Each language's scenario texts of its own, so that a text tells which table it came from.
+    void putTextsOfBothLanguages() {
+        Json en = Json::object();
+        Json ru = Json::object();
+        for (const CubeSpec& spec : standardCubes()) {
+            const std::string key = "cube." + spec.id;
+            en[key + ".title"] = "Title " + spec.id;
+            en[key + ".help.now"] = "Now at " + spec.id;
+            en[key + ".help.next"] = "Then " + spec.id;
+            ru[key + ".title"] = "Заголовок " + spec.id;
+            ru[key + ".help.now"] = "Сейчас на " + spec.id;
+            ru[key + ".help.next"] = "Затем " + spec.id;
+        }
+        fake.assets.put(std::string(ScenarioCopy::assetName(HelpLang::en)), en.dump());
+        fake.assets.put(std::string(ScenarioCopy::assetName(HelpLang::ru)), ru.dump());
+    }
+
+    static std::vector<std::string> shownLines(const HelpSheet& sheet) {
+        std::vector<std::string> lines;
+        for (const HelpLine& line : sheet.lines) {
+            lines.push_back(line.label + ": " + line.text);
+        }
+        return lines;
+    }
+
+    // S01 at `cube`: CP01 first, CP02 once CP01 is done.
+    void openAt(const std::string& cube, std::string_view language) {
+        ScenarioProgress progress = ScenarioProgress::fresh("S01");
+        if (cube == "CP02") {
+            progress.completedCubes = {"CP01"};
+        }
+        open({.scenarioId = "S01", .initialProgress = progress}, language);
+        ASSERT_TRUE(session().scenario.selectedCube);
+        ASSERT_EQ(session().scenario.selectedCube->id, cube);
+    }
+
+    // The settings sheet of the current cube, answered with `lang` and the rest as shown.
+    void chooseInSettings(HelpLang lang) {
+        c().showSettings();
+        if (ports.mapSettingsAnswer) {
+            MapSettingsRecord record = *ports.mapSettingsShown;
+            record.lang = lang;
+            std::exchange(ports.mapSettingsAnswer, nullptr)(record);
+        } else {
+            ASSERT_TRUE(ports.stretchAnswer) << "no sheet with the language";
+            HelpAndStretchRecord record = *ports.stretchShown;
+            record.lang = lang;
+            std::exchange(ports.stretchAnswer, nullptr)(record);
+        }
+    }
+};
+
+TEST_P(FieldLanguageTest, TheChosenLanguageReachesTheFooterAndTheHelpAtOnce) {
+    const LanguageSwitch& k = GetParam();
+    putTextsOfBothLanguages();
+    ASSERT_NO_FATAL_FAILURE(openAt(k.cube, k.startedIn));
+    const HelpLang other = k.chosen == HelpLang::ru ? HelpLang::en : HelpLang::ru;
+    ASSERT_EQ(session().scenario.lang, other);
+    const std::optional<std::string> before = c().scenarioFooterLine();
+    ASSERT_TRUE(before);
+    // A store refused on the way: its message comes after the change, in the new language.
+    fake.preferences.failWritesOf("georef_max_order");
+
+    ASSERT_NO_FATAL_FAILURE(chooseInSettings(k.chosen));
+
+    EXPECT_EQ(session().scenario.lang, k.chosen);
+    EXPECT_EQ(ports.lastToast(), k.chosen == HelpLang::ru
+                                     ? "Настройки применены, но не сохранены: georef_max_order"
+                                     : "Settings applied; not stored: georef_max_order");
+    EXPECT_EQ(c().scenarioFooterLine(), std::optional<std::string>(k.footer)) << "was: " << *before;
+    c().showHelp();
+    ASSERT_FALSE(ports.helpSheets.empty());
+    EXPECT_EQ(ports.helpSheets.back().title, k.helpTitle);
+    EXPECT_EQ(shownLines(ports.helpSheets.back()), k.helpLines);
+    ASSERT_TRUE(session().scenario.engine);
+    EXPECT_EQ(session().scenario.engine->copy().cubeTitle("cube.CP02"), k.engineTitle);
+    // The choice holds for this screen: neither it nor the hub's language is stored.
+    EXPECT_FALSE(fake.preferences.contains("scenario_help_lang"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWays, FieldLanguageTest,
+    ::testing::Values(LanguageSwitch{"EnglishToRussianInTheMapSettings",
+                                     "en",
+                                     HelpLang::ru,
+                                     "CP01",
+                                     "Заголовок CP01 · Затем CP01 · D3·T?",
+                                     "Map-plan: CP01 Заголовок CP01 (1/2)",
+                                     {"Сейчас: Сейчас на CP01", "Дальше: Затем CP01"},
+                                     "Заголовок CP02"},
+                      LanguageSwitch{"RussianToEnglishInTheMapSettings",
+                                     "ru",
+                                     HelpLang::en,
+                                     "CP01",
+                                     "Title CP01 · Then CP01 · D3·T?",
+                                     "Map-plan: CP01 Title CP01 (1/2)",
+                                     {"Now: Now at CP01", "Next: Then CP01"},
+                                     "Title CP02"},
+                      LanguageSwitch{"EnglishToRussianInTheStretchSettings",
+                                     "en",
+                                     HelpLang::ru,
+                                     "CP02",
+                                     "Заголовок CP02 · Затем CP02 · D3·T?",
+                                     "Map-plan: CP02 Заголовок CP02 (2/2)",
+                                     {"Сейчас: Сейчас на CP02", "Дальше: Затем CP02"},
+                                     "Заголовок CP02"},
+                      LanguageSwitch{"RussianToEnglishInTheStretchSettings",
+                                     "ru",
+                                     HelpLang::en,
+                                     "CP02",
+                                     "Title CP02 · Then CP02 · D3·T?",
+                                     "Map-plan: CP02 Title CP02 (2/2)",
+                                     {"Now: Now at CP02", "Next: Then CP02"},
+                                     "Title CP02"}),
+    [](const ::testing::TestParamInfo<LanguageSwitch>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(FieldLanguageTest, ALanguageWhoseTextsDoNotLoadKeepsTheTextsShown) {
+    putTextsOfBothLanguages();
+    ASSERT_NO_FATAL_FAILURE(openAt("CP01", "en"));
+    fake.assets.put(std::string(ScenarioCopy::assetName(HelpLang::ru)), "{ not json");
+
+    ASSERT_NO_FATAL_FAILURE(chooseInSettings(HelpLang::ru));
+
+    // The screen's own texts follow the choice; the scenario's stay readable, not keys.
+    EXPECT_EQ(session().scenario.lang, HelpLang::ru);
+    EXPECT_EQ(c().scenarioFooterLine(), "Title CP01 · Then CP01 · D3·T?");
+    c().showHelp();
+    ASSERT_FALSE(ports.helpSheets.empty());
+    EXPECT_EQ(shownLines(ports.helpSheets.back()),
+              (std::vector<std::string>{"Сейчас: Now at CP01", "Дальше: Then CP01"}));
+}
+
 }  // namespace
 }  // namespace korvalt::field_test
