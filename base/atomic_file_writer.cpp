@@ -275,6 +275,9 @@ void AtomicFileWriter::write(std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
+        if (const int err = faultAt(AtomicWriteFault::write, target_); err != 0) {
+            throw ioError("Cannot write", target_, err);
+        }
         const ssize_t n = ::write(fd_, p, std::min(left, kAtomicWritePieceBytes));
         if (n < 0) {
             if (errno == EINTR) {

@@ -89,10 +89,11 @@ enum class AtomicWriteStep { created, wrote, synced, renamed };
 
 inline constexpr std::size_t kAtomicWritePieceBytes = 64 * 1024;
 
-// A fault-injection seam for tests of what a refused write leaves: asked before each flush of a
-// write's bytes and before its rename, on whichever thread makes them (the flush line's for a
-// commit handed to it), it answers an errno to fail with (EIO, ENOSPC, ...), or 0 to go on.
-enum class AtomicWriteFault { flush, rename };
+// A fault-injection seam for tests of what a refused write leaves: asked before each piece of a
+// write's bytes is written (at once, on the writer's thread), before each flush of them and before
+// the rename, on whichever thread makes them (the flush line's for a commit handed to it), it
+// answers an errno to fail with (EIO, ENOSPC, ...), or 0 to go on.
+enum class AtomicWriteFault { write, flush, rename };
 using AtomicWriteFaultHook = int (*)(AtomicWriteFault point, const std::filesystem::path& target);
 void setAtomicWriteFaultHook(AtomicWriteFaultHook hook);
 

@@ -6,6 +6,7 @@
 #include "app/texts/ui_copy.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
+#include "base/flush_line.h"
 #include "base/seams/file_dialogs.h"
 #include "base/seams/image_file_decoder.h"
 #include "core/kvt/kvt_exchange.h"
@@ -121,10 +122,13 @@ void FieldController::onFile() {
                     return;
                 } catch (const std::exception& e) {
                     // The map, its saved file and the course are untouched; the user learns
-                    // which file was refused and why.
+                    // which file was refused and why: a disk that refused the map's copy by its
+                    // cause in the screen's language, as a refused save is told.
+                    const WriteFailure refused = writeFailureOf(e);
                     toastFailure((s_.scenario.lang == HelpLang::ru ? "Карта не загружена: "
                                                                    : "Map not loaded: ") +
-                                 name + ": " + e.what());
+                                 name + ": " +
+                                 copy().writeFailureDetail(refused.what, refused.code));
                     return;
                 }
                 toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
@@ -160,7 +164,9 @@ void FieldController::onSkarbo() {
                 const std::string name =
                     download->fileName.empty() ? std::string("skarbo_map.jpg") : download->fileName;
                 const auto failed = [this, name](const std::exception& e) {
-                    toastFailure("skarbo: " + name + ": " + e.what());
+                    const WriteFailure refused = writeFailureOf(e);
+                    toastFailure("skarbo: " + name + ": " +
+                                 copy().writeFailureDetail(refused.what, refused.code));
                 };
                 std::filesystem::path file;
                 try {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
-#include <QVariant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +10,11 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -22,21 +24,23 @@
 #include <tuple>
 #include <vector>
 
+#include "app/services/qt/ini_text.h"
+#include "base/atomic_file_writer.h"
+#include "base/errors.h"
 #include "base/flush_line.h"
 
 namespace korvalt {
 
-// What the store knows of its file, shared with the flush line. Reads never open a QSettings
-// of the file while this store's own sync may run: two QSettings of one file share its lock, and
-// a sync holds it while it flushes the file to disk.
+// What the store knows of its file, shared with the flush line.
 struct QtPreferencesStore::Pending {
-    QString iniFile;
+    std::filesystem::path file;
     std::mutex mutex;
-    // The file's values, as QSettings read them back, and the file they were read from.
-    std::map<QString, QVariant> values;
+    // The file's values as it was last read or written here, and the file they were read from.
+    IniValues values;
     std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t>> seen;
-    // Per key, the newest change not yet in the file (none: removed) and its number.
-    std::map<QString, std::pair<std::optional<QVariant>, std::uint64_t>> changes;
+    // Per key, the newest change not yet in the file (none: removed) and its number. A change
+    // stays here until a sync has written it: one the disk refused is still the key's value.
+    std::map<QString, std::pair<std::optional<IniValue>, std::uint64_t>> changes;
     std::uint64_t lastChange = 0;
     // A sync is waiting on the flush line and will take every change made until it starts.
     bool syncQueued = false;
@@ -49,23 +53,25 @@ struct QtPreferencesStore::Pending {
 namespace {
 
 using Pending = QtPreferencesStore::Pending;
+namespace fs = std::filesystem;
 
 // The file as it lies: which file, how long, when written; none when it is missing.
-std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t>> fileIdentity(const QString& ini) {
+std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t>> fileIdentity(const fs::path& file) {
     struct stat info {};
-    if (::stat(ini.toLocal8Bit().constData(), &info) != 0) {
+    if (::stat(file.c_str(), &info) != 0) {
         return std::nullopt;
     }
     return std::tuple{info.st_dev, info.st_ino, info.st_size,
                       std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-// Every value of `settings` as it reads them back. With the store's lock held.
-void takeValues(Pending& p, const QSettings& settings) {
-    p.values.clear();
-    for (const QString& key : settings.allKeys()) {
-        p.values.emplace(key, settings.value(key));
+// The file's values; none in a file that is missing or cannot be read.
+IniValues readValues(const fs::path& file) {
+    const std::optional<std::string> bytes = readFileBytes(file);
+    if (!bytes) {
+        return {};
     }
+    return parseIniText(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
 }
 
 // Reads the file again when it changed since it was last read or written here (another program,
@@ -75,76 +81,112 @@ void refreshValues(Pending& p) {
     if (p.outstanding > 0) {
         return;
     }
-    auto now = fileIdentity(p.iniFile);
+    auto now = fileIdentity(p.file);
     if (now == p.seen) {
         return;
     }
-    const QSettings settings(p.iniFile, QSettings::IniFormat);
-    takeValues(p, settings);
+    p.values = readValues(p.file);
     p.seen = std::move(now);
 }
 
-// Writes the changes made so far to the file in one sync, on the flush line. A change made
-// meanwhile stays for the next sync. The changes taken are dropped either way: a change the file
-// did not take reads as not made, as when the change itself failed. With `tell`, nobody waits for
-// the answer and the line reports a failure.
-bool syncPending(Pending& p, bool tell = true) {
-    std::vector<std::tuple<QString, std::optional<QVariant>, std::uint64_t>> taken;
+// Why the settings file did not take a sync, with the system's error number, so that a screen
+// can name the cause in its own language.
+WriteFailure settingsFailure(const fs::path& file, const std::exception& error) {
+    WriteFailure failure = writeFailureOf(error);
+    failure.what = "Cannot write the settings file " + file.string() + ": " +
+                   (failure.code != 0 ? std::string(std::strerror(failure.code)) : failure.what);
+    return failure;
+}
+
+// How a sync goes about its file.
+struct SyncWay {
+    // Nobody waits for the answer: the line reports a failure.
+    bool tell = true;
+    // The file's folder is made when missing; else a sync into a folder that has gone is let go.
+    bool makeFolder = true;
+};
+
+// Writes the changes made so far to the file in one atomic write, on the flush line: the file as
+// it lies (another program's keys kept) with the changes over it. A change made meanwhile stays
+// for the next sync. A change the disk refused (its flush, its rename) stays as made: it reads so
+// in this process, and the next sync writes it with its own, so what this process reads and what
+// the file will hold never part. The answer is whether the file took the changes.
+bool syncPending(Pending& p, SyncWay way = {}) {
+    std::vector<std::tuple<QString, std::optional<IniValue>, std::uint64_t>> taken;
+    IniValues next;
     {
         const std::lock_guard lock(p.mutex);
         p.syncQueued = false;
         for (const auto& [key, change] : p.changes) {
             taken.emplace_back(key, change.first, change.second);
         }
-    }
-    bool ok = true;
-    QSettings settings(p.iniFile, QSettings::IniFormat);
-    if (!taken.empty()) {
-        for (const auto& [key, value, number] : taken) {
-            if (value) {
-                settings.setValue(key, *value);
-            } else {
-                settings.remove(key);
+        if (!taken.empty()) {
+            if (auto now = fileIdentity(p.file); now != p.seen) {
+                p.values = readValues(p.file);
+                p.seen = std::move(now);
+            }
+            next = p.values;
+            for (const auto& [key, value, number] : taken) {
+                if (value) {
+                    next.insert_or_assign(key, *value);
+                } else {
+                    next.erase(key);
+                }
             }
         }
-        settings.sync();
-        // A hand-edited file may hold lines the reader could not parse (FormatError); the write
-        // itself went through. Only a file that could not be written fails the save.
-        ok = settings.status() != QSettings::AccessError;
     }
-    bool answer = ok;
+    std::optional<WriteFailure> failure;
+    bool skipped = false;
+    if (!taken.empty()) {
+        try {
+            std::error_code ec;
+            const fs::path folder = p.file.has_parent_path() ? p.file.parent_path() : fs::path(".");
+            if (!way.makeFolder && !fs::is_directory(folder, ec)) {
+                skipped = true;
+            } else {
+                // A settings file made read-only keeps what it holds, as QSettings kept it.
+                if (fs::exists(p.file, ec) && ::access(p.file.c_str(), W_OK) != 0) {
+                    const int code = errno;
+                    throw IoError("Cannot write " + p.file.string() + ": " + std::strerror(code),
+                                  code);
+                }
+                const QByteArray text = iniText(next);
+                writeFileAtomically(p.file, std::string_view(text.constData(), text.size()));
+            }
+        } catch (const std::exception& e) {
+            failure = settingsFailure(p.file, e);
+        }
+    }
+    bool answer = !failure && !skipped;
     {
         const std::lock_guard lock(p.mutex);
-        for (const auto& [key, value, number] : taken) {
-            const auto it = p.changes.find(key);
-            if (it != p.changes.end() && it->second.second == number) {
-                p.changes.erase(it);
-            }
-        }
         if (taken.empty()) {
             // An earlier sync took the changes this one was asked for.
             answer = p.lastSyncOk;
-        } else {
-            if (ok) {
-                // The file as the sync left it, other programs' keys merged in.
-                takeValues(p, settings);
-                p.seen = fileIdentity(p.iniFile);
+        } else if (!skipped) {
+            if (!failure) {
+                p.values = std::move(next);
+                p.seen = fileIdentity(p.file);
+                for (const auto& [key, value, number] : taken) {
+                    const auto it = p.changes.find(key);
+                    if (it != p.changes.end() && it->second.second == number) {
+                        p.changes.erase(it);
+                    }
+                }
             }
-            p.lastSyncOk = ok;
+            p.lastSyncOk = !failure;
         }
         --p.outstanding;
     }
-    if (!ok && tell) {
-        reportFlushLineFailure("Cannot write the settings file " + p.iniFile.toStdString());
+    if (failure && way.tell) {
+        reportFlushLineFailure(*failure);
     }
     return answer;
 }
 
 // Whether the file can take a change: it can be opened for writing, or its folder made. Checked
 // without waiting for the disk, for a change on the window's thread.
-bool fileCanTakeChanges(const QString& iniFile) {
-    namespace fs = std::filesystem;
-    const fs::path file(iniFile.toStdString());
+bool fileCanTakeChanges(const fs::path& file) {
     std::error_code ec;
     if (fs::exists(file, ec)) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
@@ -159,38 +201,12 @@ bool fileCanTakeChanges(const QString& iniFile) {
     return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0;
 }
 
-// A value as the INI file gives it back: a list of one item reads as that item, an empty list
-// as a key without a value.
-QVariant asReadBack(const QVariant& value) {
-    if (value.metaType().id() == QMetaType::QStringList) {
-        const QStringList list = value.toStringList();
-        if (list.isEmpty()) {
-            return {};
-        }
-        if (list.size() == 1) {
-            return list.front();
-        }
-    }
-    return value;
-}
-
 QString qKey(std::string_view key) {
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The text of a scalar value; none for lists and for a key without a value.
-std::optional<std::string> scalarText(const QVariant& value) {
-    if (!value.isValid() || value.metaType().id() == QMetaType::QStringList) {
-        return std::nullopt;
-    }
-    if (!value.canConvert<QString>()) {
-        return std::nullopt;
-    }
-    return value.toString().toStdString();
 }
 
 template <class T>
@@ -225,34 +241,55 @@ std::optional<double> parseNonFinite(std::string text) {
 }  // namespace
 
 QtPreferencesStore::QtPreferencesStore() {
+    // Only the file's name is QSettings': the file itself is read and written here.
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
                              QCoreApplication::organizationName(),
                              QCoreApplication::applicationName());
     iniFile_ = settings.fileName();
     pending_ = std::make_shared<Pending>();
-    pending_->iniFile = iniFile_;
+    pending_->file = iniFile_.toStdString();
+    sweepKilledWrites();
 }
 
 QtPreferencesStore::QtPreferencesStore(QString iniFile)
     : iniFile_(std::move(iniFile)), pending_(std::make_shared<Pending>()) {
-    pending_->iniFile = iniFile_;
+    pending_->file = iniFile_.toStdString();
+    sweepKilledWrites();
 }
 
-// Changes still waiting go on to the file: the flush line's steps hold them.
-QtPreferencesStore::~QtPreferencesStore() = default;
+void QtPreferencesStore::sweepKilledWrites() {
+    // The settings folder may hold other files of the program's: only this file's temporaries.
+    const fs::path& file = pending_->file;
+    if (file.has_parent_path()) {
+        removeStaleTemporaryFiles(file.parent_path(), {file.filename().string()});
+    }
+}
+
+// Changes still waiting go on to the file: the flush line's steps hold them. Changes the disk
+// refused and no later sync wrote are tried once more, at the end of the run, into the folder as
+// it is then.
+QtPreferencesStore::~QtPreferencesStore() {
+    const std::shared_ptr<Pending> pending = pending_;
+    {
+        const std::lock_guard lock(pending->mutex);
+        if (pending->changes.empty() || pending->syncQueued) {
+            return;
+        }
+        pending->syncQueued = true;
+        ++pending->outstanding;
+    }
+    postToFlushLine([pending] { syncPending(*pending, {.tell = true, .makeFolder = false}); });
+}
 
 QString QtPreferencesStore::fileName() const {
     return iniFile_;
 }
 
-std::optional<QVariant> QtPreferencesStore::stored(std::string_view key) const {
+std::optional<IniValue> QtPreferencesStore::stored(std::string_view key) const {
     const QString k = qKey(key);
     const std::lock_guard lock(pending_->mutex);
     if (const auto it = pending_->changes.find(k); it != pending_->changes.end()) {
-        if (!it->second.first) {
-            return std::nullopt;
-        }
-        return asReadBack(*it->second.first);
+        return it->second.first;
     }
     refreshValues(*pending_);
     if (const auto it = pending_->values.find(k); it != pending_->values.end()) {
@@ -261,9 +298,9 @@ std::optional<QVariant> QtPreferencesStore::stored(std::string_view key) const {
     return std::nullopt;
 }
 
-bool QtPreferencesStore::change(std::string_view key, std::optional<QVariant> value) {
+bool QtPreferencesStore::change(std::string_view key, std::optional<IniValue> value) {
     const bool windowThread = flushesKeptOffThisThread();
-    if (windowThread && !fileCanTakeChanges(iniFile_)) {
+    if (windowThread && !fileCanTakeChanges(pending_->file)) {
         return false;
     }
     const std::shared_ptr<Pending> pending = pending_;
@@ -286,11 +323,12 @@ bool QtPreferencesStore::change(std::string_view key, std::optional<QVariant> va
     // Here the answer is the sync's own: this change's, or that of the sync queued before it,
     // which took it.
     if (onFlushLine()) {
-        return syncPending(*pending, false);
+        return syncPending(*pending, {.tell = false});
     }
     auto outcome = std::make_shared<std::promise<bool>>();
     std::future<bool> synced = outcome->get_future();
-    postToFlushLine([pending, outcome] { outcome->set_value(syncPending(*pending, false)); });
+    postToFlushLine(
+        [pending, outcome] { outcome->set_value(syncPending(*pending, {.tell = false})); });
     return synced.get();
 }
 
@@ -324,7 +362,11 @@ void QtPreferencesStore::afterStored(std::function<void(bool stored)> then) {
 }
 
 std::optional<std::string> QtPreferencesStore::getString(std::string_view key) const {
-    return scalarText(stored(key).value_or(QVariant()));
+    const std::optional<IniValue> value = stored(key);
+    if (!value || value->typed || value->list) {
+        return std::nullopt;
+    }
+    return value->items.front().toStdString();
 }
 
 std::optional<std::int64_t> QtPreferencesStore::getInt(std::string_view key) const {
@@ -356,32 +398,26 @@ std::optional<bool> QtPreferencesStore::getBool(std::string_view key) const {
 
 std::optional<std::vector<std::string>> QtPreferencesStore::getStringList(
     std::string_view key) const {
-    const std::optional<QVariant> found = stored(key);
-    if (!found) {
+    const std::optional<IniValue> value = stored(key);
+    if (!value || value->typed) {
         return std::nullopt;
     }
-    const QVariant& value = *found;
+    // A one-element list is written as a plain value and comes back as text; a key without a
+    // value is how the INI syntax spells an empty list.
     std::vector<std::string> out;
-    if (!value.isValid()) {
-        return out;  // how the INI syntax spells an empty list
-    }
-    if (value.metaType().id() != QMetaType::QStringList &&
-        value.metaType().id() != QMetaType::QString) {
-        return std::nullopt;
-    }
-    // A one-element list is written as a plain value and comes back as text.
-    for (const QString& item : value.toStringList()) {
+    out.reserve(static_cast<std::size_t>(value->items.size()));
+    for (const QString& item : value->items) {
         out.push_back(item.toStdString());
     }
     return out;
 }
 
 bool QtPreferencesStore::setString(std::string_view key, std::string_view value) {
-    return change(key, qText(value));
+    return change(key, IniValue::text(qText(value)));
 }
 
 bool QtPreferencesStore::setInt(std::string_view key, std::int64_t value) {
-    return change(key, QString::number(static_cast<qlonglong>(value)));
+    return change(key, IniValue::text(QString::number(static_cast<qlonglong>(value))));
 }
 
 bool QtPreferencesStore::setDouble(std::string_view key, double value) {
@@ -389,11 +425,11 @@ bool QtPreferencesStore::setDouble(std::string_view key, double value) {
     std::array<char, 64> buffer{};
     const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     const qsizetype length = ec == std::errc{} ? end - buffer.data() : 0;
-    return change(key, QString::fromLatin1(buffer.data(), length));
+    return change(key, IniValue::text(QString::fromLatin1(buffer.data(), length)));
 }
 
 bool QtPreferencesStore::setBool(std::string_view key, bool value) {
-    return change(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+    return change(key, IniValue::text(value ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 bool QtPreferencesStore::setStringList(std::string_view key,
@@ -403,7 +439,7 @@ bool QtPreferencesStore::setStringList(std::string_view key,
     for (const std::string& item : value) {
         list.append(qText(item));
     }
-    return change(key, list);
+    return change(key, IniValue::listOf(list));
 }
 
 bool QtPreferencesStore::remove(std::string_view key) {

@@ -1,29 +1,32 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 #include <memory>
 #include <optional>
 
+#include "app/services/qt/ini_text.h"
 #include "base/seams/preferences_store.h"
-
-class QSettings;
 
 namespace korvalt {
 
-// Preferences in an INI file through QSettings, on every platform the same format. An INI file
-// keeps no types, so every value is written as text and read back by parsing it: a text that
-// does not parse as the asked type reads as absent, and loads never write. Lists use QSettings'
-// own list syntax.
+// Preferences in an INI file in QSettings' format (app/services/qt/ini_text.h), on every platform
+// the same. An INI file keeps no types, so every value is written as text and read back by
+// parsing it: a text that does not parse as the asked type reads as absent, and loads never
+// write. Lists use QSettings' own list syntax.
 //
-// Changes reach the file through the flush line (base/flush_line.h), one QSettings sync at a
-// time in the order they were made, since a sync flushes the file (and its lock file) to disk.
-// Until then this store reads them as made. On the window's thread a change returns at once,
-// and reports whether the file can take it (its folder can be made, the file opened); whether
-// the sync took it is told by afterStored, and a failed sync is reported by the line and drops
-// the change. On any other thread a change waits for its sync and reports its outcome, and
-// afterStored answers before it returns.
+// Changes reach the file through the flush line (base/flush_line.h), one sync at a time in the
+// order they were made: each writes the whole file atomically (base/atomic_file_writer.h), its
+// flush and rename made there, and counts as stored only once both went through. Until then this
+// store reads the changes as made. On the window's thread a change returns at once, and reports
+// whether the file can take it (its folder can be made, the file opened); whether the sync took
+// it is told by afterStored, and a sync the disk refused is reported by the line once, with the
+// system's error number (reportFlushLineFailure), so that the screen names the cause in its
+// language. A refused change stays the key's value in this process and is written by the next
+// sync, whatever key that one changes, or at the end of the run (when this store goes) once the
+// disk takes writes again: what this process reads is what the file will hold. On any other
+// thread a change waits for its sync and reports its outcome, and afterStored answers before it
+// returns.
 class QtPreferencesStore final : public PreferencesStore {
   public:
     // The user's settings file of this application (organisation and application name).
@@ -55,11 +58,13 @@ class QtPreferencesStore final : public PreferencesStore {
     struct Pending;
 
   private:
+    // Removes the temporary files of this file's writes that a killed run left beside it.
+    void sweepKilledWrites();
     // A change (none: the key removed).
-    bool change(std::string_view key, std::optional<QVariant> value);
+    bool change(std::string_view key, std::optional<IniValue> value);
     // The key's value as the file will read back once the changes made are synced; none when
     // it is absent.
-    std::optional<QVariant> stored(std::string_view key) const;
+    std::optional<IniValue> stored(std::string_view key) const;
 
     QString iniFile_;
     std::shared_ptr<Pending> pending_;

@@ -154,7 +154,10 @@ void E2eWindow::endRun() {
 
 void E2eWindow::startNextRun() {
     const QString file = preferences_->fileName();
+    // The settings go last, as the run's services go in main(), and what they still write (a
+    // change the disk refused, tried once more) lands before the next run reads them.
     preferences_.reset();
+    KorvaltApp::finishWrites();
     preferences_.emplace(file);
     ASSERT_NO_FATAL_FAILURE(openWindow());
 }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -175,8 +176,11 @@ TEST_F(WindowFlushTest, AWriteTheDiskRefusesOnTheFlushLineIsToldOnTheScreenShown
         fs::create_directories(settings / "in the way");
     }
     waitForFileWrites();
+    // A folder in the file's place is no cause the screen has words of its own for: the system's
+    // are told.
     const QString told = QStringLiteral("Не сохранено: Cannot write the settings file ") +
-                         QString::fromStdString(settings.string());
+                         QString::fromStdString(settings.string()) + QStringLiteral(": ") +
+                         QString::fromUtf8(std::strerror(EISDIR));
     EXPECT_TRUE(waitFor([&] { return messages().contains(told); }))
         << "not told: " << told.toStdString() << "; messages: " << shown();
     shot(QStringLiteral("flush_failure_told_ru"));

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -199,6 +200,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "Сессия не сохранена: на диске нет места"},
         RefusalCase{"TrackSaveThenTheEnd", false, 15'000, kTrackRenameEnospc, true, "en", ""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// A map the disk refuses as its copy is written, at once on the window's thread: the screen names
+// the map and the disk's cause in its language, as a refused save names it, and the map shown and
+// saved stays the one before.
+TEST_F(FieldSavesRefusedTest, AMapTheDiskRefusesAtLoadIsToldWithItsCauseInTheScreensLanguage) {
+    FieldController& c = openSaved(100, "en");
+    const struct {
+        HelpLang lang;
+        int code;
+        // The whole message in Russian; in English its start and its end (the system's words).
+        std::string told;
+        std::string toldEnd;
+    } rows[] = {
+        {HelpLang::en, ENOSPC, "Map not loaded: map B.png: Cannot write ",
+         std::string(": ") + std::strerror(ENOSPC)},
+        {HelpLang::ru, ENOSPC, "Карта не загружена: map B.png: на диске нет места", ""},
+        {HelpLang::ru, EDQUOT, "Карта не загружена: map B.png: превышена дисковая квота", ""},
+        {HelpLang::ru, EIO, "Карта не загружена: map B.png: ошибка ввода-вывода диска", ""},
+        {HelpLang::ru, EPERM, "Карта не загружена: map B.png: нет прав на запись в папку программы",
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::strerror(row.code));
+        c.session().scenario.lang = row.lang;
+        ports.toasts.clear();
+        plantedFault = {AtomicWriteFault::write, row.code, "map_image.jpg"};
+        setAtomicWriteFaultHook(&diskFault);
+        pickMapB(c);
+        settleWrites();
+        setAtomicWriteFaultHook(nullptr);
+        const std::string& told = ports.lastToast();
+        if (row.toldEnd.empty()) {
+            EXPECT_EQ(told, row.told);
+        } else {
+            EXPECT_TRUE(told.starts_with(row.told) && told.ends_with(row.toldEnd)) << told;
+        }
+        EXPECT_EQ(c.session().map.imageWidthPx, 640);
+    }
+    advance(15s);
+    settleWrites();
+    expectSaved(c.captureKvtSnapshot(), "\x89PNG map A");
+}
 
 // At the screen's end without Exit, a write still on the line is waited for, not taken as heard:
 // a map picked just before the window closes, held by a slow disk and then refused, is a failed

@@ -5,9 +5,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/scenario/scenario_prefs.h"
 #include "app/services/baseline_pace_prefs.h"
@@ -26,6 +32,8 @@
 #include "app/services/track_color_prefs.h"
 #include "app/services/track_tail_prefs.h"
 #include "app/services/window_radius_prefs.h"
+#include "app/texts/ui_copy.h"
+#include "base/atomic_file_writer.h"
 #include "base/flush_line.h"
 #include "base/json.h"
 #include "base/seams/folders.h"
@@ -189,13 +197,17 @@ TEST(QtPreferencesStoreTest, AHandEditedFileReadsDefaultsAndClampsWithoutACrash)
               (std::vector<std::string>{"95.0", "90.0"}));
 }
 
+// Off the window's thread a change waits for its sync: the caller hears the refusal. The change
+// still reads as made, as one the window's thread made would: the next sync writes it.
 TEST(QtPreferencesStoreTest, ASaveThatCannotReachTheFileReportsFailure) {
     QTemporaryDir dir;
     // A plain file where the settings folder should be: nothing can be created below it.
     writeFile(dir.filePath("blocked"), "not a folder");
-    QtPreferencesStore store(dir.filePath("blocked/korvalt.ini"));
+    const QString ini = dir.filePath("blocked/korvalt.ini");
+    QtPreferencesStore store(ini);
     EXPECT_FALSE(saveViewRadiusM(store, 50));
-    EXPECT_EQ(loadViewRadiusM(store), 30);
+    EXPECT_EQ(loadViewRadiusM(store), 50);
+    EXPECT_EQ(loadViewRadiusM(QtPreferencesStore(ini)), 30);
 }
 
 // On the window's thread a change answers at once and reads as made; the file has it once the
@@ -262,6 +274,188 @@ TEST(QtPreferencesStoreTest, ASetsProgressLeavesItsFileOnlyOnceTheSettingsFileHo
             EXPECT_EQ(store.loadSetProgress().state, LocalSessionStore::SetProgressState::readable);
         }
     }
+}
+
+// ---- A sync the disk refuses ---------------------------------------------------------------
+
+// The fault the disk shows to the settings file: errno `code` at `point` of its writes.
+struct SettingsFault {
+    AtomicWriteFault point = AtomicWriteFault::flush;
+    int code = 0;
+};
+SettingsFault settingsFault;
+
+int refuseSettingsFile(AtomicWriteFault point, const std::filesystem::path& target) {
+    return point == settingsFault.point && target.filename() == "korvalt.ini" ? settingsFault.code
+                                                                              : 0;
+}
+
+// Every failure the flush line reports while it lives, as the window would show it.
+class ToldFailures {
+  public:
+    ToldFailures() {
+        setFlushLineFailureHook([this](const WriteFailure& failure) {
+            const std::lock_guard lock(mutex_);
+            told_.push_back(failure);
+        });
+    }
+    ~ToldFailures() { setFlushLineFailureHook({}); }
+    ToldFailures(const ToldFailures&) = delete;
+    ToldFailures& operator=(const ToldFailures&) = delete;
+
+    std::vector<WriteFailure> all() const {
+        const std::lock_guard lock(mutex_);
+        return told_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<WriteFailure> told_;
+};
+
+// The temporary files of the settings file's writes left in its folder.
+std::vector<std::string> temporaryFilesIn(const QString& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString())) {
+        if (isTemporaryFileName(entry.path().filename().string())) {
+            out.push_back(entry.path().filename().string());
+        }
+    }
+    return out;
+}
+
+struct RefusedSync {
+    const char* name;
+    SettingsFault fault;
+    HelpLang lang;
+    // The cause the screen names after "Not saved: " / "Не сохранено: "; in English the file
+    // and the system's words for `fault.code`.
+    const char* cause;
+};
+
+void PrintTo(const RefusedSync& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SettingsSyncRefusedTest : public ::testing::TestWithParam<RefusedSync> {
+  protected:
+    ~SettingsSyncRefusedTest() override { setAtomicWriteFaultHook(nullptr); }
+};
+
+// A change of the hub's settings on the window's thread whose sync the disk refuses on the flush
+// line, at the flush or at the rename: the screen is told once, with the cause in its language;
+// the change stays the value this process reads, the file keeps what it held (a next start reads
+// the old value), and once the disk takes writes the next change, of another key, writes the
+// refused one with it.
+TEST_P(SettingsSyncRefusedTest, IsToldOnceAndTheChangeIsWrittenOnceTheDiskTakesWrites) {
+    const RefusedSync& row = GetParam();
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    QtPreferencesStore store(ini);
+    ASSERT_TRUE(saveHubCatalogMode(store, HubCatalogMode::chain));
+    const QByteArray before = fileBytes(ini);
+    const ToldFailures told;
+
+    settingsFault = row.fault;
+    setAtomicWriteFaultHook(&refuseSettingsFile);
+    onWindowThread([&] { EXPECT_TRUE(saveHubCatalogMode(store, HubCatalogMode::cubeBrowser)); });
+    waitForFileWrites();
+    const std::vector<WriteFailure> refused = told.all();
+    ASSERT_EQ(refused.size(), 1u) << "the refused sync was not told once";
+    const std::string expected = row.lang == HelpLang::ru
+                                     ? std::string("Не сохранено: ") + row.cause
+                                     : "Not saved: Cannot write the settings file " +
+                                           ini.toStdString() + ": " + std::strerror(row.fault.code);
+    EXPECT_EQ(UiCopy::of(row.lang).notSavedText(refused[0].what, refused[0].code), expected);
+    EXPECT_EQ(refused[0].code, row.fault.code);
+    EXPECT_EQ(loadHubCatalogMode(store), HubCatalogMode::cubeBrowser)
+        << "this process reads the change as not made";
+    EXPECT_EQ(fileBytes(ini), before);
+    EXPECT_EQ(loadHubCatalogMode(QtPreferencesStore(ini)), HubCatalogMode::chain)
+        << "the next start reads what the disk refused";
+    EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
+
+    // The disk takes writes again: the next change, of another key, writes both.
+    setAtomicWriteFaultHook(nullptr);
+    onWindowThread([&] { ScenarioPrefs(store).saveHelpLangCode("ru"); });
+    waitForFileWrites();
+    EXPECT_EQ(told.all().size(), 1u);
+    QtPreferencesStore nextStart(ini);
+    EXPECT_EQ(loadHubCatalogMode(nextStart), HubCatalogMode::cubeBrowser);
+    EXPECT_EQ(ScenarioPrefs(nextStart).loadHelpLangCode(), "ru");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlushAndRename, SettingsSyncRefusedTest,
+    ::testing::Values(
+        RefusedSync{"FlushEioEnglish", {AtomicWriteFault::flush, EIO}, HelpLang::en, ""},
+        RefusedSync{"FlushEioRussian",
+                    {AtomicWriteFault::flush, EIO},
+                    HelpLang::ru,
+                    "ошибка ввода-вывода диска"},
+        RefusedSync{"RenameEnospcEnglish", {AtomicWriteFault::rename, ENOSPC}, HelpLang::en, ""},
+        RefusedSync{"RenameEnospcRussian",
+                    {AtomicWriteFault::rename, ENOSPC},
+                    HelpLang::ru,
+                    "на диске нет места"},
+        RefusedSync{"RenameEdquotEnglish", {AtomicWriteFault::rename, EDQUOT}, HelpLang::en, ""},
+        RefusedSync{"RenameEdquotRussian",
+                    {AtomicWriteFault::rename, EDQUOT},
+                    HelpLang::ru,
+                    "превышена дисковая квота"},
+        RefusedSync{"RenameEpermRussian",
+                    {AtomicWriteFault::rename, EPERM},
+                    HelpLang::ru,
+                    "нет прав на запись в папку программы"},
+        RefusedSync{"RenameErofsRussian",
+                    {AtomicWriteFault::rename, EROFS},
+                    HelpLang::ru,
+                    "диск доступен только для чтения"}),
+    [](const ::testing::TestParamInfo<RefusedSync>& info) { return info.param.name; });
+
+// A run killed while it wrote the settings file leaves the write's temporary file beside it: the
+// next store of the file removes it, and leaves alone what is not its own.
+TEST(QtPreferencesStoreTest, ATemporaryFileAKilledRunLeftGoesWhenTheStoreOpens) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    writeFile(dir.filePath(".korvalt.ini.tmp-a1B2c3"), "[General]\nhalf=");
+    writeFile(dir.filePath(".other.ini.tmp-a1B2c3"), "not ours");
+    const QtPreferencesStore store(ini);
+    EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{".other.ini.tmp-a1B2c3"});
+}
+
+// A change the disk refused and no later change wrote goes to the file at the end of the run,
+// once the disk takes writes again; into a folder that has gone by then, it is let go.
+TEST(QtPreferencesStoreTest, ARefusedChangeLandsAtTheEndOfTheRun) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    const ToldFailures told;
+    {
+        QtPreferencesStore store(ini);
+        settingsFault = {AtomicWriteFault::rename, ENOSPC};
+        setAtomicWriteFaultHook(&refuseSettingsFile);
+        onWindowThread([&] { EXPECT_TRUE(saveViewRadiusM(store, 50)); });
+        waitForFileWrites();
+        setAtomicWriteFaultHook(nullptr);
+        EXPECT_FALSE(QFile::exists(ini));
+    }
+    waitForFileWrites();
+    EXPECT_EQ(loadViewRadiusM(QtPreferencesStore(ini)), 50);
+    EXPECT_EQ(told.all().size(), 1u);
+
+    const QString gone = dir.filePath("gone/korvalt.ini");
+    {
+        QtPreferencesStore store(gone);
+        settingsFault = {AtomicWriteFault::flush, EIO};
+        setAtomicWriteFaultHook(&refuseSettingsFile);
+        onWindowThread([&] { EXPECT_TRUE(saveViewRadiusM(store, 50)); });
+        waitForFileWrites();
+        setAtomicWriteFaultHook(nullptr);
+        std::filesystem::remove_all(dir.filePath("gone").toStdString());
+    }
+    waitForFileWrites();
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
+    EXPECT_EQ(told.all().size(), 2u);
 }
 
 }  // namespace
