@@ -129,6 +129,7 @@ void FieldController::onFile() {
                 }
                 toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
                                                        : "Map loaded from file");
+                tellHeldCourse();
             });
         }));
 }
@@ -189,6 +190,7 @@ void FieldController::onSkarbo() {
                         return;
                     }
                     toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") + label);
+                    tellHeldCourse();
                 });
             }));
     }));
