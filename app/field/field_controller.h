@@ -422,9 +422,26 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void onAnalysisStart();
     void onAnalysisKp();
     void onAnalysisFinish();
+    // A control added at `at`, after the others and before the finish.
+    void addAnalysisControlAt(const Pixel& at);
     // The course's record of a control placed on the map, and of one taken back.
     void addCourseRecord(const AnalysisControl& placed);
     void dropCourseRecordAt(const Pixel& at);
+    // A course held by GPS (held_course.cpp): marks of the course known by their GPS positions
+    // alone (brought without their map), which no map shows until Sync px places them on a
+    // georeferenced one. A click gives the start or the finish its pixel; a control is placed
+    // only once the user has chosen to drop the held ones, never joined to them unseen.
+    struct HeldCourse {
+        int controls = 0;
+        bool start = false;
+        bool finish = false;
+        bool any() const { return controls > 0 || start || finish; }
+    };
+    HeldCourse heldCourse() const;
+    // Tells what of the course waits for the georeference of the loaded map, if anything.
+    void tellHeldCourse();
+    // The question before a control placed at `at` while controls are held.
+    void askToDropHeldControls(const Pixel& at);
     void onStartGpsFact();
     void onFinishGpsFact();
     // The parameters of the current work mode, of the map plan without one.

@@ -154,13 +154,24 @@ void FieldController::onAnalysisKp() {
             return;
         }
     }
+    // A control placed while the course's own controls wait for the map's georeference would
+    // join them unseen: the user chooses first.
+    if (heldCourse().controls > 0) {
+        askToDropHeldControls(*tip);
+        return;
+    }
+    addAnalysisControlAt(*tip);
+}
+
+void FieldController::addAnalysisControlAt(const Pixel& at) {
+    auto& controls = s_.course.analysisCourse.controls;
     const int n = geometryKpCount();
     std::vector<AnalysisControl> finishes;
     std::copy_if(controls.begin(), controls.end(), std::back_inserter(finishes),
                  [](const AnalysisControl& c) { return c.isFinish; });
     std::erase_if(controls, [](const AnalysisControl& c) { return c.isFinish; });
     AnalysisControl added;
-    added.pixel = *tip;
+    added.pixel = at;
     added.lpPercent = s_.course.stretchLpPercent;
     added.label = n + 1;
     controls.push_back(added);

@@ -133,6 +133,7 @@ void FieldController::onFile() {
                 }
                 toast(s_.scenario.lang == HelpLang::ru ? "Карта загружена из файла"
                                                        : "Map loaded from file");
+                tellHeldCourse();
             });
         }));
 }
@@ -195,6 +196,7 @@ void FieldController::onSkarbo() {
                         return;
                     }
                     toast((ru ? "Карта из skarbo: " : "Map from skarbo: ") + label);
+                    tellHeldCourse();
                 });
             }));
     }));

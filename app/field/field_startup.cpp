@@ -206,6 +206,7 @@ void FieldController::initAfterRestore(bool restored, bool importing) {
         s_.tracks.compassBorderAlert = false;
         if (shown() && launch_.resume && (restored || importing)) {
             toast(std::string(copy().sessionRestoredStatus()));
+            tellHeldCourse();
         }
         beginScenarioSessionLog();
         scheduleScenarioRefresh();

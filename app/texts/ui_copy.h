@@ -267,6 +267,19 @@ class UiCopy {
                                               std::int64_t ageSec) const;
     std::string gpsAnchorLost(std::int64_t ageSec) const;
     std::string statusControlN(std::int64_t controlNumber) const;
+    // A course brought without its map, its marks known by their GPS positions alone, over a
+    // map loaded since: what of it is not shown (the start, the finish, `controls` controls),
+    // and that Sync px places it once the map is georeferenced (or now, when it is).
+    std::string heldCourseWaits(std::int64_t controls, bool start, bool finish,
+                                bool georeferenced) const;
+    // The question before a control placed by hand while `controls` such controls wait: drop
+    // them and start the course on this map with it. Its title, text and two answers.
+    std::string_view heldControlsDropTitle() const;
+    std::string heldControlsDropText(std::int64_t controls) const;
+    std::string_view heldControlsKeepLabel() const;
+    std::string_view heldControlsDropLabel() const;
+    // The answer to keep them: nothing placed, and how the held controls get onto the map.
+    std::string heldControlsKept(std::int64_t controls, bool georeferenced) const;
     std::string compassCalibrateHoldProgress(std::int64_t secondsLeft) const;
     std::string compassCalibrateMagAcc(std::string_view accuracyText) const;
     std::string metricImportSummary(std::string_view formatName, std::int64_t pointCount) const;

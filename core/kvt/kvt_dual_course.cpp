@@ -1,5 +1,7 @@
 #include "core/kvt/kvt_dual_course.h"
 
+#include <algorithm>
+
 #include "core/kvt/kvt_json_read.h"
 
 namespace korvalt {
@@ -12,14 +14,22 @@ Json KvtCourseSide::toJson() const {
     if (finish) {
         out["finish"] = finish->toJson();
     }
-    if (!controls.empty()) {
-        Json list = Json::array();
-        for (const KvtControl& control : controls) {
+    Json list = Json::array();
+    for (const KvtControl& control : controls) {
+        if (control.pixel) {
             list.push_back(control.toJson());
         }
+    }
+    if (!list.empty()) {
         out["controls"] = std::move(list);
     }
     return out;
+}
+
+bool KvtCourseSide::writesNothing() const {
+    return !start && !finish &&
+           std::none_of(controls.begin(), controls.end(),
+                        [](const KvtControl& c) { return c.pixel.has_value(); });
 }
 
 KvtCourseSide KvtCourseSide::fromJson(const Json& json, const LocalZone& zone) {
@@ -64,10 +74,10 @@ KvtDualCourse KvtDualCourse::fromFlatV1(const std::vector<KvtControl>& controls,
 
 Json KvtDualCourse::toJson() const {
     Json out = Json::object();
-    if (!gps.isEmpty()) {
+    if (!gps.writesNothing()) {
         out["gps"] = gps.toJson();
     }
-    if (!pixel.isEmpty()) {
+    if (!pixel.writesNothing()) {
         out["pixel"] = pixel.toJson();
     }
     return out;

@@ -19,7 +19,12 @@ struct KvtCourseSide {
     bool isEmpty() const { return !start && !finish && controls.empty(); }
     bool operator==(const KvtCourseSide&) const = default;
 
+    // The controls written are those on the map: the package format gives every control of a
+    // side its pixel. A control known by its GPS position alone is the snapshot's to write
+    // apart ("gpsOnlyControls").
     Json toJson() const;
+    // Nothing is written: no start, no finish and no control on the map.
+    bool writesNothing() const;
     // Null gives the empty side; anything else must be an object. TypeError for a mistyped key
     // or a control that is not an object.
     static KvtCourseSide fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
@@ -40,7 +45,7 @@ struct KvtDualCourse {
                                     const std::optional<KvtEntity>& finish,
                                     const std::optional<KvtEntity>& start);
 
-    // A side is written only when it is not empty, so the empty course is {}.
+    // A side is written only when it writes something, so the empty course is {}.
     Json toJson() const;
     // Anything but an object gives the empty course; a side that is not an object is empty.
     static KvtDualCourse fromJson(const Json& json, const LocalZone& zone = systemLocalZone());

@@ -58,18 +58,33 @@ Json KvtControl::toJson() const {
     return out;
 }
 
-KvtControl KvtControl::fromJson(const Json& json, const LocalZone& zone) {
+namespace {
+
+// Everything of a control but its pixel, in the order the keys are read.
+KvtControl readControl(const Json& json, const LocalZone& zone, bool withPixel) {
     json::requireObject(json, "a course control");
     KvtControl out;
     out.seq = json::requireInteger<int>(json, "seq");
     out.gps = GpsPoint::fromJson(kvtjson::requireObjectAt(json, "gps"));
-    if (const Json* pixel = json::optionalObject(json, "pixel")) {
-        out.pixel = Pixel::fromJson(*pixel);
+    if (withPixel) {
+        if (const Json* pixel = json::optionalObject(json, "pixel")) {
+            out.pixel = Pixel::fromJson(*pixel);
+        }
     }
     out.kpNumber = json::optionalInteger<int>(json, "kpNumber");
     out.labelAngleRad = json::optionalDouble(json, "labelAngleRad");
     out.punchAt = json::optionalInstant(json, "punchAt", zone);
     return out;
+}
+
+}  // namespace
+
+KvtControl KvtControl::fromJson(const Json& json, const LocalZone& zone) {
+    return readControl(json, zone, true);
+}
+
+KvtControl KvtControl::fromGpsOnlyJson(const Json& json, const LocalZone& zone) {
+    return readControl(json, zone, false);
 }
 
 }  // namespace korvalt

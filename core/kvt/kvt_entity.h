@@ -53,11 +53,17 @@ struct KvtControl {
 
     bool operator==(const KvtControl&) const = default;
 
+    // "pixel" only when the control has one: a control on no map is written apart from the
+    // course's lists (the snapshot's "gpsOnlyControls"), where the package format looks for none.
     Json toJson() const;
-    // "seq" and "gps" are required; a control without "pixel" (or with null) is on no map.
-    // TypeError for a mistyped key, FormatError for an
-    // unreadable "punchAt" (a zone-less one is wall-clock time in `zone`).
+    // "seq" and "gps" are required; a control without "pixel" (or with null) is on no map, as
+    // the autosave of an earlier version wrote such a control into the course's lists.
+    // TypeError for a mistyped key, FormatError for an unreadable "punchAt" (a zone-less one is
+    // wall-clock time in `zone`).
     static KvtControl fromJson(const Json& json, const LocalZone& zone = systemLocalZone());
+    // A control known by its GPS position alone, as "gpsOnlyControls" holds it: read as
+    // fromJson reads one, but on no map whatever it says of a pixel ("pixel" is not read).
+    static KvtControl fromGpsOnlyJson(const Json& json, const LocalZone& zone = systemLocalZone());
 
     // The course control, with or without its pixel: not fixed in GPS mode, no trust level or
     // accuracy.

@@ -64,6 +64,9 @@ class Schema {
                                     {{"gps", gpsPoint}, {"pixel", pixel}});
         const Node* control = object({"seq", "kpNumber", "labelAngleRad", "punchAt"},
                                      {{"gps", gpsPoint}, {"pixel", pixel}});
+        // A control on no map: its pixel is not read.
+        const Node* gpsOnlyControl =
+            object({"seq", "kpNumber", "labelAngleRad", "punchAt"}, {{"gps", gpsPoint}});
         const Node* courseSide =
             object({}, {{"start", entity}, {"finish", entity}, {"controls", listOf(control)}});
         const Node* modeData = object(
@@ -107,6 +110,7 @@ class Schema {
                 {"start", entity},
                 {"finish", entity},
                 {"controls", listOf(control)},
+                {"gpsOnlyControls", listOf(gpsOnlyControl)},
                 {"course", object({}, {{"gps", courseSide}, {"pixel", courseSide}})},
                 {"compassDeviation",
                  object({"thresholdDeg"}, {{"events", listOf(object({"t", "deg"}))}})},

@@ -24,18 +24,24 @@ constexpr ListKind kAnchors{"anchors", KvtSessionLimits::kMaxAnchors};
 constexpr ListKind kTrackPoints{"track points", KvtSessionLimits::kMaxTrackPoints};
 constexpr ListKind kOtherItems{"items", KvtSessionLimits::kMaxOtherItems};
 
+// The lists of controls that the reader joins into one course list: the controls known by their
+// GPS positions alone join the flat list and the GPS side's list.
+enum class CourseList { none, flat, gpsSide, gpsOnly };
+
 // Where a list sits, as the keys leading to it; "*" stands for any key and "[]" for an element of
 // a list.
 struct ListRule {
     std::vector<std::string_view> path;
     const ListKind* kind;
+    CourseList courseList = CourseList::none;
 };
 
 const std::vector<ListRule>& listRules() {
     static const std::vector<ListRule> rules{
-        {{"controls"}, &kControls},
-        {{"course", "gps", "controls"}, &kControls},
+        {{"controls"}, &kControls, CourseList::flat},
+        {{"course", "gps", "controls"}, &kControls, CourseList::gpsSide},
         {{"course", "pixel", "controls"}, &kControls},
+        {{"gpsOnlyControls"}, &kControls, CourseList::gpsOnly},
         {{"modes", "*", "params", "controls"}, &kLegs},
         {{"legComments"}, &kLegs},
         {{"landmarks"}, &kLandmarks},
@@ -82,6 +88,7 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         std::string key;
         std::size_t count = 0;
         const ListKind* kind = &kOtherItems;
+        CourseList courseList = CourseList::none;
     };
 
     bool textValue(const std::string& text) {
@@ -105,6 +112,7 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         if (!frames_.empty() && frames_.back().array) {
             ++frames_.back().count;
             checkCount(frames_.back());
+            checkJoinedCount(frames_.back());
         }
         if (++values_ > KvtSessionLimits::kMaxValues) {
             throw FormatError(std::string(entryName_) + " holds too many values: more than " +
@@ -184,7 +192,9 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         }
         Frame frame;
         frame.array = array;
-        frame.kind = kindOfNewList();
+        const ListRule* rule = frames_.empty() || frames_.back().array ? nullptr : ruleOf();
+        frame.kind = rule != nullptr ? rule->kind : &kOtherItems;
+        frame.courseList = rule != nullptr && array ? rule->courseList : CourseList::none;
         frames_.push_back(std::move(frame));
         return true;
     }
@@ -194,13 +204,10 @@ class SessionScanner : public nlohmann::json_sax<Json> {
         return true;
     }
 
-    // Only lists and objects reached through object keys have a kind of their own; anything
-    // deeper in a list is an element's part and bounded as other items.
-    const ListKind* kindOfNewList() const {
-        return frames_.empty() || frames_.back().array ? &kOtherItems : kindOf();
-    }
-
-    const ListKind* kindOf() const {
+    // Only lists and objects reached through object keys have a kind of their own (the rule
+    // that names where they sit); anything deeper in a list is an element's part and bounded as
+    // other items.
+    const ListRule* ruleOf() const {
         for (const ListRule& rule : listRules()) {
             if (rule.path.size() != frames_.size()) {
                 continue;
@@ -213,10 +220,10 @@ class SessionScanner : public nlohmann::json_sax<Json> {
                 match = rule.path[i] == "*" ? !frames_[i].array : rule.path[i] == step;
             }
             if (match) {
-                return rule.kind;
+                return &rule;
             }
         }
-        return &kOtherItems;
+        return nullptr;
     }
 
     void checkCount(const Frame& frame) const {
@@ -225,6 +232,45 @@ class SessionScanner : public nlohmann::json_sax<Json> {
                               ": more than " + std::to_string(frame.kind->limit) + " at \"" +
                               where(/*withLast=*/false) + "\"");
         }
+    }
+
+    // The controls known by their GPS positions alone are read into the flat list and into the
+    // GPS side's: together with either they are one course list, held to the bound of one.
+    void checkJoinedCount(const Frame& frame) {
+        if (frame.courseList == CourseList::none) {
+            return;
+        }
+        const auto index = static_cast<std::size_t>(frame.courseList);
+        courseCounts_[index] = frame.count;
+        const std::size_t gpsOnly = courseCounts_[static_cast<std::size_t>(CourseList::gpsOnly)];
+        for (const CourseList other : {CourseList::flat, CourseList::gpsSide}) {
+            if (frame.courseList != CourseList::gpsOnly && frame.courseList != other) {
+                continue;
+            }
+            const std::size_t joined = gpsOnly + courseCounts_[static_cast<std::size_t>(other)];
+            if (joined > KvtSessionLimits::kMaxControls) {
+                const CourseList with =
+                    frame.courseList == CourseList::gpsOnly ? other : CourseList::gpsOnly;
+                throw FormatError(std::string(entryName_) + " holds too many controls: more than " +
+                                  std::to_string(KvtSessionLimits::kMaxControls) + " at \"" +
+                                  where(/*withLast=*/false) + "\" with those at \"" +
+                                  courseListPath(with) + "\"");
+            }
+        }
+    }
+
+    static const char* courseListPath(CourseList list) {
+        switch (list) {
+            case CourseList::flat:
+                return "controls";
+            case CourseList::gpsSide:
+                return "course.gps.controls";
+            case CourseList::gpsOnly:
+                return "gpsOnlyControls";
+            case CourseList::none:
+                break;
+        }
+        return "";
     }
 
     [[noreturn]] void refuseCoordinate(const char* what, double v, const char* range) const {
@@ -254,6 +300,8 @@ class SessionScanner : public nlohmann::json_sax<Json> {
     std::string_view entryName_;
     std::vector<Frame> frames_;
     std::size_t values_ = 0;
+    // The elements counted in each course list (the last one met under its key).
+    std::size_t courseCounts_[4] = {};
 };
 
 }  // namespace

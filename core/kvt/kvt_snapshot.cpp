@@ -24,6 +24,17 @@ Json objectList(const std::vector<T>& items) {
     return out;
 }
 
+// The controls of `controls` on the map (`onMap`), or those known by their GPS position alone.
+Json controlList(const std::vector<KvtControl>& controls, bool onMap) {
+    Json out = Json::array();
+    for (const KvtControl& control : controls) {
+        if (control.pixel.has_value() == onMap) {
+            out.push_back(control.toJson());
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 KvtDualCourse KvtSnapshot::effectiveDualCourse() const {
@@ -58,8 +69,14 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy, const FixTextSink* fixText) const 
     map["imageWidthPx"] = session.imageWidthPx;
     map["imageHeightPx"] = session.imageHeightPx;
     out["map"] = std::move(map);
-    if (const KvtDualCourse course = effectiveDualCourse(); !course.isEmpty()) {
-        out["course"] = course.toJson();
+    // The course as the package format gives it: every control of its lists, here and in
+    // "controls", stands on the map at its pixel. A control known by its GPS position alone
+    // (brought without the map it was placed on, not yet placed on this one) is written apart,
+    // under "gpsOnlyControls", which a reader of the format does not read, and never with a
+    // pixel it was not given.
+    const KvtDualCourse course = effectiveDualCourse();
+    if (Json courseJson = course.toJson(); !courseJson.empty()) {
+        out["course"] = std::move(courseJson);
     }
     if (!cognitive.isEmpty()) {
         out["cognitive"] = cognitive.toJson();
@@ -76,7 +93,13 @@ Json KvtSnapshot::toJson(JsonLazyLists* lazy, const FixTextSink* fixText) const 
     if (finish) {
         out["finish"] = finish->toJson();
     }
-    out["controls"] = objectList(controls);
+    out["controls"] = controlList(controls, true);
+    // The flat list holds them all, unless a package read without its map left only the GPS
+    // side of the course.
+    if (Json gpsOnly = controlList(controls.empty() ? course.gps.controls : controls, false);
+        !gpsOnly.empty()) {
+        out["gpsOnlyControls"] = std::move(gpsOnly);
+    }
     Json modeJson = Json::object();
     for (const auto& [mode, data] : modes) {
         modeJson[std::string(enumName(mode))] = data.toJson(lazy);

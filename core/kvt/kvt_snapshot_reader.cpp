@@ -134,6 +134,24 @@ std::map<int, std::string> readLegComments(const Json& json) {
     return out;
 }
 
+// `a` and `b` as one list in the order of their sequence numbers, each keeping its own order;
+// of two controls with the same number, `a`'s comes first.
+std::vector<KvtControl> joinedBySeq(const std::vector<KvtControl>& a,
+                                    const std::vector<KvtControl>& b) {
+    std::vector<KvtControl> out;
+    out.reserve(a.size() + b.size());
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && i->seq <= j->seq)) {
+            out.push_back(*i++);
+        } else {
+            out.push_back(*j++);
+        }
+    }
+    return out;
+}
+
 KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshotLists* lists);
 
 }  // namespace
@@ -169,6 +187,11 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
     }
     std::vector<KvtControl> controls = readObjectList<KvtControl>(
         json, "controls", [&](const Json& c) { return KvtControl::fromJson(c, zone); });
+    // Controls known by their GPS positions alone, on no map yet, written apart from the
+    // course's lists.
+    const std::vector<KvtControl> gpsOnly = readObjectList<KvtControl>(
+        json, "gpsOnlyControls",
+        [&](const Json& c) { return KvtControl::fromGpsOnlyJson(c, zone); });
     KvtDualCourse dualCourse = KvtDualCourse::fromJson(valueOrNull(json, "course"), zone);
     if (dualCourse.isEmpty()) {
         dualCourse = KvtDualCourse::fromFlatV1(controls, finish, start);
@@ -185,6 +208,12 @@ KvtSnapshot readKvtSnapshot(const Json& json, const LocalZone& zone, KvtSnapshot
     if (controls.empty()) {
         controls = !dualCourse.pixel.controls.empty() ? dualCourse.pixel.controls
                                                       : dualCourse.gps.controls;
+    }
+    // They are the course's controls as much as those on the map: the flat list and the GPS
+    // side take them in, each in the order of the controls' numbers.
+    if (!gpsOnly.empty()) {
+        controls = joinedBySeq(controls, gpsOnly);
+        dualCourse.gps.controls = joinedBySeq(dualCourse.gps.controls, gpsOnly);
     }
 
     std::optional<WorkMode> workMode;

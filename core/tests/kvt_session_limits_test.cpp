@@ -152,6 +152,73 @@ INSTANTIATE_TEST_SUITE_P(Lists, KvtSessionListLimitTest, ::testing::ValuesIn(lis
                              return std::string(info.param.name);
                          });
 
+// The controls known by their GPS positions alone are read into the flat list of controls and
+// into the GPS side of the course: each of those with them is one course list, held to the
+// bound of one, whichever of the two comes first in the text; the pixel side is not joined.
+TEST(KvtSessionLimitsTest, ControlsKnownByGpsAloneCountWithTheCoursesListsTheyJoin) {
+    const Json full = fullJson();
+    const Json placed = full["controls"][0];
+    Json held = placed;
+    held.erase("pixel");
+    const auto repeated = [](const Json& item, std::size_t n) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < n; ++i) {
+            list.push_back(item);
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        const char* pointer;
+        std::size_t placedCount;
+        std::size_t heldCount;
+        // Whether "gpsOnlyControls" comes before the other list in the text.
+        bool heldFirst;
+        std::string refusal;
+    };
+    const std::string tooMany = "session.json in .kvt holds too many controls: more than " +
+                                std::to_string(Limits::kMaxControls);
+    const std::vector<Case> cases{
+        {"flat at the bound", "/controls", 600, 400, false, ""},
+        {"flat one past", "/controls", 600, 401, false,
+         tooMany + " at \"gpsOnlyControls\" with those at \"controls\""},
+        {"flat one past, held first", "/controls", 601, 400, true,
+         tooMany + " at \"controls\" with those at \"gpsOnlyControls\""},
+        {"GPS side one past", "/course/gps/controls", 600, 401, false,
+         tooMany + " at \"gpsOnlyControls\" with those at \"course.gps.controls\""},
+        {"pixel side apart", "/course/pixel/controls", 600, 998, false, ""},
+        {"held alone one past", "/controls", 0, Limits::kMaxControls + 1, false,
+         tooMany + " at \"gpsOnlyControls\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json session = full;
+        session["controls"] = repeated(placed, 2);
+        session["course"]["gps"]["controls"] = repeated(placed, 2);
+        session[Json::json_pointer(c.pointer)] = repeated(placed, c.placedCount);
+        std::string text;
+        if (c.heldFirst) {
+            Json first = Json::object();
+            first["gpsOnlyControls"] = repeated(held, c.heldCount);
+            for (const auto& [key, value] : session.items()) {
+                first[key] = value;
+            }
+            text = dumpJsonLine(first);
+        } else {
+            session["gpsOnlyControls"] = repeated(held, c.heldCount);
+            text = dumpJsonLine(session);
+        }
+        if (c.refusal.empty()) {
+            const KvtUnpackResult read = KvtExchange::unpack(packageOfText(text), kLimitsUtc);
+            EXPECT_EQ(read.snapshot.dualCourse.gps.controls.size(),
+                      session["course"]["gps"]["controls"].size() + c.heldCount);
+        } else {
+            const std::string error = unpackErrorOf(packageOfText(text));
+            EXPECT_EQ(error.substr(0, c.refusal.size()), c.refusal) << error;
+        }
+    }
+}
+
 TEST(KvtSessionLimitsTest, CoordinatesOffTheGlobeAreRefusedWhereverTheyStand) {
     struct Case {
         const char* pointer;

@@ -50,6 +50,15 @@ KvtSnapshot trickySession() {
     s.session.legComments[2] = "";
     s.session.legComments[3] = "\u041A\u041F 3 \u2014 \t tab\nline \x01\x1F\x7F";
     s.session.landmarks.front().hintText = "\xF0\x9F\x8F\x83 \"hint\"\n";
+    // Controls known by their GPS positions alone, written apart from the course's lists.
+    for (int i = 0; i < 3; ++i) {
+        s.controls.push_back({.seq = 3 + i,
+                              .gps = {59.9 + odd(i) * 1e-9, 30.3},
+                              .pixel = std::nullopt,
+                              .kpNumber = 40 + i,
+                              .labelAngleRad = odd(i + 6),
+                              .punchAt = Instant{} - std::chrono::microseconds(i * 1'000'007)});
+    }
     for (std::size_t i = 0; i < 3000; ++i) {
         const Instant t = i % 5 == 0 ? Instant{} - std::chrono::microseconds(i * 1'000'001)
                                      : Instant(std::chrono::seconds(1'700'000'000) +
@@ -115,6 +124,7 @@ TEST(KvtSessionMeasureTest, CountsTheOneLineTextAsTheReaderWould) {
     for (const auto& [name, snapshot] : sessions) {
         SCOPED_TRACE(name);
         const std::string text = snapshot.jsonText(-1);
+        EXPECT_EQ(text.find("gpsOnlyControls") != std::string::npos, std::string(name) == "tricky");
         testing::JsonValueTally reader;
         ASSERT_TRUE(Json::sax_parse(text, &reader));
         const KvtSessionMeasure measure = measureKvtSessionText(snapshot);

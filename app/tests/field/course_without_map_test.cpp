@@ -5,6 +5,7 @@
 // once that map is georeferenced, Sync px places them by their GPS positions. The saved session
 // reads back as it was saved at every step, the selected cube included.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -68,13 +69,38 @@ Json withoutPixel(Json mark) {
 }
 
 // The controls of a saved session as its reader takes them: the flat list, else the GPS side of
-// the course (where a package without its map carries them).
+// the course (where a package without its map carries them), joined with those known by their
+// GPS positions alone, in the order of their numbers.
 Json controlsOf(const Json& session) {
-    const Json flat = session.value("controls", Json::array());
-    if (!flat.empty() || !session.contains("course")) {
-        return flat;
+    Json flat = session.value("controls", Json::array());
+    if (flat.empty() && session.contains("course")) {
+        flat = session["course"].value("gps", Json::object()).value("controls", Json::array());
     }
-    return session["course"].value("gps", Json::object()).value("controls", Json::array());
+    for (const Json& control : session.value("gpsOnlyControls", Json::array())) {
+        flat.push_back(control);
+    }
+    std::stable_sort(flat.begin(), flat.end(), [](const Json& a, const Json& b) {
+        return a["seq"].get<int>() < b["seq"].get<int>();
+    });
+    return flat;
+}
+
+// Controls in the course's lists without a pixel, which a reader that keeps to the package format
+// refuses.
+int controlsRefusedByTheFormat(const Json& session) {
+    int n = 0;
+    const auto count = [&n](const Json& list) {
+        for (const Json& control : list) {
+            n += control.contains("pixel") ? 0 : 1;
+        }
+    };
+    count(session.value("controls", Json::array()));
+    if (session.contains("course")) {
+        for (const char* side : {"gps", "pixel"}) {
+            count(session["course"].value(side, Json::object()).value("controls", Json::array()));
+        }
+    }
+    return n;
 }
 
 // The course of a saved session (or of the package) as the user brought it: every mark with all
@@ -151,8 +177,17 @@ class CourseWithoutMapTest : public FieldFixture {
     FieldController& continueSession() {
         ports = FakeFieldPorts{};
         FieldController& c = open({.scenarioId = "S01", .resume = true});
-        EXPECT_EQ(ports.lastToast(), "Session restored");
+        EXPECT_NE(std::find(ports.toasts.begin(), ports.toasts.end(), "Session restored"),
+                  ports.toasts.end());
         return c;
+    }
+
+    // File: a map picked in the dialog and loaded over the session.
+    void pickMap(FieldController& c) {
+        c.onFile();
+        ASSERT_TRUE(fake.fileDialogs.answerPick(readPickedFile(writeImageFile())));
+        settleWrites();
+        ASSERT_TRUE(c.mapLoaded());
     }
 
     // What the screen holds of the course: the marks with their GPS positions and none on the
@@ -178,6 +213,11 @@ class CourseWithoutMapTest : public FieldFixture {
         EXPECT_TRUE(s.course.analysisCourse.controls.empty());
     }
 };
+
+// What the screen tells of the package's course over a map that is not georeferenced.
+constexpr const char* kHeldCourseTold =
+    "The course held by GPS (start, finish, 5 controls) waits for the map's georeference and is "
+    "not shown yet. Once the map is georeferenced, Sync px places it on the map.";
 
 TEST_F(CourseWithoutMapTest, ThePackagesCourseStaysThroughEveryWayOfLeavingAndTheNextStart) {
     const Json package = packageSession();
@@ -219,6 +259,7 @@ TEST_F(CourseWithoutMapTest, ThePackagesCourseStaysThroughEveryWayOfLeavingAndTh
         const Json left = saved();
         EXPECT_EQ(courseOf(left), brought);
         EXPECT_EQ(marksWithPixels(left), 0) << "a mark was saved at the package's pixel";
+        EXPECT_EQ(controlsRefusedByTheFormat(left), 0);
         EXPECT_EQ(left.value("magneticNorthDeltaDeg", Json()), -3.25);
 
         // The next start opens the same course and saves it back as it was.
@@ -249,12 +290,15 @@ TEST_F(CourseWithoutMapTest, AMapLoadedLaterKeepsTheCourseAndGeoreferencedItPlac
     const Json onMap = saved();
     EXPECT_EQ(courseOf(onMap), brought) << "the map load dropped the course";
     EXPECT_EQ(marksWithPixels(onMap), 0);
+    EXPECT_EQ(controlsRefusedByTheFormat(onMap), 0);
     EXPECT_EQ(onMap["map"]["imageWidthPx"], 640);
 
-    // Reopened on its map: the same session, the same course off the map, the same cube.
+    // Reopened on its map: the same session, the same course off the map, the same cube, and
+    // the user is told again what waits for the georeference.
     FieldController& reopened = continueSession();
     ASSERT_TRUE(reopened.mapLoaded());
     ASSERT_NO_FATAL_FAILURE(expectCourseOffTheMap(reopened.session(), package));
+    EXPECT_EQ(ports.lastToast(), kHeldCourseTold);
 
     // Georeferenced by two landmarks tied to their GPS positions (as a memorial bind ties them),
     // Sync px puts each mark where the transform takes its GPS position.
@@ -298,6 +342,90 @@ TEST_F(CourseWithoutMapTest, AMapLoadedLaterKeepsTheCourseAndGeoreferencedItPlac
     continueSession().onExitField();
     controller.reset();
     EXPECT_EQ(untimed(saved()), untimed(placed)) << "the reopen changed the saved session";
+}
+
+// A map loaded over the held course: the user is told what waits for its georeference, a click
+// gives the start its pixel with its GPS position kept, and a control placed by hand asks before
+// the held controls go. Whatever the answer, the saved course is the course drawn, and the held
+// controls are saved apart from it.
+TEST_F(CourseWithoutMapTest, OverAMapTheHeldCourseIsToldAndAControlByHandNeverJoinsItUnseen) {
+    const Json package = packageSession();
+    ASSERT_NO_FATAL_FAILURE(leaveOlderSession());
+    replaceAtHub(package);
+    FieldController& c = continueSession();
+    ASSERT_NO_FATAL_FAILURE(pickMap(c));
+    ASSERT_GE(ports.toasts.size(), 2u);
+    EXPECT_EQ(ports.toasts[ports.toasts.size() - 2], "Map loaded from file");
+    EXPECT_EQ(ports.lastToast(), kHeldCourseTold);
+    FieldSession& s = c.session();
+    EXPECT_TRUE(s.course.analysisCourse.controls.empty()) << "a held mark is drawn";
+
+    // The course stage of the map plan: the start placed by a click keeps its GPS position.
+    s.scenario.workMode = WorkMode::mapPlan;
+    s.map.tip = Pixel{100, 400};
+    c.onStart();
+    EXPECT_EQ(ports.lastToast(), "Start fixed");
+    ASSERT_TRUE(s.course.course.start && s.course.course.start->pixel);
+    EXPECT_EQ(s.course.course.start->gps.lat, package["start"]["gps"]["lat"].get<double>());
+    EXPECT_TRUE(s.course.course.start->gpsFixedFromGpsMode);
+    EXPECT_EQ(c.heldCourse().controls, 5);
+    EXPECT_FALSE(c.heldCourse().start);
+
+    // A control by hand asks first; kept, nothing is placed and the user learns how the held
+    // controls get onto the map.
+    s.map.tip = Pixel{300, 200};
+    c.onControl();
+    ASSERT_EQ(ports.confirms.size(), 1u);
+    EXPECT_EQ(ports.confirms[0].title, "Start the course on this map?");
+    EXPECT_EQ(ports.confirms[0].text,
+              "The course held by GPS (5 controls) is not on this map yet; Sync px places it "
+              "once the map is georeferenced. Drop those controls and make this one the first "
+              "on the map?");
+    EXPECT_EQ(ports.confirms[0].cancelLabel, "Keep them");
+    EXPECT_EQ(ports.confirms[0].confirmLabel, "Drop and place");
+    ports.confirmAnswers[0](false);
+    EXPECT_EQ(ports.lastToast(),
+              "No control placed: 5 controls held by GPS wait for the map's georeference. "
+              "Georeference the map, then Sync px places them.");
+    EXPECT_TRUE(s.course.analysisCourse.controls.empty());
+    EXPECT_EQ(s.course.course.controls.size(), 5u);
+    c.persistLocalSession();
+    settleWrites();
+    Json kept = saved();
+    EXPECT_EQ(kept["controls"], Json::array()) << "a control is saved that the map does not show";
+    EXPECT_FALSE(kept["course"]["gps"].contains("controls"));
+    EXPECT_EQ(kept["gpsOnlyControls"].size(), 5u);
+    EXPECT_EQ(kept["start"]["pixel"], (Json{{"x", 100.0}, {"y", 400.0}}));
+    EXPECT_EQ(controlsRefusedByTheFormat(kept), 0);
+
+    // Dropped, the click is the course's first control; the next one asks nothing.
+    c.onControl();
+    ASSERT_EQ(ports.confirms.size(), 2u);
+    ports.confirmAnswers[1](true);
+    EXPECT_EQ(ports.lastToast(), "Control 1");
+    s.map.tip = Pixel{420, 260};
+    c.onControl();
+    EXPECT_EQ(ports.confirms.size(), 2u);
+    EXPECT_EQ(ports.lastToast(), "Control 2");
+    EXPECT_TRUE(s.course.course.controls.empty()) << "the held controls stayed";
+    c.onExitField();
+    controller.reset();
+    const Json placed = saved();
+    EXPECT_FALSE(placed.contains("gpsOnlyControls"));
+    ASSERT_EQ(placed["controls"].size(), 2u);
+    EXPECT_EQ(placed["controls"][0]["pixel"], (Json{{"x", 300.0}, {"y", 200.0}}));
+    EXPECT_EQ(placed["controls"][1]["pixel"], (Json{{"x", 420.0}, {"y", 260.0}}));
+    EXPECT_EQ(placed["course"]["pixel"]["controls"], placed["controls"]);
+    EXPECT_EQ(controlsRefusedByTheFormat(placed), 0);
+
+    // Reopened, the screen draws what was saved, and nothing is held but the finish.
+    FieldController& reopened = continueSession();
+    EXPECT_EQ(reopened.session().course.analysisCourse.controls.size(), 2u);
+    EXPECT_EQ(reopened.heldCourse().controls, 0);
+    EXPECT_TRUE(reopened.heldCourse().finish);
+    EXPECT_EQ(ports.lastToast(),
+              "The course held by GPS (finish) waits for the map's georeference and is not shown "
+              "yet. Once the map is georeferenced, Sync px places it on the map.");
 }
 
 }  // namespace

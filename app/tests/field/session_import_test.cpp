@@ -513,7 +513,15 @@ TEST_F(SessionImportTest, AGpsOnlyPackageOverALoadedMapIsSavedAsShownAndReopensU
 
         FieldController& reopened = open({.scenarioId = "S01", .resume = true});
         settleWrites();
-        ASSERT_EQ(ports.lastToast(), "Session restored");
+        ASSERT_GE(ports.toasts.size(), 2u);
+        ASSERT_EQ(ports.toasts[ports.toasts.size() - 2], "Session restored");
+        // The start and the finish, on no map now, are told as held by GPS.
+        EXPECT_EQ(ports.lastToast(),
+                  k.anchorsAfter ? "The course held by GPS (start, finish) is not shown on the map "
+                                   "yet: Sync px places it on the map."
+                                 : "The course held by GPS (start, finish) waits for the map's "
+                                   "georeference and is not shown yet. Once the map is "
+                                   "georeferenced, Sync px places it on the map.");
         EXPECT_TRUE(ofSnapshot(reopened.captureKvtSnapshot()) == shown)
             << "the reopen shows another session";
         EXPECT_EQ(reopened.georefFitAnchorCount(), k.anchorsAfter);

@@ -570,6 +570,26 @@ TEST(UiCopyTest, FormattersBuildTheirMessages) {
         {"gpsAnchorLost(5) ru", ru.gpsAnchorLost(5), "Нет свежего GPS (5s)"},
         {"statusControlN en", en.statusControlN(31), "Control 31"},
         {"statusControlN ru", ru.statusControlN(31), "КП 31"},
+        {"heldCourseWaits one control en", en.heldCourseWaits(1, false, false, false),
+         "The course held by GPS (1 control) waits for the map's georeference and is not shown "
+         "yet. Once the map is georeferenced, Sync px places it on the map."},
+        {"heldCourseWaits whole ru", ru.heldCourseWaits(5, true, true, false),
+         "Дистанция по GPS (старт, финиш, 5 КП) ждёт привязки карты и пока не показана. Когда "
+         "карта будет привязана, Sync px поставит её на карту."},
+        {"heldCourseWaits finish, georeferenced en", en.heldCourseWaits(0, false, true, true),
+         "The course held by GPS (finish) is not shown on the map yet: Sync px places it on the "
+         "map."},
+        {"heldCourseWaits start, georeferenced ru", ru.heldCourseWaits(2, true, false, true),
+         "Дистанция по GPS (старт, 2 КП) пока не показана на карте: Sync px поставит её на "
+         "карту."},
+        {"heldControlsDropText ru", ru.heldControlsDropText(5),
+         "Дистанция по GPS (5 КП) ещё не на этой карте; Sync px поставит её, когда карта будет "
+         "привязана. Убрать эти КП и сделать этот КП первым на карте?"},
+        {"heldControlsKept ru", ru.heldControlsKept(5, false),
+         "КП не поставлен: 5 КП по GPS ждут привязки карты. Привяжите карту, затем Sync px "
+         "поставит их."},
+        {"heldControlsKept georeferenced en", en.heldControlsKept(2, true),
+         "No control placed: 2 controls held by GPS wait. Sync px places them on the map."},
         {"compassCalibrateHoldProgress(0) en", en.compassCalibrateHoldProgress(0), "Done…"},
         {"compassCalibrateHoldProgress(3) ru", ru.compassCalibrateHoldProgress(3), "Ещё 3s…"},
         {"compassCalibrateHoldProgress(3) en", en.compassCalibrateHoldProgress(3), "3s left…"},

@@ -24,6 +24,11 @@ inline Json maximalSession(SessionForm form) {
                              .value());
     doc["course"]["pixel"]["finish"] = doc["course"]["gps"]["finish"];
     doc["finish"]["gpsTrustLevel"] = "weak";
+    doc["gpsOnlyControls"] = Json::array({Json::object({{"seq", 3},
+                                                        {"gps", {{"lat", 59.939}, {"lon", 30.325}}},
+                                                        {"kpNumber", 33},
+                                                        {"labelAngleRad", 1.5},
+                                                        {"punchAt", "2024-05-01T09:12:00.000Z"}})});
     doc["finish"]["accuracyM"] = 2.5;
     Json& landmark = doc["landmarks"][0];
     landmark["residualM"] = 1.5;
