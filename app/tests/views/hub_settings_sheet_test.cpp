@@ -227,8 +227,9 @@ TEST_F(HubSettingsSheetTest, AnAutosaveFlipTheStoreRefusesGoesBackAndIsTold) {
         const QString told =
             QString::fromUtf8(row.told) +
             (row.lang == HelpLang::en ? QString::fromUtf8(std::strerror(EROFS)) : QString());
-        EXPECT_EQ(stack_.messages().message(), told);
-        EXPECT_FALSE(find<QCheckBox>("lkAutosaveSwitch")->isChecked());
+        EXPECT_EQ(stack_.messages().message().toStdString(), told.toStdString());
+        EXPECT_FALSE(find<QCheckBox>("lkAutosaveSwitch")->isChecked())
+            << "the switch shows what the store did not take";
         EXPECT_FALSE(LkAutosavePrefs::isEnabled(fake_.preferences));
         QTest::qWait(200);
         EXPECT_TRUE(std::none_of(server_.requests().begin(), server_.requests().end(),

@@ -181,18 +181,18 @@ TEST_F(SettingsSheetsTest, AnExchangeFolderTheStoreRefusesIsToldAndTheStoredOneS
     std::filesystem::create_directories(chosen);
     ASSERT_TRUE(run_.fileDialogs.answerPath(chosen));
     ui_test::settle();
-    EXPECT_EQ(stack_.messages().message(),
-              QStringLiteral("Не сохранено: нет прав на запись в папку программы"));
-    EXPECT_EQ(labelText(QStringLiteral("folder.main")), QStringLiteral("kept"));
+    EXPECT_EQ(stack_.messages().message().toStdString(),
+              "Не сохранено: нет прав на запись в папку программы");
+    EXPECT_EQ(labelText(QStringLiteral("folder.main")).toStdString(), "kept");
     EXPECT_EQ(
         dialogPlace(run_.preferences, run_.folders, DialogKind::openFile, std::nullopt).history,
         std::vector<std::filesystem::path>{});
 
     stack_.messages().dismiss();
     press(QStringLiteral("folder.reset"));
-    EXPECT_EQ(stack_.messages().message(),
-              QStringLiteral("Не сохранено: нет прав на запись в папку программы"));
-    EXPECT_EQ(labelText(QStringLiteral("folder.main")), QStringLiteral("kept"));
+    EXPECT_EQ(stack_.messages().message().toStdString(),
+              "Не сохранено: нет прав на запись в папку программы");
+    EXPECT_EQ(labelText(QStringLiteral("folder.main")).toStdString(), "kept");
     EXPECT_EQ(loadExchangeFolderPath(run_.preferences), kept);
 }
 
