@@ -84,7 +84,7 @@ void HubController::start() {
         // (closed during the import, killed) is continued under its own progress.
         handOverSetProgress(LocalSessionStore(services_.folders, services_.clock.localZone()),
                             services_.preferences);
-        auto progress = prefs.loadProgress();
+        auto progress = progressOfNextStart();
         registry_ = std::move(registry);
         copy_ = std::move(copy);
         progress_ = std::move(progress);
@@ -130,6 +130,21 @@ void HubController::loadAnalyticsUi() {
     }
 }
 
+bool HubController::tellRefused(const SettingsWrites& writes) {
+    if (const std::optional<std::string> text = writes.refusalText(lang_)) {
+        ports_.toastFailure(*text);
+        return false;
+    }
+    return true;
+}
+
+// A progress a restore left for the preferences, which refused it, is the one the next start
+// continues, and so the one the hub shows.
+std::optional<ScenarioProgress> HubController::progressOfNextStart() {
+    return korvalt::progressOfNextStart(
+        LocalSessionStore(services_.folders, services_.clock.localZone()), services_.preferences);
+}
+
 bool HubController::showContinue() const {
     if (!progress_) {
         return false;
@@ -153,23 +168,31 @@ std::optional<std::string> HubController::setLang(HelpLang lang) {
         ports_.toast(message);
         return message;
     }
-    ScenarioPrefs(services_.preferences).saveHelpLangCode(helpLangCode(lang));
+    SettingsWrites writes(services_.preferences);
+    writes.note(ScenarioPrefs(services_.preferences).saveHelpLangCode(helpLangCode(lang)));
     lang_ = lang;
     copy_ = std::move(copy);
     ports_.changed();
+    // Told in the language just chosen, which the hub speaks from now on.
+    tellRefused(writes);
     return std::nullopt;
 }
 
 void HubController::setCatalogMode(HubCatalogMode mode) {
     catalogMode_ = mode;
     ports_.changed();
-    saveHubCatalogMode(services_.preferences, mode);
+    SettingsWrites writes(services_.preferences);
+    writes.note(saveHubCatalogMode(services_.preferences, mode));
+    tellRefused(writes);
 }
 
 void HubController::setFilter(const HubAnalyticsFilterState& filter) {
     filter_ = filter;
     ports_.changed();
-    HubAnalyticsPrefs::saveFilter(services_.preferences, filter);
+    // Five keys, one message.
+    SettingsWrites writes(services_.preferences);
+    writes.note(HubAnalyticsPrefs::saveFilter(services_.preferences, filter));
+    tellRefused(writes);
 }
 
 void HubController::whenMayReplaceSession(std::function<void()> then) {
@@ -234,7 +257,11 @@ void HubController::startScenario(const ScenarioDef& scenario, HubEntryMode entr
     // Copied: the definition may belong to a list the next rebuild replaces.
     whenMayReplaceSession([this, scenario, entry] {
         const ScenarioProgress fresh = ScenarioProgress::fresh(scenario.id);
-        ScenarioPrefs(services_.preferences).saveProgress(fresh);
+        // Refused, the run still starts on its fresh progress; the user hears that it is not
+        // kept, and back at the hub the stored progress shows again.
+        SettingsWrites writes(services_.preferences);
+        writes.note(ScenarioPrefs(services_.preferences).saveProgress(fresh));
+        tellRefused(writes);
         afterField({launchForNewScenario(scenario, entry, fresh, *registry_), std::nullopt});
     });
 }
@@ -446,7 +473,7 @@ void HubController::applyProgress(std::optional<ScenarioProgress> progress, bool
 }
 
 void HubController::reloadHubState() {
-    auto progress = ScenarioPrefs(services_.preferences).loadProgress();
+    auto progress = progressOfNextStart();
     bool hasSession = false;
     try {
         hasSession = LocalSessionStore(services_.folders, services_.clock.localZone())
@@ -474,7 +501,15 @@ void HubController::openUrl(std::string_view address, const std::string& failure
 }
 
 void HubController::quitApp() {
-    ScenarioPrefs(services_.preferences).saveProgress(progress_);
+    SettingsWrites writes(services_.preferences);
+    if (!writes.note(ScenarioPrefs(services_.preferences).saveProgress(progress_)) &&
+        !quitRefusalTold_ && progressOfNextStart() != progress_) {
+        // The progress shown would be lost: the user hears why before the window goes, and a
+        // second Quit closes it all the same.
+        quitRefusalTold_ = true;
+        tellRefused(writes);
+        return;
+    }
     ports_.closeApp();
 }
 

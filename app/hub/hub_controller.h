@@ -22,6 +22,7 @@
 #include "app/services/app_services.h"
 #include "app/services/hub_catalog_prefs.h"
 #include "app/services/import_kvt_at_hub.h"
+#include "app/services/settings_writes.h"
 #include "app/texts/ui_copy.h"
 #include "base/result.h"
 #include "base/seams/file_dialogs.h"
@@ -72,6 +73,9 @@ class HubController {
 
     // The language: the table is loaded before the code is stored, so a broken table leaves
     // the old language in place. Returns the error text on failure (also shown as a message).
+    // The language, the catalogue mode and the filter are the hub's for the rest of the run as
+    // soon as they are chosen; a choice the preferences refuse is told, in the hub's language
+    // (the new one), as not saved: the next start has the stored one.
     std::optional<std::string> setLang(HelpLang lang);
     void setCatalogMode(HubCatalogMode mode);
     void setFilter(const HubAnalyticsFilterState& filter);
@@ -85,6 +89,9 @@ class HubController {
     void reloadHubState();
     // Opens the address in the browser, or shows `failureText`.
     void openUrl(std::string_view address, const std::string& failureText);
+    // Saves the progress and closes the application. When the preferences refuse it and the
+    // next start would continue another progress, the refusal is told and the window stays,
+    // until Quit is pressed again.
     void quitApp();
 
     // The middle section.
@@ -153,6 +160,9 @@ class HubController {
     void applyProgress(std::optional<ScenarioProgress> progress, bool hasSession);
     void refreshLocalSessionFlag();
     void loadAnalyticsUi();
+    // Tells, once for the action, a change the preferences refused; false when one was.
+    bool tellRefused(const SettingsWrites& writes);
+    std::optional<ScenarioProgress> progressOfNextStart();
     // Bytes in memory, or a file picked unread, which is read aside.
     void restorePackage(PickedFile file, bool reportAsExchange);
     void restorePackageAside(PickedFile file, std::function<void(Result<KvtHubImportResult>)> done);
@@ -175,6 +185,8 @@ class HubController {
     HubAnalyticsFilterState filter_;
     HubCatalogMode catalogMode_ = HubCatalogMode::chain;
     std::set<std::string> marked_;
+    // Quit was pressed, and the preferences refused the progress.
+    bool quitRefusalTold_ = false;
 
     HubIntent intent_ = HubIntent::homeMaps;
     bool coachMode_ = false;

@@ -19,6 +19,9 @@ class HubPorts {
     virtual void changed() = 0;
     // A short message for four seconds.
     virtual void toast(const std::string& message) = 0;
+    // A failure, shown as long as a message: the messages that follow at once show beside it
+    // rather than replacing it.
+    virtual void toastFailure(const std::string& message) { toast(message); }
     // Opens the field screen above the hub; `closed` runs once when it has gone.
     virtual void openField(FieldLaunch launch, std::function<void()> closed) = 0;
     // Asks whether the saved session and its map may be replaced; `done` gets the answer.

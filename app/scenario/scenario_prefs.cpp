@@ -24,8 +24,8 @@ std::optional<ScenarioProgress> ScenarioPrefs::loadProgress() const {
     }
 }
 
-void ScenarioPrefs::saveHelpLangCode(std::string_view code) {
-    store_.setString(kScenarioHelpLangKey, code);
+bool ScenarioPrefs::saveHelpLangCode(std::string_view code) {
+    return store_.setString(kScenarioHelpLangKey, code);
 }
 
 std::optional<std::string> ScenarioPrefs::loadHelpLangCode() const {

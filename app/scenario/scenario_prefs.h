@@ -21,7 +21,8 @@ class ScenarioPrefs {
     // starts fresh.
     std::optional<ScenarioProgress> loadProgress() const;
 
-    void saveHelpLangCode(std::string_view code);
+    // False when the store did not take it.
+    bool saveHelpLangCode(std::string_view code);
     std::optional<std::string> loadHelpLangCode() const;
 
   private:

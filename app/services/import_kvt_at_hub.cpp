@@ -87,18 +87,28 @@ KvtHubImportResult restoreKvtFilesAtHub(std::string_view packageBytes, const Fol
     return {progress.scenarioId, progress};
 }
 
+namespace {
+
+// The progress a switch of the saved set left for the preferences, if one waits. Throws IoError.
+LocalSessionStore::SetProgress waitingSetProgress(const LocalSessionStore& store) {
+    LocalSessionStore::SetProgress waiting = store.loadSetProgress();
+    if (waiting.state == LocalSessionStore::SetProgressState::unreadable) {
+        // Written whole or not at all, so only damaged from outside: the session it came with
+        // still names its scenario and progress.
+        if (const std::optional<KvtSnapshot> saved = store.loadSession()) {
+            waiting.progress = progressOf(*saved);
+        }
+    }
+    return waiting;
+}
+
+}  // namespace
+
 bool handOverSetProgress(const LocalSessionStore& store, PreferencesStore& preferences) {
     try {
-        LocalSessionStore::SetProgress waiting = store.loadSetProgress();
+        const LocalSessionStore::SetProgress waiting = waitingSetProgress(store);
         if (waiting.state == LocalSessionStore::SetProgressState::none) {
             return true;
-        }
-        if (waiting.state == LocalSessionStore::SetProgressState::unreadable) {
-            // Written whole or not at all, so only damaged from outside: the session it came
-            // with still names its scenario and progress.
-            if (const std::optional<KvtSnapshot> saved = store.loadSession()) {
-                waiting.progress = progressOf(*saved);
-            }
         }
         // Removed only once the preferences hold it: a kill between the two hands it over
         // again, which changes nothing.
@@ -108,6 +118,19 @@ bool handOverSetProgress(const LocalSessionStore& store, PreferencesStore& prefe
         // A folder that cannot be reached: the progress waits there for the next time.
         return false;
     }
+}
+
+std::optional<ScenarioProgress> progressOfNextStart(const LocalSessionStore& store,
+                                                    PreferencesStore& preferences) {
+    try {
+        LocalSessionStore::SetProgress waiting = waitingSetProgress(store);
+        if (waiting.state != LocalSessionStore::SetProgressState::none) {
+            return std::move(waiting.progress);
+        }
+    } catch (const std::exception&) {
+        // A folder that cannot be reached: the next start reads the preferences too.
+    }
+    return ScenarioPrefs(preferences).loadProgress();
 }
 
 KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStore& preferences,

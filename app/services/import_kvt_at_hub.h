@@ -56,6 +56,13 @@ KvtHubImportResult importKvtAtHub(std::string_view packageBytes, PreferencesStor
 // made). Returns false when the preferences did not take it, which leaves it for the next time.
 bool handOverSetProgress(const LocalSessionStore& store, PreferencesStore& preferences);
 
+// The scenario progress the next start continues: the one a switch of the saved set brought and
+// the preferences have not taken yet (the next start hands it over), else the preferences' own.
+// What the hub shows, so that a hand-over the preferences refused does not show the progress of
+// the set the package replaced.
+std::optional<ScenarioProgress> progressOfNextStart(const LocalSessionStore& store,
+                                                    PreferencesStore& preferences);
+
 // Restores a package as importKvtAtHub does and hands `done` what it continues, or the failure,
 // on the window's thread. The hub reads and writes the files away from that thread, so a big
 // package never holds the window; a sheet shown without the hub restores in one step.

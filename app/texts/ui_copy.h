@@ -294,6 +294,10 @@ class UiCopy {
     // A write the disk refused after it was handed over: "Not saved: " / "Не сохранено: " and
     // the failure's detail (writeFailureDetail).
     std::string notSavedText(std::string_view what, int code) const;
+    // A change of the settings their store refused at once (the file read-only, its folder not
+    // writable): notSavedText of the store's cause, or, when the store could not name one (`what`
+    // empty), that the settings file takes no changes.
+    std::string settingNotSaved(std::string_view what, int code) const;
     // A file the user asked for (an export, a copy, a page) that the disk refused: in English
     // `englishPrefix` and the error as it came (naming the file, in the system's words), as the
     // command words its failures; in Russian "Файл «" the file's name "» не сохранён: " and the

@@ -35,6 +35,14 @@ std::string UiCopy::notSavedText(std::string_view what, int code) const {
            writeFailureDetail(what, code);
 }
 
+std::string UiCopy::settingNotSaved(std::string_view what, int code) const {
+    if (what.empty() && code == 0) {
+        return lang_ == HelpLang::ru ? "Не сохранено: файл настроек не принимает изменения"
+                                     : "Not saved: the settings file takes no changes";
+    }
+    return notSavedText(what, code);
+}
+
 std::string UiCopy::fileNotSaved(std::string_view englishPrefix, std::string_view fileName,
                                  std::string_view what, int code) const {
     if (lang_ != HelpLang::ru) {

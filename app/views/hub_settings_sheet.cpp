@@ -14,6 +14,7 @@
 #include "app/services/account/lk_autosave_prefs.h"
 #include "app/services/account/lk_autosave_queue.h"
 #include "app/services/account/lk_autosave_service.h"
+#include "app/services/settings_writes.h"
 #include "app/views/hub_analytics_filter_bar.h"
 #include "app/views/icons.h"
 #include "app/views/qt_text.h"
@@ -86,9 +87,10 @@ QPushButton* settingsActionRow(const QString& text, IconId icon, const QString& 
 
 class HubSettingsContent : public QWidget {
   public:
-    HubSettingsContent(AppServices& services, HubSettingsValues values,
+    HubSettingsContent(Screen& screen, AppServices& services, HubSettingsValues values,
                        HubSettingsCallbacks callbacks, SheetCloser<bool> closer)
-        : services_(services),
+        : screen_(&screen),
+          services_(services),
           values_(std::move(values)),
           callbacks_(std::move(callbacks)),
           closer_(std::move(closer)) {
@@ -320,7 +322,17 @@ class HubSettingsContent : public QWidget {
 
     void setLkAutosave(bool on) {
         lkAutosave_ = on;
-        LkAutosavePrefs::setEnabled(services_.preferences, on);
+        SettingsWrites writes(services_.preferences);
+        if (!writes.note(LkAutosavePrefs::setEnabled(services_.preferences, on))) {
+            // The autosave reads the switch from the store when a run ends: the switch shows
+            // what it will find there, and the user hears why the change did not hold.
+            lkAutosave_ = LkAutosavePrefs::isEnabled(services_.preferences);
+            if (screen_ != nullptr) {
+                screen_->toastFailure(qs(*writes.refusalText(values_.lang)));
+            }
+            rebuildSoon();
+            return;
+        }
         if (!on) {
             return;
         }
@@ -339,6 +351,7 @@ class HubSettingsContent : public QWidget {
             this, [this] { rebuild(); }, Qt::QueuedConnection);
     }
 
+    QPointer<Screen> screen_;
     AppServices& services_;
     HubSettingsValues values_;
     HubSettingsCallbacks callbacks_;
@@ -362,9 +375,9 @@ void showHubSettingsSheet(Screen& screen, AppServices& services, HubSettingsValu
     overlay.dragRange = std::make_pair(0.45, 0.95);
     overlay.darkSurface = false;
     std::function<QWidget*(const SheetCloser<bool>&)> content =
-        [&services, values = std::move(values),
+        [&screen, &services, values = std::move(values),
          callbacks = std::move(callbacks)](const SheetCloser<bool>& closer) -> QWidget* {
-        return new HubSettingsContent(services, values, callbacks, closer);
+        return new HubSettingsContent(screen, services, values, callbacks, closer);
     };
     OverlayRoute* route = openOverlay<bool>(screen, std::move(overlay), content,
                                             [done = std::move(done)](std::optional<bool>) {

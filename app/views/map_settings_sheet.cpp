@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,6 +11,7 @@
 #include "app/services/dialog_folders.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/local_folders.h"
+#include "app/services/settings_writes.h"
 #include "app/views/param_sheet.h"
 #include "app/views/settings_form.h"
 #include "app/views/sheet_style.h"
@@ -22,9 +24,15 @@ using F = SettingsTextField;
 
 // What one open sheet edits: the draft of its values and the exchange folder as shown.
 struct SettingsSheetState {
-    SettingsSheetState(UiCopy copy, AppServices services, FieldSettingsDraft draft, bool stretch)
-        : copy(copy), services(std::move(services)), draft(std::move(draft)), stretch(stretch) {}
+    SettingsSheetState(Screen& screen, UiCopy copy, AppServices services, FieldSettingsDraft draft,
+                       bool stretch)
+        : screen(&screen),
+          copy(copy),
+          services(std::move(services)),
+          draft(std::move(draft)),
+          stretch(stretch) {}
 
+    QPointer<Screen> screen;
     UiCopy copy;
     AppServices services;
     FieldSettingsDraft draft;
@@ -32,6 +40,14 @@ struct SettingsSheetState {
     ExchangeFolderView folder;
 
     void reloadFolder() { folder = loadExchangeFolderView(services.preferences, services.folders); }
+
+    // The folder as stored is what the dialogs open in: a change the preferences refused shows
+    // the stored one again, and the user hears why.
+    void tellRefused(const SettingsWrites& writes) const {
+        if (const auto text = writes.refusalText(copy.lang()); text && screen != nullptr) {
+            screen->toastFailure(QString::fromStdString(*text));
+        }
+    }
 };
 
 using State = std::shared_ptr<SettingsSheetState>;
@@ -126,17 +142,21 @@ void addExchangeFolderBlock(QVBoxLayout& layout, const State& state, const Sheet
                 }
                 // Stored now, whatever the sheet ends with. The folder chosen for exchanges is
                 // where the import and export dialogs open next, as if answered there.
-                saveExchangeFolderPath(state->services.preferences, *picked);
-                (void)rememberDialogFolder(state->services.preferences, DialogKind::openFile,
-                                           *picked);
-                (void)rememberDialogFolder(state->services.preferences, DialogKind::saveFile,
-                                           *picked);
+                PreferencesStore& prefs = state->services.preferences;
+                SettingsWrites writes(prefs);
+                if (writes.note(saveExchangeFolderPath(prefs, *picked))) {
+                    (void)rememberDialogFolder(prefs, DialogKind::openFile, *picked);
+                    (void)rememberDialogFolder(prefs, DialogKind::saveFile, *picked);
+                }
+                state->tellRefused(writes);
                 state->reloadFolder();
                 rebuild(nullptr);
             });
     });
     QObject::connect(reset, &QPushButton::clicked, reset, [state, rebuild] {
-        clearExchangeFolderPath(state->services.preferences);
+        SettingsWrites writes(state->services.preferences);
+        writes.note(clearExchangeFolderPath(state->services.preferences));
+        state->tellRefused(writes);
         state->reloadFolder();
         rebuild(nullptr);
     });
@@ -219,7 +239,7 @@ ParamSheet<T> settingsSheet(const State& state, std::function<std::optional<T>()
 void showMapSettingsSheet(Screen& screen, const UiCopy& copy, const AppServices& services,
                           const MapSettingsRecord& current,
                           std::function<void(std::optional<MapSettingsRecord>)> done) {
-    auto state = std::make_shared<SettingsSheetState>(copy, services,
+    auto state = std::make_shared<SettingsSheetState>(screen, copy, services,
                                                       FieldSettingsDraft::from(current), false);
     // The folder's reads are synchronous: the block is loaded before it is first shown.
     state->reloadFolder();
@@ -233,7 +253,7 @@ void showMapSettingsSheet(Screen& screen, const UiCopy& copy, const AppServices&
 void showHelpAndStretchSheet(Screen& screen, const UiCopy& copy, const AppServices& services,
                              const HelpAndStretchRecord& current,
                              std::function<void(std::optional<HelpAndStretchRecord>)> done) {
-    auto state = std::make_shared<SettingsSheetState>(copy, services,
+    auto state = std::make_shared<SettingsSheetState>(screen, copy, services,
                                                       FieldSettingsDraft::from(current), true);
     state->reloadFolder();
     showParamSheet<HelpAndStretchRecord>(

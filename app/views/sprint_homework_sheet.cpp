@@ -17,7 +17,6 @@
 
 #include "app/hub/server_json_text.h"
 #include "app/hub/sprint_homework_model.h"
-#include "app/scenario/scenario_prefs.h"
 #include "app/services/account/api_client.h"
 #include "app/services/failure_text.h"
 #include "app/views/icons.h"
@@ -88,11 +87,13 @@ void addButtons(QVBoxLayout* body, QWidget* frame, const QString& cancel,
 
 class SprintHomeworkContent : public QWidget {
   public:
-    SprintHomeworkContent(AppServices& services, ScenarioCopy copy, SheetCloser<bool> closer)
+    SprintHomeworkContent(AppServices& services, ScenarioCopy copy, HelpLang lang,
+                          SheetCloser<bool> closer)
         : services_(services),
           copy_(std::move(copy)),
-          // The language the screen's texts were loaded in.
-          ui_(UiCopy::of(helpLangFromCode(ScenarioPrefs(services.preferences).loadHelpLangCode()))),
+          // The language the screen speaks, which its texts were loaded in: the stored one may
+          // differ, when the preferences refused the last choice.
+          ui_(UiCopy::of(lang)),
           closer_(std::move(closer)),
           http_(services.makeHttpTransport()),
           api_(*http_, services.preferences, services.secrets, services.random) {
@@ -471,8 +472,9 @@ void showSprintHomeworkSheet(Screen& screen, AppServices& services, ScenarioCopy
     overlay.dragRange = std::make_pair(0.4, 0.95);
     overlay.darkSurface = false;
     std::function<QWidget*(const SheetCloser<bool>&)> content =
-        [&services, copy = std::move(copy)](const SheetCloser<bool>& closer) -> QWidget* {
-        return new SprintHomeworkContent(services, copy, closer);
+        [&services, copy = std::move(copy),
+         lang = screen.language()](const SheetCloser<bool>& closer) -> QWidget* {
+        return new SprintHomeworkContent(services, copy, lang, closer);
     };
     OverlayRoute* route =
         openOverlay<bool>(screen, std::move(overlay), content, [done = std::move(done)](auto) {

@@ -1,6 +1,8 @@
 #include "base/seams/preferences_store.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace korvalt {
 
@@ -16,10 +18,19 @@ std::optional<T> MemoryPreferencesStore::get(std::string_view key) const {
     return std::nullopt;
 }
 
+bool MemoryPreferencesStore::refuse() {
+    lastRefusal_.reset();
+    if (failCode_ != 0) {
+        lastRefusal_ = WriteFailure{
+            "Cannot write the settings: " + std::string(std::strerror(failCode_)), failCode_};
+    }
+    return false;
+}
+
 bool MemoryPreferencesStore::put(std::string_view key, Value value) {
     if (failWrites_ ||
         std::find(failingKeys_.begin(), failingKeys_.end(), key) != failingKeys_.end()) {
-        return false;
+        return refuse();
     }
     values_.insert_or_assign(std::string(key), std::move(value));
     return true;
@@ -61,7 +72,7 @@ bool MemoryPreferencesStore::setStringList(std::string_view key,
 
 bool MemoryPreferencesStore::remove(std::string_view key) {
     if (failWrites_) {
-        return false;
+        return refuse();
     }
     const auto it = values_.find(key);
     if (it != values_.end()) {

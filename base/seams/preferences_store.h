@@ -9,10 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/flush_line.h"
+
 namespace korvalt {
 
 // The key-value preferences store. A getter gives none when the key is missing or holds a value
-// of another type. Setters and remove report whether the store accepted the change.
+// of another type. Setters and remove report whether the store accepted the change; a change
+// refused is not made, and lastRefusal says why.
 class PreferencesStore {
   public:
     virtual ~PreferencesStore() = default;
@@ -37,6 +40,11 @@ class PreferencesStore {
     // answer) calls it here and now; one that writes on the flush line calls it there, in turn
     // with the writes handed over before (base/flush_line.h).
     virtual void afterStored(std::function<void(bool stored)> then) { then(true); }
+
+    // Why the last change this store refused was refused: the system's error number (0 when
+    // there was none) and the error as logs keep it, so that a screen can name the cause in its
+    // own language. None while no change was refused, or when the store cannot say.
+    virtual std::optional<WriteFailure> lastRefusal() const { return std::nullopt; }
 };
 
 // In-memory store for tests and for running without a settings file.
@@ -59,20 +67,35 @@ class MemoryPreferencesStore final : public PreferencesStore {
     bool remove(std::string_view key) override;
     bool contains(std::string_view key) const override;
 
-    // Every later write and remove fails while set (a full disk, a locked registry).
-    void setFailWrites(bool fail) { failWrites_ = fail; }
+    // Every later write and remove fails while set (a full disk, a locked registry), without a
+    // cause the store could name.
+    void setFailWrites(bool fail) {
+        failWrites_ = fail;
+        failCode_ = 0;
+    }
+    // Every later write and remove fails as the settings file refuses it with the system's error
+    // `code` (EACCES, EROFS, ENOSPC); 0 takes writes again.
+    void refuseWritesWith(int code) {
+        failWrites_ = code != 0;
+        failCode_ = code;
+    }
     // Fails writes of this one key only.
     void failWritesOf(std::string key) { failingKeys_.push_back(std::move(key)); }
+    std::optional<WriteFailure> lastRefusal() const override { return lastRefusal_; }
     const std::map<std::string, Value, std::less<>>& values() const { return values_; }
 
   private:
     template <class T>
     std::optional<T> get(std::string_view key) const;
     bool put(std::string_view key, Value value);
+    // Notes why a change is refused; false, for the change's answer.
+    bool refuse();
 
     std::map<std::string, Value, std::less<>> values_;
     std::vector<std::string> failingKeys_;
     bool failWrites_ = false;
+    int failCode_ = 0;
+    std::optional<WriteFailure> lastRefusal_;
 };
 
 }  // namespace korvalt

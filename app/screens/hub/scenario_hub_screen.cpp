@@ -291,6 +291,10 @@ void ScenarioHubScreen::toast(const std::string& message) {
     Screen::toast(qs(message));
 }
 
+void ScenarioHubScreen::toastFailure(const std::string& message) {
+    Screen::toastFailure(qs(message));
+}
+
 void ScenarioHubScreen::openField(FieldLaunch launch, std::function<void()> closed) {
     if (stack() == nullptr) {
         return;

@@ -60,6 +60,7 @@ class ScenarioHubScreen : public Screen, public HubPorts {
     bool isShown() const override { return isMounted(); }
     void changed() override;
     void toast(const std::string& message) override;
+    void toastFailure(const std::string& message) override;
     void openField(FieldLaunch launch, std::function<void()> closed) override;
     void confirmReplaceSession(ReplaceSessionQuestion question,
                                std::function<void(bool)> done) override;

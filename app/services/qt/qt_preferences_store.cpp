@@ -48,6 +48,8 @@ struct QtPreferencesStore::Pending {
     int outstanding = 0;
     // The last sync wrote what it took.
     bool lastSyncOk = true;
+    // Why the last change refused was refused: at once, or by the sync it waited for.
+    std::optional<WriteFailure> lastRefusal;
 };
 
 namespace {
@@ -89,13 +91,34 @@ void refreshValues(Pending& p) {
     p.seen = std::move(now);
 }
 
-// Why the settings file did not take a sync, with the system's error number, so that a screen
+// Why the settings file did not take a change, with the system's error number, so that a screen
 // can name the cause in its own language.
+WriteFailure settingsFailure(const fs::path& file, int code) {
+    return {"Cannot write the settings file " + file.string() + ": " + std::strerror(code), code};
+}
+
 WriteFailure settingsFailure(const fs::path& file, const std::exception& error) {
     WriteFailure failure = writeFailureOf(error);
-    failure.what = "Cannot write the settings file " + file.string() + ": " +
-                   (failure.code != 0 ? std::string(std::strerror(failure.code)) : failure.what);
+    if (failure.code != 0) {
+        return settingsFailure(file, failure.code);
+    }
+    failure.what = "Cannot write the settings file " + file.string() + ": " + failure.what;
     return failure;
+}
+
+// A settings file made read-only keeps what it holds, as QSettings kept it: the system's error
+// number when the file lies there and may not be written, else 0. A file that nobody may write
+// (its write permissions taken away) counts as read-only for the superuser too, whom the system
+// would let write it, and whose sync would put a writable file in its place.
+int readOnlyFileError(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return 0;
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return EACCES;
+    }
+    return ::access(file.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 // How a sync goes about its file.
@@ -144,9 +167,7 @@ bool syncPending(Pending& p, SyncWay way = {}) {
             if (!way.makeFolder && !fs::is_directory(folder, ec)) {
                 skipped = true;
             } else {
-                // A settings file made read-only keeps what it holds, as QSettings kept it.
-                if (fs::exists(p.file, ec) && ::access(p.file.c_str(), W_OK) != 0) {
-                    const int code = errno;
+                if (const int code = readOnlyFileError(p.file); code != 0) {
                     throw IoError("Cannot write " + p.file.string() + ": " + std::strerror(code),
                                   code);
                 }
@@ -176,6 +197,10 @@ bool syncPending(Pending& p, SyncWay way = {}) {
             }
             p.lastSyncOk = !failure;
         }
+        if (failure && !way.tell) {
+            // The change that waits for this sync is refused with its cause.
+            p.lastRefusal = failure;
+        }
         --p.outstanding;
     }
     if (failure && way.tell) {
@@ -184,21 +209,31 @@ bool syncPending(Pending& p, SyncWay way = {}) {
     return answer;
 }
 
-// Whether the file can take a change: it can be opened for writing, or its folder made. Checked
-// without waiting for the disk, for a change on the window's thread.
-bool fileCanTakeChanges(const fs::path& file) {
+// Whether the file can take a change: it can be opened for writing, or its folder made; else the
+// system's error number of the refusal (a read-only file or disk, a folder not writable or not
+// creatable). Checked without waiting for the disk, for a change on the window's thread.
+int fileRefusesChanges(const fs::path& file) {
     std::error_code ec;
     if (fs::exists(file, ec)) {
+        if (const int code = readOnlyFileError(file); code != 0) {
+            return code;
+        }
         const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) {
-            return false;
+            return errno;
         }
         ::close(fd);
-        return true;
+        return 0;
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0;
+    if (ec) {
+        return ec.value();
+    }
+    if (!fs::is_directory(folder, ec)) {
+        return ENOTDIR;
+    }
+    return ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 QString qKey(std::string_view key) {
@@ -300,8 +335,12 @@ std::optional<IniValue> QtPreferencesStore::stored(std::string_view key) const {
 
 bool QtPreferencesStore::change(std::string_view key, std::optional<IniValue> value) {
     const bool windowThread = flushesKeptOffThisThread();
-    if (windowThread && !fileCanTakeChanges(pending_->file)) {
-        return false;
+    if (windowThread) {
+        if (const int code = fileRefusesChanges(pending_->file); code != 0) {
+            const std::lock_guard lock(pending_->mutex);
+            pending_->lastRefusal = settingsFailure(pending_->file, code);
+            return false;
+        }
     }
     const std::shared_ptr<Pending> pending = pending_;
     bool queue = false;
@@ -448,6 +487,11 @@ bool QtPreferencesStore::remove(std::string_view key) {
 
 bool QtPreferencesStore::contains(std::string_view key) const {
     return stored(key).has_value();
+}
+
+std::optional<WriteFailure> QtPreferencesStore::lastRefusal() const {
+    const std::lock_guard lock(pending_->mutex);
+    return pending_->lastRefusal;
 }
 
 }  // namespace korvalt

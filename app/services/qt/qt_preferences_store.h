@@ -19,14 +19,16 @@ namespace korvalt {
 // order they were made: each writes the whole file atomically (base/atomic_file_writer.h), its
 // flush and rename made there, and counts as stored only once both went through. Until then this
 // store reads the changes as made. On the window's thread a change returns at once, and reports
-// whether the file can take it (its folder can be made, the file opened); whether the sync took
-// it is told by afterStored, and a sync the disk refused is reported by the line once, with the
-// system's error number (reportFlushLineFailure), so that the screen names the cause in its
-// language. A refused change stays the key's value in this process and is written by the next
-// sync, whatever key that one changes, or at the end of the run (when this store goes) once the
-// disk takes writes again: what this process reads is what the file will hold. On any other
-// thread a change waits for its sync and reports its outcome, and afterStored answers before it
-// returns.
+// whether the file can take it (its folder can be made, the file opened; a file that nobody may
+// write is read-only whoever runs the program): a change it cannot take is not made, and
+// lastRefusal names why. Whether the sync took a change is told by afterStored, and a sync the
+// disk refused is reported by the line once, with the system's error number
+// (reportFlushLineFailure), so that the screen names the cause in its language. A change refused
+// there stays the key's value in this process and is written by the next sync, whatever key that
+// one changes, or at the end of the run (when this store goes) once the disk takes writes again:
+// what this process reads is what the file will hold. On any other thread a change waits for its
+// sync and reports its outcome (a refusal's cause in lastRefusal), and afterStored answers before
+// it returns.
 class QtPreferencesStore final : public PreferencesStore {
   public:
     // The user's settings file of this application (organisation and application name).
@@ -51,6 +53,7 @@ class QtPreferencesStore final : public PreferencesStore {
     bool contains(std::string_view key) const override;
 
     void afterStored(std::function<void(bool stored)> then) override;
+    std::optional<WriteFailure> lastRefusal() const override;
 
     QString fileName() const;
 

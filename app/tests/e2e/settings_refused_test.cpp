@@ -2,9 +2,12 @@
 // the message bar says so once, naming the disk's cause in the screen's language; the hub goes on
 // with the setting as chosen, the settings file keeps what it held, and once the disk takes
 // writes the next change of any setting writes the refused one with it, so the next start has it.
+// A settings file made read-only refuses the change at once: told so at the click, the hub going
+// on with the choice for the run, and the next start reading what the file kept.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
 
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include "app/services/hub_catalog_prefs.h"
 #include "app/services/qt/qt_preferences_store.h"
 #include "app/tests/e2e/e2e_window.h"
+#include "app/tests/support/ui_test_harness.h"
 #include "base/atomic_file_writer.h"
 #include "base/flush_line.h"
 
@@ -117,6 +121,61 @@ TEST_P(SettingsRefusedTest, IsToldOnceAndWrittenWithTheNextChange) {
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     endRun();
 }
+
+class ReadOnlySettingsTest : public SettingsRefusedTest {};
+
+TEST_P(ReadOnlySettingsTest, IsToldAtTheClickAndTheNextStartReadsTheFile) {
+    const bool russian = GetParam().russian;
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage(russian));
+    const fs::path ini = preferences().fileName().toStdString();
+    const QByteArray before = [&] {
+        QFile file(preferences().fileName());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const qsizetype from = messages().size();
+    click(sheetButton(QStringLiteral("catalogCubes")));
+    const QString told = russian
+                             ? QStringLiteral("Не сохранено: нет прав на запись в папку программы")
+                             : QStringLiteral("Not saved: Cannot write the settings file ") +
+                                   preferences().fileName() + QStringLiteral(": ") +
+                                   QString::fromUtf8(std::strerror(EACCES));
+    ASSERT_TRUE(waitForMessage(told, from))
+        << "not told: " << told.toStdString() << "; messages: " << shown();
+    ASSERT_TRUE(waitFor([&] {
+        QPushButton* cubes = find<QPushButton>(QStringLiteral("catalogCubes"));
+        return cubes != nullptr && cubes->isChecked();
+    }));
+    shot(QStringLiteral("settings_read_only_") + QString::fromLatin1(GetParam().name));
+    waitForFileWrites();
+    ui_test::settle();
+    // Told once, by the click: nothing went to the flush line to be told again.
+    EXPECT_EQ(messages().mid(from), QStringList{told}) << shown();
+    EXPECT_EQ(loadHubCatalogMode(preferences()), HubCatalogMode::chain);
+    QFile file(preferences().fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the read-only file was written";
+
+    // The next start, the file still read-only, lists chains, in the language the file holds.
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    endRun();
+    ASSERT_NO_FATAL_FAILURE(startNextRun());
+    EXPECT_TRUE(sheetButton(QStringLiteral("catalogChain"))->isChecked());
+    EXPECT_TRUE(
+        sheetButton(russian ? QStringLiteral("langRu") : QStringLiteral("langEn"))->isChecked());
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    endRun();
+    fs::permissions(ini, fs::perms::owner_write, fs::perm_options::add);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ReadOnlySettingsTest,
+    ::testing::Values(SettingsRefusal{"Russian", true, AtomicWriteFault::flush, EACCES, ""},
+                      SettingsRefusal{"English", false, AtomicWriteFault::flush, EACCES, ""}),
+    [](const ::testing::TestParamInfo<SettingsRefusal>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SettingsRefusedTest,

@@ -39,6 +39,7 @@ class RecordingHubPorts final : public HubPorts {
     bool isShown() const override { return shown; }
     void changed() override { ++changes; }
     void toast(const std::string& message) override { toasts.push_back(message); }
+    void toastFailure(const std::string& message) override { failures.push_back(message); }
     void openField(FieldLaunch launch, std::function<void()> closed) override {
         opened.push_back({std::move(launch), std::move(closed)});
     }
@@ -76,6 +77,8 @@ class RecordingHubPorts final : public HubPorts {
     std::optional<ReplaceSessionQuestion> lastQuestion;
     int closeRequests = 0;
     std::vector<std::string> toasts;
+    // The messages shown as failures.
+    std::vector<std::string> failures;
     std::vector<std::string> debug;
     std::vector<Opened> opened;
 };

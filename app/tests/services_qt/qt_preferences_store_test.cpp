@@ -413,6 +413,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "диск доступен только для чтения"}),
     [](const ::testing::TestParamInfo<RefusedSync>& info) { return info.param.name; });
 
+// A change the settings file cannot take, refused at once on the window's thread: not made (this
+// process and the next start read the value before it), the file untouched, nothing handed to
+// the flush line to tell, and the cause kept for the screen: a file made read-only (chmod 444,
+// which the superuser is held to as well: it would otherwise replace the file by a writable one),
+// and a folder that cannot be made. Off the window's thread the sync's own refusal is kept so.
+TEST(QtPreferencesStoreTest, AChangeRefusedAtOnceIsNotMadeAndNamesItsCause) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("korvalt.ini");
+    QtPreferencesStore store(ini);
+    ASSERT_TRUE(saveHubCatalogMode(store, HubCatalogMode::chain));
+    EXPECT_EQ(store.lastRefusal(), std::nullopt);
+    const QByteArray before = fileBytes(ini);
+    namespace fs = std::filesystem;
+    fs::permissions(ini.toStdString(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ToldFailures told;
+    onWindowThread([&] { EXPECT_FALSE(saveHubCatalogMode(store, HubCatalogMode::cubeBrowser)); });
+    waitForFileWrites();
+    ASSERT_TRUE(store.lastRefusal());
+    EXPECT_EQ(store.lastRefusal()->code, EACCES);
+    EXPECT_EQ(store.lastRefusal()->what,
+              "Cannot write the settings file " + ini.toStdString() + ": " + std::strerror(EACCES));
+    EXPECT_EQ(loadHubCatalogMode(store), HubCatalogMode::chain);
+    EXPECT_EQ(loadHubCatalogMode(QtPreferencesStore(ini)), HubCatalogMode::chain);
+    EXPECT_EQ(fileBytes(ini), before);
+    EXPECT_TRUE(told.all().empty()) << "the flush line told a change it was never given";
+    // Writable again, the file takes the next change.
+    fs::permissions(ini.toStdString(), fs::perms::owner_write, fs::perm_options::add);
+    onWindowThread([&] { EXPECT_TRUE(saveHubCatalogMode(store, HubCatalogMode::cubeBrowser)); });
+    waitForFileWrites();
+    EXPECT_EQ(loadHubCatalogMode(QtPreferencesStore(ini)), HubCatalogMode::cubeBrowser);
+
+    writeFile(dir.filePath("blocked"), "not a folder");
+    const QString underFile = dir.filePath("blocked/korvalt.ini");
+    QtPreferencesStore blocked(underFile);
+    onWindowThread([&] { EXPECT_FALSE(saveHubCatalogMode(blocked, HubCatalogMode::cubeBrowser)); });
+    ASSERT_TRUE(blocked.lastRefusal());
+    EXPECT_EQ(blocked.lastRefusal()->code, ENOTDIR);
+    EXPECT_EQ(blocked.lastRefusal()->what, "Cannot write the settings file " +
+                                               underFile.toStdString() + ": " +
+                                               std::strerror(ENOTDIR));
+    QtPreferencesStore blockedOffTheWindow(underFile);
+    EXPECT_FALSE(saveHubCatalogMode(blockedOffTheWindow, HubCatalogMode::cubeBrowser));
+    ASSERT_TRUE(blockedOffTheWindow.lastRefusal());
+    EXPECT_EQ(blockedOffTheWindow.lastRefusal()->code, ENOTDIR);
+    waitForFileWrites();
+    EXPECT_TRUE(told.all().empty()) << "a refusal its caller heard was told by the line too";
+}
+
 // A run killed while it wrote the settings file leaves the write's temporary file beside it: the
 // next store of the file removes it, and leaves alone what is not its own.
 TEST(QtPreferencesStoreTest, ATemporaryFileAKilledRunLeftGoesWhenTheStoreOpens) {

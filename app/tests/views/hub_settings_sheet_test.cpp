@@ -6,6 +6,9 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/services/account/api_config.h"
@@ -199,6 +202,42 @@ TEST_F(HubSettingsSheetTest, AutosaveSwitchStoresAndFlushesTheQueueOnceOnOn) {
         5000));
     QTest::qWait(100);
     EXPECT_EQ(uploads(), 1);
+}
+
+// The autosave reads its switch from the store when a run ends: a flip the store refuses goes
+// back to the stored value, starts no upload and is told in the sheet's language.
+TEST_F(HubSettingsSheetTest, AnAutosaveFlipTheStoreRefusesGoesBackAndIsTold) {
+    server_.addToken("at-1", "user-1");
+    ASSERT_TRUE(AuthSessionStore(fake_.preferences, fake_.secrets)
+                    .save("device", "user-1", "rt-1", "at-1"));
+    LkAutosaveQueue(fake_.folders, fake_.clock, fake_.random)
+        .enqueue("PK", std::string("S01"), std::nullopt, "S01_a.kvt", std::string("S01"));
+    const struct {
+        HelpLang lang;
+        const char* told;
+    } rows[] = {{HelpLang::en, "Not saved: Cannot write the settings: "},
+                {HelpLang::ru, "Не сохранено: диск доступен только для чтения"}};
+    for (const auto& row : rows) {
+        values_.lang = row.lang;
+        values_.copy = ScenarioCopy::load(row.lang, services_.assets, services_.scenarioCopyCache);
+        fake_.preferences.refuseWritesWith(EROFS);
+        open();
+        ASSERT_FALSE(find<QCheckBox>("lkAutosaveSwitch")->isChecked());
+        click("lkAutosaveSwitch");
+        const QString told =
+            QString::fromUtf8(row.told) +
+            (row.lang == HelpLang::en ? QString::fromUtf8(std::strerror(EROFS)) : QString());
+        EXPECT_EQ(stack_.messages().message().toStdString(), told.toStdString());
+        EXPECT_FALSE(find<QCheckBox>("lkAutosaveSwitch")->isChecked())
+            << "the switch shows what the store did not take";
+        EXPECT_FALSE(LkAutosavePrefs::isEnabled(fake_.preferences));
+        QTest::qWait(200);
+        EXPECT_TRUE(std::none_of(server_.requests().begin(), server_.requests().end(),
+                                 [](const auto& r) { return r.method == "POST"; }))
+            << "an upload started with the switch refused";
+        click("settingsClose");
+        stack_.messages().dismiss();
+    }
 }
 
 TEST_F(HubSettingsSheetTest, NoAnalyticsNoFilterBar) {

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <cerrno>
+
 #include "app/services/dialog_folders.h"
 #include "app/services/exchange_folder_prefs.h"
 #include "app/services/fake_app_services.h"
@@ -162,6 +164,36 @@ TEST_F(SettingsSheetsTest, TheExchangeFolderIsStoredWhenChosenAndCancelKeepsIt) 
     press(QStringLiteral("folder.reset"));
     EXPECT_EQ(loadExchangeFolderPath(run_.preferences), std::nullopt);
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("folder.reset"))->isEnabled());
+}
+
+// The dialogs open where the store says: a folder the store refuses is told, in the sheet's
+// language, and the sheet shows the stored folder again; so does a reset refused.
+TEST_F(SettingsSheetsTest, AnExchangeFolderTheStoreRefusesIsToldAndTheStoredOneShown) {
+    const auto kept = run_.folders.root() / "kept";
+    std::filesystem::create_directories(kept);
+    ASSERT_TRUE(saveExchangeFolderPath(run_.preferences, kept));
+    showMapSettingsSheet(*home_, UiCopy::of(HelpLang::ru), services_, MapSettingsRecord{},
+                         [](std::optional<MapSettingsRecord>) {});
+    ui_test::settle();
+    run_.preferences.refuseWritesWith(EACCES);
+    press(QStringLiteral("folder.choose"));
+    const auto chosen = run_.folders.root() / "club exchange";
+    std::filesystem::create_directories(chosen);
+    ASSERT_TRUE(run_.fileDialogs.answerPath(chosen));
+    ui_test::settle();
+    EXPECT_EQ(stack_.messages().message().toStdString(),
+              "Не сохранено: нет прав на запись в папку программы");
+    EXPECT_EQ(labelText(QStringLiteral("folder.main")).toStdString(), "kept");
+    EXPECT_EQ(
+        dialogPlace(run_.preferences, run_.folders, DialogKind::openFile, std::nullopt).history,
+        std::vector<std::filesystem::path>{});
+
+    stack_.messages().dismiss();
+    press(QStringLiteral("folder.reset"));
+    EXPECT_EQ(stack_.messages().message().toStdString(),
+              "Не сохранено: нет прав на запись в папку программы");
+    EXPECT_EQ(labelText(QStringLiteral("folder.main")).toStdString(), "kept");
+    EXPECT_EQ(loadExchangeFolderPath(run_.preferences), kept);
 }
 
 TEST_F(SettingsSheetsTest, HelpAndStretchCarriesTheStretchInPlaceOfThePace) {
