@@ -14,31 +14,30 @@
 #include "app/services/georef_prefs.h"
 #include "app/services/landmark_hunt_prefs.h"
 #include "app/services/settings_keys.h"
+#include "app/services/settings_writes.h"
 #include "app/services/stretch_prefs.h"
 #include "app/services/track_tail_prefs.h"
+#include "app/texts/ui_copy.h"
 
 namespace korvalt {
 
 namespace {
 
-// Collects the first preference key a store refused.
-class PrefsWriteReport {
-  public:
-    void note(bool stored, std::string_view key) {
-        if (!stored && !firstRefused_) {
-            firstRefused_ = std::string(key);
-        }
+// "Settings applied; not stored: " and why, in the screen's language: the store's cause of its
+// first refusal (the common ones in Russian on a Russian screen), or that the settings file takes
+// no changes when the store could not name one.
+std::string notStoredText(HelpLang lang, const SettingsWrites& writes) {
+    const std::optional<WriteFailure>& why = writes.cause();
+    std::string cause;
+    if (why && (!why->what.empty() || why->code != 0)) {
+        cause = UiCopy::of(lang).writeFailureDetail(why->what, why->code);
+    } else {
+        cause = lang == HelpLang::ru ? "файл настроек не принимает изменения"
+                                     : "the settings file takes no changes";
     }
-    const std::optional<std::string>& firstRefused() const { return firstRefused_; }
-
-  private:
-    std::optional<std::string> firstRefused_;
-};
-
-std::string notStoredText(HelpLang lang, const std::string& key) {
     return std::string(lang == HelpLang::ru ? "Настройки применены, но не сохранены: "
                                             : "Settings applied; not stored: ") +
-           key;
+           cause;
 }
 
 std::string playDurationText(std::chrono::seconds duration) {
@@ -85,52 +84,44 @@ void FieldController::showMapSettings() {
     current.trackTailSec = s_.tracks.trackTailSeconds;
     current.useRobustGeorefFit = s_.georef.useRobustFit;
     current.useTrueNorth = s_.tracks.compassUseTrueNorth;
-    ports_.showMapSettings(current, guarded([this](std::optional<MapSettingsRecord> result) {
-                               if (!result) {
-                                   return;
-                               }
-                               const MapSettingsRecord& r = *result;
-                               setLanguage(r.lang);
-                               s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
-                               s_.tracks.compassUseTrueNorth = r.useTrueNorth;
-                               s_.tracks.trackTailSeconds = r.trackTailSec;
-                               s_.georef.maxOrder = r.georefMaxOrder;
-                               s_.georef.useRobustFit = r.useRobustGeorefFit;
-                               s_.georef.huntOrder = r.huntOrder;
-                               s_.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
-                               s_.modes.pace.setBaselineMinPerKm(r.baselinePaceMinPerKm);
-                               changed();
+    ports_.showMapSettings(
+        current, guarded([this](std::optional<MapSettingsRecord> result) {
+            if (!result) {
+                return;
+            }
+            const MapSettingsRecord& r = *result;
+            setLanguage(r.lang);
+            s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
+            s_.tracks.compassUseTrueNorth = r.useTrueNorth;
+            s_.tracks.trackTailSeconds = r.trackTailSec;
+            s_.georef.maxOrder = r.georefMaxOrder;
+            s_.georef.useRobustFit = r.useRobustGeorefFit;
+            s_.georef.huntOrder = r.huntOrder;
+            s_.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
+            s_.modes.pace.setBaselineMinPerKm(r.baselinePaceMinPerKm);
+            changed();
 
-                               PreferencesStore& prefs = services_.preferences;
-                               PrefsWriteReport report;
-                               report.note(
-                                   saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg),
-                                   settings_keys::kCompassDeviationThresholdDeg);
-                               report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth),
-                                           settings_keys::kCompassUseTrueNorth);
-                               report.note(saveTrackTailSeconds(prefs, r.trackTailSec),
-                                           settings_keys::kTrackTailSeconds);
-                               report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder),
-                                           settings_keys::kGeorefMaxOrder);
-                               report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit),
-                                           settings_keys::kGeorefRobustFit);
-                               // Stored at every Apply: from now on the user's order replaces the
-                               // scenario's.
-                               report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder),
-                                           settings_keys::kLandmarkHuntOrder);
-                               report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx),
-                                           kMemoryRecallRadiusPxKey);
-                               report.note(saveBaselinePaceMinPerKm(prefs, r.baselinePaceMinPerKm),
-                                           settings_keys::kBaselinePaceMinPerKm);
+            PreferencesStore& prefs = services_.preferences;
+            SettingsWrites report(prefs);
+            report.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg));
+            report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth));
+            report.note(saveTrackTailSeconds(prefs, r.trackTailSec));
+            report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder));
+            report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit));
+            // Stored at every Apply: from now on the user's order replaces the
+            // scenario's.
+            report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder));
+            report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx));
+            report.note(saveBaselinePaceMinPerKm(prefs, r.baselinePaceMinPerKm));
 
-                               persistLocalSession();
-                               rebuildTransformFromAnchors();
-                               if (report.firstRefused()) {
-                                   toast(notStoredText(s_.scenario.lang, *report.firstRefused()));
-                               }
-                               changed();
-                               scheduleScenarioRefresh();
-                           }));
+            persistLocalSession();
+            rebuildTransformFromAnchors();
+            if (!report.allTaken()) {
+                toast(notStoredText(s_.scenario.lang, report));
+            }
+            changed();
+            scheduleScenarioRefresh();
+        }));
 }
 
 void FieldController::showStretchAndHelpSettings() {
@@ -164,27 +155,20 @@ void FieldController::showStretchAndHelpSettings() {
             changed();
 
             PreferencesStore& prefs = services_.preferences;
-            PrefsWriteReport report;
-            report.note(saveStretchLpPercent(prefs, r.stretchLp), settings_keys::kStretchLpPercent);
-            report.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg),
-                        settings_keys::kCompassDeviationThresholdDeg);
-            report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth),
-                        settings_keys::kCompassUseTrueNorth);
-            report.note(saveTrackTailSeconds(prefs, r.trackTailSec),
-                        settings_keys::kTrackTailSeconds);
-            report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder),
-                        settings_keys::kGeorefMaxOrder);
-            report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit),
-                        settings_keys::kGeorefRobustFit);
-            report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder),
-                        settings_keys::kLandmarkHuntOrder);
-            report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx),
-                        kMemoryRecallRadiusPxKey);
+            SettingsWrites report(prefs);
+            report.note(saveStretchLpPercent(prefs, r.stretchLp));
+            report.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg));
+            report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth));
+            report.note(saveTrackTailSeconds(prefs, r.trackTailSec));
+            report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder));
+            report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit));
+            report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder));
+            report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx));
 
             persistLocalSession();
             rebuildTransformFromAnchors();
-            if (report.firstRefused()) {
-                toast(notStoredText(s_.scenario.lang, *report.firstRefused()));
+            if (!report.allTaken()) {
+                toast(notStoredText(s_.scenario.lang, report));
             }
             changed();
             scheduleScenarioRefresh();
@@ -226,10 +210,10 @@ void FieldController::showTrackColorSettings() {
             }
             s_.tracks.modeTrackColors = *result;
             changed();
-            // Both colours go in one write; its first key names it.
-            if (!saveModeTrackColors(services_.preferences, *result)) {
-                toast(notStoredText(s_.scenario.lang,
-                                    std::string(settings_keys::kTrackColorMapPlan)));
+            // Both colours go in one write.
+            SettingsWrites writes(services_.preferences);
+            if (!writes.note(saveModeTrackColors(services_.preferences, *result))) {
+                toast(notStoredText(s_.scenario.lang, writes));
             }
         }));
 }
@@ -253,9 +237,9 @@ void FieldController::askPlaybackDuration() {
             toast("T_play = " + playDurationText(result->duration));
             changed();
             // T_play goes with the session, not into the preferences.
-            if (!saveRgVizPrefs(services_.preferences, result->viz)) {
-                toast(
-                    notStoredText(s_.scenario.lang, std::string(settings_keys::kRgVizSpeedColors)));
+            SettingsWrites writes(services_.preferences);
+            if (!writes.note(saveRgVizPrefs(services_.preferences, result->viz))) {
+                toast(notStoredText(s_.scenario.lang, writes));
             }
         }));
 }

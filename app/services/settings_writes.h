@@ -21,6 +21,8 @@ class SettingsWrites {
     // Notes a change's answer and hands it back.
     bool note(bool taken);
     bool allTaken() const { return !refused_; }
+    // Why the first refusal was refused, as the store said; none when it could not say.
+    const std::optional<WriteFailure>& cause() const { return why_; }
     // "Not saved: " and the cause of the first refusal, in `lang`; none when every change was
     // taken.
     std::optional<std::string> refusalText(HelpLang lang) const;

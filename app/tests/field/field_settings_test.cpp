@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "app/scenario/memory_recall_prefs.h"
@@ -99,11 +100,60 @@ TEST_F(FieldSettingsTest, ARefusedStoreKeepsTheOtherStoresTheSaveAndTheRebuild) 
     EXPECT_EQ(loadBaselinePaceMinPerKm(prefs), 6.0);
     EXPECT_EQ(c().sessionSaves(), savesBefore + 1);
     EXPECT_FALSE(session().georef.transform);
+    // A store that cannot say why names the settings file, never the key.
     EXPECT_EQ(ports.toasts,
-              std::vector<std::string>{"Settings applied; not stored: georef_max_order"});
+              std::vector<std::string>{
+                  "Settings applied; not stored: the settings file takes no changes"});
     // Applied all the same.
     EXPECT_EQ(session().georef.maxOrder, 5);
 }
+
+struct SettingsRefusal {
+    const char* name;
+    HelpLang lang;
+    int code;
+    const char* told;
+};
+
+class FieldSettingsRefusedTest : public FieldSettingsTest,
+                                 public ::testing::WithParamInterface<SettingsRefusal> {};
+
+// Each sheet that stores tells why the settings file refused them, in the screen's language.
+TEST_P(FieldSettingsRefusedTest, EachSheetTellsTheStoresCauseInTheScreensLanguage) {
+    const SettingsRefusal& k = GetParam();
+    open({.scenarioId = "S01"});
+    fake.preferences.refuseWritesWith(k.code);
+    const std::string expected =
+        std::string(k.lang == HelpLang::ru ? "Настройки применены, но не сохранены: "
+                                           : "Settings applied; not stored: ") +
+        k.told;
+
+    ports.toasts.clear();
+    c().showMapSettings();
+    ASSERT_TRUE(ports.mapSettingsAnswer);
+    MapSettingsRecord record = mapRecord();
+    record.lang = k.lang;
+    ports.mapSettingsAnswer(record);
+    EXPECT_EQ(ports.toasts, std::vector<std::string>{expected}) << "map settings";
+
+    ports.toasts.clear();
+    c().askPlaybackDuration();
+    ASSERT_TRUE(ports.playAnswer);
+    ports.playAnswer(PlayShowSettingsRecord{.duration = std::chrono::seconds(90), .viz = {}});
+    ASSERT_FALSE(ports.toasts.empty());
+    EXPECT_EQ(ports.lastToast(), expected) << "play settings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FieldSettingsRefusedTest,
+    ::testing::Values(
+        SettingsRefusal{"ReadOnlyEnglish", HelpLang::en, EROFS,
+                        "Cannot write the settings: Read-only file system"},
+        SettingsRefusal{"ReadOnlyRussian", HelpLang::ru, EROFS, "диск доступен только для чтения"},
+        SettingsRefusal{"NoPermissionRussian", HelpLang::ru, EACCES,
+                        "нет прав на запись в папку программы"},
+        SettingsRefusal{"NoSpaceRussian", HelpLang::ru, ENOSPC, "на диске нет места"}),
+    [](const ::testing::TestParamInfo<SettingsRefusal>& info) { return info.param.name; });
 
 TEST_F(FieldSettingsTest, StretchSettingsReachEveryLegOfBothModes) {
     open({.scenarioId = "S01"});
@@ -294,8 +344,10 @@ TEST_P(FieldLanguageTest, TheChosenLanguageReachesTheFooterAndTheHelpAtOnce) {
 
     EXPECT_EQ(session().scenario.lang, k.chosen);
     EXPECT_EQ(ports.lastToast(), k.chosen == HelpLang::ru
-                                     ? "Настройки применены, но не сохранены: georef_max_order"
-                                     : "Settings applied; not stored: georef_max_order");
+                                     ? "Настройки применены, но не сохранены: файл настроек не "
+                                       "принимает изменения"
+                                     : "Settings applied; not stored: the settings file takes no "
+                                       "changes");
     EXPECT_EQ(c().scenarioFooterLine(), std::optional<std::string>(k.footer)) << "was: " << *before;
     c().showHelp();
     ASSERT_FALSE(ports.helpSheets.empty());
