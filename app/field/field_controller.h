@@ -1049,6 +1049,15 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // The autosave's package handed to the run's background work, which uploads or queues it.
     void uploadAutosave(std::string bytes, std::optional<std::string> sessionLogId,
                         bool markLogWhenGone, std::function<void(LkAutosaveResult)> answer);
+    // How the autosave hears its package queued on disk: as a told file's write, from the flush
+    // line, while the screen lives (its end hears what is still on the line), so that "queued" is
+    // said once the disk has it; once the screen has gone, as nobody hears it
+    // (LkAutosaveService::commitUnheard). Every outcome reaches the service: its background work
+    // ends on it.
+    QueueHearing autosaveQueueHearing();
+    // An autosave whose package the disk refused to queue: told as a failure with its cause.
+    // False for any other outcome.
+    bool tellAutosaveNotQueued(const LkAutosaveResult& result);
     // The autosave's package is being made: the upload has not started yet.
     bool autosavePacking_ = false;
     // Exit's save failed: asks whether to leave without it.

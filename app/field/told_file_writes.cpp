@@ -1,5 +1,6 @@
 // The files whose writing the field screen tells the user of (an export, the memorial files, the
-// Show and Play pages): told once the disk has them, as a save is.
+// Show and Play pages, the autosave's package queued for upload): told once the disk has them, as
+// a save is.
 
 #include <memory>
 #include <utility>
@@ -32,6 +33,34 @@ void FieldController::writeToldFile(std::optional<BusyWork> cover,
         ports_.runAsideAs(
             *cover, [] { waitForFileWrites(); }, [] {});
     }
+}
+
+QueueHearing FieldController::autosaveQueueHearing() {
+    // Called when the server has answered, which may be after the screen has gone.
+    return [this, alive = std::weak_ptr<bool>(alive_)](const QueueWriteCommit& commit,
+                                                         QueueWriteHeard heard) {
+        const std::shared_ptr<bool> screen = alive.lock();
+        if (!screen || !*screen) {
+            LkAutosaveService::commitUnheard(commit, std::move(heard));
+            return;
+        }
+        // The writer tells every outcome once: from the line, or at the screen's end.
+        writer_.commitHeard(commit, [heard = std::move(heard)](const SaveOutcome& outcome) {
+            if (outcome.ok()) {
+                heard(std::nullopt);
+            } else {
+                heard(WriteFailure{*outcome.failure, outcome.code});
+            }
+        });
+    };
+}
+
+bool FieldController::tellAutosaveNotQueued(const LkAutosaveResult& result) {
+    if (!result.notQueued) {
+        return false;
+    }
+    toastFailure(copy().autosaveNotQueued(result.notQueued->what, result.notQueued->code));
+    return true;
 }
 
 }  // namespace korvalt
