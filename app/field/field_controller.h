@@ -1050,8 +1050,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void uploadAutosave(std::string bytes, std::optional<std::string> sessionLogId,
                         bool markLogWhenGone, std::function<void(LkAutosaveResult)> answer);
     // How the autosave hears its package queued on disk: as a told file's write, from the flush
-    // line, while the screen lives (its end hears what is still on the line), so that "queued" is
-    // said once the disk has it; once the screen has gone, as nobody hears it
+    // line, while the screen lives, so that "queued" is said once the disk has it; what the
+    // screen's end hears still on the line is answered once the screen has gone (after the log
+    // it marks has ended). Queued after the screen went, as nobody hears it
     // (LkAutosaveService::commitUnheard). Every outcome reaches the service: its background work
     // ends on it.
     QueueHearing autosaveQueueHearing();

@@ -325,11 +325,11 @@ void FieldController::uploadAutosave(std::string bytes, std::optional<std::strin
     // answer to the screen goes with the screen.
     AppServices run = services_;
     services_.backgroundWork.start(
-        "LK autosave " + fileName, [run, fileName, scenarioId, sessionLogId, markLogWhenGone,
-                                    alive = std::weak_ptr<bool>(alive_), answer = std::move(answer),
-                                    hearing = autosaveQueueHearing(),
-                                    bytes = std::make_shared<std::string>(std::move(bytes))](
-                                       BackgroundWork::Done done) mutable {
+        "LK autosave " + fileName,
+        [run, fileName, scenarioId, sessionLogId, markLogWhenGone,
+         alive = std::weak_ptr<bool>(alive_), answer = std::move(answer),
+         hearing = autosaveQueueHearing(), bytes = std::make_shared<std::string>(std::move(bytes))](
+            BackgroundWork::Done done) mutable {
             LkAutosaveService(ApiClient(run.runHttp, run.preferences, run.secrets, run.random),
                               LkAutosaveQueue(run.folders, run.clock, run.random),
                               run.sessionLogStore, run.preferences, run.secrets, {},

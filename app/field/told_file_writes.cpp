@@ -38,18 +38,25 @@ void FieldController::writeToldFile(std::optional<BusyWork> cover,
 QueueHearing FieldController::autosaveQueueHearing() {
     // Called when the server has answered, which may be after the screen has gone.
     return [this, alive = std::weak_ptr<bool>(alive_)](const QueueWriteCommit& commit,
-                                                         QueueWriteHeard heard) {
+                                                       QueueWriteHeard heard) {
         const std::shared_ptr<bool> screen = alive.lock();
         if (!screen || !*screen) {
             LkAutosaveService::commitUnheard(commit, std::move(heard));
             return;
         }
-        // The writer tells every outcome once: from the line, or at the screen's end.
-        writer_.commitHeard(commit, [heard = std::move(heard)](const SaveOutcome& outcome) {
-            if (outcome.ok()) {
-                heard(std::nullopt);
+        // The writer tells every outcome once: from the line, or at the screen's end, which
+        // ends the log after it; the answer then comes once the screen has gone, to mark the
+        // log as it was ended.
+        writer_.commitHeard(commit, [alive, &later = services_.runHttp,
+                                     heard = std::move(heard)](const SaveOutcome& outcome) {
+            const std::optional<WriteFailure> failure =
+                outcome.ok() ? std::nullopt
+                             : std::optional(WriteFailure{*outcome.failure, outcome.code});
+            const std::shared_ptr<bool> screen = alive.lock();
+            if (screen && *screen) {
+                heard(failure);
             } else {
-                heard(WriteFailure{*outcome.failure, outcome.code});
+                later.post([heard, failure] { heard(failure); });
             }
         });
     };

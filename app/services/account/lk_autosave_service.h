@@ -58,8 +58,7 @@ using DebugLineSink = std::function<void(const std::string& line)>;
 // flush line.
 using QueueWriteCommit = std::function<void(const WriteDone& done)>;
 using QueueWriteHeard = std::function<void(const std::optional<WriteFailure>& failure)>;
-using QueueHearing =
-    std::function<void(const QueueWriteCommit& commit, QueueWriteHeard heard)>;
+using QueueHearing = std::function<void(const QueueWriteCommit& commit, QueueWriteHeard heard)>;
 
 // Uploads a session's package to the personal account, or queues it on disk when the upload
 // fails, and sends the queue later. Each user makes its own service for one use; the work it
