@@ -31,16 +31,20 @@ using namespace std::chrono_literals;
 
 const FixedOffsetZone kQueueUtc(0s);
 
-// The disk's refusal of every write in the upload queue's folder: errno `code` at `point`.
+// The disk's refusal of the writes in the upload queue's folder: errno `code` at `point`, for
+// every file there or for the package alone (the index goes through).
 struct QueueRefusal {
     AtomicWriteFault point = AtomicWriteFault::flush;
     int code = 0;
+    bool packageAlone = false;
     fs::path folder;
 };
 QueueRefusal queueRefusal;
 
 int refuseTheQueue(AtomicWriteFault point, const fs::path& target) {
-    return point == queueRefusal.point && target.parent_path() == queueRefusal.folder
+    const bool package = target.filename().string().find("_S01_") != std::string::npos;
+    return point == queueRefusal.point && target.parent_path() == queueRefusal.folder &&
+                   (package || !queueRefusal.packageAlone)
                ? queueRefusal.code
                : 0;
 }
@@ -66,7 +70,8 @@ class AutosaveQueueRefusedTest : public FieldFixture {
         fake.clock.setNow(parseIsoInstant("2026-03-05T07:08:09Z", kQueueUtc));
         AuthSessionStore(fake.preferences, fake.secrets).save("dev-1", "a@b.c", "r1", "t1");
         LkAutosavePrefs::setEnabled(fake.preferences, true);
-        queueRefusal.folder = LkAutosaveQueue(fake.folders, fake.clock, fake.random).location();
+        queueRefusal = {.folder =
+                            LkAutosaveQueue(fake.folders, fake.clock, fake.random).location()};
     }
     ~AutosaveQueueRefusedTest() override {
         controller.reset();
@@ -141,6 +146,7 @@ struct RefusedQueueCase {
     Autosave when;
     AtomicWriteFault point;
     int code;
+    bool packageAlone;
     const char* language;
     // The refusal as the screen tells it.
     const char* told;
@@ -160,6 +166,7 @@ TEST_P(AutosaveQueueRefusal, IsToldAsAFailureLeavesTheQueueWholeAndTheNextAutosa
 
     queueRefusal.point = test.point;
     queueRefusal.code = test.code;
+    queueRefusal.packageAlone = test.packageAlone;
     setAtomicWriteFaultHook(&refuseTheQueue);
     autosave(c, test.when);
     setAtomicWriteFaultHook(nullptr);
@@ -211,14 +218,14 @@ constexpr AtomicWriteFault kQueueRename = AtomicWriteFault::rename;
 INSTANTIATE_TEST_SUITE_P(
     Autosaves, AutosaveQueueRefusal,
     ::testing::Values(
-        RefusedQueueCase{"ExportFlushEio", Autosave::afterExport, kQueueFlush, EIO, "en",
-                         "Automatic upload not queued: Cannot flush "},
-        RefusedQueueCase{"ExportRenameEnospcRu", Autosave::afterExport, kQueueRename, ENOSPC, "ru",
-                         "Автозагрузка не поставлена в очередь: на диске нет места"},
-        RefusedQueueCase{"ExitFlushEioRu", Autosave::atExit, kQueueFlush, EIO, "ru",
+        RefusedQueueCase{"ExportPackageFlushEio", Autosave::afterExport, kQueueFlush, EIO, true,
+                         "en", "Automatic upload not queued: Cannot flush "},
+        RefusedQueueCase{"ExportRenameEnospcRu", Autosave::afterExport, kQueueRename, ENOSPC, false,
+                         "ru", "Автозагрузка не поставлена в очередь: на диске нет места"},
+        RefusedQueueCase{"ExitFlushEioRu", Autosave::atExit, kQueueFlush, EIO, false, "ru",
                          "Автозагрузка не поставлена в очередь: ошибка ввода-вывода диска"},
-        RefusedQueueCase{"ExitRenameEnospc", Autosave::atExit, kQueueRename, ENOSPC, "en",
-                         "Automatic upload not queued: Cannot replace "}),
+        RefusedQueueCase{"ExitPackageRenameEnospc", Autosave::atExit, kQueueRename, ENOSPC, true,
+                         "en", "Automatic upload not queued: Cannot replace "}),
     [](const ::testing::TestParamInfo<RefusedQueueCase>& info) { return info.param.name; });
 
 // Until the line has the package and its index, nothing is said, and this process reads the
