@@ -1069,6 +1069,16 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     // The autosave's package handed to the run's background work, which uploads or queues it.
     void uploadAutosave(std::string bytes, std::optional<std::string> sessionLogId,
                         bool markLogWhenGone, std::function<void(LkAutosaveResult)> answer);
+    // How the autosave hears its package queued on disk: as a told file's write, from the flush
+    // line, while the screen lives, so that "queued" is said once the disk has it; what the
+    // screen's end hears still on the line is answered once the screen has gone (after the log
+    // it marks has ended). Queued after the screen went, as nobody hears it
+    // (LkAutosaveService::commitUnheard). Every outcome reaches the service: its background work
+    // ends on it.
+    QueueHearing autosaveQueueHearing();
+    // An autosave whose package the disk refused to queue: told as a failure with its cause.
+    // False for any other outcome.
+    bool tellAutosaveNotQueued(const LkAutosaveResult& result);
     // The autosave's package is being made: the upload has not started yet.
     bool autosavePacking_ = false;
     // Exit's save failed: asks whether to leave without it.

@@ -282,6 +282,8 @@ void FieldController::exportWritten(const std::filesystem::path& file, bool from
                 toast(scenarioText("log.lkAutosaved").value_or("LK: autosaved"));
             } else if (result.outcome == LkAutosaveOutcome::queuedOffline) {
                 toast(scenarioText("log.lkAutosaveQueued").value_or("LK: autosave queued"));
+            } else {
+                tellAutosaveNotQueued(result);
             }
         });
     scheduleScenarioRefresh();
@@ -293,7 +295,7 @@ void FieldController::maybeAutosaveToLk(std::optional<std::string> sessionLogId,
     auto answer = guarded(std::move(done));
     if (!LkAutosavePrefs::isEnabled(services_.preferences) ||
         (!mapLoaded() && s_.tracks.rawGps.size() < 2)) {
-        answer(LkAutosaveResult{LkAutosaveOutcome::skippedDisabled, {}, {}});
+        answer(LkAutosaveResult{LkAutosaveOutcome::skippedDisabled, {}, {}, {}});
         return;
     }
     autosavePacking_ = true;
@@ -305,7 +307,7 @@ void FieldController::maybeAutosaveToLk(std::optional<std::string> sessionLogId,
             // (one beyond the session limits, which the server's copy could not be read back
             // from) is named here instead of leaving without a word.
             std::cerr << "LK autosave: session not packed: " << *packed->error << '\n';
-            answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, *packed->error});
+            answer(LkAutosaveResult{LkAutosaveOutcome::failed, {}, *packed->error, {}});
             return;
         }
         uploadAutosave(std::move(packed->bytes), std::move(sessionLogId), markLogWhenGone,
@@ -323,13 +325,15 @@ void FieldController::uploadAutosave(std::string bytes, std::optional<std::strin
     // answer to the screen goes with the screen.
     AppServices run = services_;
     services_.backgroundWork.start(
-        "LK autosave " + fileName, [run, fileName, scenarioId, sessionLogId, markLogWhenGone,
-                                    alive = std::weak_ptr<bool>(alive_), answer = std::move(answer),
-                                    bytes = std::make_shared<std::string>(std::move(bytes))](
-                                       BackgroundWork::Done done) mutable {
+        "LK autosave " + fileName,
+        [run, fileName, scenarioId, sessionLogId, markLogWhenGone,
+         alive = std::weak_ptr<bool>(alive_), answer = std::move(answer),
+         hearing = autosaveQueueHearing(), bytes = std::make_shared<std::string>(std::move(bytes))](
+            BackgroundWork::Done done) mutable {
             LkAutosaveService(ApiClient(run.runHttp, run.preferences, run.secrets, run.random),
                               LkAutosaveQueue(run.folders, run.clock, run.random),
-                              run.sessionLogStore, run.preferences, run.secrets)
+                              run.sessionLogStore, run.preferences, run.secrets, {},
+                              std::move(hearing))
                 .saveSession(fileName, std::move(*bytes), scenarioId, sessionLogId, scenarioId,
                              [&store = run.sessionLogStore, sessionLogId, markLogWhenGone, alive,
                               answer = std::move(answer), done](LkAutosaveResult result) mutable {

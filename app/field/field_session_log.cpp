@@ -73,6 +73,8 @@ void FieldController::endScenarioSessionLog(bool completed, std::function<void()
                 } else if (queued) {
                     toast(
                         scenarioText("log.lkQueued").value_or("LK: offline \u2014 upload queued"));
+                } else {
+                    tellAutosaveNotQueued(result);
                 }
             }
             finish();

@@ -304,6 +304,10 @@ class UiCopy {
     // cause (writeFailureDetail).
     std::string fileNotSaved(std::string_view englishPrefix, std::string_view fileName,
                              std::string_view what, int code) const;
+    // The autosave's package, its upload failed, that the disk refused to keep for a later
+    // upload: "Automatic upload not queued: " / "Автозагрузка не поставлена в очередь: " and the
+    // failure's detail (writeFailureDetail).
+    std::string autosaveNotQueued(std::string_view what, int code) const;
 
   private:
     explicit UiCopy(HelpLang lang) : lang_(lang) {}

@@ -51,4 +51,10 @@ std::string UiCopy::fileNotSaved(std::string_view englishPrefix, std::string_vie
     return "Файл «" + std::string(fileName) + "» не сохранён: " + writeFailureDetail(what, code);
 }
 
+std::string UiCopy::autosaveNotQueued(std::string_view what, int code) const {
+    return (lang_ == HelpLang::ru ? "Автозагрузка не поставлена в очередь: "
+                                  : "Automatic upload not queued: ") +
+           writeFailureDetail(what, code);
+}
+
 }  // namespace korvalt

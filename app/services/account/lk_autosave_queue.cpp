@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/atomic_file_set.h"
 #include "base/atomic_file_writer.h"
 #include "base/errors.h"
 #include "base/iso8601.h"
@@ -104,6 +105,29 @@ std::vector<LkAutosaveQueueItem> packageFilesIn(const fs::path& folder) {
     return found;
 }
 
+// The journal of the switch that brings `packageName` in with the index that names it: one per
+// package, so that the switch a dead writer left is found by its name and settled with its own
+// files.
+constexpr std::string_view kSwitchSuffix = ".switch";
+
+fs::path switchJournal(const fs::path& folder, std::string_view packageName) {
+    return folder / ("." + std::string(packageName) + std::string(kSwitchSuffix));
+}
+
+// The package a switch's journal or staged file (".<package>.switch", ".<package>.next") is of;
+// none for any other name.
+std::optional<std::string> switchedPackageOf(std::string_view name) {
+    for (const std::string_view suffix : {kSwitchSuffix, std::string_view(".next")}) {
+        if (name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix)) {
+            const std::string_view package = name.substr(1, name.size() - 1 - suffix.size());
+            if (looksLikeQueuedPackage(package) && isPlainFileName(package)) {
+                return std::string(package);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 Json rebuildFromPackageFiles(const fs::path& folder) {
     Json index = Json::array();
     for (const auto& item : packageFilesIn(folder)) {
@@ -185,6 +209,7 @@ void LkAutosaveQueue::tidyFolder() const noexcept {
         }
         removeStaleTemporaryFiles(folder);
         const std::lock_guard lock(indexLock());
+        settleSwitches(folder);
         Json index = loadIndex(folder, true);
         std::set<std::string, std::less<>> namedFiles;
         std::set<std::string, std::less<>> knownIds;
@@ -212,6 +237,20 @@ void LkAutosaveQueue::tidyFolder() const noexcept {
     } catch (const std::exception&) {
         // Tidying is a courtesy: a folder that cannot be read or written now is tried again
         // by the next queue, and every operation reports its own errors.
+    }
+}
+
+void LkAutosaveQueue::settleSwitches(const fs::path& folder) {
+    std::set<std::string> packages;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (auto package = switchedPackageOf(it->path().filename().string())) {
+            packages.insert(std::move(*package));
+        }
+    }
+    for (const std::string& package : packages) {
+        settleFileSet(switchJournal(folder, package),
+                      {folder / package, folder / LkAutosaveQueue::kIndexFileName});
     }
 }
 
@@ -275,7 +314,8 @@ LkAutosaveQueueItem LkAutosaveQueue::enqueue(std::string_view bytes,
                                              const std::optional<std::string>& scenarioId,
                                              const std::optional<std::string>& sessionLogId,
                                              std::string_view fileName,
-                                             const std::optional<std::string>& title) {
+                                             const std::optional<std::string>& title,
+                                             WriteDone done) {
     const std::lock_guard lock(indexLock());
     const fs::path folder = queueFolder(true);
     Json index = loadIndex(folder, true);
@@ -289,19 +329,19 @@ LkAutosaveQueueItem LkAutosaveQueue::enqueue(std::string_view bytes,
     item.osId = std::string(kOsId);
     item.scenarioId = scenarioId;
 
-    const fs::path packagePath = folder / item.filename;
-    writeFileAtomically(packagePath, bytes);
-    // Another program over the same folder may have taken the file in already (between the two
-    // writes): this entry, with everything known about the package, takes its place.
+    // An entry of the same id, should there be one, gives way to this one, with everything known
+    // about the package.
     const auto sameId = [&](const Json& element) { return textOrNone(element, "id") == item.id; };
     index.erase(std::remove_if(index.begin(), index.end(), sameId), index.end());
     index.push_back(item.toJson());
-    try {
-        saveIndex(folder, index);
-    } catch (...) {
-        removeFileInTurn(packagePath);
-        throw;
-    }
+    // The package and the index that names it switch in together, or neither does: nothing is
+    // awaited here, the flush line switches them on the window's thread.
+    const fs::path packagePath = folder / item.filename;
+    const fs::path indexPath = folder / kIndexFileName;
+    AtomicFileSet set(switchJournal(folder, item.filename), {packagePath, indexPath});
+    set.stageBytes(packagePath, bytes);
+    set.stageBytes(indexPath, dumpJson(index));
+    set.commit(std::move(done));
     // What a reader of the index will see (the time as written, to the microsecond).
     return LkAutosaveQueueItem::fromJson(index.back()).value_or(item);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/flush_line.h"
 #include "base/json.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
@@ -55,11 +56,13 @@ struct LkAutosaveQueueItem {
 // documents folder: one file per package and "index.json", the array of items in queue order.
 //
 // Every change of the index is one read-change-write under a lock, with nothing awaited inside,
-// so services over the same folder never drop each other's items. Queued packages are never
-// given up on: an index that cannot be read is moved aside and rebuilt from the package files,
-// entries this program cannot read are carried over on every rewrite, and a package file that
-// no entry names (the program died between writing it and writing the index) is taken back
-// into the queue when a queue is made.
+// so services over the same folder never drop each other's items. A package comes in with the
+// index that names it as one switch (AtomicFileSet, its journal ".<package file>.switch"), so
+// the index never names a package the disk refused, and a refused package leaves no file.
+// Queued packages are never given up on: an index that cannot be read is moved aside and
+// rebuilt from the package files, entries this program cannot read are carried over on every
+// rewrite, and a package file that no entry names (left by an older version, or put there by
+// hand) is taken back into the queue when a queue is made.
 class LkAutosaveQueue {
   public:
     static constexpr std::string_view kFolder = "korvalt/lk_autosave_queue";
@@ -68,9 +71,10 @@ class LkAutosaveQueue {
     static constexpr std::string_view kOsId = "windows";
 
     // Tidies the folder when it exists: removes the temporary files of writers that died
-    // mid-write and appends to the index, oldest first, every package file ("<uuid>_...") that
-    // no entry names, as an item with that id made at the file's time. Never throws, never
-    // creates the folder, never deletes a package.
+    // mid-write, finishes the switch of a package that a dead writer left half done (or removes
+    // what it staged before its switch), and appends to the index, oldest first, every package
+    // file ("<uuid>_...") that no entry names, as an item with that id made at the file's time.
+    // Never throws, never creates the folder, never deletes a package.
     LkAutosaveQueue(const Folders& folders, const Clock& clock, RandomSource& random);
 
     // The folder, created with its parents when missing. Throws IoError.
@@ -78,13 +82,18 @@ class LkAutosaveQueue {
     // Where the folder is, without touching the disk.
     std::filesystem::path location() const { return queueFolder(false); }
 
-    // Writes the package file first and the index second, so a crash in between leaves at most
-    // a stray file, never an entry without its package. Throws IoError (or FormatError when the
-    // package bytes cannot be kept); the queue is then as it was.
+    // Writes the package file and the index that names it as one switch: a crash or a refusal
+    // at any point leaves both as they were, or both new. Throws IoError (or FormatError when
+    // the package bytes cannot be kept); the queue is then as it was. `done` hears the outcome
+    // as AtomicFileSet::commit tells it: on a thread that keeps flushes off, by the flush line
+    // once the disk has both files or has refused them (the queue is then as it was; this
+    // process reads it so from then on); elsewhere a success before this returns. Without one,
+    // a refusal on the line is reported (reportFlushLineFailure).
     LkAutosaveQueueItem enqueue(std::string_view bytes,
                                 const std::optional<std::string>& scenarioId,
                                 const std::optional<std::string>& sessionLogId,
-                                std::string_view fileName, const std::optional<std::string>& title);
+                                std::string_view fileName, const std::optional<std::string>& title,
+                                WriteDone done = {});
 
     // The readable items in index order. Never throws: a queue that cannot be read is empty.
     std::vector<LkAutosaveQueueItem> list() const;
@@ -106,6 +115,8 @@ class LkAutosaveQueue {
     Json loadIndex(const std::filesystem::path& folder, bool persist) const;
     void saveIndex(const std::filesystem::path& folder, const Json& index) const;
     void tidyFolder() const noexcept;
+    // Settles every package switch a dead writer left in the folder.
+    static void settleSwitches(const std::filesystem::path& folder);
 
     const Folders& folders_;
     const Clock& clock_;

@@ -146,17 +146,41 @@ void step(const std::shared_ptr<Flight>& flight) {
     finish(flight, 0);
 }
 
+// A package whose switch into the queue the disk refused: the queue is as it was, but an index
+// written behind it from what this process read meanwhile (another package queued, one removed)
+// names it. It goes from the index, so that the index never names a package that is not there.
+void forgetRefused(LkAutosaveQueue queue, const LkAutosaveQueueItem& item,
+                   const DebugLineSink& debug) {
+    try {
+        queue.remove(item.id);
+    } catch (const std::exception& e) {
+        debug("LkAutosave queue item " + item.id + " not dropped: " + e.what());
+    }
+}
+
 }  // namespace
 
 LkAutosaveService::LkAutosaveService(ApiClient client, LkAutosaveQueue queue,
                                      ScenarioSessionLogStore& logStore, PreferencesStore& prefs,
-                                     SecretStore& secrets, DebugLineSink debug)
+                                     SecretStore& secrets, DebugLineSink debug,
+                                     QueueHearing hearing)
     : client_(std::move(client)),
       queue_(std::move(queue)),
       logStore_(logStore),
       prefs_(prefs),
       secrets_(secrets),
-      debug_(orStandardError(std::move(debug))) {}
+      debug_(orStandardError(std::move(debug))),
+      hearing_(hearing ? std::move(hearing) : QueueHearing(&LkAutosaveService::commitUnheard)) {}
+
+void LkAutosaveService::commitUnheard(const QueueWriteCommit& commit, QueueWriteHeard heard) {
+    try {
+        commit({});
+    } catch (const std::exception& e) {
+        heard(writeFailureOf(e));
+        return;
+    }
+    heard(std::nullopt);
+}
 
 bool LkAutosaveService::readyToSend() const {
     if (!LkAutosavePrefs::isEnabled(prefs_)) {
@@ -173,7 +197,7 @@ void LkAutosaveService::saveSession(std::string fileName, std::string bytes,
                                     std::function<void(LkAutosaveResult)> done) {
     const auto answerLater = [this, &done](LkAutosaveOutcome outcome) {
         client_.transport().post([done = std::move(done), outcome] {
-            done(LkAutosaveResult{outcome, {}, {}});
+            done(LkAutosaveResult{outcome, {}, {}, {}});
         });
     };
     if (!LkAutosavePrefs::isEnabled(prefs_)) {
@@ -195,23 +219,35 @@ void LkAutosaveService::saveSession(std::string fileName, std::string bytes,
     // Everything the answer needs is captured by value: the service may be gone by then.
     client_.uploadKvt(
         std::move(request),
-        [queue = queue_, debug = debug_, done = std::move(done), fileName = std::move(fileName),
-         bytes = std::move(bytes), scenarioId = std::move(scenarioId),
-         sessionLogId = std::move(sessionLogId),
+        [queue = queue_, debug = debug_, hearing = hearing_, done = std::move(done),
+         fileName = std::move(fileName), bytes = std::move(bytes),
+         scenarioId = std::move(scenarioId), sessionLogId = std::move(sessionLogId),
          title = std::move(title)](Result<LkKvtItem> result) mutable {
             if (result.ok()) {
-                done({LkAutosaveOutcome::uploaded, result.value().id, std::nullopt});
+                done({LkAutosaveOutcome::uploaded, result.value().id, std::nullopt, {}});
                 return;
             }
             const std::string error = result.errorText();
             debug("LkAutosave upload failed → queue: " + error);
-            try {
-                queue.enqueue(bytes, scenarioId, sessionLogId, fileName, title);
-            } catch (const std::exception& e) {
-                done({LkAutosaveOutcome::failed, std::nullopt, std::string(e.what())});
-                return;
-            }
-            done({LkAutosaveOutcome::queuedOffline, std::nullopt, error});
+            // Queued is said once the disk has the package and its index, not when they are
+            // handed to the flush line.
+            auto queued = std::make_shared<std::optional<LkAutosaveQueueItem>>();
+            hearing(
+                [&](const WriteDone& told) {
+                    *queued = queue.enqueue(bytes, scenarioId, sessionLogId, fileName, title, told);
+                },
+                [queue, queued, debug, done = std::move(done),
+                 error](const std::optional<WriteFailure>& refused) {
+                    if (!refused) {
+                        done({LkAutosaveOutcome::queuedOffline, std::nullopt, error, {}});
+                        return;
+                    }
+                    debug("LkAutosave queue: package not kept: " + refused->what);
+                    if (*queued) {
+                        forgetRefused(queue, **queued, debug);
+                    }
+                    done({LkAutosaveOutcome::failed, std::nullopt, refused->what, *refused});
+                });
         });
 }
 

@@ -30,6 +30,9 @@ struct LkAutosaveResult {
     std::optional<std::string> packageId;
     // Why the upload (or the queueing) failed.
     std::optional<std::string> message;
+    // `failed` because the disk refused to keep the package in the queue after its upload
+    // failed: the refusal, with its error number, for the screen to tell in its own language.
+    std::optional<WriteFailure> notQueued;
 };
 
 struct LkAutosaveFlushResult {
@@ -47,6 +50,16 @@ struct LkAutosaveFlushResult {
 // Where the service writes its diagnostics; standard error when none is given.
 using DebugLineSink = std::function<void(const std::string& line)>;
 
+// How the queueing of a package on disk is heard. It calls `commit` once, before it returns,
+// which makes the queue's writes and hands them what hears their outcome (as
+// LkAutosaveQueue::enqueue tells it), then calls `heard` once, on the service's thread, with
+// that outcome: none once the disk has the package and the index that names it, else why not
+// (a throw of `commit` too). The field screen hears it as it hears its told files, from the
+// flush line.
+using QueueWriteCommit = std::function<void(const WriteDone& done)>;
+using QueueWriteHeard = std::function<void(const std::optional<WriteFailure>& failure)>;
+using QueueHearing = std::function<void(const QueueWriteCommit& commit, QueueWriteHeard heard)>;
+
 // Uploads a session's package to the personal account, or queues it on disk when the upload
 // fails, and sends the queue later. Each user makes its own service for one use; the work it
 // starts goes on after the service is gone, so an Exit that does not wait loses nothing.
@@ -56,9 +69,18 @@ using DebugLineSink = std::function<void(const std::string& line)>;
 class LkAutosaveService {
   public:
     LkAutosaveService(ApiClient client, LkAutosaveQueue queue, ScenarioSessionLogStore& logStore,
-                      PreferencesStore& prefs, SecretStore& secrets, DebugLineSink debug = {});
+                      PreferencesStore& prefs, SecretStore& secrets, DebugLineSink debug = {},
+                      QueueHearing hearing = {});
 
-    // Never fails: every error becomes the result. Answers once, later.
+    // The hearing without one given: `commit` with nobody to hear the line, a throw its failure,
+    // else the package counts as queued at once. Right where the queue's writes are made on the
+    // calling thread; where the flush line makes them (the window's thread once its screen has
+    // gone), a refusal there is reported as one nobody heard of (reportFlushLineFailure).
+    static void commitUnheard(const QueueWriteCommit& commit, QueueWriteHeard heard);
+
+    // Never fails: every error becomes the result. Answers once, later: after a failed upload,
+    // `queuedOffline` once the queue has the package on disk, `failed` with `notQueued` when
+    // the disk refused it (whatever the index names then, it does not name that package).
     void saveSession(std::string fileName, std::string bytes, std::optional<std::string> scenarioId,
                      std::optional<std::string> sessionLogId, std::optional<std::string> title,
                      std::function<void(LkAutosaveResult)> done);
@@ -77,6 +99,7 @@ class LkAutosaveService {
     PreferencesStore& prefs_;
     SecretStore& secrets_;
     DebugLineSink debug_;
+    QueueHearing hearing_;
 };
 
 }  // namespace korvalt

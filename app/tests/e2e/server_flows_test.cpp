@@ -12,12 +12,16 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
+
 #include "app/screens/field/field_screen.h"
 #include "app/screens/hub/hub_tiles.h"
+#include "app/services/account/lk_autosave_queue.h"
 #include "app/tests/e2e/e2e_window.h"
 #include "app/tests/support/ui_test_harness.h"
 #include "app/views/overlay_host.h"
 #include "app/views/screen_stack.h"
+#include "base/atomic_file_writer.h"
 
 // The personal-account flows as a user walks them, against the stand-in server: the e-mail
 // login of the server sheet, upload, the package list, download, Continue at the hub, the coach
@@ -28,6 +32,12 @@ namespace {
 
 using e2e::E2eWindow;
 namespace fs = std::filesystem;
+
+// The disk refusing the flush of every write in the upload queue's folder.
+fs::path refusedQueueFolder;
+int refuseTheUploadQueue(AtomicWriteFault point, const fs::path& target) {
+    return point == AtomicWriteFault::flush && target.parent_path() == refusedQueueFolder ? EIO : 0;
+}
 
 class ServerFlowsTest : public E2eWindow {
   protected:
@@ -113,6 +123,16 @@ class ServerFlowsTest : public E2eWindow {
     static QString sfLabel(QWidget* parent, const QString& name) {
         auto* label = parent != nullptr ? ui_test::findByName<QLabel>(parent, name) : nullptr;
         return label != nullptr ? label->text() : QString();
+    }
+
+    void sfAutosaveOn() {
+        click(find(QStringLiteral("hubSettingsButton")));
+        auto* autosave = sfAwait<QCheckBox>(QStringLiteral("lkAutosaveSwitch"));
+        ASSERT_NE(autosave, nullptr);
+        ASSERT_TRUE(waitFor([&] { return autosave->isEnabled(); }));
+        click(autosave);
+        ASSERT_TRUE(autosave->isChecked());
+        sfCloseOverlays();
     }
 
     void sfCloseOverlays() {
@@ -524,6 +544,63 @@ TEST_F(ServerFlowsTest, ExportOffersToSendTheSessionToTheSprint) {
     const Json body = Json::parse(ingest->body);
     EXPECT_EQ(body.value("slotId", ""), "sl-2") << ingest->body;
     EXPECT_EQ(sfRequests("POST", "/me/sprints/"), 2u) << "ingest and score";
+    EXPECT_TRUE(warnings().unexpected().empty());
+}
+
+// The server down and the disk refusing the upload queue: the autosave after an Export says, in
+// the screen's language and with its cause, that its package is not queued, and never that it
+// is; nothing of it lies in the queue. With the disk back, the next Export's package is queued
+// and said to be.
+TEST_F(ServerFlowsTest, AnAutosaveTheDiskRefusesToQueueIsToldAndTheNextIsQueued) {
+    const fs::path picture = root() / "pictures" / "forest.jpg";
+    drawMapJpeg(picture);
+    signIn();
+    openWindow();
+    ASSERT_NO_FATAL_FAILURE(sfAutosaveOn());
+    sfFieldWithMap(picture);
+    ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QStringLiteral("ru")));
+    server().inject("POST", "/lk/kvt", FakeLkServer::Reply::json(503, {{"detail", "down"}}));
+    // No sprint is open: an Export offers nothing to send, which would cover the screen.
+    server().inject("GET", "/me/sprints",
+                    FakeLkServer::Reply::json(200, {{"items", Json::array()}}));
+    const fs::path queueFolder = folders().documents() / "korvalt" / "lk_autosave_queue";
+    refusedQueueFolder = queueFolder;
+    setAtomicWriteFaultHook(&refuseTheUploadQueue);
+    const QString queued = QString::fromUtf8("Автозагрузка в очереди");
+    const QString notQueued =
+        QString::fromUtf8("Автозагрузка не поставлена в очередь: ошибка ввода-вывода диска");
+
+    qsizetype from = messages().size();
+    sfTool(QStringLiteral("Export"));
+    answerFileDialog(root() / "out" / "run.kvt");
+    const bool told = waitForMessage(notQueued, from);
+    setAtomicWriteFaultHook(nullptr);
+    ASSERT_TRUE(told) << sfShown();
+    sfCloseOverlays();
+    ui_test::settle();
+    shot(QStringLiteral("server_autosave_not_queued_ru"));
+    EXPECT_FALSE(messages().mid(from).contains(queued)) << sfShown();
+    EXPECT_TRUE(fs::exists(root() / "out" / "run.kvt"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(queueFolder)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"index.json"})
+        << ::testing::PrintToString(left);
+
+    from = messages().size();
+    sfTool(QStringLiteral("Export"));
+    answerFileDialog(root() / "out" / "run2.kvt");
+    ASSERT_TRUE(waitForMessage(queued, from)) << sfShown();
+    EXPECT_FALSE(messages().mid(from).contains(notQueued)) << sfShown();
+    sfCloseOverlays();
+    ui_test::settle();
+    shot(QStringLiteral("server_autosave_queued_ru"));
+    FakeClock clock;
+    FixedRandomSource random{1};
+    const auto items = LkAutosaveQueue(folders(), clock, random).list();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(queueFolder / items[0].filename));
     EXPECT_TRUE(warnings().unexpected().empty());
 }
 

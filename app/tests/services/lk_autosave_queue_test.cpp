@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "app/services/account/lk_autosave_queue.h"
+#include "app/tests/support/saved_set_kills.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/iso8601.h"
 #include "base/json.h"
+#include "base/pending_files.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
 #include "base/seams/random_source.h"
@@ -16,6 +21,52 @@ namespace korvalt::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The queue's folder as the disk holds it: the package files the index names (each there or
+// not), the package files in the folder, and anything else but the index.
+struct QueueFolder {
+    std::vector<std::string> named;
+    std::vector<bool> there;
+    std::vector<std::string> packages;
+    std::vector<std::string> others;
+};
+
+QueueFolder queueFolderOf(const fs::path& dir, const LkAutosaveQueue& queue) {
+    QueueFolder out;
+    for (const LkAutosaveQueueItem& item : queue.list()) {
+        out.named.push_back(item.filename);
+        out.there.push_back(fs::is_regular_file(dir / item.filename));
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != LkAutosaveQueue::kIndexFileName) {
+            (name.size() > 36 && name[36] == '_' ? out.packages : out.others).push_back(name);
+        }
+    }
+    return out;
+}
+
+// The disk's refusal: errno `code` at `point` for the writes whose file name ends with `suffix`.
+struct QueueWriteRefusal {
+    AtomicWriteFault point = AtomicWriteFault::flush;
+    int code = 0;
+    std::string suffix;
+};
+QueueWriteRefusal queueWriteRefusal;
+
+int refuseQueueWrite(AtomicWriteFault point, const fs::path& target) {
+    return point == queueWriteRefusal.point &&
+                   target.filename().string().ends_with(queueWriteRefusal.suffix)
+               ? queueWriteRefusal.code
+               : 0;
+}
+
+// The steps of one whole enqueue, in order.
+std::vector<std::pair<AtomicWriteStep, fs::path>> enqueueSteps;
+void recordEnqueueStep(AtomicWriteStep step, const fs::path& target) {
+    enqueueSteps.emplace_back(step, target);
+}
 
 class LkAutosaveQueueTest : public ::testing::Test {
   protected:
@@ -220,6 +271,127 @@ TEST_F(LkAutosaveQueueTest, AFolderThatCannotBeMadeFailsTheEnqueueAndListsEmpty)
     EXPECT_THROW(queue.enqueue("PK", std::nullopt, std::nullopt, "a.kvt", std::nullopt), IoError);
     EXPECT_TRUE(queue.list().empty());
     EXPECT_EQ(readFileBytes(dir()), "a file where the folder should be");
+}
+
+// On the window's thread the package and the index that names it go to the flush line as one
+// switch: this process reads them as queued at once, and when the disk refuses any of the
+// switch's writes (the package, the index, the journal that switches them), the queue is as it
+// was on disk and as this process reads it, nothing of the switch is left, and the refusal is
+// told with its cause. The next package, the disk taking writes again, comes in whole.
+TEST_F(LkAutosaveQueueTest, ARefusedSwitchLeavesTheQueueAsItWasAndTellsWhy) {
+    const QueueWriteRefusal cases[] = {
+        {AtomicWriteFault::flush, EIO, ".kvt.next"},
+        {AtomicWriteFault::rename, ENOSPC, ".kvt.next"},
+        {AtomicWriteFault::flush, EIO, ".index.json.next"},
+        {AtomicWriteFault::rename, EDQUOT, ".index.json.next"},
+        {AtomicWriteFault::rename, ENOSPC, ".switch"},
+    };
+    const auto a = queue.enqueue("PK-a", "S01", std::nullopt, "a.kvt", std::nullopt);
+    for (const QueueWriteRefusal& refusal : cases) {
+        SCOPED_TRACE(refusal.suffix + " " + std::to_string(refusal.code));
+        const std::string indexBefore = indexText();
+        std::optional<std::optional<WriteFailure>> told;
+        {
+            const FlushesKeptOff window;
+            queueWriteRefusal = refusal;
+            setAtomicWriteFaultHook(&refuseQueueWrite);
+            {
+                const FlushLineHold hold;
+                const auto b = queue.enqueue(
+                    "PK-b", "S01", std::nullopt, "b.kvt", std::nullopt,
+                    [&](const std::optional<WriteFailure>& failure) { told = failure; });
+                EXPECT_EQ(queue.list(), (std::vector<LkAutosaveQueueItem>{a, b}));
+                EXPECT_EQ(queue.readBytes(b), "PK-b");
+                EXPECT_FALSE(told) << "told before the line had the switch";
+            }
+            waitForFileWrites();
+            setAtomicWriteFaultHook(nullptr);
+        }
+        ASSERT_TRUE(told.has_value()) << "the outcome was never told";
+        ASSERT_TRUE(told->has_value()) << "a refused switch was told as written";
+        EXPECT_EQ((*told)->code, refusal.code) << (*told)->what;
+        EXPECT_EQ(queue.list(), (std::vector<LkAutosaveQueueItem>{a}));
+        EXPECT_EQ(indexText(), indexBefore);
+        const QueueFolder disk = queueFolderOf(dir(), queue);
+        EXPECT_EQ(disk.packages, std::vector<std::string>{a.filename});
+        EXPECT_TRUE(disk.others.empty()) << ::testing::PrintToString(disk.others);
+    }
+
+    std::optional<std::optional<WriteFailure>> told;
+    {
+        const FlushesKeptOff window;
+        queue.enqueue("PK-c", "S01", std::nullopt, "c.kvt", std::nullopt,
+                      [&](const std::optional<WriteFailure>& failure) { told = failure; });
+        waitForFileWrites();
+    }
+    ASSERT_TRUE(told.has_value());
+    EXPECT_FALSE(told->has_value());
+    const QueueFolder disk = queueFolderOf(dir(), LkAutosaveQueue(folders, clock, random));
+    ASSERT_EQ(disk.named.size(), 2u);
+    EXPECT_EQ(disk.there, (std::vector<bool>{true, true}));
+    EXPECT_EQ(disk.packages.size(), 2u);
+    EXPECT_TRUE(disk.others.empty()) << ::testing::PrintToString(disk.others);
+}
+
+// A writer killed at any step of its enqueue (kill -9 in a child process): the next queue made
+// over the folder finds the queue as it was, or with the package whole once the switch was made,
+// and nothing else beside them.
+TEST_F(LkAutosaveQueueTest, AWriterKilledAtAnyStepLeavesTheQueueAsItWasOrWithThePackage) {
+    // Where the switch is made in a whole enqueue: the journal's rename.
+    enqueueSteps.clear();
+    {
+        TempFolders elsewhere;
+        FixedRandomSource sameIds{3};
+        LkAutosaveQueue counted(elsewhere, clock, sameIds);
+        counted.enqueue("PK-a", "S01", std::nullopt, "a.kvt", std::nullopt);
+        setAtomicWriteStepHook(&recordEnqueueStep);
+        counted.enqueue("PK-b", "S01", std::nullopt, "b.kvt", std::nullopt);
+        setAtomicWriteStepHook(nullptr);
+    }
+    const auto switched = std::find_if(enqueueSteps.begin(), enqueueSteps.end(), [](const auto& s) {
+        return s.first == AtomicWriteStep::renamed &&
+               s.second.filename().string().ends_with(".switch");
+    });
+    ASSERT_NE(switched, enqueueSteps.end());
+    const int switchStep = static_cast<int>(switched - enqueueSteps.begin()) + 1;
+
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        TempFolders run;
+        FixedRandomSource ids{3};
+        LkAutosaveQueue before(run, clock, ids);
+        const auto a = before.enqueue("PK-a", "S01", std::nullopt, "a.kvt", std::nullopt);
+        const saved_set_kills::ChildEnd end = saved_set_kills::runKilledAt(step, [&] {
+            LkAutosaveQueue(run, clock, ids)
+                .enqueue("PK-b", "S01", std::nullopt, "b.kvt", std::nullopt);
+            return true;
+        });
+        ASSERT_NE(end, saved_set_kills::ChildEnd::failed);
+
+        const LkAutosaveQueue after(run, clock, ids);
+        const auto items = after.list();
+        const fs::path folder = run.documents() / "korvalt" / "lk_autosave_queue";
+        const QueueFolder disk = queueFolderOf(folder, after);
+        EXPECT_TRUE(std::all_of(disk.there.begin(), disk.there.end(), [](bool b) { return b; }))
+            << "the index names a package that is not there";
+        auto named = disk.named;
+        auto packages = disk.packages;
+        std::sort(named.begin(), named.end());
+        std::sort(packages.begin(), packages.end());
+        EXPECT_EQ(packages, named) << "a package lies there that the index does not name";
+        EXPECT_TRUE(disk.others.empty()) << ::testing::PrintToString(disk.others);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0], a);
+        if (step >= switchStep || end == saved_set_kills::ChildEnd::finished) {
+            ASSERT_EQ(items.size(), 2u) << "the switch was made, and the package is not queued";
+            EXPECT_EQ(after.readBytes(items[1]), "PK-b");
+        } else {
+            EXPECT_EQ(items.size(), 1u) << "a package queued before its switch was made";
+        }
+        if (end == saved_set_kills::ChildEnd::finished) {
+            break;
+        }
+    }
 }
 
 }  // namespace

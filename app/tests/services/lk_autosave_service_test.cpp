@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "app/scenario/scenario_session_log_store.h"
 #include "app/services/account/lk_autosave_prefs.h"
 #include "app/services/account/lk_autosave_service.h"
 #include "base/atomic_file_writer.h"
+#include "base/flush_line.h"
 #include "base/iso8601.h"
 #include "base/seams/clock.h"
 #include "base/seams/folders.h"
@@ -40,6 +43,13 @@ std::optional<std::string> formField(const HttpRequest& request, std::string_vie
         }
     }
     return std::nullopt;
+}
+
+// The disk refusing the flush of the package "b.kvt" as it comes into the queue.
+int refuseQueuedB(AtomicWriteFault point, const fs::path& target) {
+    return point == AtomicWriteFault::flush && target.filename().string().ends_with("_b.kvt.next")
+               ? EIO
+               : 0;
 }
 
 // A logged-in user with the autosave on, a scripted server and the session-log archive.
@@ -302,6 +312,64 @@ TEST_F(LkAutosaveServiceTest, AFlightWhoseTransportWentAwayDoesNotBlockTheNextFl
     transport.enqueue(stored("kvt-2"));
     transport.enqueue(stored("kvt-3"));
     EXPECT_EQ(flush(), (LkAutosaveFlushResult{0, 0, 3}));
+}
+
+// On the window's thread the queue's writes go to the flush line, and the service answers once
+// it has heard their outcome there. A package the disk refuses is a failure that says why, not a
+// package queued; and an index written behind it meanwhile from what this process read (the
+// first package sent and taken out of the queue) names it no longer once the refusal is heard.
+TEST_F(LkAutosaveServiceTest, APackageTheDiskRefusesIsNotQueuedAndTheIndexNamesItNoLonger) {
+    LkAutosaveQueue q(folders, clock, random);
+    const auto a = q.enqueue("PK-a", "S01", std::nullopt, "a.kvt", std::nullopt);
+    // The outcome heard as the window hears the line: once it has run.
+    std::vector<std::function<void()>> toHear;
+    const QueueHearing hearing = [&](const QueueWriteCommit& commit, QueueWriteHeard heard) {
+        auto told = std::make_shared<std::optional<WriteFailure>>();
+        try {
+            commit([told](const std::optional<WriteFailure>& failure) { *told = failure; });
+        } catch (const std::exception& e) {
+            heard(writeFailureOf(e));
+            return;
+        }
+        toHear.push_back([told, heard] { heard(*told); });
+    };
+    std::optional<LkAutosaveResult> result;
+    {
+        const FlushesKeptOff window;
+        setAtomicWriteFaultHook(&refuseQueuedB);
+        {
+            const FlushLineHold hold;
+            transport.enqueue(refused(503));
+            LkAutosaveService(
+                ApiClient(transport, prefs, secrets, random),
+                LkAutosaveQueue(folders, clock, random), logStore, prefs, secrets,
+                [this](const std::string& line) { debugLines.push_back(line); }, hearing)
+                .saveSession("b.kvt", "PK-b", "S01", std::nullopt, "S01",
+                             [&](LkAutosaveResult r) { result = r; });
+            transport.deliverAll();
+            EXPECT_EQ(q.pendingCount(), 2u);
+            q.remove(a.id);
+        }
+        waitForFileWrites();
+        setAtomicWriteFaultHook(nullptr);
+        EXPECT_FALSE(result) << "answered before the line's outcome was heard";
+        for (const auto& hear : std::exchange(toHear, {})) {
+            hear();
+        }
+        waitForFileWrites();
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, LkAutosaveOutcome::failed);
+    ASSERT_TRUE(result->notQueued);
+    EXPECT_EQ(result->notQueued->code, EIO);
+    EXPECT_TRUE(result->message.value_or("").starts_with("Cannot flush ")) << *result->message;
+    EXPECT_TRUE(q.list().empty()) << "the index names a package the disk refused";
+    EXPECT_EQ(parseJson(*readFileBytes(q.location() / "index.json")), Json::array());
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(q.location())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"index.json"});
 }
 
 }  // namespace

@@ -198,8 +198,8 @@ TEST_F(LkAutosaveServerTest, APackageNamedAfterADottedScenarioIsQueuedSentOnceAn
     EXPECT_EQ(uploads()[0]->parts.at(0).fileName, queued[0].filename);
     EXPECT_EQ(filesInQueue(), std::vector<std::string>{"index.json"});
 
-    // A package written just before a crash, with no entry in the index: the next queue takes
-    // it in and the flush after sends it.
+    // A package file no entry names (an older version's, killed between its package and its
+    // index): the next queue takes it in and the flush after sends it.
     const std::string stray = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee_S02_2026.kvt";
     writeFileAtomically(queueDir / stray, "PK-stray");
     server.clearRequests();
