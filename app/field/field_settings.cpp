@@ -40,6 +40,31 @@ std::string notStoredText(HelpLang lang, const SettingsWrites& writes) {
            cause;
 }
 
+// The settings both sheets offer, taken into the session.
+template <class Record>
+void takeSettingsOfBothSheets(FieldSession& s, const Record& r) {
+    s.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
+    s.tracks.compassUseTrueNorth = r.useTrueNorth;
+    s.tracks.trackTailSeconds = r.trackTailSec;
+    s.georef.maxOrder = r.georefMaxOrder;
+    s.georef.useRobustFit = r.useRobustGeorefFit;
+    s.georef.huntOrder = r.huntOrder;
+    s.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
+}
+
+// The settings both sheets offer, stored one after another, each store's answer noted.
+template <class Record>
+void storeSettingsOfBothSheets(PreferencesStore& prefs, const Record& r, SettingsWrites& writes) {
+    writes.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg));
+    writes.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth));
+    writes.note(saveTrackTailSeconds(prefs, r.trackTailSec));
+    writes.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder));
+    writes.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit));
+    // Stored at every Apply: from now on the user's order replaces the scenario's.
+    writes.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder));
+    writes.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx));
+}
+
 std::string playDurationText(std::chrono::seconds duration) {
     const long long total = duration.count();
     char seconds[8];
@@ -84,44 +109,29 @@ void FieldController::showMapSettings() {
     current.trackTailSec = s_.tracks.trackTailSeconds;
     current.useRobustGeorefFit = s_.georef.useRobustFit;
     current.useTrueNorth = s_.tracks.compassUseTrueNorth;
-    ports_.showMapSettings(
-        current, guarded([this](std::optional<MapSettingsRecord> result) {
-            if (!result) {
-                return;
-            }
-            const MapSettingsRecord& r = *result;
-            setLanguage(r.lang);
-            s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
-            s_.tracks.compassUseTrueNorth = r.useTrueNorth;
-            s_.tracks.trackTailSeconds = r.trackTailSec;
-            s_.georef.maxOrder = r.georefMaxOrder;
-            s_.georef.useRobustFit = r.useRobustGeorefFit;
-            s_.georef.huntOrder = r.huntOrder;
-            s_.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
-            s_.modes.pace.setBaselineMinPerKm(r.baselinePaceMinPerKm);
-            changed();
+    ports_.showMapSettings(current, guarded([this](std::optional<MapSettingsRecord> result) {
+                               if (!result) {
+                                   return;
+                               }
+                               const MapSettingsRecord& r = *result;
+                               setLanguage(r.lang);
+                               takeSettingsOfBothSheets(s_, r);
+                               s_.modes.pace.setBaselineMinPerKm(r.baselinePaceMinPerKm);
+                               changed();
 
-            PreferencesStore& prefs = services_.preferences;
-            SettingsWrites report(prefs);
-            report.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg));
-            report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth));
-            report.note(saveTrackTailSeconds(prefs, r.trackTailSec));
-            report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder));
-            report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit));
-            // Stored at every Apply: from now on the user's order replaces the
-            // scenario's.
-            report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder));
-            report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx));
-            report.note(saveBaselinePaceMinPerKm(prefs, r.baselinePaceMinPerKm));
+                               PreferencesStore& prefs = services_.preferences;
+                               SettingsWrites report(prefs);
+                               storeSettingsOfBothSheets(prefs, r, report);
+                               report.note(saveBaselinePaceMinPerKm(prefs, r.baselinePaceMinPerKm));
 
-            persistLocalSession();
-            rebuildTransformFromAnchors();
-            if (!report.allTaken()) {
-                toast(notStoredText(s_.scenario.lang, report));
-            }
-            changed();
-            scheduleScenarioRefresh();
-        }));
+                               persistLocalSession();
+                               rebuildTransformFromAnchors();
+                               if (!report.allTaken()) {
+                                   toast(notStoredText(s_.scenario.lang, report));
+                               }
+                               changed();
+                               scheduleScenarioRefresh();
+                           }));
 }
 
 void FieldController::showStretchAndHelpSettings() {
@@ -135,44 +145,31 @@ void FieldController::showStretchAndHelpSettings() {
     current.trackTailSec = s_.tracks.trackTailSeconds;
     current.useRobustGeorefFit = s_.georef.useRobustFit;
     current.useTrueNorth = s_.tracks.compassUseTrueNorth;
-    ports_.showHelpAndStretch(
-        current, guarded([this](std::optional<HelpAndStretchRecord> result) {
-            if (!result) {
-                return;
-            }
-            const HelpAndStretchRecord& r = *result;
-            setLanguage(r.lang);
-            s_.course.stretchLpPercent = r.stretchLp;
-            s_.tracks.compassDeviationThresholdDeg = r.compassThresholdDeg;
-            s_.tracks.compassUseTrueNorth = r.useTrueNorth;
-            s_.tracks.trackTailSeconds = r.trackTailSec;
-            s_.georef.maxOrder = r.georefMaxOrder;
-            s_.georef.useRobustFit = r.useRobustGeorefFit;
-            s_.georef.huntOrder = r.huntOrder;
-            s_.modes.memoryRecallRadiusPx = r.memoryRecallRadiusPx;
-            s_.course.modeParams.applyStretchLp(r.stretchLp);
-            recomputeMetrics();
-            changed();
+    ports_.showHelpAndStretch(current, guarded([this](std::optional<HelpAndStretchRecord> result) {
+                                  if (!result) {
+                                      return;
+                                  }
+                                  const HelpAndStretchRecord& r = *result;
+                                  setLanguage(r.lang);
+                                  s_.course.stretchLpPercent = r.stretchLp;
+                                  takeSettingsOfBothSheets(s_, r);
+                                  s_.course.modeParams.applyStretchLp(r.stretchLp);
+                                  recomputeMetrics();
+                                  changed();
 
-            PreferencesStore& prefs = services_.preferences;
-            SettingsWrites report(prefs);
-            report.note(saveStretchLpPercent(prefs, r.stretchLp));
-            report.note(saveCompassDeviationThresholdDeg(prefs, r.compassThresholdDeg));
-            report.note(saveCompassUseTrueNorth(prefs, r.useTrueNorth));
-            report.note(saveTrackTailSeconds(prefs, r.trackTailSec));
-            report.note(saveGeorefMaxOrder(prefs, r.georefMaxOrder));
-            report.note(saveUseRobustGeorefFit(prefs, r.useRobustGeorefFit));
-            report.note(saveLandmarkHuntOrderOverride(prefs, r.huntOrder));
-            report.note(saveMemoryRecallRadiusPx(prefs, r.memoryRecallRadiusPx));
+                                  PreferencesStore& prefs = services_.preferences;
+                                  SettingsWrites report(prefs);
+                                  report.note(saveStretchLpPercent(prefs, r.stretchLp));
+                                  storeSettingsOfBothSheets(prefs, r, report);
 
-            persistLocalSession();
-            rebuildTransformFromAnchors();
-            if (!report.allTaken()) {
-                toast(notStoredText(s_.scenario.lang, report));
-            }
-            changed();
-            scheduleScenarioRefresh();
-        }));
+                                  persistLocalSession();
+                                  rebuildTransformFromAnchors();
+                                  if (!report.allTaken()) {
+                                      toast(notStoredText(s_.scenario.lang, report));
+                                  }
+                                  changed();
+                                  scheduleScenarioRefresh();
+                              }));
 }
 
 // The scenario texts were loaded in the start's language: the footer, the cube help, the
