@@ -199,38 +199,42 @@ class AnalysisPathTest : public E2eWindow {
         }
         EXPECT_FALSE(apChangedNear(before, after, mapStagePoint(kApOffTrack), 6));
     }
+
+    // S03 chosen once at the hub, so that the run imported next from the hub's exchange sheet
+    // continues it; then the run imported, before any map: the field screen at CP01.
+    void chooseS03AndImportTheRun() {
+        writeMemorialPlaces();
+        openWindow();
+        click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
+        QWidget* tile = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S03"))); }));
+        click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
+        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && cubeShown() == "CP01"; }));
+        exitField();
+
+        const qsizetype from = messages().size();
+        click(find<QPushButton>(QStringLiteral("exchangeButton")));
+        click(find<QPushButton>(QStringLiteral("importRow")));
+        answerFileDialog(gpx());
+        ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("metricImportSheet")) != nullptr; }))
+            << shown();
+        click(ui_test::findByName<QPushButton>(find(QStringLiteral("metricImportSheet")),
+                                               QStringLiteral("applyButton")));
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Import did not load a map"), from)) << shown();
+    }
 };
 
 TEST_F(AnalysisPathTest, FromAGpxRunAndAMapToChartsReplayExportAndBack) {
-    writeMemorialPlaces();
     const fs::path picture = root() / "pictures" / "forest.jpg";
     drawMapJpeg(picture);
-    openWindow();
-
-    // The scenario that ties a course to memorial places, chosen once so that the import below
-    // continues it.
-    click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
-    QWidget* tile = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S03"))); }));
-    click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
-    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && cubeShown() == "CP01"; }));
-    exitField();
-
-    // The run, from the hub's exchange sheet.
-    qsizetype from = messages().size();
-    click(find<QPushButton>(QStringLiteral("exchangeButton")));
-    click(find<QPushButton>(QStringLiteral("importRow")));
-    answerFileDialog(gpx());
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("metricImportSheet")) != nullptr; }))
-        << shown();
-    click(ui_test::findByName<QPushButton>(find(QStringLiteral("metricImportSheet")),
-                                           QStringLiteral("applyButton")));
-    ASSERT_TRUE(waitForMessage(QStringLiteral("Import did not load a map"), from)) << shown();
+    // The scenario that ties a course to memorial places, and the run from the hub's exchange
+    // sheet.
+    ASSERT_NO_FATAL_FAILURE(chooseS03AndImportTheRun());
     ASSERT_EQ(session().tracks.rawGps.size(), kApFixes);
     ASSERT_EQ(cubeShown(), QStringLiteral("CP01"));
 
     // The map from a file, then the course with the mouse.
-    from = messages().size();
+    qsizetype from = messages().size();
     tool(QStringLiteral("File"));
     answerFileDialog(picture);
     ASSERT_TRUE(waitForMessage(QStringLiteral("Map loaded from file"), from)) << shown();
@@ -719,28 +723,11 @@ class AnalysisReopenTest : public AnalysisPathTest,
 
 TEST_P(AnalysisReopenTest, TheRunLeftShownComesBackShownAfterContinueAndAfterItsPackageIsImported) {
     const ShowTexts& texts = russian() ? kRussianShow : kEnglishShow;
-    writeMemorialPlaces();
     const fs::path picture = root() / "pictures" / "forest.jpg";
     drawMapJpeg(picture);
-    openWindow();
-    click(find<QPushButton>(QStringLiteral("intent_fieldWithMap")));
-    QWidget* tile = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (tile = find(QStringLiteral("scenarioTile_S03"))); }));
-    click(tile->findChild<QToolButton*>(QStringLiteral("tileStart")));
-    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && cubeShown() == "CP01"; }));
-    exitField();
-
     // The run from the hub, the map from a file, the course with the mouse, its start and finish
     // tied to the memorial places, and the run shown on the map at the route's last cube.
-    qsizetype from = messages().size();
-    click(find<QPushButton>(QStringLiteral("exchangeButton")));
-    click(find<QPushButton>(QStringLiteral("importRow")));
-    answerFileDialog(gpx());
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("metricImportSheet")) != nullptr; }))
-        << shown();
-    click(ui_test::findByName<QPushButton>(find(QStringLiteral("metricImportSheet")),
-                                           QStringLiteral("applyButton")));
-    ASSERT_TRUE(waitForMessage(QStringLiteral("Import did not load a map"), from)) << shown();
+    ASSERT_NO_FATAL_FAILURE(chooseS03AndImportTheRun());
     if (russian()) {
         ASSERT_NO_FATAL_FAILURE(setFieldLanguage(QStringLiteral("ru")));
     }
@@ -798,7 +785,7 @@ TEST_P(AnalysisReopenTest, TheRunLeftShownComesBackShownAfterContinueAndAfterIts
     endRun();
     fs::remove_all(localMapFolder());
     ASSERT_NO_FATAL_FAILURE(startNextRun());
-    from = messages().size();
+    const qsizetype from = messages().size();
     click(find<QPushButton>(QStringLiteral("exchangeButton")));
     click(find<QPushButton>(QStringLiteral("importRow")));
     answerFileDialog(out);
