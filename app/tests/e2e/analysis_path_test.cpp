@@ -125,22 +125,6 @@ class AnalysisPathTest : public E2eWindow {
             << cubeShown().toStdString() << " | " << shown();
     }
 
-    // A command of the top bar's row, waited for.
-    void tool(const QString& label) {
-        QWidget* cell = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
-            << label.toStdString() << " not offered; messages: " << shown();
-        click(cell);
-    }
-
-    // Moves the placement tip onto `at` and runs the course command there.
-    void placeAt(const Pixel& at, const QString& command, const QString& message) {
-        const qsizetype from = messages().size();
-        clickMap(at);
-        tool(command);
-        ASSERT_TRUE(waitForMessage(message, from)) << shown();
-    }
-
     // Binds the mark under `at` to the memorial place in row `row` of the picker.
     void bindAt(const Pixel& at, const QString& command, int row, const QString& message) {
         const qsizetype from = messages().size();

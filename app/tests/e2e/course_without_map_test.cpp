@@ -266,22 +266,6 @@ class CourseWithoutMapTest : public E2eWindow, public ::testing::WithParamInterf
         ui_test::settle();
     }
 
-    void tool(const QString& label) {
-        QWidget* cell = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
-            << label.toStdString() << " not offered; messages: " << shown();
-        click(cell);
-    }
-
-    // The tip moved onto `at` and the course command run there.
-    void placeAt(const Pixel& at, const QString& command, const QString& message) {
-        const qsizetype from = messages().size();
-        clickMap(at);
-        tool(command);
-        ASSERT_TRUE(waitForMessage(message, from)) << shown();
-        ui_test::settle();
-    }
-
     // Control at `at` over the held controls: the question, answered by the button `answer`.
     void controlAsked(const Pixel& at, const char* answer, const char* shotName) {
         clickMap(at);

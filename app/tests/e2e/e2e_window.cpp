@@ -215,6 +215,21 @@ void E2eWindow::clickMap(const Pixel& imagePixel) {
     ui_test::settle();
 }
 
+void E2eWindow::tool(const QString& label) {
+    QWidget* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
+        << label.toStdString() << " not offered; messages: " << shown();
+    click(cell);
+}
+
+void E2eWindow::placeAt(const Pixel& at, const QString& command, const QString& message) {
+    const qsizetype from = messages().size();
+    clickMap(at);
+    tool(command);
+    ASSERT_TRUE(waitForMessage(message, from)) << shown();
+    ui_test::settle();
+}
+
 QImage E2eWindow::grabMapStage() const {
     QWidget* stage = mapStage();
     return stage != nullptr ? stage->grab().toImage().convertToFormat(QImage::Format_RGB32)

@@ -106,6 +106,11 @@ class E2eWindow : public ::testing::Test {
     QPoint mapStagePoint(const Pixel& imagePixel) const;
     // A left click of the mouse on the map stage at an image pixel.
     void clickMap(const Pixel& imagePixel);
+    // The field screen's tool cell `label`, waited for until it is offered, then clicked.
+    void tool(const QString& label);
+    // The placement tip moved onto `at` by a click of the map, the course command `command` run
+    // there and its message `message` waited for.
+    void placeAt(const Pixel& at, const QString& command, const QString& message);
     // The map stage as the user sees it now, with what lies over it.
     QImage grabMapStage() const;
     // How long a wait for what the window will show gives it by default. Every wait returns as

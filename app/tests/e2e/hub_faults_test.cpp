@@ -40,13 +40,6 @@ class HubFaultsTest : public E2eWindow {
         ASSERT_TRUE(waitFor([&] { return hubShown(); })) << shown();
     }
 
-    void tool(const QString& label) {
-        QWidget* cell = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
-            << label.toStdString() << " not offered; messages: " << shown();
-        click(cell);
-    }
-
     // The Continue card's text, empty while none shows.
     QString continueCard() const {
         auto* card = find<QPushButton>(QStringLiteral("continueCard"));

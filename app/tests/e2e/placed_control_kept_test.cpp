@@ -46,21 +46,6 @@ class PlacedControlKeptTest : public E2eWindow {
         writeFileAtomically(file, catalogue.dump(1));
     }
 
-    void tool(const QString& label) {
-        QWidget* cell = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))
-            << label.toStdString() << " not offered; messages: " << shown();
-        click(cell);
-    }
-
-    // Moves the placement tip onto `at` and runs the course command there.
-    void placeAt(const Pixel& at, const QString& command, const QString& message) {
-        const qsizetype from = messages().size();
-        clickMap(at);
-        tool(command);
-        ASSERT_TRUE(waitForMessage(message, from)) << shown();
-    }
-
     void toCube(const QString& role, const QString& cube) {
         click(barCell(role));
         ASSERT_TRUE(waitFor([&] { return cubeShown() == cube; }))
