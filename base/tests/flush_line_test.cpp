@@ -359,6 +359,11 @@ struct GivingWayCase {
     const char* b;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const GivingWayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LineGivingWayTest : public FlushLineTest,
                           public ::testing::WithParamInterface<GivingWayCase> {};
 
