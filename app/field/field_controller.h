@@ -53,6 +53,8 @@
 
 namespace korvalt {
 
+class SettingsWrites;
+
 struct SessionBoundsCheck;
 
 // What segmentsFromGpsTrack draws: the end of the tail window in seconds after the GPS time
@@ -750,6 +752,9 @@ class FieldController : public MapPointerHost, private SessionSaveWriter::Host {
     void showSettings();
     void showMapSettings();
     void showStretchAndHelpSettings();
+    // After a settings sheet's Apply took its settings and stored them: the session saved, the
+    // transform rebuilt, a store's refusal told, the screen refreshed.
+    void settingsApplied(const SettingsWrites& stored);
     void showTrackColorSettings();
     void askPlaybackDuration();
     // The screen speaks `lang` from now on, its scenario texts too, as a screen started in it.

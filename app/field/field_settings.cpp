@@ -124,14 +124,18 @@ void FieldController::showMapSettings() {
                                storeSettingsOfBothSheets(prefs, r, report);
                                report.note(saveBaselinePaceMinPerKm(prefs, r.baselinePaceMinPerKm));
 
-                               persistLocalSession();
-                               rebuildTransformFromAnchors();
-                               if (!report.allTaken()) {
-                                   toast(notStoredText(s_.scenario.lang, report));
-                               }
-                               changed();
-                               scheduleScenarioRefresh();
+                               settingsApplied(report);
                            }));
+}
+
+void FieldController::settingsApplied(const SettingsWrites& stored) {
+    persistLocalSession();
+    rebuildTransformFromAnchors();
+    if (!stored.allTaken()) {
+        toast(notStoredText(s_.scenario.lang, stored));
+    }
+    changed();
+    scheduleScenarioRefresh();
 }
 
 void FieldController::showStretchAndHelpSettings() {
@@ -162,13 +166,7 @@ void FieldController::showStretchAndHelpSettings() {
                                   report.note(saveStretchLpPercent(prefs, r.stretchLp));
                                   storeSettingsOfBothSheets(prefs, r, report);
 
-                                  persistLocalSession();
-                                  rebuildTransformFromAnchors();
-                                  if (!report.allTaken()) {
-                                      toast(notStoredText(s_.scenario.lang, report));
-                                  }
-                                  changed();
-                                  scheduleScenarioRefresh();
+                                  settingsApplied(report);
                               }));
 }
 

@@ -125,7 +125,8 @@ class AnalysisPathTest : public E2eWindow {
             << cubeShown().toStdString() << " | " << shown();
     }
 
-    // Binds the mark under `at` to the memorial place in row `row` of the picker.
+    // Binds the mark under `at` to the memorial place in row `row` of the picker and waits for
+    // `message`, or for any message the pick brings when it is empty.
     void bindAt(const Pixel& at, const QString& command, int row, const QString& message) {
         const qsizetype from = messages().size();
         clickMap(at);
@@ -134,8 +135,13 @@ class AnalysisPathTest : public E2eWindow {
         ASSERT_TRUE(waitFor([&] {
             return (place = find(QStringLiteral("memorialRow%1").arg(row)));
         })) << shown();
+        const qsizetype picked = messages().size();
         click(place);
-        ASSERT_TRUE(waitForMessage(message, from)) << shown();
+        if (message.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return messages().size() > picked; })) << shown();
+        } else {
+            ASSERT_TRUE(waitForMessage(message, from)) << shown();
+        }
     }
 
     // Picks a Show choice by the text of its row.
@@ -612,17 +618,6 @@ class AnalysisReopenTest : public AnalysisPathTest,
         clickMap(at);
         act(command);
     }
-    void bindMark(const Pixel& at, const QString& command, int row) {
-        clickMap(at);
-        tool(command);
-        QWidget* place = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (place = find(QStringLiteral("memorialRow%1").arg(row)));
-        })) << shown();
-        const qsizetype from = messages().size();
-        click(place);
-        ASSERT_TRUE(waitFor([&] { return messages().size() > from; })) << shown();
-    }
 
     ShowSeen showSeen(const ShowTexts& texts) const {
         ShowSeen seen;
@@ -668,19 +663,10 @@ class AnalysisReopenTest : public AnalysisPathTest,
         }
     }
 
-    // Continue at the hub, into the field screen.
-    void continueAtTheHub() {
-        const qsizetype from = messages().size();
-        QPushButton* resume = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
-        })) << shown();
-        click(resume);
-        ASSERT_TRUE(waitFor([&] {
-            return fieldScreen() != nullptr && !fieldScreen()->busy() && mapStage() != nullptr;
-        })) << shown();
-        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
-        ui_test::settle();
+    // Continue at the hub, onto the map the session was left on.
+    void continueOntoTheMap() {
+        ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
+        ASSERT_NE(mapStage(), nullptr) << shown();
     }
 
     // The screen as the analysis was left: the run drawn over the map, Show lit with its banner;
@@ -724,8 +710,8 @@ TEST_P(AnalysisReopenTest, TheRunLeftShownComesBackShownAfterContinueAndAfterIts
     }
     placeMark(kApFinish, QStringLiteral("Finish"));
     next(QStringLiteral("CP13"));
-    bindMark(kApStart, QStringLiteral("Start"), 0);
-    bindMark(kApFinish, QStringLiteral("Finish"), 1);
+    bindAt(kApStart, QStringLiteral("Start"), 0, {});
+    bindAt(kApFinish, QStringLiteral("Finish"), 1, {});
     next(QStringLiteral("CF01"));
     next(QStringLiteral("CP05"));
     ui_test::settle();
@@ -762,7 +748,7 @@ TEST_P(AnalysisReopenTest, TheRunLeftShownComesBackShownAfterContinueAndAfterIts
     // The next run: Continue.
     endRun();
     ASSERT_NO_FATAL_FAILURE(startNextRun());
-    ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
+    ASSERT_NO_FATAL_FAILURE(continueOntoTheMap());
     expectAsLeft(beforeShow, pressChanged, QStringLiteral("1_continued"));
 
     // A hub with no session of its own: the package imported there, then Continue.
@@ -774,7 +760,7 @@ TEST_P(AnalysisReopenTest, TheRunLeftShownComesBackShownAfterContinueAndAfterIts
     click(find<QPushButton>(QStringLiteral("importRow")));
     answerFileDialog(out);
     ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S03"), from)) << shown();
-    ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
+    ASSERT_NO_FATAL_FAILURE(continueOntoTheMap());
     expectAsLeft(beforeShow, pressChanged, QStringLiteral("2_package_continued"));
 
     EXPECT_EQ(warnings().unexpected(), std::vector<std::string>{});

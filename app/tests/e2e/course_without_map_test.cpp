@@ -190,15 +190,7 @@ class CourseWithoutMapTest : public E2eWindow, public ::testing::WithParamInterf
     // language.
     // `cube` empty: whichever the session's progress opens.
     void continueSession(const QString& cube) {
-        const qsizetype from = messages().size();
-        QPushButton* resume = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
-        })) << shown();
-        click(resume);
-        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }));
-        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
-        ui_test::settle();
+        ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
         if (!cube.isEmpty()) {
             EXPECT_EQ(cubeShown(), cube);
         }

@@ -215,6 +215,19 @@ void E2eWindow::clickMap(const Pixel& imagePixel) {
     ui_test::settle();
 }
 
+void E2eWindow::continueAtTheHub() {
+    const qsizetype from = messages().size();
+    QPushButton* resume = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
+    })) << shown();
+    click(resume);
+    ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && !fieldScreen()->busy(); }))
+        << shown();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
+    ui_test::settle();
+}
+
 void E2eWindow::tool(const QString& label) {
     QWidget* cell = nullptr;
     ASSERT_TRUE(waitFor([&] { return (cell = toolCell(label)) != nullptr; }))

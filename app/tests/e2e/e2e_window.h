@@ -106,6 +106,9 @@ class E2eWindow : public ::testing::Test {
     QPoint mapStagePoint(const Pixel& imagePixel) const;
     // A left click of the mouse on the map stage at an image pixel.
     void clickMap(const Pixel& imagePixel);
+    // Continue at the hub, waited for until the field screen has restored the session and is
+    // no longer busy.
+    void continueAtTheHub();
     // The field screen's tool cell `label`, waited for until it is offered, then clicked.
     void tool(const QString& label);
     // The placement tip moved onto `at` by a click of the map, the course command `command` run

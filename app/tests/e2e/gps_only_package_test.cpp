@@ -159,16 +159,8 @@ TEST_F(GpsOnlyPackageTest, ADownloadWithoutItsMapOverALoadedMapReopensAsItWasSav
     answerFileDialog(withMap);
     ASSERT_TRUE(waitForMessage(QStringLiteral("Imported .kvt \u00B7 S04"))) << shown();
     const auto continueAndWait = [&] {
-        const qsizetype from = messages().size();
-        QPushButton* resume = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return (resume = find<QPushButton>(QStringLiteral("continueCard"))) != nullptr;
-        })) << shown();
-        click(resume);
-        ASSERT_TRUE(waitFor([&] { return fieldScreen() != nullptr && mapStage() != nullptr; }))
-            << shown();
-        ASSERT_TRUE(waitForMessage(QStringLiteral("Session restored"), from)) << shown();
-        ui_test::settle();
+        ASSERT_NO_FATAL_FAILURE(continueAtTheHub());
+        ASSERT_NE(mapStage(), nullptr) << shown();
     };
     const auto badge = [&] {
         const auto* panel = find<QLabel>(QStringLiteral("compassInfoPanel"));
