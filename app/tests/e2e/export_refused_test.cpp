@@ -53,18 +53,6 @@ class ExportRefusedTest : public ExportWindow, public ::testing::WithParamInterf
         setAtomicWriteFaultHook(nullptr);
         ExportWindow::TearDown();
     }
-    // The field screen speaks the system's language until its settings say otherwise, which
-    // the Track stage does not offer: the language is set as that sheet sets it.
-    void speak(const char* code) {
-        if (std::string(code) != "ru") {
-            return;
-        }
-        FieldScreen* field = fieldScreen();
-        ASSERT_NE(field, nullptr);
-        field->controller().session().scenario.lang = HelpLang::ru;
-        static_cast<MapPointerHost&>(field->controller()).changed();
-        ui_test::settle();
-    }
     // Export tapped and its Save dialog answered with `out`.
     void exportTo(const fs::path& out) {
         QWidget* cell = nullptr;

@@ -98,24 +98,24 @@ class ExportWindow : public E2eWindow {
     }
 
     BusyCover* cover() const { return find<BusyCover>(QStringLiteral("fieldBusyCover")); }
-};
 
-class ExportCoverTest : public ExportWindow, public ::testing::WithParamInterface<ExportLanguage> {
-  protected:
-    // The field screen speaks the system's language (English in these runs) until its map
-    // settings say otherwise, which the Track stage does not offer: the language is set as that
-    // sheet sets it, then the screen is built again.
+    // The field screen speaks the system's language (English in these runs) until its settings
+    // say otherwise, which the Track stage does not offer: the language is set as those sheets
+    // set it, then the screen is built again.
     void speak(const char* code) {
-        if (std::string(code) == "en") {
+        if (std::string(code) != "ru") {
             return;
         }
         FieldScreen* field = fieldScreen();
         ASSERT_NE(field, nullptr);
-        field->controller().session().scenario.lang = HelpLang::ru;
+        field->controller().setLanguage(HelpLang::ru);
         static_cast<MapPointerHost&>(field->controller()).changed();
         ui_test::settle();
     }
 };
+
+class ExportCoverTest : public ExportWindow,
+                        public ::testing::WithParamInterface<ExportLanguage> {};
 
 inline constexpr ExportLanguage kExportLanguages[] = {
     {"en", "Exporting…",
