@@ -81,16 +81,7 @@ class AutosaveQueueRefusedTest : public FieldFixture {
 
     // A GPS-only session on the track stage, in `language`.
     FieldController& openRun(std::string_view language) {
-        FieldController& c = open({.scenarioId = "S01"}, language);
-        for (int i = 0; i < 3; ++i) {
-            TrackPoint fix;
-            fix.lat = 60.0 + i * 1e-4;
-            fix.lon = 30.0;
-            fix.t = fake.clock.nowUtc() + i * 1s;
-            c.session().tracks.rawGps.push_back(fix);
-        }
-        c.session().scenario.stage = FieldStage::track;
-        c.session().scenario.workMode = WorkMode::gpsFact;
+        FieldController& c = openOnTheTrackStage(3, "S01", language);
         settleWrites();
         return c;
     }

@@ -47,20 +47,6 @@ class FieldExportTest : public FieldFixture {
         fake.clock.setNow(parseIsoInstant("2026-03-05T07:08:09Z", kUtc));
     }
 
-    // A GPS-only session on the track stage.
-    FieldController& openWithFixes(int fixes, std::string scenarioId = "S01") {
-        FieldController& c = open({.scenarioId = std::move(scenarioId)});
-        for (int i = 0; i < fixes; ++i) {
-            TrackPoint fix;
-            fix.lat = 60.0 + i * 1e-4;
-            fix.lon = 30.0;
-            fix.t = fake.clock.nowUtc() + i * 1s;
-            c.session().tracks.rawGps.push_back(fix);
-        }
-        c.session().scenario.stage = FieldStage::track;
-        c.session().scenario.workMode = WorkMode::gpsFact;
-        return c;
-    }
     void signIn(bool autosave) {
         AuthSessionStore(fake.preferences, fake.secrets).save("dev-1", "a@b.c", "r1", "t1");
         LkAutosavePrefs::setEnabled(fake.preferences, autosave);
@@ -114,7 +100,7 @@ TEST_F(FieldExportTest, ExportIsRefusedOffTheTrackStageAndWithoutData) {
                   "Load a map or record GPS before export"},
          }) {
         SCOPED_TRACE(k.name);
-        FieldController& c = openWithFixes(k.fixes);
+        FieldController& c = openOnTheTrackStage(k.fixes);
         if (k.map) {
             c.setBackgroundFile(writeImageFile());
         }
@@ -127,7 +113,7 @@ TEST_F(FieldExportTest, ExportIsRefusedOffTheTrackStageAndWithoutData) {
 }
 
 TEST_F(FieldExportTest, AGpsOnlySessionIsSavedWithoutAMapImage) {
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     c.onExportKvt(false);
     ASSERT_EQ(fake.fileDialogs.requests().size(), 1u);
     EXPECT_EQ(fake.fileDialogs.requests()[0].suggestedName, "korvalt_2026-03-05T07-08-09.kvt");
@@ -146,7 +132,7 @@ TEST_F(FieldExportTest, AGpsOnlySessionIsSavedWithoutAMapImage) {
 
 TEST_F(FieldExportTest, CancellingTheDialogReportsNothingAndUploadsNothing) {
     signIn(true);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     CubeDef ce04;
     ce04.id = "CE04";
     c.session().scenario.selectedCube = ce04;
@@ -165,7 +151,7 @@ TEST_F(FieldExportTest, TheExportCubeUnderTheHandOffGateIsReportedOnceAndOffersT
     Json handoff = scenario("S09", sequence({cube("CP01"), cube("CE04"), cube("CA01")}));
     handoff["os"] = {"windows", "android"};
     putCatalogue(cubes, {handoff});
-    FieldController& c = openWithFixes(3, "S09");
+    FieldController& c = openOnTheTrackStage(3, "S09");
     const CubeDef* ce04 = c.session().scenario.registry->cube("CE04");
     ASSERT_NE(ce04, nullptr);
     c.session().scenario.selectedCube = *ce04;
@@ -182,7 +168,7 @@ TEST_F(FieldExportTest, TheExportCubeUnderTheHandOffGateIsReportedOnceAndOffersT
 }
 
 TEST_F(FieldExportTest, AnUnwritableTargetLeavesTheOlderFileAsItWas) {
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     const fs::path older = target("old.kvt");
     fs::create_directories(older.parent_path());
     writeFileAtomically(older, "older bytes");
@@ -199,7 +185,7 @@ TEST_F(FieldExportTest, AnUnwritableTargetLeavesTheOlderFileAsItWas) {
 // log closed without a package and nothing sent or queued. At the bound it goes.
 TEST_F(FieldExportTest, ASessionBeyondTheLimitsIsNeitherExportedUploadedNorAutosaved) {
     signIn(false);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     const LandmarkAnchor landmark(1, GpsPoint{60.0, 30.0}, Pixel{10.0, 20.0}, fake.clock.nowUtc(),
                                   LandmarkUsage::validation);
     c.session().georef.landmarks.assign(KvtSessionLimits::kMaxLandmarks, landmark);
@@ -233,7 +219,7 @@ TEST_F(FieldExportTest, ASessionBeyondTheLimitsIsNeitherExportedUploadedNorAutos
 // sizes in megabytes, and nothing is sent; a download too large for a package is refused so too.
 TEST_F(FieldExportTest, SizeRefusalsOfTheServerWaysAreToldInTheScreensLanguage) {
     signIn(false);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     {
         // As many fixes as a track may hold, at full precision, and a heart-rate channel: each
         // within its bound, together past the bound of the session's text.
@@ -294,7 +280,7 @@ TEST_F(FieldExportTest, SizeRefusalsOfTheServerWaysAreToldInTheScreensLanguage) 
 
 TEST_F(FieldExportTest, ExitUploadsOnceEndsTheLogWithThePackageAndDisposeAddsNothing) {
     signIn(true);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     const std::string logId = activeLog().value().id();
     fake.runHttp.enqueueJson(
         201, R"({"id": "pkg-1", "title": "S01", "createdAt": "2026-03-05T07:08:10Z"})");
@@ -317,7 +303,7 @@ TEST_F(FieldExportTest, ExitUploadsOnceEndsTheLogWithThePackageAndDisposeAddsNot
 
 TEST_F(FieldExportTest, ExitWithTheAutosaveOffEndsTheLogWithoutAPackage) {
     signIn(false);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     c.onExitField();
     fake.runHttp.deliverAll();
     EXPECT_TRUE(fake.runHttp.requests().empty());
@@ -331,7 +317,7 @@ TEST_F(FieldExportTest, ExitWithTheAutosaveOffEndsTheLogWithoutAPackage) {
 
 TEST_F(FieldExportTest, AnOfflineServerQueuesThePackageAndMarksTheLog) {
     signIn(true);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     fake.runHttp.enqueueJson(503, R"({"detail": "down"})");
     c.onExitField();
     fake.runHttp.deliverAll();
@@ -344,7 +330,7 @@ TEST_F(FieldExportTest, AnOfflineServerQueuesThePackageAndMarksTheLog) {
 
 TEST_F(FieldExportTest, DisposeWithoutExitEndsTheLogOnceAndUploadsAfterTheScreenHasGone) {
     signIn(true);
-    openWithFixes(3);
+    openOnTheTrackStage(3);
     const std::string logId = activeLog().value().id();
     fake.runHttp.enqueueJson(201, R"({"id": "pkg-9", "createdAt": "2026-03-05T07:08:10Z"})");
     controller.reset();
@@ -368,7 +354,7 @@ TEST_F(FieldExportTest, DisposeWithoutExitEndsTheLogOnceAndUploadsAfterTheScreen
 // once, sends nothing twice, and the answer still marks the archived log.
 TEST_F(FieldExportTest, ClosingTheScreenWhileExitWaitsLetsItsUploadFinish) {
     signIn(true);
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     fake.runHttp.enqueueJson(201, R"({"id": "pkg-2", "createdAt": "2026-03-05T07:08:10Z"})");
     c.onExitField();
     controller.reset();
@@ -389,7 +375,7 @@ TEST_F(FieldExportTest, ClosingTheScreenWhileExitWaitsLetsItsUploadFinish) {
 TEST_F(FieldExportTest, TheUploadNamesItsKindByTheLayersAndSendsTheAssignment) {
     signIn(false);
     fake.assignmentContext.setFromCopy("as-7", std::nullopt, "pkg-0", "task-1");
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     server().enqueueJson(
         201, R"({"id": "p1", "title": "Night run", "createdAt": "2026-03-05T07:08:10Z"})");
     c.uploadKvtToLk();
@@ -445,7 +431,7 @@ TEST_F(FieldExportTest, AFullRunIsUploadedAndAnnouncedAsOne) {
 }
 
 TEST_F(FieldExportTest, DamagedDownloadLeavesTheSessionAndTheSheetKnowsOfTheMap) {
-    FieldController& c = openWithFixes(3);
+    FieldController& c = openOnTheTrackStage(3);
     c.setBackgroundFile(writeImageFile());
     c.onServer();
     ASSERT_EQ(ports.serverSheets.size(), 1u);

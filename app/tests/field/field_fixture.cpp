@@ -187,6 +187,21 @@ void FieldFixture::runFrames(int rounds) {
     }
 }
 
+FieldController& FieldFixture::openOnTheTrackStage(int fixes, std::string scenarioId,
+                                                   std::string_view language) {
+    FieldController& c = open({.scenarioId = std::move(scenarioId)}, language);
+    for (int i = 0; i < fixes; ++i) {
+        TrackPoint fix;
+        fix.lat = 60.0 + i * 1e-4;
+        fix.lon = 30.0;
+        fix.t = fake.clock.nowUtc() + std::chrono::seconds(i);
+        c.session().tracks.rawGps.push_back(fix);
+    }
+    c.session().scenario.stage = FieldStage::track;
+    c.session().scenario.workMode = WorkMode::gpsFact;
+    return c;
+}
+
 void FieldFixture::appendFixes(std::vector<TrackPoint>& track, std::size_t count) {
     const std::size_t from = track.size();
     track.reserve(from + count);

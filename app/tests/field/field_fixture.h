@@ -470,6 +470,10 @@ class FieldFixture : public ::testing::Test {
 
     // A started controller; runs the frames start-up scheduled.
     FieldController& open(FieldLaunch launch, std::string_view language = "en");
+    // A GPS-only run of `scenarioId` on the track stage of GPS-fact, with `fixes` fixes a second
+    // apart from the clock's now.
+    FieldController& openOnTheTrackStage(int fixes, std::string scenarioId = "S01",
+                                         std::string_view language = "en");
     void runFrames(int rounds = 3);
     void advance(Duration by) { fake.timers.advance(by); }
 
