@@ -55,18 +55,24 @@ std::optional<std::filesystem::path> folderOf(const std::optional<std::filesyste
 
 }  // namespace
 
+QFileDialog* newFileDialog(QWidget* parent, const QString& caption,
+                           const std::filesystem::path& start,
+                           const std::vector<std::filesystem::path>& history) {
+    auto* dialog = new QFileDialog(parent, caption, qtPath(start));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList folders;
+    for (const std::filesystem::path& folder : history) {
+        folders.append(qtPath(folder));
+    }
+    dialog->setHistory(folders);
+    return dialog;
+}
+
 QFileDialog* QtFileDialogs::newDialog(const QString& caption, DialogKind kind,
                                       const std::optional<std::filesystem::path>& firstDefault) {
     QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
     const DialogPlace place = dialogPlace(store_, folders_, kind, firstDefault);
-    auto* dialog = new QFileDialog(parent, caption, qtPath(place.folder));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList history;
-    for (const std::filesystem::path& folder : place.history) {
-        history.append(qtPath(folder));
-    }
-    dialog->setHistory(history);
-    return dialog;
+    return newFileDialog(parent, caption, place.folder, place.history);
 }
 
 std::function<void(const std::optional<std::filesystem::path>&)> QtFileDialogs::rememberer(

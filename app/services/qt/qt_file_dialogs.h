@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/services/dialog_folders.h"
 #include "base/seams/file_dialogs.h"
@@ -15,6 +17,12 @@
 class QFileDialog;
 
 namespace korvalt {
+
+// A QFileDialog over `parent` titled `caption`, deleted once closed, opening on `start` (a folder,
+// or a file in one to suggest) with the folders of `history` offered.
+QFileDialog* newFileDialog(QWidget* parent, const QString& caption,
+                           const std::filesystem::path& start,
+                           const std::vector<std::filesystem::path>& history);
 
 // The file dialogs through QFileDialog, each opened with open() over the main window: the event
 // loop keeps running and the answer arrives through the callback.

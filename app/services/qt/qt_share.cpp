@@ -5,6 +5,7 @@
 
 #include "app/services/dialog_folders.h"
 #include "app/services/local_folders.h"
+#include "app/services/qt/qt_file_dialogs.h"
 #include "app/services/shown_language.h"
 #include "app/services/user_folder_writes.h"
 #include "app/texts/ui_copy.h"
@@ -63,14 +64,8 @@ void QtShare::shareFile(std::filesystem::path file, std::string text,
     const std::filesystem::path start = place.folder / file.filename();
     const std::string_view title =
         UiCopy::of(shownLanguage()).fileDialogTitle(UiCopy::FileDialogTitle::saveCopyAs);
-    auto* dialog = new QFileDialog(parent, QString::fromUtf8(title.data(), qsizetype(title.size())),
-                                   QString::fromStdU16String(start.u16string()));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList history;
-    for (const std::filesystem::path& folder : place.history) {
-        history.append(QString::fromStdU16String(folder.u16string()));
-    }
-    dialog->setHistory(history);
+    QFileDialog* dialog = newFileDialog(
+        parent, QString::fromUtf8(title.data(), qsizetype(title.size())), start, place.history);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // A save dialog has no place for the share text; the copy's name already says what it is.
